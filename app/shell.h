@@ -1,0 +1,36 @@
+#pragma once
+
+#include "dialogs/prompter.h"
+
+#include <QString>
+
+// What the subsystems ask of the main window. Loaders and handlers get
+// this narrow view instead of the window itself, so the tests can run
+// them without a screen.
+class Shell
+{
+public:
+    virtual ~Shell() = default;
+
+    // Catalogue text of the German number id in the current language.
+    virtual QString Text_load(int id) const = 0;
+    virtual Prompter &prompter() = 0;
+    // The folder of the running executable.
+    virtual QString programDir() const = 0;
+    virtual void Recent_add(const QString &path) = 0;
+    virtual bool debugMode() const = 0;
+    virtual void Controls_lock() = 0;
+    virtual void Controls_unlock() = 0;
+    // Let pending window events run once.
+    virtual void processEvents() = 0;
+    // A status line the user sees while long work runs; "" clears it.
+    virtual void setStatusText(const QString &text) = 0;
+
+    // A message box with the program's title and a catalogue text.
+    void showMessage(const QString &text, PromptIcon icon) { prompter().message(title(), text, icon); }
+    void showText(int id, PromptIcon icon) { showMessage(Text_load(id), icon); }
+    // Title of every message box of the program.
+    static QString title() { return QStringLiteral("Marlune"); }
+    // ProgramDir, "/", name.
+    QString programFile(const QString &name) const { return programDir() + u'/' + name; }
+};
