@@ -1,0 +1,139 @@
+#include "lcd/lcdfile.h"
+
+#include "app/shell.h"
+#include "lcd/lcdlogo.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <cstdlib>
+
+namespace {
+
+// Short files read as if the missing bytes were 0.
+unsigned byteAt(const QByteArray &bytes, int i)
+{
+    return i < bytes.size() ? static_cast<unsigned char>(bytes.at(i)) : 0u;
+}
+
+qint32 int32At(const QByteArray &bytes, int i)
+{
+    quint32 v = 0;
+    for (int k = 3; k >= 0; --k)
+        v = (v << 8) | byteAt(bytes, i + k);
+    return static_cast<qint32>(v);
+}
+
+QString bitmapMessage(const Shell &shell, const QByteArray &bytes)
+{
+    // Top-down bitmaps store a negative height: show what the user sees.
+    const long w = std::labs(int32At(bytes, 18));
+    const long h = std::labs(int32At(bytes, 22));
+    QString text = shell.Text_load(10111);
+    text.replace(QLatin1String("%1"), QString::number(w)).replace(QLatin1String("%2"), QString::number(h));
+    int second = 0;
+    if (h == 64 && w > 120)
+        second = 10112;
+    else if (w == 120 && h > 64)
+        second = 10113;
+    else if (w > 120 && h > 64)
+        second = 10114;
+    if (second)
+        text += QLatin1String("\r\n") + shell.Text_load(second);
+    return text;
+}
+
+bool importPicture(LcdLogo &logo, Shell &shell, const QByteArray &bytes)
+{
+    QImage picture = QImage::fromData(bytes);
+    if (picture.isNull()) {
+        shell.showText(10063, PromptIcon::Error);
+        return false;
+    }
+    logo.importPicture(picture);
+    return true;
+}
+
+} // namespace
+
+LcdFileKind LCD_classify(const QByteArray &bytes)
+{
+    if (byteAt(bytes, 6) == 'J' && byteAt(bytes, 7) == 'F' && byteAt(bytes, 8) == 'I' && byteAt(bytes, 9) == 'F')
+        return LcdFileKind::Jpeg;
+    if (byteAt(bytes, 0) == 'G' && byteAt(bytes, 1) == 'I' && byteAt(bytes, 2) == 'F')
+        return LcdFileKind::Gif;
+    if (byteAt(bytes, 0) == 'B' && byteAt(bytes, 1) == 'M')
+        return LcdFileKind::Bitmap;
+    return LcdFileKind::Raw;
+}
+
+bool LCD_load(LcdLogo &logo, Shell &shell, const QString &path, bool skipRecent)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() == 0) {
+        shell.showText(10063, PromptIcon::Error);
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    if (!skipRecent)
+        shell.Recent_add(path);
+
+    switch (LCD_classify(bytes)) {
+    case LcdFileKind::Jpeg:
+        shell.showText(10109, PromptIcon::Information);
+        return importPicture(logo, shell, bytes);
+    case LcdFileKind::Gif: {
+        QString text = shell.Text_load(10110);
+        text.replace(QLatin1String("%1"), QString(QChar(byteAt(bytes, 3))))
+            .replace(QLatin1String("%2"), QString(QChar(byteAt(bytes, 4))));
+        shell.showMessage(text, PromptIcon::Information);
+        return importPicture(logo, shell, bytes);
+    }
+    case LcdFileKind::Bitmap:
+        shell.showMessage(bitmapMessage(shell, bytes), PromptIcon::Information);
+        return importPicture(logo, shell, bytes);
+    case LcdFileKind::Raw:
+        if (bytes.size() > LcdLogo::RawSize)
+            shell.showText(10115, PromptIcon::Information);
+        else if (bytes.size() < LcdLogo::RawSize)
+            shell.showText(10116, PromptIcon::Information);
+        logo.loadRaw(bytes);
+        return true;
+    }
+    return false;
+}
+
+bool LCD_save(const LcdLogo &logo, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray raw = logo.toRaw();
+    if (file.write(raw) != raw.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool LCD_saveBitmap(const LcdLogo &logo, const QString &path)
+{
+    // Encode into memory first, so a failure never leaves a broken file.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
+    if (!writer.write(logo.toImage().convertToFormat(QImage::Format_RGB888)))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.data().size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class LcdLogo;
+class Shell;
+
+// How the loader treats a file, by its first bytes.
+enum class LcdFileKind { Jpeg, Gif, Bitmap, Raw };
+
+LcdFileKind LCD_classify(const QByteArray &bytes);
+
+// Loads a RAW file, or a JPEG, GIF or bitmap picture, into the logo, with
+// the messages the user expects. false when the file could not be read
+// (message 10063 shown, logo unchanged) or a picture could not be decoded.
+bool LCD_load(LcdLogo &logo, Shell &shell, const QString &path, bool skipRecent);
+
+// Writes the 7680-byte RAW file; an older file of that name is replaced
+// whole, and kept as it was if the write fails.
+bool LCD_save(const LcdLogo &logo, const QString &path);
+// Writes the logo as a 120 x 64 Windows bitmap.
+bool LCD_saveBitmap(const LcdLogo &logo, const QString &path);

@@ -1,0 +1,97 @@
+#include "lcd/lcdlogo.h"
+
+#include <QPainter>
+
+void LcdLogo::fillRect(const QRect &rect, bool black)
+{
+    const QRect r = rect.intersected(QRect(0, 0, Width, Height));
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            setPixel(x, y, black);
+}
+
+void LcdLogo::dot(int x, int y, bool black, int penWidth)
+{
+    if (penWidth <= 1) {
+        if (x >= 0 && x < Width && y >= 0 && y < Height)
+            setPixel(x, y, black);
+        return;
+    }
+    // A disc three pixels across: the centre and its four neighbours.
+    static constexpr int offsets[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (const auto &o : offsets) {
+        const int px = x + o[0];
+        const int py = y + o[1];
+        if (px >= 0 && px < Width && py >= 0 && py < Height)
+            setPixel(px, py, black);
+    }
+}
+
+void LcdLogo::invert()
+{
+    for (bool &b : m_black)
+        b = !b;
+}
+
+void LcdLogo::mirrorTopBottom()
+{
+    for (int y = 0; y < Height / 2; ++y)
+        for (int x = 0; x < Width; ++x)
+            std::swap(m_black[index(x, y)], m_black[index(x, Height - 1 - y)]);
+}
+
+void LcdLogo::mirrorLeftRight()
+{
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width / 2; ++x)
+            std::swap(m_black[index(x, y)], m_black[index(Width - 1 - x, y)]);
+}
+
+void LcdLogo::paintStatusBar()
+{
+    fillRect(QRect(QPoint(0, 48), QPoint(Width - 1, Height - 1)), true);
+}
+
+QByteArray LcdLogo::toRaw() const
+{
+    QByteArray bytes(RawSize, '\0');
+    for (int i = 0; i < RawSize; ++i)
+        bytes[i] = m_black[i] ? char(0x00) : char(0xFF);
+    return bytes;
+}
+
+void LcdLogo::loadRaw(const QByteArray &bytes)
+{
+    clear();
+    const int n = int(qMin<qsizetype>(bytes.size(), RawSize));
+    for (int i = 0; i < n; ++i)
+        m_black[i] = (static_cast<unsigned char>(bytes.at(i)) & 0x80) == 0;
+}
+
+void LcdLogo::importPicture(const QImage &picture)
+{
+    QImage scratch(Width, Height, QImage::Format_RGB32);
+    scratch.fill(Qt::black);
+    {
+        // Stretched independently in width and height; transparent parts
+        // leave the black background visible.
+        QPainter painter(&scratch);
+        painter.drawImage(QRect(0, 0, Width, Height), picture);
+    }
+    for (int y = 0; y < Height; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(scratch.constScanLine(y));
+        for (int x = 0; x < Width; ++x)
+            setPixel(x, y, isBlack(line[x]));
+    }
+}
+
+QImage LcdLogo::toImage() const
+{
+    QImage image(Width, Height, QImage::Format_RGB32);
+    for (int y = 0; y < Height; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < Width; ++x)
+            line[x] = isBlack(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+    }
+    return image;
+}

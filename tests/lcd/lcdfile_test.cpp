@@ -1,0 +1,197 @@
+#include "lcd/lcdfile.h"
+#include "lcd/lcdlogo.h"
+#include "support/fakeshell.h"
+#include "support/testfiles.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString text(int id)
+{
+    return Text_load(id, 0);
+}
+
+QString bitmapText(int w, int h)
+{
+    return text(10111).replace("%1", QString::number(w)).replace("%2", QString::number(h));
+}
+
+class LcdFile : public ::testing::Test
+{
+protected:
+    QString path(const QString &name) const { return shell.dir.filePath(name); }
+    // Loads and returns the messages shown.
+    QStringList load(const QString &file, bool skipRecent = true)
+    {
+        shell.prompts.clear();
+        LCD_load(logo, shell, file, skipRecent);
+        return shell.prompts.messages();
+    }
+
+    FakeShell shell;
+    LcdLogo logo;
+};
+
+} // namespace
+
+TEST_F(LcdFile, ClassifiesByFirstBytesWithShortFilesReadAsZeros)
+{
+    struct Case { QByteArray bytes; LcdFileKind kind; };
+    const Case cases[] = {
+        {QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11), LcdFileKind::Jpeg},
+        {QByteArray("\xFF\xD8\xFF\xE1\x00\x10Exif\x00", 11), LcdFileKind::Raw},
+        {"GIF89a", LcdFileKind::Gif},
+        {"GIF", LcdFileKind::Gif},
+        {"BM", LcdFileKind::Bitmap},
+        {"B", LcdFileKind::Raw},
+        {QByteArray(7680, '\xFF'), LcdFileKind::Raw},
+        {"BMJFIF....", LcdFileKind::Bitmap},
+        {"GIF...JFIF", LcdFileKind::Jpeg},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LCD_classify(c.bytes), c.kind) << c.bytes.left(10).toHex().constData();
+}
+
+TEST_F(LcdFile, RawLengthsAndTheirMessages)
+{
+    struct Case { int size; char fill; QStringList messages; int blackPixels; };
+    const Case cases[] = {
+        {7680, char(0xFF), {}, 0},
+        {7680, 0x00, {}, 7680},
+        {7681, 0x00, {text(10115)}, 7680},
+        {100, 0x00, {text(10116)}, 100},
+        {1, 0x10, {text(10116)}, 1},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(testfiles::write(path("raw"), QByteArray(c.size, c.fill)));
+        logo.fill(true);
+        EXPECT_EQ(load(path("raw")), c.messages) << c.size;
+        EXPECT_EQ(logo.toRaw().count(char(0)), c.blackPixels) << c.size;
+        ASSERT_EQ(shell.prompts.prompts().size(), size_t(c.messages.size()));
+        for (const auto &p : shell.prompts.prompts()) {
+            EXPECT_EQ(p.icon, PromptIcon::Information);
+            EXPECT_EQ(p.title, "Marlune");
+        }
+    }
+    // The 100 bytes fill the start of the top row only.
+    ASSERT_TRUE(testfiles::write(path("raw"), QByteArray(100, 0x00)));
+    load(path("raw"));
+    EXPECT_TRUE(logo.isBlack(99, 0));
+    EXPECT_FALSE(logo.isBlack(100, 0));
+    EXPECT_FALSE(logo.isBlack(0, 1));
+}
+
+TEST_F(LcdFile, UnreadableFilesLeaveLogoAndRecentListAlone)
+{
+    ASSERT_TRUE(testfiles::write(path("empty"), QByteArray()));
+    logo.setPixel(3, 3, true);
+    const LcdLogo before = logo;
+    for (const QString &file : {path("empty"), path("missing"), QString()}) {
+        EXPECT_EQ(load(file, false), QStringList{text(10063)});
+        EXPECT_EQ(shell.prompts.prompts().at(0).icon, PromptIcon::Error);
+        EXPECT_TRUE(logo == before);
+    }
+    EXPECT_TRUE(shell.recent.isEmpty());
+    EXPECT_FALSE(QFile::exists(path("missing")));
+}
+
+TEST_F(LcdFile, EveryReadableFileEntersTheRecentListUnlessSkipped)
+{
+    ASSERT_TRUE(testfiles::write(path("short"), QByteArray(5, 0)));
+    load(path("short"), false);
+    load(path("short"), false);
+    load(path("short"), true);
+    EXPECT_EQ(shell.recent, QStringList({path("short"), path("short")}));
+}
+
+TEST_F(LcdFile, BitmapMessagesForTheSizeCombinations)
+{
+    struct Case { int w, h; int second; };
+    const Case cases[] = {
+        {120, 64, 0}, {240, 64, 10112}, {120, 100, 10113}, {200, 100, 10114},
+        {200, 50, 0}, {100, 80, 0}, {60, 32, 0},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(testfiles::writeBitmap(path("pic.bmp"), c.w, c.h, qRgb(255, 255, 255)));
+        QString expected = bitmapText(c.w, c.h);
+        if (c.second)
+            expected += "\r\n" + text(c.second);
+        EXPECT_EQ(load(path("pic.bmp")), QStringList{expected}) << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(LcdFile, BitmapsAreScaledToTheWholeLogo)
+{
+    // 240 x 64: black on the left quarter only; reduced to 120 x 64.
+    QImage wide(240, 64, QImage::Format_RGB32);
+    wide.fill(Qt::white);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 60; ++x)
+            wide.setPixel(x, y, qRgb(0, 0, 0));
+    ASSERT_TRUE(wide.save(path("wide.bmp"), "BMP"));
+    load(path("wide.bmp"));
+    EXPECT_TRUE(logo.isBlack(0, 0));
+    EXPECT_TRUE(logo.isBlack(29, 63));
+    EXPECT_FALSE(logo.isBlack(30, 0));
+    EXPECT_FALSE(logo.isBlack(119, 63));
+
+    // A 120 x 64 bitmap fills the logo pixel for pixel.
+    QImage exact(120, 64, QImage::Format_RGB32);
+    exact.fill(Qt::white);
+    exact.setPixel(7, 9, qRgb(0, 0, 0));
+    exact.setPixel(119, 63, qRgb(0, 0, 0));
+    ASSERT_TRUE(exact.save(path("exact.bmp"), "BMP"));
+    load(path("exact.bmp"));
+    EXPECT_EQ(logo.toRaw().count(char(0)), 2);
+    EXPECT_TRUE(logo.isBlack(7, 9));
+    EXPECT_TRUE(logo.isBlack(119, 63));
+}
+
+TEST_F(LcdFile, GifAndJpegMessages)
+{
+    QImage image(16, 8, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    ASSERT_TRUE(image.save(path("pic.jpg"), "JPEG"));
+    EXPECT_EQ(load(path("pic.jpg")), QStringList{text(10109)});
+    EXPECT_EQ(logo.toRaw().count(char(0)), LcdLogo::RawSize);
+
+    // Qt writes no GIFs; a minimal GIF89a of one white pixel.
+    const QByteArray gif = QByteArray::fromHex(
+        "47494638396101000100800000ffffff00000021f90400000000002c00000000010001000002024401003b");
+    ASSERT_TRUE(testfiles::write(path("pic.gif"), gif));
+    const QStringList messages = load(path("pic.gif"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0), text(10110).replace("%1", "8").replace("%2", "9"));
+    EXPECT_TRUE(messages.at(0).contains("GIF89 Datei"));
+    EXPECT_EQ(logo.toRaw().count(char(0xFF)), LcdLogo::RawSize);
+}
+
+TEST_F(LcdFile, UndecodablePictureIsReportedAndLeavesTheLogo)
+{
+    ASSERT_TRUE(testfiles::write(path("broken.bmp"), QByteArray("BM\x10\x00garbage", 11)));
+    logo.setPixel(1, 1, true);
+    const LcdLogo before = logo;
+    EXPECT_EQ(load(path("broken.bmp")), QStringList({bitmapText(0, 0), text(10063)}));
+    EXPECT_TRUE(logo == before);
+}
+
+TEST_F(LcdFile, SaveReplacesLongerFilesAndBitmapReadsBack)
+{
+    ASSERT_TRUE(testfiles::write(path("out"), QByteArray(10000, 'x')));
+    logo.setPixel(2, 0, true);
+    ASSERT_TRUE(LCD_save(logo, path("out")));
+    const QByteArray raw = testfiles::read(path("out"));
+    ASSERT_EQ(raw.size(), 7680);
+    EXPECT_EQ(raw.at(2), char(0));
+    EXPECT_EQ(raw.count(char(0xFF)), 7679);
+
+    logo.paintStatusBar();
+    const LcdLogo saved = logo;
+    ASSERT_TRUE(LCD_saveBitmap(saved, path("out.bmp")));
+    EXPECT_EQ(QImage(path("out.bmp")).size(), QSize(120, 64));
+    logo.clear();
+    EXPECT_EQ(load(path("out.bmp")), QStringList{bitmapText(120, 64)});
+    EXPECT_TRUE(logo == saved);
+}
