@@ -1,0 +1,383 @@
+#include "transfer/cftp.h"
+#include "transfer/objecterror.h"
+
+#include "ftpserver.h"
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Loopback = QStringLiteral("127.0.0.1");
+
+QByteArray allByteValues()
+{
+    QByteArray bytes(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        bytes[i] = char(i);
+    return bytes;
+}
+
+// The TYPE in force when the server received the command.
+QString typeAt(const QStringList &log, const QString &command)
+{
+    QString type;
+    for (const QString &line : log) {
+        if (line.startsWith(QLatin1String("TYPE ")))
+            type = line;
+        if (line == command)
+            return type;
+    }
+    return QStringLiteral("(no %1)").arg(command);
+}
+
+// A socket on a free loopback port. Listening, the kernel completes every
+// TCP connection although nobody ever accepts or answers it.
+class LoopbackSocket
+{
+public:
+    explicit LoopbackSocket(bool listening)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) == 0
+            && (!listening || listen(m_fd, 4) == 0)
+            && getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~LoopbackSocket() { close(m_fd); }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    quint16 m_port = 0;
+};
+
+class CftpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_local.isValid());
+        ASSERT_TRUE(m_server.start()) << qPrintable(m_server.errorString());
+        ftp.setPort(m_server.port());
+        cFTP::Timeouts timeouts;
+        timeouts.responseSeconds = 5; // a broken test must not hang
+        ftp.setTimeouts(timeouts);
+    }
+
+    bool connect() { return ftp.Connect(Loopback, m_server.user(), m_server.password()); }
+    QString local(const QString &name) const { return m_local.filePath(name); }
+    bool serve(const QString &relative, const QByteArray &bytes)
+    {
+        const QString path = m_server.file(relative);
+        return QDir().mkpath(QFileInfo(path).path()) && testfiles::write(path, bytes);
+    }
+
+    FtpServer m_server;
+    QTemporaryDir m_local;
+    cFTP ftp;
+};
+
+TEST_F(CftpTest, ConnectLogsInOnlyWithTheRightLogin)
+{
+    struct Case { QString user; QString password; bool connects; };
+    const Case cases[] = {
+        {m_server.user(), m_server.password(), true},
+        {m_server.user(), QStringLiteral("wrong"), false},
+        {QStringLiteral("nobody"), m_server.password(), false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ftp.Connect(Loopback, c.user, c.password), c.connects) << qPrintable(c.user + " " + c.password);
+        EXPECT_EQ(ftp.Connected(), c.connects);
+        EXPECT_EQ(ftp.Host(), Loopback);
+        ftp.Disconnect();
+    }
+    // A refused login leaves the object ready for the next attempt.
+    EXPECT_FALSE(ftp.Connect(Loopback, m_server.user(), QStringLiteral("wrong")));
+    EXPECT_TRUE(connect());
+}
+
+TEST(Cftp, ConnectFailsQuietlyWithoutAServer)
+{
+    const LoopbackSocket closed(false);
+    const LoopbackSocket frozen(true);
+    ASSERT_NE(closed.port(), 0);
+    ASSERT_NE(frozen.port(), 0);
+    struct Case { const char *what; quint16 port; };
+    const Case cases[] = {{"nothing listening", closed.port()}, {"server never answers", frozen.port()}};
+    for (const Case &c : cases) {
+        cFTP ftp;
+        ftp.setPort(c.port);
+        cFTP::Timeouts timeouts;
+        timeouts.connectSeconds = 1;
+        timeouts.responseSeconds = 1;
+        ftp.setTimeouts(timeouts);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(ftp.Connect(Loopback, QStringLiteral("box"), QStringLiteral("dbox2"))) << c.what;
+        EXPECT_LT(clock.elapsed(), 8000) << c.what << ": the timeout was not honoured";
+        EXPECT_FALSE(ftp.Connected()) << c.what;
+        EXPECT_FALSE(ftp.errorString().isEmpty()) << c.what;
+    }
+}
+
+TEST(Cftp, DefaultsAreThoseOfTheBox)
+{
+    const cFTP ftp;
+    EXPECT_EQ(ftp.port(), 21);
+    EXPECT_FALSE(ftp.Connected());
+    const cFTP::Timeouts timeouts = ftp.timeouts();
+    EXPECT_EQ(timeouts.connectSeconds, 10);
+    EXPECT_EQ(timeouts.responseSeconds, 15);
+    EXPECT_EQ(timeouts.acceptSeconds, 10);
+    EXPECT_EQ(timeouts.lowSpeedSeconds, 20);
+}
+
+TEST_F(CftpTest, MisuseRaisesTheTableErrorsAndChangesNothing)
+{
+    struct Case
+    {
+        const char *what;
+        bool connected;
+        std::function<void(cFTP &)> action;
+        quint32 number;
+        const char *source;
+        QString description;
+    };
+    const QString propertyLocked = QStringLiteral(
+        "Diese Eigenschaft kann nicht geändert werden während eine Verbindung zum FTP Server besteht");
+    const QString noConnection = QStringLiteral("Keine Verbindung zum FTP Server");
+    const Case cases[] = {
+        {"GetFile unconnected", false, [&](cFTP &f) { f.GetFile(QStringLiteral("a"), local("a"), 1); },
+         0x800407D5, "cFTP::GetFile", noConnection},
+        {"PutFile unconnected", false, [&](cFTP &f) { f.PutFile(local("a"), QStringLiteral("a"), 1); },
+         0x800407D5, "cFTP::PutFile", noConnection},
+        {"Host", true, [](cFTP &f) { f.setHost(QStringLiteral("10.9.9.9")); }, 0x800407D7, "cFTP::Host_Let",
+         propertyLocked},
+        {"User", true, [](cFTP &f) { f.setUser(QStringLiteral("root")); }, 0x800407D7, "cFTP::User_Let",
+         propertyLocked},
+        {"Password", true, [](cFTP &f) { f.setPassword(QStringLiteral("x")); }, 0x800407D7,
+         "cFTP::Password_Let", propertyLocked},
+        {"Connect twice", true,
+         [](cFTP &f) { f.Connect(QStringLiteral("10.9.9.9"), QStringLiteral("u"), QStringLiteral("p")); },
+         0x800407D7, "cFTP::Connect", QStringLiteral("Es besteht bereits eine Verbindung zum FTP Server 127.0.0.1")},
+    };
+    ASSERT_TRUE(serve(QStringLiteral("f.bin"), "box file"));
+    for (const Case &c : cases) {
+        if (c.connected && !ftp.Connected()) {
+            ASSERT_TRUE(connect());
+        }
+        try {
+            c.action(ftp);
+            ADD_FAILURE() << c.what << ": nothing raised";
+        } catch (const ObjectError &e) {
+            EXPECT_EQ(e.number(), c.number) << c.what;
+            EXPECT_EQ(e.source(), QLatin1String(c.source)) << c.what;
+            EXPECT_EQ(e.description(), c.description) << c.what;
+        }
+        EXPECT_EQ(ftp.Connected(), c.connected) << c.what;
+        if (c.connected) {
+            EXPECT_EQ(ftp.Host(), Loopback) << c.what;
+            EXPECT_EQ(ftp.User(), m_server.user()) << c.what;
+            EXPECT_EQ(ftp.Password(), m_server.password()) << c.what;
+        }
+    }
+    // The connection the errors were raised on still works, and is the same one.
+    EXPECT_TRUE(ftp.GetFile(QStringLiteral("f.bin"), local("f.bin"), 2));
+    EXPECT_EQ(testfiles::read(local("f.bin")), "box file");
+    EXPECT_EQ(m_server.connections(), 1);
+}
+
+TEST_F(CftpTest, DisconnectForgetsTheLoginSoAnEmptyConnectContactsNothing)
+{
+    ASSERT_TRUE(connect());
+    ftp.setDirectory(QStringLiteral("/"));
+    EXPECT_FALSE(ftp.Disconnect());
+    EXPECT_FALSE(ftp.Disconnect());
+    EXPECT_FALSE(ftp.Connected());
+    for (const QString &value : {ftp.Host(), ftp.User(), ftp.Password(), ftp.Directory()})
+        EXPECT_TRUE(value.isEmpty()) << qPrintable(value);
+
+    EXPECT_FALSE(ftp.Connect(QString(), QString(), QString()));
+    EXPECT_EQ(m_server.connections(), 1);
+    // Stored values fill in for empty arguments.
+    ftp.setHost(Loopback);
+    ftp.setUser(m_server.user());
+    ftp.setPassword(m_server.password());
+    EXPECT_TRUE(ftp.Connect(QString(), QString(), QString()));
+}
+
+TEST_F(CftpTest, TransferTypeReachesTheServerAndBinaryIsByteExact)
+{
+    const QByteArray all = allByteValues();
+    QByteArray asciiDownload = all;
+    // The server sends LF as CR LF; libcurl turns CR LF and a lone CR into LF.
+    asciiDownload[13] = '\n';
+    struct Case { int type; const char *typeCommand; QByteArray downloaded; };
+    const Case cases[] = {{cFTP::Binary, "TYPE I", all}, {cFTP::Ascii, "TYPE A", asciiDownload}};
+
+    ASSERT_TRUE(testfiles::write(local("all.bin"), all));
+    ASSERT_TRUE(connect());
+    for (const Case &c : cases) {
+        const QString name = QStringLiteral("type%1.bin").arg(c.type);
+        ASSERT_TRUE(ftp.PutFile(local("all.bin"), name, c.type)) << qPrintable(ftp.errorString());
+        EXPECT_EQ(typeAt(m_server.log(), "STOR " + name), QLatin1String(c.typeCommand));
+        // In ASCII libcurl sends every LF as CR LF and the server stores LF again.
+        EXPECT_EQ(testfiles::read(m_server.file(name)), all) << c.type;
+
+        const QString target = local(name);
+        ASSERT_TRUE(ftp.GetFile(name, target, c.type)) << qPrintable(ftp.errorString());
+        EXPECT_EQ(typeAt(m_server.log(), "RETR " + name), QLatin1String(c.typeCommand));
+        EXPECT_EQ(testfiles::read(target), c.downloaded) << c.type;
+    }
+}
+
+TEST_F(CftpTest, FailedDownloadKeepsTheOldFileAndTheConnection)
+{
+    const QString target = local(QStringLiteral("logo-lcd"));
+    ASSERT_TRUE(testfiles::write(target, QByteArray(7680, '\xff')));
+    ASSERT_TRUE(serve(QStringLiteral("boot/logo-lcd"), "new"));
+    ASSERT_TRUE(connect());
+
+    EXPECT_FALSE(ftp.GetFile(QStringLiteral("/boot/missing"), target, 2));
+    EXPECT_FALSE(ftp.errorString().isEmpty());
+    EXPECT_TRUE(ftp.Connected());
+    EXPECT_EQ(testfiles::read(target), QByteArray(7680, '\xff'));
+    EXPECT_EQ(QDir(m_local.path()).entryList(QDir::Files), QStringList{QStringLiteral("logo-lcd")});
+
+    // A longer file is overwritten completely, not just written over.
+    EXPECT_TRUE(ftp.GetFile(QStringLiteral("/boot/logo-lcd"), target, 2));
+    EXPECT_EQ(testfiles::read(target), "new");
+    EXPECT_EQ(QDir(m_local.path()).entryList(QDir::Files), QStringList{QStringLiteral("logo-lcd")});
+    EXPECT_EQ(m_server.connections(), 1);
+}
+
+TEST_F(CftpTest, LocalFailuresAreFalseResults)
+{
+    ASSERT_TRUE(serve(QStringLiteral("f.bin"), "box file"));
+    ASSERT_TRUE(connect());
+    EXPECT_FALSE(ftp.GetFile(QStringLiteral("f.bin"), local("no/such/folder/f.bin"), 2));
+    EXPECT_FALSE(ftp.GetFile(QStringLiteral("f.bin"), QString(), 2));
+    EXPECT_FALSE(ftp.PutFile(local("missing.bin"), QStringLiteral("f.bin"), 2));
+    EXPECT_FALSE(ftp.PutFile(QString(), QStringLiteral("f.bin"), 2));
+    EXPECT_TRUE(ftp.Connected());
+    EXPECT_EQ(testfiles::read(m_server.file(QStringLiteral("f.bin"))), "box file");
+    EXPECT_TRUE(m_server.log().filter(QStringLiteral("STOR")).isEmpty());
+}
+
+TEST_F(CftpTest, PathsAreAbsoluteOrRelativeToTheCurrentDirectory)
+{
+    // Each folder holds an f.bin naming the folder.
+    for (const QString &folder : {QString(), QStringLiteral("sub/"), QStringLiteral("sub/inner/"),
+                                  QStringLiteral("a b/")})
+        ASSERT_TRUE(serve(folder + QStringLiteral("f.bin"), folder.toUtf8()));
+    struct Case
+    {
+        QStringList directories; // set one after the other
+        QString directory;       // Directory afterwards
+        QString remote;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {{}, QString(), QStringLiteral("f.bin"), ""},
+        {{}, QString(), QStringLiteral("sub/inner/f.bin"), "sub/inner/"},
+        {{}, QString(), QStringLiteral("/a b/f.bin"), "a b/"},
+        {{QStringLiteral("sub\\inner")}, QStringLiteral("sub\\inner"), QStringLiteral("f.bin"), "sub/inner/"},
+        {{QStringLiteral("sub"), QStringLiteral("inner")}, QStringLiteral("inner"), QStringLiteral("f.bin"),
+         "sub/inner/"},
+        {{QStringLiteral("sub/inner"), QStringLiteral("/sub")}, QStringLiteral("/sub"), QStringLiteral("f.bin"),
+         "sub/"},
+        {{QStringLiteral("sub")}, QStringLiteral("sub"), QStringLiteral("/f.bin"), ""},
+        // Refused: value and server directory stay, nothing is raised.
+        {{QStringLiteral("sub"), QStringLiteral("missing")}, QStringLiteral("sub"), QStringLiteral("f.bin"),
+         "sub/"},
+        {{QStringLiteral("sub"), QStringLiteral("f.bin")}, QStringLiteral("sub"), QStringLiteral("f.bin"), "sub/"},
+    };
+    for (const Case &c : cases) {
+        const QString what = c.directories.join(u',') + " " + c.remote;
+        ASSERT_TRUE(connect());
+        for (const QString &directory : c.directories)
+            EXPECT_NO_THROW(ftp.setDirectory(directory)) << qPrintable(what);
+        EXPECT_EQ(ftp.Directory(), c.directory) << qPrintable(what);
+        const QString target = local(QStringLiteral("f.bin"));
+        QFile::remove(target);
+        EXPECT_TRUE(ftp.GetFile(c.remote, target, 2)) << qPrintable(what + ": " + ftp.errorString());
+        EXPECT_EQ(testfiles::read(target), c.content) << qPrintable(what);
+        ftp.Disconnect();
+    }
+    // Backslashes reach the server as slashes.
+    EXPECT_TRUE(m_server.log().contains(QStringLiteral("CWD sub/inner")));
+}
+
+TEST_F(CftpTest, DirectoryNeedsAConnection)
+{
+    ASSERT_TRUE(serve(QStringLiteral("sub/f.bin"), "x"));
+    EXPECT_NO_THROW(ftp.setDirectory(QStringLiteral("sub")));
+    EXPECT_TRUE(ftp.Directory().isEmpty());
+    EXPECT_EQ(m_server.connections(), 0);
+}
+
+TEST_F(CftpTest, OneActiveModeControlConnectionFromConnectToDisconnect)
+{
+    ASSERT_TRUE(serve(QStringLiteral("boot/logo-fb"), QByteArray(4096, 'x')));
+    ASSERT_TRUE(testfiles::write(local("logo-lcd"), QByteArray(7680, '\0')));
+    ASSERT_TRUE(connect());
+    EXPECT_TRUE(ftp.GetFile(QStringLiteral("/boot/logo-fb"), local("logo-fb"), 1));
+    EXPECT_TRUE(ftp.PutFile(local("logo-lcd"), QStringLiteral("/boot/logo-lcd"), 1));
+    EXPECT_FALSE(ftp.GetFile(QStringLiteral("/boot/none"), local("none"), 1));
+    ftp.setDirectory(QStringLiteral("/boot"));
+    ftp.setDirectory(QStringLiteral("/missing"));
+    EXPECT_TRUE(ftp.PutFile(local("logo-lcd"), QStringLiteral("copy"), 2));
+    ftp.Disconnect();
+
+    const QStringList log = m_server.log();
+    EXPECT_EQ(log.count(QStringLiteral("CONNECT")), 1) << qPrintable(log.join(u'|'));
+    EXPECT_FALSE(log.filter(QRegularExpression(QStringLiteral("^PORT "))).isEmpty());
+    EXPECT_TRUE(log.filter(QRegularExpression(QStringLiteral("^(PASV|EPSV|EPRT)"))).isEmpty());
+    EXPECT_EQ(log.constLast(), QStringLiteral("QUIT"));
+    EXPECT_EQ(testfiles::read(m_server.file(QStringLiteral("boot/copy"))).size(), 7680);
+}
+
+TEST(Cftp, ATransferSurvivesAControlConnectionTheServerClosed)
+{
+    struct Case { const char *what; double idleSeconds; const char *dropOnce; };
+    const Case cases[] = {{"closed while idle", 0.3, ""}, {"closed on the request", 0, "RETR"}};
+    for (const Case &c : cases) {
+        FtpServer::Options options;
+        options.idleSeconds = c.idleSeconds;
+        options.dropOnce = QLatin1String(c.dropOnce);
+        FtpServer server(options);
+        ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+        QTemporaryDir local;
+        const QString target = local.filePath(QStringLiteral("f.bin"));
+        ASSERT_TRUE(testfiles::write(server.file(QStringLiteral("f.bin")), "x"));
+        cFTP ftp;
+        ftp.setPort(server.port());
+        ASSERT_TRUE(ftp.Connect(Loopback, server.user(), server.password()));
+        if (c.idleSeconds > 0)
+            QThread::msleep(800);
+        EXPECT_TRUE(ftp.GetFile(QStringLiteral("f.bin"), target, 2)) << c.what << ": " << qPrintable(ftp.errorString());
+        EXPECT_EQ(testfiles::read(target), "x") << c.what;
+        EXPECT_TRUE(ftp.Connected()) << c.what;
+        EXPECT_EQ(server.connections(), 2) << c.what << ": " << qPrintable(server.log().join(u'|'));
+    }
+}
+
+} // namespace

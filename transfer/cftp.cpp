@@ -1,0 +1,372 @@
+#include "transfer/cftp.h"
+
+#include "transfer/objecterror.h"
+
+#include <QByteArrayList>
+#include <QFile>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+const QString NotConnectedText = QStringLiteral("Keine Verbindung zum FTP Server");
+const QString NoLocalFileText = QStringLiteral("No local file name");
+
+QString source(const char *operation)
+{
+    return QLatin1String("cFTP::") + QLatin1String(operation);
+}
+
+size_t writeToFile(char *data, size_t size, size_t count, void *file)
+{
+    const qint64 length = qint64(size * count);
+    // Anything short of the whole block makes libcurl stop with a write error.
+    return static_cast<QSaveFile *>(file)->write(data, length) == length ? size * count : 0;
+}
+
+size_t readFromFile(char *buffer, size_t size, size_t count, void *file)
+{
+    const qint64 read = static_cast<QFile *>(file)->read(buffer, qint64(size * count));
+    return read < 0 ? size_t(CURL_READFUNC_ABORT) : size_t(read);
+}
+
+// "/a b/c" -> "%2Fa%20b/c": each segment escaped, and a leading slash kept as
+// a slash inside the first segment, so that libcurl changes to the server's
+// absolute directory instead of one below the login directory.
+QByteArray encodedPath(const QString &path)
+{
+    QByteArray raw = path.toLocal8Bit();
+    QByteArray encoded;
+    if (raw.startsWith('/')) {
+        encoded = "%2F";
+        raw.remove(0, 1);
+    }
+    QByteArrayList segments = raw.split('/');
+    for (QByteArray &segment : segments)
+        segment = segment.toPercentEncoding();
+    return encoded + segments.join('/');
+}
+
+QString describe(CURLcode result, long responseCode)
+{
+    // The error buffer of libcurl names the wrong cause in active mode; the
+    // code and the server's reply do not.
+    QString text = QString::fromLatin1(curl_easy_strerror(result));
+    if (responseCode > 0)
+        text += QStringLiteral(" (server reply %1)").arg(responseCode);
+    return text;
+}
+
+// Failures that say the reused control connection had died meanwhile, not
+// that the server refused the request.
+bool connectionLost(CURLcode result, long responseCode)
+{
+    if (responseCode == 421)
+        return true;
+    switch (result) {
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_FTP_WEIRD_SERVER_REPLY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+cFTP::cFTP()
+{
+    const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!ready || !openHandle()) {
+        if (ready)
+            curl_global_cleanup();
+        throw ObjectError(2008, source("Class_Initialise"),
+                          QStringLiteral("Es kann keine Verbindung zur WinInet.dll hergestellt werden!"));
+    }
+}
+
+cFTP::~cFTP()
+{
+    closeHandle();
+    curl_global_cleanup();
+}
+
+void cFTP::checkNotConnected(const char *operation) const
+{
+    if (m_connected)
+        throw ObjectError(2007, source(operation),
+                          QStringLiteral("Diese Eigenschaft kann nicht geändert werden während eine "
+                                         "Verbindung zum FTP Server besteht"));
+}
+
+void cFTP::setHost(const QString &sHostName)
+{
+    checkNotConnected("Host_Let");
+    m_host = sHostName;
+}
+
+void cFTP::setUser(const QString &sUserName)
+{
+    checkNotConnected("User_Let");
+    m_user = sUserName;
+}
+
+void cFTP::setPassword(const QString &sPassword)
+{
+    checkNotConnected("Password_Let");
+    m_password = sPassword;
+}
+
+void cFTP::setDirectory(const QString &sDirectory)
+{
+    if (!m_connected)
+        return;
+    try {
+        RemoteChDir(sDirectory);
+        m_directory = sDirectory;
+    } catch (const ObjectError &) {
+        // The caller only sees that the value did not change.
+    }
+}
+
+void cFTP::setTimeouts(const Timeouts &timeouts)
+{
+    m_timeouts = timeouts;
+    if (m_curl)
+        applyTimeouts();
+}
+
+bool cFTP::Connect(const QString &sHostName, const QString &sUserName, const QString &sPassword)
+{
+    if (m_connected)
+        throw ObjectError(2007, source("Connect"),
+                          QStringLiteral("Es besteht bereits eine Verbindung zum FTP Server ") + m_host);
+    if (!sHostName.isEmpty())
+        m_host = sHostName;
+    if (!sUserName.isEmpty())
+        m_user = sUserName;
+    if (!sPassword.isEmpty())
+        m_password = sPassword;
+    if (m_host.isEmpty())
+        return false;
+
+    QUrl base;
+    base.setScheme(QStringLiteral("ftp"));
+    base.setHost(m_host);
+    base.setPort(m_port);
+    if (!base.isValid() || base.host().isEmpty()) {
+        m_errorString = QStringLiteral("Invalid host name: %1").arg(m_host);
+        return false;
+    }
+    if (!m_curl && !openHandle()) {
+        m_errorString = QStringLiteral("libcurl could not be set up");
+        return false;
+    }
+    m_baseUrl = base.toEncoded();
+    m_remoteDirectory.clear();
+
+    // Without a user libcurl logs in anonymously, as WinINet did.
+    const QByteArray user = m_user.toLocal8Bit();
+    const QByteArray password = m_password.toLocal8Bit();
+    curl_easy_setopt(m_curl, CURLOPT_USERNAME, m_user.isEmpty() ? nullptr : user.constData());
+    curl_easy_setopt(m_curl, CURLOPT_PASSWORD, m_user.isEmpty() ? nullptr : password.constData());
+
+    // Logging in on the root: the connection stays in the handle's cache and
+    // every later request of this object reuses it.
+    prepareRequest(QString(), true, false, Binary);
+    m_connected = perform([] { return true; });
+    if (!m_connected)
+        closeHandle(); // nothing half-open may survive a failed login
+    return m_connected;
+}
+
+bool cFTP::Disconnect()
+{
+    // Dropping the handle is libcurl's only way to close a cached
+    // connection; it says QUIT first. The next Connect makes a new handle.
+    if (m_connected) {
+        closeHandle();
+        m_connected = false;
+    }
+    m_host.clear();
+    m_user.clear();
+    m_password.clear();
+    m_directory.clear();
+    m_remoteDirectory.clear();
+    return false;
+}
+
+bool cFTP::GetFile(const QString &ServerFileAndPath, const QString &DestinationFileAndPath,
+                   int TransferType)
+{
+    if (!m_connected)
+        throw ObjectError(2005, source("GetFile"), NotConnectedText);
+
+    // Written beside the target and renamed over it only on success, so a
+    // broken download never destroys the file that was there.
+    if (DestinationFileAndPath.isEmpty()) {
+        m_errorString = NoLocalFileText;
+        return false;
+    }
+    std::unique_ptr<QSaveFile> file;
+    prepareRequest(ServerFileAndPath, false, false, TransferType);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, writeToFile);
+    const bool done = perform([&] {
+        file = std::make_unique<QSaveFile>(DestinationFileAndPath); // a retry starts empty
+        if (!file->open(QIODevice::WriteOnly)) {
+            m_errorString = file->errorString();
+            return false;
+        }
+        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, file.get());
+        return true;
+    });
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
+    if (!done) {
+        if (file && file->error() != QFileDevice::NoError)
+            m_errorString = file->errorString();
+        return false;
+    }
+    if (!file->commit()) {
+        m_errorString = file->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool cFTP::PutFile(const QString &LocalFileAndPath, const QString &ServerFileAndPath, int TransferType)
+{
+    if (!m_connected)
+        throw ObjectError(2005, source("PutFile"), NotConnectedText);
+
+    if (LocalFileAndPath.isEmpty()) { // an upload with nothing loaded
+        m_errorString = NoLocalFileText;
+        return false;
+    }
+    QFile file(LocalFileAndPath);
+    prepareRequest(ServerFileAndPath, false, true, TransferType);
+    curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, readFromFile);
+    curl_easy_setopt(m_curl, CURLOPT_READDATA, &file);
+    const bool ascii = (TransferType & 3) == Ascii;
+    const bool done = perform([&] {
+        if (!file.isOpen() && !file.open(QIODevice::ReadOnly)) {
+            m_errorString = file.errorString();
+            return false;
+        }
+        file.seek(0);
+        // In ASCII libcurl adds a CR to every LF, so the size it would
+        // check against is not known beforehand.
+        curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(ascii ? -1 : file.size()));
+        return true;
+    });
+    curl_easy_setopt(m_curl, CURLOPT_READDATA, nullptr);
+    return done;
+}
+
+void cFTP::RemoteChDir(const QString &sDirectory)
+{
+    QString directory = sDirectory;
+    directory.replace(u'\\', u'/');
+    if (!m_connected)
+        throw ObjectError(2005, source("RemoteChDir"), NotConnectedText);
+    if (directory.isEmpty())
+        return;
+
+    // A directory request with no body: libcurl sends CWD and nothing else.
+    // Going through the URL, unlike a quoted CWD, keeps the connection when
+    // the server refuses.
+    prepareRequest(directory, true, false, Binary);
+    if (!perform([] { return true; }))
+        throw ObjectError(2002, source("ChangeDirectory"),
+                          QStringLiteral("Es kann nicht in das Directory %s gewechselt werden. Entweder es "
+                                         "existiert nicht oder ist geschützt")
+                              .replace(QLatin1String("%s"), directory));
+    m_remoteDirectory = resolve(directory);
+}
+
+bool cFTP::openHandle()
+{
+    m_curl = curl_easy_init();
+    if (!m_curl)
+        return false;
+    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "ftp");
+    // Straight to the server, whatever ftp_proxy says.
+    curl_easy_setopt(m_curl, CURLOPT_PROXY, "");
+    // Active mode with the plain PORT command, on the control connection's
+    // own address.
+    curl_easy_setopt(m_curl, CURLOPT_FTPPORT, "-");
+    curl_easy_setopt(m_curl, CURLOPT_FTP_USE_EPRT, 0L);
+    curl_easy_setopt(m_curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(m_curl, CURLOPT_MAXCONNECTS, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    applyTimeouts();
+    return true;
+}
+
+void cFTP::closeHandle()
+{
+    if (m_curl)
+        curl_easy_cleanup(m_curl);
+    m_curl = nullptr;
+}
+
+void cFTP::applyTimeouts()
+{
+    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, m_timeouts.connectSeconds);
+    curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, m_timeouts.responseSeconds);
+    curl_easy_setopt(m_curl, CURLOPT_ACCEPTTIMEOUT_MS, m_timeouts.acceptSeconds * 1000L);
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, m_timeouts.lowSpeedSeconds);
+}
+
+// libcurl starts every request from the login directory; a relative path
+// must still mean "below the directory the Directory property went to".
+QString cFTP::resolve(const QString &remotePath) const
+{
+    if (m_remoteDirectory.isEmpty() || remotePath.startsWith(u'/'))
+        return remotePath;
+    if (m_remoteDirectory.endsWith(u'/'))
+        return m_remoteDirectory + remotePath;
+    return m_remoteDirectory + u'/' + remotePath;
+}
+
+void cFTP::prepareRequest(const QString &remotePath, bool directory, bool upload, int transferType)
+{
+    QByteArray path = encodedPath(resolve(remotePath));
+    if (directory && !path.isEmpty() && !path.endsWith('/'))
+        path += '/';
+    const QByteArray url = m_baseUrl + '/' + path;
+    curl_easy_setopt(m_curl, CURLOPT_URL, url.constData());
+    // These stay set from one request to the next unless set every time.
+    curl_easy_setopt(m_curl, CURLOPT_UPLOAD, upload ? 1L : 0L);
+    curl_easy_setopt(m_curl, CURLOPT_NOBODY, directory ? 1L : 0L);
+    curl_easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
+    curl_easy_setopt(m_curl, CURLOPT_TRANSFERTEXT, (transferType & 3) == Ascii ? 1L : 0L);
+}
+
+// Runs the prepared request. One that failed because the connection it
+// reused had died (an idle connection the server closed) is sent once more;
+// libcurl then connects and logs in afresh.
+bool cFTP::perform(const std::function<bool()> &beforeAttempt)
+{
+    for (int attempt = 1;; ++attempt) {
+        if (!beforeAttempt())
+            return false;
+        const CURLcode result = curl_easy_perform(m_curl);
+        if (result == CURLE_OK) {
+            m_errorString.clear();
+            return true;
+        }
+        long responseCode = 0;
+        long connects = 0;
+        curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &responseCode);
+        curl_easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
+        m_errorString = describe(result, responseCode);
+        if (attempt > 1 || connects > 0 || !connectionLost(result, responseCode))
+            return false;
+    }
+}
