@@ -26,6 +26,11 @@ size_t writeToFile(char *data, size_t size, size_t count, void *file)
     return static_cast<QSaveFile *>(file)->write(data, length) == length ? size * count : 0;
 }
 
+size_t discard(char *, size_t size, size_t count, void *)
+{
+    return size * count;
+}
+
 size_t readFromFile(char *buffer, size_t size, size_t count, void *file)
 {
     const qint64 read = static_cast<QFile *>(file)->read(buffer, qint64(size * count));
@@ -224,7 +229,7 @@ bool cFTP::GetFile(const QString &ServerFileAndPath, const QString &DestinationF
         curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, file.get());
         return true;
     });
-    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, discard);
     if (!done) {
         if (file && file->error() != QFileDevice::NoError)
             m_errorString = file->errorString();
@@ -346,6 +351,9 @@ void cFTP::prepareRequest(const QString &remotePath, bool directory, bool upload
     curl_easy_setopt(m_curl, CURLOPT_NOBODY, directory ? 1L : 0L);
     curl_easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
     curl_easy_setopt(m_curl, CURLOPT_TRANSFERTEXT, (transferType & 3) == Ascii ? 1L : 0L);
+    // Whatever a request without a target file receives goes nowhere.
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, discard);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
 }
 
 // Runs the prepared request. One that failed because the connection it
