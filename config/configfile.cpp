@@ -1,0 +1,197 @@
+#include "config/configfile.h"
+
+#include "config/configplaces.h"
+#include "config/keychainpasswordstore.h"
+#include "config/passwordscramble.h"
+#include "transfer/connectionsettings.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// Keys of lines 2 to 14; line 1 is the header.
+constexpr int kLines = 14;
+const char *const kKeys[kLines + 1] = {
+    nullptr, nullptr, "IP=", "UserID=", "PW=", "Path=", "PathSettings1=", "PathSettings2=",
+    "PathSettings3=", "Datei1=", "Datei2=", "Datei3=", "Datei4=", "Sprache=", "Debug=",
+};
+constexpr int kFirstRecentLine = 9;
+constexpr int kLanguageLine = 13;
+constexpr int kDebugLine = 14;
+
+// Windows-1252 differs from Latin-1 only in 0x80-0x9F; the five codes it
+// leaves undefined map to themselves, as Windows does.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString fromWindows1252(const QByteArray &bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar b = uchar(bytes[i]);
+        text[i] = QChar(b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : char16_t(b));
+    }
+    return text;
+}
+
+// Each line on its own, so one line from a Windows editor does not spoil
+// the others.
+QString decodeLine(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? fromWindows1252(bytes) : text;
+}
+
+// CR LF as written, but also a bare LF or CR from a hand edit.
+QStringList splitLines(const QByteArray &data)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < data.size() && lines.size() < kLines; ++i) {
+        const char c = data[i];
+        if (c != '\n' && c != '\r')
+            continue;
+        lines << decodeLine(data.mid(start, i - start));
+        if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < data.size() && lines.size() < kLines)
+        lines << decodeLine(data.mid(start));
+    return lines;
+}
+
+// Its integer part, rounded down, when it fits a 16-bit signed number.
+std::optional<qint16> parseLanguage(const QString &value)
+{
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    const double whole = std::floor(number);
+    if (whole < -32768 || whole > 32767)
+        return std::nullopt;
+    return qint16(whole);
+}
+
+} // namespace
+
+ConfigFile::ConfigFile(QString programDir, QString exeBaseName, std::unique_ptr<PasswordStore> passwords)
+    : m_programDir(std::move(programDir)), m_baseName(std::move(exeBaseName)), m_passwords(std::move(passwords))
+{
+}
+
+ConfigFile ConfigFile::forApplication()
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    const QString path = dir + u'/' + base.toLower() + QStringLiteral(".cfg");
+    return ConfigFile(dir, base, std::make_unique<KeychainPasswordStore>(path));
+}
+
+QString ConfigFile::path() const
+{
+    return m_programDir + u'/' + m_baseName.toLower() + QStringLiteral(".cfg");
+}
+
+bool ConfigFile::isMissingOrEmpty() const
+{
+    const QFileInfo info(path());
+    return !info.exists() || info.size() == 0;
+}
+
+void ConfigFile::Config_load(ConfigPlaces &places)
+{
+    QFile file(path());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray data = file.readAll();
+    file.close();
+    if (data.isEmpty())
+        return;
+
+    const QStringList lines = splitLines(data);
+    if (lines.value(0) != u'[' + m_baseName + u']')
+        return;
+
+    // Past the end of the file a line counts as empty.
+    auto valueOf = [&lines](int line) {
+        const QString text = lines.value(line - 1);
+        const QLatin1StringView key(kKeys[line]);
+        return text.startsWith(key) ? text.mid(key.size()) : text;
+    };
+
+    ConnectionSettings &settings = places.connectionSettings();
+    for (int line = 2; line < kFirstRecentLine; ++line) {
+        const auto field = ConnectionField(line - 2);
+        QString value = valueOf(line);
+        if (field == ConnectionField::PW) {
+            // A bare "PW=" means the credential store keeps it.
+            value = value.isEmpty() ? m_passwords->read().value_or(QString()) : Decrypt(value);
+        }
+        if (!value.isEmpty())
+            settings.setField(field, value);
+    }
+
+    for (int index = 1; index <= 4; ++index)
+        places.setRecentFile(index, valueOf(kFirstRecentLine + index - 1));
+    places.Recent_show();
+
+    if (const std::optional<qint16> language = parseLanguage(valueOf(kLanguageLine)))
+        places.setLanguage(*language);
+
+    if (valueOf(kDebugLine).toUpper() == QLatin1String("TRUE")) {
+        places.setDebugMode(true);
+        const QString caption = places.caption();
+        if (!caption.contains(QLatin1String("DEBUG")))
+            places.setCaption(caption + QStringLiteral("   DEBUG MODE"));
+    }
+}
+
+void ConfigFile::Config_save(ConfigPlaces &places)
+{
+    ConnectionSettings &settings = places.connectionSettings();
+    const QString password = settings.PW();
+    const QString passwordValue = m_passwords->write(password) ? QString() : Encrypt(password);
+
+    QStringList lines;
+    lines << u'[' + m_baseName + u']';
+    for (int line = 2; line < kFirstRecentLine; ++line) {
+        const auto field = ConnectionField(line - 2);
+        const QString value = field == ConnectionField::PW ? passwordValue : settings.field(field);
+        lines << QLatin1StringView(kKeys[line]) + value;
+    }
+    for (int index = 1; index <= 4; ++index)
+        lines << QLatin1StringView(kKeys[kFirstRecentLine + index - 1]) + places.recentFile(index);
+    lines << QLatin1StringView(kKeys[kLanguageLine]) + QString::number(places.language());
+    if (places.debugMode())
+        lines << QStringLiteral("Debug=True");
+
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += line.toUtf8() + "\r\n";
+
+    // Until commit() the old file stays as it was. Qt 6.4's commit() does
+    // not notice a buffer flush that failed (full disk), so flush first.
+    QSaveFile file(path());
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
+}

@@ -1,0 +1,434 @@
+#include "config/configfile.h"
+#include "config/fakeconfigplaces.h"
+#include "config/passwordscramble.h"
+#include "support/testfiles.h"
+#include "transfer/connectionrecord.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+// Stands in for the desktop's credential store.
+class FakePasswordStore : public PasswordStore
+{
+public:
+    bool write(const QString &password) override
+    {
+        if (!answers)
+            return false;
+        kept = password;
+        return true;
+    }
+    std::optional<QString> read() override
+    {
+        if (!answers)
+            return std::nullopt;
+        return kept;
+    }
+
+    bool answers = true;
+    QString kept;
+};
+
+const QString kCaption = QStringLiteral("Marlune V1.00");
+const QString kDebugCaption = kCaption + QStringLiteral("   DEBUG MODE");
+
+// Everything Config_load may touch, to see whether it changed.
+struct Snapshot
+{
+    QStringList fields;
+    QStringList recent;
+    qint16 language;
+    bool debug;
+    QString caption;
+    bool operator==(const Snapshot &o) const
+    {
+        return fields == o.fields && recent == o.recent && language == o.language && debug == o.debug
+            && caption == o.caption;
+    }
+};
+
+QStringList fieldsOf(const ConnectionSettings &settings)
+{
+    QStringList values;
+    for (int i = 0; i <= int(ConnectionField::PathSettings3); ++i)
+        values << settings.field(ConnectionField(i));
+    return values;
+}
+
+class ConfigFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        // Values that no file line below holds.
+        for (int i = 0; i <= int(ConnectionField::PathSettings3); ++i)
+            record.setField(ConnectionField(i), QStringLiteral("before%1").arg(i));
+        places.recent = {"old1", "old2", "old3", "old4"};
+        places.languageValue = 777;
+    }
+
+    QString filePath() const { return dir.filePath(QStringLiteral("marlune.cfg")); }
+    void writeLines(const QStringList &lines, const char *lineEnd = "\r\n")
+    {
+        ASSERT_TRUE(testfiles::write(filePath(), (lines.join(QLatin1String(lineEnd)) + QLatin1String(lineEnd)).toUtf8()));
+    }
+    Snapshot snapshot() const
+    {
+        return {fieldsOf(record), places.recent, places.languageValue, places.debug, places.title};
+    }
+    // A complete file with a value on every line.
+    static QStringList fullLines()
+    {
+        return {"[Marlune]", "IP=127.0.0.7", "UserID=anna", "PW=", "Path=/p/", "PathSettings1=/n/",
+                "PathSettings2=/e/", "PathSettings3=/l/", "Datei1=/r1", "Datei2=/r2", "Datei3=/r3",
+                "Datei4=/r4", "Sprache=1000", "Debug=True"};
+    }
+
+    QTemporaryDir dir;
+    ConnectionRecord record;
+    FakeConfigPlaces places{record};
+    FakePasswordStore *store = new FakePasswordStore;
+    ConfigFile config{dir.path(), QStringLiteral("Marlune"), std::unique_ptr<PasswordStore>(store)};
+};
+
+TEST_F(ConfigFileTest, SavedFileReadsBackEveryPlace)
+{
+    // Every printable Latin-1 character and one beyond it: scrambled, the
+    // password must still stay on its one line.
+    QString password;
+    for (char16_t c = 0x20; c <= 0xff; ++c)
+        if (c < 0x7f || c >= 0xa0)
+            password += QChar(c);
+    password += QChar(0x20AC);
+
+    const struct
+    {
+        const char *name;
+        bool storeAnswers;
+    } cases[] = {{"credential store keeps the password", true}, {"no store: scrambled in the file", false}};
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        store->answers = c.storeAnswers;
+        store->kept.clear();
+
+        ConnectionRecord written;
+        written.setIP(QStringLiteral("127.0.0.7"));
+        written.setUserID(QStringLiteral("jürgen = ich"));
+        written.setPW(password);
+        written.setPath(QStringLiteral("/var/ä/"));
+        written.setPathSettings1(QStringLiteral("/n/"));
+        written.setPathSettings2(QStringLiteral("/e/"));
+        written.setPathSettings3(QStringLiteral("/l/"));
+        FakeConfigPlaces source(written);
+        source.recent = {"/tmp/a b.bmp", "", "C:\\Bilder\\x.raw", "/home/ö/logo-lcd"};
+        source.languageValue = 2000;
+        source.debug = true;
+        config.Config_save(source);
+
+        const QString passwordLine = QStringLiteral("PW=") + (c.storeAnswers ? QString() : Encrypt(password));
+        const QStringList expected = {"[Marlune]", "IP=127.0.0.7", "UserID=jürgen = ich", passwordLine,
+                                      "Path=/var/ä/", "PathSettings1=/n/", "PathSettings2=/e/",
+                                      "PathSettings3=/l/", "Datei1=/tmp/a b.bmp", "Datei2=",
+                                      "Datei3=C:\\Bilder\\x.raw", "Datei4=/home/ö/logo-lcd", "Sprache=2000",
+                                      "Debug=True"};
+        EXPECT_EQ(testfiles::read(filePath()), (expected.join("\r\n") + "\r\n").toUtf8());
+        EXPECT_EQ(store->kept, c.storeAnswers ? password : QString());
+
+        ConnectionRecord readBack;
+        FakeConfigPlaces target(readBack);
+        target.recent = {"x", "x", "x", "x"};
+        config.Config_load(target);
+        EXPECT_EQ(fieldsOf(readBack), fieldsOf(written));
+        EXPECT_EQ(target.recent, source.recent);
+        EXPECT_EQ(target.recentShown, 1);
+        EXPECT_EQ(target.languageValue, 2000);
+        EXPECT_TRUE(target.debug);
+        EXPECT_EQ(target.title, kDebugCaption);
+    }
+}
+
+TEST_F(ConfigFileTest, DebugLine)
+{
+    const struct
+    {
+        const char *line14;   // nullptr: the file ends after line 13
+        bool debugBefore;
+        bool debugAfter;
+        bool marked;
+    } cases[] = {
+        {"Debug=True", false, true, true},
+        {"Debug=true", false, true, true},
+        {"Debug=TRUE", false, true, true},
+        {"debug=true", false, false, false},   // the key does not match: the whole line is compared
+        {"TRUE", false, true, true},
+        {"Debug=False", true, true, false},    // never switched off by the file
+        {nullptr, true, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line14 ? c.line14 : "no line 14");
+        QStringList lines = fullLines();
+        lines.removeLast();
+        if (c.line14)
+            lines << c.line14;
+        writeLines(lines);
+        places.debug = c.debugBefore;
+        places.title = kCaption;
+        config.Config_load(places);
+        EXPECT_EQ(places.debug, c.debugAfter);
+        EXPECT_EQ(places.title, c.marked ? kDebugCaption : kCaption);
+    }
+}
+
+TEST_F(ConfigFileTest, DebugMarkGoesOntoTheCaptionOnce)
+{
+    writeLines(fullLines());
+    config.Config_load(places);
+    config.Config_load(places);
+    EXPECT_EQ(places.title, kDebugCaption);
+
+    places.title = QStringLiteral("Marlune DEBUG build");
+    config.Config_load(places);
+    EXPECT_EQ(places.title, QStringLiteral("Marlune DEBUG build"));
+}
+
+TEST_F(ConfigFileTest, LanguageLine)
+{
+    const qint16 unchanged = 777;
+    const struct
+    {
+        const char *line;
+        qint16 expected;
+    } cases[] = {
+        {"Sprache=1000", 1000},     {"Sprache=2000.9", 2000},    {"Sprache=-0.5", -1},
+        {"Sprache=32767", 32767},   {"Sprache=-32768", -32768},  {"Sprache=5", 5},
+        {"Sprache=32768", unchanged}, {"Sprache=-32768.5", unchanged}, {"Sprache=abc", unchanged},
+        {"Sprache=12abc", unchanged}, {"Sprache=", unchanged},    {"Sprache=nan", unchanged},
+        {"Sprache=inf", unchanged}, {"2000", 2000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        QStringList lines = fullLines();
+        lines[12] = QString::fromUtf8(c.line);
+        writeLines(lines);
+        places.languageValue = unchanged;
+        config.Config_load(places);
+        EXPECT_EQ(places.languageValue, c.expected);
+    }
+}
+
+TEST_F(ConfigFileTest, MissingUserIdLineShiftsEveryLaterLine)
+{
+    // Hand-edited on Linux: bare LF line ends.
+    const QString scrambled = Encrypt(QStringLiteral("geheim"));
+    writeLines({"[Marlune]", "IP=127.0.0.7", "PW=" + scrambled, "Path=/var/tuxbox/boot/", "PathSettings1=/n/",
+                "PathSettings2=/e/", "PathSettings3=/l/", "Datei1=/r1", "Datei2=/r2", "Datei3=/r3",
+                "Datei4=/r4", "Sprache=1000", "Debug=True"},
+               "\n");
+    config.Config_load(places);
+
+    EXPECT_EQ(record.IP(), "127.0.0.7");
+    EXPECT_EQ(record.UserID(), "PW=" + scrambled);
+    EXPECT_EQ(record.PW(), Decrypt(QStringLiteral("Path=/var/tuxbox/boot/")));
+    EXPECT_EQ(record.Path(), "PathSettings1=/n/");
+    EXPECT_EQ(record.PathSettings1(), "PathSettings2=/e/");
+    EXPECT_EQ(record.PathSettings2(), "PathSettings3=/l/");
+    EXPECT_EQ(record.PathSettings3(), "Datei1=/r1");
+    EXPECT_EQ(places.recent, QStringList({"Datei2=/r2", "Datei3=/r3", "Datei4=/r4", "Sprache=1000"}));
+    EXPECT_EQ(places.languageValue, 777);   // line 13 now reads "Debug=True"
+    EXPECT_FALSE(places.debug);             // line 14 is past the end
+}
+
+TEST_F(ConfigFileTest, FilesThatAreIgnored)
+{
+    QStringList lowerHeader = fullLines();
+    lowerHeader[0] = "[marlune]";
+    QStringList blankAfterHeader = fullLines();
+    blankAfterHeader[0] = "[Marlune] ";
+    QStringList noBrackets = fullLines();
+    noBrackets[0] = "Marlune";
+
+    const struct
+    {
+        const char *name;
+        bool exists;
+        QByteArray bytes;
+        bool missingOrEmpty;
+    } cases[] = {
+        {"missing", false, {}, true},
+        {"empty", true, {}, true},
+        {"header in other letter case", true, (lowerHeader.join("\r\n") + "\r\n").toUtf8(), false},
+        {"header with a trailing blank", true, (blankAfterHeader.join("\r\n") + "\r\n").toUtf8(), false},
+        {"header without brackets", true, (noBrackets.join("\r\n") + "\r\n").toUtf8(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(filePath());
+        if (c.exists) {
+            ASSERT_TRUE(testfiles::write(filePath(), c.bytes));
+        }
+        EXPECT_EQ(config.isMissingOrEmpty(), c.missingOrEmpty);
+
+        const Snapshot before = snapshot();
+        config.Config_load(places);
+        EXPECT_TRUE(snapshot() == before);
+        EXPECT_EQ(places.recentShown, 0);
+    }
+}
+
+TEST_F(ConfigFileTest, EmptyValuesKeepFieldsButClearRecentFiles)
+{
+    const struct
+    {
+        const char *name;
+        QStringList lines;
+        QString ip;
+        QString userId;
+    } cases[] = {
+        {"file cut after line 3", {"[Marlune]", "IP=127.0.0.9", "UserID=anna"}, "127.0.0.9", "anna"},
+        {"bare keys",
+         {"[Marlune]", "IP=", "UserID=", "PW=", "Path=", "PathSettings1=", "PathSettings2=", "PathSettings3=",
+          "Datei1=", "Datei2=", "Datei3=", "Datei4=", "Sprache=", "Debug="},
+         "before0", "before1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        places.recentShown = 0;
+        writeLines(c.lines);
+        config.Config_load(places);
+
+        const QStringList fields = fieldsOf(record);
+        EXPECT_EQ(fields[0], c.ip);
+        EXPECT_EQ(fields[1], c.userId);
+        EXPECT_EQ(fields.mid(2), QStringList({"before2", "before3", "before4", "before5", "before6"}));
+        EXPECT_EQ(places.recent, QStringList({"", "", "", ""}));
+        EXPECT_EQ(places.recentShown, 1);
+        EXPECT_EQ(places.languageValue, 777);
+        EXPECT_FALSE(places.debug);
+    }
+}
+
+TEST_F(ConfigFileTest, PasswordLine)
+{
+    const QString unchanged = QStringLiteral("vorher");
+    const struct
+    {
+        const char *name;
+        QString line;
+        bool storeAnswers;
+        QString kept;
+        QString expected;
+    } cases[] = {
+        {"scrambled line from before wins", "PW=" + Encrypt("alt"), true, "neu", "alt"},
+        {"bare line: the store has it", "PW=", true, "neu", "neu"},
+        {"bare line: the store has none", "PW=", true, "", unchanged},
+        {"bare line: no store answers", "PW=", false, "neu", unchanged},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines = fullLines();
+        lines[3] = c.line;
+        writeLines(lines);
+        store->answers = c.storeAnswers;
+        store->kept = c.kept;
+        record.setPW(unchanged);
+        config.Config_load(places);
+        EXPECT_EQ(record.PW(), c.expected);
+    }
+}
+
+TEST_F(ConfigFileTest, LinesInWindows1252AreReadAndWrittenBackAsUtf8)
+{
+    QByteArray bytes = "[Marlune]\r\nIP=127.0.0.7\r\n"
+                       "UserID=J\xc3\xbcrgen\r\n"                          // UTF-8
+                       "PW=\r\n"
+                       "Path=/\xe4/\r\n"                                   // Windows-1252
+                       "PathSettings1=/n/\r\nPathSettings2=/e/\r\nPathSettings3=/l/\r\n"
+                       "Datei1=C:\\Bilder\\M\xfcnchen \x80 \x93x\x94.bmp\r\n"  // Windows-1252
+                       "Datei2=/r2\r\nDatei3=/r3\r\nDatei4=/r4\r\nSprache=1000\r\n";
+    ASSERT_TRUE(testfiles::write(filePath(), bytes));
+    config.Config_load(places);
+
+    const QString munich = QStringLiteral("C:\\Bilder\\München € “x”.bmp");
+    EXPECT_EQ(record.IP(), "127.0.0.7");
+    EXPECT_EQ(record.UserID(), "Jürgen");
+    EXPECT_EQ(record.Path(), "/ä/");
+    EXPECT_EQ(record.PathSettings1(), "/n/");
+    EXPECT_EQ(places.recent, QStringList({munich, "/r2", "/r3", "/r4"}));
+    EXPECT_EQ(places.languageValue, 1000);
+
+    config.Config_save(places);
+    const QByteArray saved = testfiles::read(filePath());
+    EXPECT_TRUE(saved.contains(("Datei1=" + munich + "\r\n").toUtf8()));
+    EXPECT_TRUE(saved.contains("Path=/\xc3\xa4/\r\n"));
+}
+
+class UnwritableConfigTest : public ConfigFileTest
+{
+protected:
+    // Config_save fails silently and leaves the old file as it was, with
+    // no half-written copy beside it.
+    void expectSaveKeepsOldFile()
+    {
+        const QByteArray old = testfiles::read(filePath());
+        record.setUserID(QStringLiteral("changed"));
+        config.Config_save(places);
+        EXPECT_EQ(testfiles::read(filePath()), old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList("marlune.cfg"));
+    }
+};
+
+TEST_F(UnwritableConfigTest, ReadOnlyFolder)
+{
+    writeLines(fullLines());
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QFile probe(dir.filePath(QStringLiteral("probe")));
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        GTEST_SKIP() << "this user writes into read-only folders (root); see FullDisk";
+    }
+    expectSaveKeepsOldFile();
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(UnwritableConfigTest, FullDisk)
+{
+    writeLines(fullLines());
+    // A file size limit fails the write part-way, as a full disk would, also for root.
+    rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = before;
+    tight.rlim_cur = 40;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    expectSaveKeepsOldFile();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+}
+
+TEST(PasswordScramble, IsItsOwnInverseAndNeverMakesALineBreak)
+{
+    EXPECT_EQ(Encrypt(QString()), QString());
+    EXPECT_NE(Encrypt(QStringLiteral("qwmz7")), QStringLiteral("qwmz7"));
+    // Every character a password may hold, U+0020 upwards.
+    for (uint code = 0x20; code <= 0xffff; ++code) {
+        const QString one{QChar(char16_t(code))};
+        const QString scrambled = Encrypt(one);
+        ASSERT_EQ(scrambled.size(), 1) << code;
+        ASSERT_NE(scrambled[0], u'\r') << code;
+        ASSERT_NE(scrambled[0], u'\n') << code;
+        ASSERT_EQ(Decrypt(scrambled), one) << code;
+    }
+}
+
+} // namespace

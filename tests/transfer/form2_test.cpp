@@ -1,0 +1,271 @@
+#include "transfer/form2.h"
+
+#include "config/configfile.h"
+#include "config/fakeconfigplaces.h"
+#include "config/infilepasswordstore.h"
+#include "support/fakeshell.h"
+#include "support/testfiles.h"
+#include "transfer/ipaddresscontrol.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FakePinger : public Pinger
+{
+public:
+    bool ping(const QString &address) override
+    {
+        asked << address;
+        return answer;
+    }
+    QStringList asked;
+    bool answer = false;
+};
+
+// The dialog wired to a configuration file the way the main window does it.
+class Form2Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QObject::connect(&form, &Form2::saveRequested, [this] { config.Config_save(places); });
+        QObject::connect(&form, &Form2::loadRequested, [this] { config.Config_load(places); });
+    }
+
+    template<class T>
+    T *child(const char *name)
+    {
+        T *found = form.findChild<T *>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QString savedLine(int line) const
+    {
+        return QString::fromUtf8(testfiles::read(config.path())).split(QStringLiteral("\r\n")).value(line - 1);
+    }
+
+    FakeShell shell;
+    FakePinger *pinger = new FakePinger;
+    Form2 form{shell, std::unique_ptr<Pinger>(pinger)};
+    FakeConfigPlaces places{form};
+    ConfigFile config{shell.programDir(), QStringLiteral("Marlune"), std::make_unique<InFilePasswordStore>()};
+};
+
+TEST_F(Form2Test, StartsHiddenWithTheDesignedDefaultsAndLimits)
+{
+    EXPECT_FALSE(form.isVisible());
+    for (int i = 0; i <= int(ConnectionField::PathSettings3); ++i)
+        EXPECT_EQ(form.field(ConnectionField(i)), ConnectionSettings::designedDefault(ConnectionField(i))) << i;
+
+    const struct
+    {
+        const char *name;
+        int maxLength;
+    } limits[] = {{"Text2", 20}, {"Text3", 20}, {"Text4", 50}, {"Text5", 50}, {"Text6", 32767}, {"Text7", 32767}};
+    for (const auto &l : limits)
+        EXPECT_EQ(child<QLineEdit>(l.name)->maxLength(), l.maxLength) << l.name;
+
+    QLineEdit *password = child<QLineEdit>("Text3");
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password), u'*');
+}
+
+TEST_F(Form2Test, EachFieldIsItsInput)
+{
+    const struct
+    {
+        ConnectionField field;
+        const char *input;
+        const char *value;
+    } cases[] = {
+        {ConnectionField::IP, "ccrpIPAddress1", "127.0.0.3"},
+        {ConnectionField::UserID, "Text2", "user"},
+        {ConnectionField::PW, "Text3", "secret"},
+        {ConnectionField::Path, "Text4", "/boot/"},
+        {ConnectionField::PathSettings1, "Text5", "/zapit/"},
+        {ConnectionField::PathSettings2, "Text6", "/enigma/"},
+        {ConnectionField::PathSettings3, "Text7", "/lcars/"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.input);
+        QWidget *input = child<QWidget>(c.input);
+        // Typed into the input: the transfers see it at once.
+        input->setProperty("text", QString::fromUtf8(c.value));
+        EXPECT_EQ(form.field(c.field), QString::fromUtf8(c.value));
+        form.setField(c.field, QString());
+        EXPECT_EQ(input->property("text").toString(), QString());
+    }
+}
+
+TEST_F(Form2Test, ButtonsAndCloseBox)
+{
+    enum Action { Save, Cancel, CloseBox };
+    const struct
+    {
+        const char *name;
+        bool configurationSaved;
+        Action action;
+        QString userIdAfter;
+        QString savedUserIdAfter;   // line 3 of the file; "" when there is no file
+    } cases[] = {
+        {"abbrechen restores the saved user id", true, Cancel, "saved", "UserID=saved"},
+        {"abbrechen without a configuration keeps the edit", false, Cancel, "edited", ""},
+        {"close box keeps the edit in force", true, CloseBox, "edited", "UserID=saved"},
+        {"speichern writes the edit", true, Save, "edited", "UserID=edited"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(config.path());
+        form.setUserID(QStringLiteral("saved"));
+        if (c.configurationSaved) {
+            form.showFromMenu();
+            child<QPushButton>("Command1")->click();
+            EXPECT_FALSE(form.isVisible());
+        }
+        form.showFromMenu();
+        ASSERT_TRUE(form.isVisible());
+        child<QLineEdit>("Text2")->setText(QStringLiteral("edited"));
+
+        switch (c.action) {
+        case Save: child<QPushButton>("Command1")->click(); break;
+        case Cancel: child<QPushButton>("Command2")->click(); break;
+        case CloseBox: form.close(); break;
+        }
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.UserID(), c.userIdAfter);
+        EXPECT_EQ(savedLine(3), c.savedUserIdAfter);
+    }
+}
+
+TEST_F(Form2Test, Layout)
+{
+    EXPECT_EQ(form.size(), QSize(297, 329));
+    const struct
+    {
+        const char *name;
+        const char *parent;
+        QRect place;
+    } cases[] = {
+        {"Frame1", "Form2", {8, 8, 281, 41}},
+        {"ccrpIPAddress1", "Frame1", {8, 15, 225, 19}},
+        {"Command3", "Frame1", {236, 16, 41, 17}},
+        {"Frame3", "Form2", {152, 56, 137, 41}},
+        {"Text3", "Frame3", {8, 16, 121, 19}},
+        {"Text7", "Frame7", {8, 16, 265, 19}},
+        {"Frame7", "Form2", {8, 248, 281, 41}},
+        {"Command2", "Form2", {152, 296, 137, 25}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *widget = child<QWidget>(c.name);
+        EXPECT_EQ(widget->geometry(), c.place);
+        EXPECT_EQ(widget->parentWidget()->objectName(), QLatin1String(c.parent));
+    }
+}
+
+TEST_F(Form2Test, Captions)
+{
+    const int designed = -1;
+    const struct
+    {
+        int language;
+        const char *name;
+        const char *caption;
+    } cases[] = {
+        {designed, "Form2", "FTP Einstellung"},
+        {designed, "Frame4", "Pfad zur logo-lcd/logo-fb Datei"},
+        {designed, "Command2", "abbrechen"},
+        {0, "Form2", "FTP Einstellungen"},
+        {1000, "Form2", "FTP Setup"},
+        {1000, "Frame3", "Password"},
+        {1000, "Frame7", "Path to lcars.dvb/transponders.dvb2 file (Lcars)"},
+        {1000, "Command1", "Save"},
+        {1000, "Command2", "Cancel"},
+        {1000, "Command3", "PING"},
+        {2000, "Frame1", "DBOX2 IP"},
+        {2000, "Command1", "Zapisz"},
+        {2000, "Command3", "PING"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.language) + " " + c.name);
+        if (c.language != designed) {
+            shell.language = c.language;
+            form.applyTexts();
+        }
+        QWidget *widget = QLatin1String(c.name) == QLatin1String("Form2") ? &form : child<QWidget>(c.name);
+        QString caption = widget->windowTitle();
+        if (auto *box = qobject_cast<QGroupBox *>(widget))
+            caption = box->title();
+        else if (auto *button = qobject_cast<QPushButton *>(widget))
+            caption = button->text();
+        EXPECT_EQ(caption, QString::fromUtf8(c.caption));
+    }
+}
+
+TEST_F(Form2Test, PingMessage)
+{
+    const struct
+    {
+        bool answers;
+        int language;
+        const char *address;
+        const char *message;
+        PromptIcon icon;
+    } cases[] = {
+        {true, 1000, "127.0.0.1", "Ping to DBOX2 with IP 127.0.0.1 was successful.", PromptIcon::None},
+        {false, 0, "127.0.0.2", "Ping an DBOX2 mit IP 127.0.0.2 ist fehlgeschlagen.", PromptIcon::Error},
+        {false, 1000, "", "Ping to DBOX2 with IP  has failed.", PromptIcon::Error},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        shell.prompts.clear();
+        pinger->asked.clear();
+        pinger->answer = c.answers;
+        shell.language = c.language;
+        form.setIP(QString::fromUtf8(c.address));
+        child<QLineEdit>("Text4")->setFocus();
+
+        child<QPushButton>("Command3")->click();
+
+        EXPECT_EQ(pinger->asked, QStringList(QString::fromUtf8(c.address)));
+        ASSERT_EQ(shell.prompts.prompts().size(), 1u);
+        const ScriptedPrompter::Prompt &shown = shell.prompts.prompts().front();
+        EXPECT_EQ(shown.kind, ScriptedPrompter::Kind::Message);
+        EXPECT_EQ(shown.title, QStringLiteral("Marlune"));
+        EXPECT_EQ(shown.text, QString::fromUtf8(c.message));
+        EXPECT_EQ(shown.icon, c.icon);
+        // The after-show step: ready to type a new address.
+        EXPECT_EQ(form.focusWidget(), child<QWidget>("octet1"));
+    }
+}
+
+TEST(IpAddressControlTest, TextProperty)
+{
+    const struct
+    {
+        const char *written;
+        const char *read;
+    } cases[] = {
+        {"192.168.0.23", "192.168.0.23"},
+        {"010.001.000.023", "10.1.0.23"},
+        {"", ""},
+        {"300.1.2.3", ".1.2.3"},
+        {"1.2.3", "1.2.3."},
+        {"1.2.3.4.5", "1.2.3.4"},
+        {"a.b.c.d", ""},
+    };
+    IpAddressControl control(std::make_unique<FakePinger>());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.written);
+        control.setText(QString::fromUtf8(c.written));
+        EXPECT_EQ(control.text(), QString::fromUtf8(c.read));
+        EXPECT_EQ(control.property("text").toString(), QString::fromUtf8(c.read));
+    }
+}
+
+} // namespace

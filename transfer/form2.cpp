@@ -1,0 +1,186 @@
+#include "transfer/form2.h"
+
+#include "app/shell.h"
+#include "transfer/ipaddresscontrol.h"
+
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+// The layout is drawn in twips, 15 to a pixel.
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+// The password shows as "*", whatever the desktop style would draw.
+class StarPasswordStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return u'*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QGroupBox *frame(QWidget *parent, const char *name, const QString &caption, QRect place)
+{
+    auto *box = new QGroupBox(caption, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(place);
+    return box;
+}
+
+QLineEdit *input(QGroupBox *frame, const char *name, int maxLength, QRect place)
+{
+    auto *edit = new QLineEdit(frame);
+    edit->setObjectName(QLatin1String(name));
+    if (maxLength > 0)
+        edit->setMaxLength(maxLength);
+    edit->setGeometry(place);
+    return edit;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption, QRect place)
+{
+    auto *push = new QPushButton(caption, parent);
+    push->setObjectName(QLatin1String(name));
+    // Enter in a field must not save or cancel behind the user's back.
+    push->setAutoDefault(false);
+    push->setGeometry(place);
+    return push;
+}
+
+} // namespace
+
+Form2::Form2(Shell &shell, std::unique_ptr<Pinger> pinger, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_shell(shell)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("FTP Einstellung"));
+    // The designed window is 4470 x 4935 twips outside; this client area
+    // gives the controls the same 8-pixel margin on every side.
+    setFixedSize(297, 329);
+
+    Frame1 = frame(this, "Frame1", QStringLiteral("DBOX2 IP"), twips(120, 120, 4215, 615));
+    ccrpIPAddress1 = new IpAddressControl(std::move(pinger), Frame1);
+    ccrpIPAddress1->setObjectName(QStringLiteral("ccrpIPAddress1"));
+    ccrpIPAddress1->setGeometry(twips(120, 225, 3375, 285));
+    Command3 = button(Frame1, "Command3", QStringLiteral("PING"), twips(3540, 240, 615, 255));
+
+    Frame2 = frame(this, "Frame2", QStringLiteral("User ID"), twips(120, 840, 2055, 615));
+    Text2 = input(Frame2, "Text2", 20, twips(120, 240, 1815, 285));
+    Frame3 = frame(this, "Frame3", QStringLiteral("Passwort"), twips(2280, 840, 2055, 615));
+    Text3 = input(Frame3, "Text3", 20, twips(120, 240, 1815, 285));
+    Text3->setEchoMode(QLineEdit::Password);
+    auto *stars = new StarPasswordStyle;
+    stars->setParent(Text3);
+    Text3->setStyle(stars);
+
+    const QRect pathPlace = twips(120, 240, 3975, 285);
+    Frame4 = frame(this, "Frame4", QStringLiteral("Pfad zur logo-lcd/logo-fb Datei"), twips(120, 1560, 4215, 615));
+    Text4 = input(Frame4, "Text4", 50, pathPlace);
+    Frame5 = frame(this, "Frame5", QStringLiteral("Pfad zur services.xml/bouquets.xml Datei (Neutrino)"),
+                   twips(120, 2280, 4215, 615));
+    Text5 = input(Frame5, "Text5", 50, pathPlace);
+    Frame6 = frame(this, "Frame6", QStringLiteral("Pfad zu services/bouquet Datei (Enigma)"),
+                   twips(120, 3000, 4215, 615));
+    Text6 = input(Frame6, "Text6", 0, pathPlace);
+    Frame7 = frame(this, "Frame7", QStringLiteral("Pfad zu lcars.dvb/transponders.dvb2 Datei (Lcars)"),
+                   twips(120, 3720, 4215, 615));
+    Text7 = input(Frame7, "Text7", 0, pathPlace);
+
+    Command1 = button(this, "Command1", QStringLiteral("speichern"), twips(120, 4440, 2055, 375));
+    Command2 = button(this, "Command2", QStringLiteral("abbrechen"), twips(2280, 4440, 2055, 375));
+    connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form2::Command3_Click);
+
+    for (int i = 0; i <= int(ConnectionField::PathSettings3); ++i)
+        setField(ConnectionField(i), designedDefault(ConnectionField(i)));
+
+    // Centred on the screen once; after that it reappears where the user left it.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+Form2::~Form2() = default;
+
+QLineEdit *Form2::textOf(ConnectionField which) const
+{
+    switch (which) {
+    case ConnectionField::UserID: return Text2;
+    case ConnectionField::PW: return Text3;
+    case ConnectionField::Path: return Text4;
+    case ConnectionField::PathSettings1: return Text5;
+    case ConnectionField::PathSettings2: return Text6;
+    case ConnectionField::PathSettings3: return Text7;
+    case ConnectionField::IP: break;
+    }
+    return nullptr;
+}
+
+QString Form2::field(ConnectionField which) const
+{
+    if (which == ConnectionField::IP)
+        return ccrpIPAddress1->text();
+    return textOf(which)->text();
+}
+
+void Form2::setField(ConnectionField which, const QString &value)
+{
+    if (which == ConnectionField::IP)
+        ccrpIPAddress1->setText(value);
+    else
+        textOf(which)->setText(value);
+}
+
+void Form2::applyTexts()
+{
+    setWindowTitle(m_shell.Text_load(10004));
+    QGroupBox *const frames[] = {Frame1, Frame2, Frame3, Frame4, Frame5, Frame6, Frame7};
+    for (int i = 0; i < 7; ++i)
+        frames[i]->setTitle(m_shell.Text_load(10048 + i));
+    Command1->setText(m_shell.Text_load(10055));
+    Command2->setText(m_shell.Text_load(10056));
+}
+
+void Form2::showFromMenu()
+{
+    show();
+    raise();
+    activateWindow();
+    ccrpIPAddress1->afterShow();
+}
+
+void Form2::Command1_Click()
+{
+    emit saveRequested();
+    hide();
+}
+
+void Form2::Command2_Click()
+{
+    emit loadRequested();
+    hide();
+}
+
+void Form2::Command3_Click()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool answered = ccrpIPAddress1->ping();
+    QGuiApplication::restoreOverrideCursor();
+
+    QString text = m_shell.Text_load(answered ? 10057 : 10058);
+    text.replace(QLatin1String("%1"), ccrpIPAddress1->text());
+    m_shell.showMessage(text, answered ? PromptIcon::None : PromptIcon::Error);
+    ccrpIPAddress1->afterShow();
+}
