@@ -1,7 +1,46 @@
+#include "app/cli.h"
+#include "app/form1.h"
+#include "dialogs/qtprompter.h"
+
 #include <QApplication>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+bool isCommandLineOption(int argc, char **argv)
+{
+    if (argc < 2)
+        return false;
+    const QByteArray first(argv[1]);
+    return first == "--lcd" || first == "--help" || first == "-h" || first == "--version";
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    if (isCommandLineOption(argc, argv)) {
+        // No window, no display needed.
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        int exitCode = 0;
+        runCommandLine(app.arguments().mid(1), out, err, exitCode);
+        return exitCode;
+    }
+
     QApplication app(argc, argv);
-    return 0;
+    QtPrompter prompter;
+    Form1Setup setup;
+    setup.programDir = QCoreApplication::applicationDirPath();
+    setup.executableName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    setup.prompter = &prompter;
+    setup.arguments = app.arguments().mid(1);
+
+    Form1 form1(setup);
+    form1.startUp();
+    return app.exec();
 }

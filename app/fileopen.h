@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QByteArray>
+
+// Where File_open sends a file, by its first bytes: MPEG sequence headers,
+// GIF, bitmap and JPEG pictures to the boot-logo page, all else to the LCD.
+enum class OpenTarget { BootLogo, Lcd };
+
+OpenTarget File_classify(const QByteArray &bytes);

@@ -1,0 +1,420 @@
+#include "app/form1.h"
+
+#include "app/droprouter.h"
+#include "app/fileopen.h"
+#include "app/frmlanguage.h"
+#include "bootlogo/bootlogopage.h"
+#include "bootlogo/mediaplayer.h"
+#include "config/catalogue.h"
+#include "dialogs/fileboxes.h"
+#include "lcd/lcdpage.h"
+#include "lcd/lcdpicture.h"
+#include "tabstrip/lighttab.h"
+#include "transfer/cftp.h"
+#include "transfer/channellistpage.h"
+#include "transfer/objecterror.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+constexpr int ClientWidth = 473;
+constexpr int ClientHeight = 233;
+
+const char *const TabCaptions =
+    "               logo-lcd               |                 logo-fb                 |"
+    "             Settings (FTP)             |Tab3|Tab4|Tab5|Tab6|Tab7|Tab8|Tab9|";
+
+// The boot-logo pipeline's working files, all in the program folder.
+const char *const WorkingFiles[] = {"fbtemp.tmp", "mpeg-1.par", "jpglogo.tmp", "bmplogo.tmp", "jpgtemp.tmp"};
+
+void removeIfPresent(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        QFile::remove(path);
+}
+
+} // namespace
+
+Form1::Form1(const Form1Setup &setup)
+    : m_programDir(setup.programDir)
+    , m_executableName(setup.executableName)
+    , m_prompter(setup.prompter)
+    , m_arguments(setup.arguments)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Marlune"));
+    // The fixed layout is measured for a small dialog font, and frames carry
+    // their caption on the border line.
+    setStyleSheet(QStringLiteral(
+        "QWidget { font-family: 'Liberation Sans', Arial, 'DejaVu Sans Condensed'; font-size: 11px; }"
+        "QGroupBox { border: 2px groove palette(mid); margin-top: 6px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px; padding: 0 2px; }"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    buildMenus();
+    buildPages();
+    installDrops();
+    setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+}
+
+Form1::~Form1() = default;
+
+QString Form1::captionForVersion(int major, int minor, int patch)
+{
+    return QStringLiteral("Marlune V%1.%2%3").arg(major).arg(minor).arg(patch);
+}
+
+void Form1::buildMenus()
+{
+    auto action = [this](QMenu *menu, const QString &name, const QString &caption) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(name);
+        m_actions.insert(name, a);
+        return a;
+    };
+    auto menu = [this](QMenu *parent, const QString &name, const QString &caption) {
+        QMenu *m = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
+        m->setObjectName(name);
+        m_menus.insert(name, m);
+        m_actions.insert(name, m->menuAction());
+        return m;
+    };
+
+    QMenu *datei = menu(nullptr, QStringLiteral("Datei"), QStringLiteral("Datei"));
+    connect(action(datei, QStringLiteral("Datei_öffnen"), QStringLiteral("Datei öffnen")), &QAction::triggered,
+            this, &Form1::Datei_oeffnen_Click);
+    QAction *separator = datei->addSeparator();
+    separator->setObjectName(QStringLiteral("Trennzeichen"));
+    m_actions.insert(separator->objectName(), separator);
+    for (int i = 1; i <= RecentFiles::Count; ++i) {
+        QAction *recent = action(datei, QStringLiteral("mnuRecent(%1)").arg(i), QString());
+        connect(recent, &QAction::triggered, this, [this, i] { mnuRecent_Click(i); });
+        m_mnuRecent[i - 1] = recent;
+    }
+    QAction *separator2 = datei->addSeparator();
+    separator2->setObjectName(QStringLiteral("Trennzeichen2"));
+    m_actions.insert(separator2->objectName(), separator2);
+    connect(action(datei, QStringLiteral("Beenden"), QStringLiteral("Beenden")), &QAction::triggered, this,
+            [this] { close(); });
+
+    QMenu *einstellungen = menu(nullptr, QStringLiteral("Einstellungen"), QStringLiteral("Einstellungen"));
+    action(einstellungen, QStringLiteral("FTP_Einstellung"), QStringLiteral("FTP Einstellung"));
+    QMenu *sprache = menu(einstellungen, QStringLiteral("Sprache"), QStringLiteral("Sprache"));
+    const struct { const char *name; const char *caption; int language; } languages[] = {
+        {"Sprache_Deutsch", "Deutsch", 0}, {"Sprache_English", "English", 1000}, {"Sprache_Polski", "Polski", 2000}};
+    for (const auto &l : languages) {
+        QAction *a = action(sprache, QString::fromLatin1(l.name), QString::fromLatin1(l.caption));
+        a->setCheckable(true);
+        const int language = l.language;
+        connect(a, &QAction::triggered, this, [this, language] { chooseLanguage(language); });
+    }
+
+    QMenu *extras = menu(nullptr, QStringLiteral("Extras"), QStringLiteral("Extras"));
+    action(extras, QStringLiteral("Tessel"), QStringLiteral("Tessel"));
+
+    QMenu *info = menu(nullptr, QStringLiteral("Infomenü"), QStringLiteral("?"));
+    action(info, QStringLiteral("Readme"), QStringLiteral("Readme"));
+    action(info, QStringLiteral("About"), QStringLiteral("Info über Marlune"));
+
+    for (const char *hidden : {"Trennzeichen", "Trennzeichen2", "Readme"})
+        m_actions.value(QString::fromLatin1(hidden))->setVisible(false);
+    for (QAction *recent : m_mnuRecent)
+        recent->setVisible(false);
+}
+
+void Form1::buildPages()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(ClientWidth, ClientHeight);
+    setCentralWidget(client);
+
+    m_lightTab1 = new LightTab(client);
+    m_lightTab1->setObjectName(QStringLiteral("LightTab1"));
+    m_lightTab1->setGeometry(8, 0, 457, 225);
+    m_lightTab1->setCaption(QString::fromLatin1(TabCaptions));
+
+    m_lcdPage = new LcdPage(*this, client);
+    m_bootLogoPage = new BootLogoPage(client);
+    m_channelListPage = new ChannelListPage(client);
+    m_frame7[0] = m_lcdPage;
+    m_frame7[1] = m_bootLogoPage;
+    m_frame7[2] = m_channelListPage;
+    for (int i = 0; i < 3; ++i) {
+        // Outside the visible area until the page switch places them.
+        m_frame7[i]->setObjectName(QStringLiteral("Frame7(%1)").arg(i));
+        m_frame7[i]->setGeometry(ClientWidth + 10, 0, 437, 195);
+        m_frame7[i]->hide();
+    }
+    connect(m_lightTab1, &LightTab::AfterTabChange, this, &Form1::AfterTabChange);
+}
+
+void Form1::installDrops()
+{
+    m_dropBlockers = {m_lightTab1, m_channelListPage, m_bootLogoPage->mediaPlayer1(), m_lcdPage->label(2)};
+    m_dropBlockers.remove(nullptr);
+
+    const auto lcdLoad = [this](const QString &path) { m_lcdPage->LCD_load(path, false); };
+    const auto fileOpen = [this](const QString &path) { File_open(path); };
+
+    DropRouter::install(centralWidget(), fileOpen, &m_dropBlockers);
+    DropRouter::install(m_lcdPage, lcdLoad, &m_dropBlockers);
+    for (int k = 1; k <= 10; ++k)
+        if (QPushButton *button = m_lcdPage->command(k))
+            DropRouter::install(button, lcdLoad);
+    DropRouter::install(m_lcdPage->picture1(), lcdLoad);
+    DropRouter::install(m_lcdPage->frame1(), lcdLoad);
+    DropRouter::install(m_lcdPage->frame2(), lcdLoad);
+
+    DropRouter::install(m_bootLogoPage, fileOpen, &m_dropBlockers);
+    for (int k = 11; k <= 14; ++k)
+        DropRouter::install(m_bootLogoPage->command(k), fileOpen);
+    DropRouter::install(m_bootLogoPage->frame3(), fileOpen);
+    DropRouter::install(m_bootLogoPage->text1(), fileOpen);
+    DropRouter::install(m_bootLogoPage->label1(), fileOpen);
+    DropRouter::install(m_bootLogoPage->label3(), fileOpen);
+}
+
+QAction *Form1::menuAction(const QString &name) const
+{
+    return m_actions.value(name);
+}
+
+QString Form1::Text_load(int id) const
+{
+    return ::Text_load(id, Language);
+}
+
+QString Form1::configFilePath() const
+{
+    return m_programDir + u'/' + m_executableName.toLower() + QLatin1String(".cfg");
+}
+
+void Form1::processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void Form1::setStatusText(const QString &text)
+{
+    m_bootLogoPage->setStatusText(text);
+}
+
+void Form1::startUp()
+{
+    // Each step on its own: a step that fails leaves the next one to run.
+    setWindowTitle(captionForVersion(MARLUNE_VERSION_MAJOR, MARLUNE_VERSION_MINOR, MARLUNE_VERSION_PATCH));
+
+    try {
+        m_ftp = std::make_unique<cFTP>();
+    } catch (const ObjectError &) {
+        // Without an internet layer there is simply no FTP client.
+    }
+
+    m_lcdPage->logo().clear();
+    m_lcdPage->refresh();
+
+    m_bootLogoPage->mediaPlayer1()->setFileName(QString());
+    removeIfPresent(programFile(QStringLiteral("fbtemp.tmp")));
+
+    const QString startLogo = programFile(QStringLiteral("logo-lcd"));
+    if (QFileInfo::exists(startLogo))
+        m_lcdPage->LCD_load(startLogo, true);
+
+    m_lightTab1->setNumberOfTabs(3);
+    m_lightTab1->setActiveTab(0);
+
+    const QFileInfo config(configFilePath());
+    if (!config.exists() || config.size() == 0) {
+        hide();
+        m_frmLanguage = new FrmLanguage(this);
+        connect(m_frmLanguage, &FrmLanguage::confirmed, this, [this](int language) {
+            Language = language;
+            Sprache_setzen();
+            show();
+        });
+        m_frmLanguage->show();
+    } else {
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+        show();
+    }
+
+    Sprache_setzen();
+
+    QString commandLine = m_arguments.join(u' ');
+    commandLine.remove(u'"');
+    if (!commandLine.isEmpty())
+        File_open(commandLine);
+}
+
+void Form1::AfterTabChange(int index)
+{
+    if (index > 2 || index < 0)
+        return;
+    for (int i = 0; i < 3; ++i)
+        if (i != index)
+            m_frame7[i]->hide();
+    const QRect tab = m_lightTab1->geometry();
+    m_frame7[index]->setGeometry(tab.left() + 10, tab.top() + 25, tab.width() - 20, tab.height() - 30);
+    m_frame7[index]->raise();
+    m_frame7[index]->show();
+}
+
+void Form1::File_open(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0) {
+        showText(10063, PromptIcon::Error);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    if (File_classify(bytes) == OpenTarget::BootLogo) {
+        m_lightTab1->setActiveTab(1);
+        processEvents();
+        // The boot-logo loader enters the file into the recent list.
+        Recent_add(path);
+    } else {
+        m_lightTab1->setActiveTab(0);
+        processEvents();
+        m_lcdPage->LCD_load(path, false);
+    }
+}
+
+void Form1::Recent_add(const QString &path)
+{
+    m_recent.add(path);
+    Recent_show();
+}
+
+void Form1::Recent_show()
+{
+    for (int i = 1; i <= RecentFiles::Count; ++i) {
+        const QString caption = RecentFiles::caption(m_recent.slot(i));
+        m_mnuRecent[i - 1]->setText(caption);
+        m_mnuRecent[i - 1]->setVisible(!caption.isEmpty());
+    }
+    const bool any = m_mnuRecent[0]->isVisible();
+    m_actions.value(QStringLiteral("Trennzeichen"))->setVisible(any);
+    m_actions.value(QStringLiteral("Trennzeichen2"))->setVisible(any);
+}
+
+void Form1::mnuRecent_Click(int number)
+{
+    const QString path = m_recent.slot(number);
+    if (QFileInfo::exists(path))
+        File_open(path);
+    else
+        showText(10117, PromptIcon::Error);
+}
+
+void Form1::Datei_oeffnen_Click()
+{
+    const QString filter = QStringLiteral("Logo (*.*)") + QChar(0) + QStringLiteral("*.*") + QChar(0) + QChar(0);
+    const QString path = FileBox_open(prompter(), filter, m_programDir);
+    if (!path.isEmpty())
+        File_open(path);
+}
+
+void Form1::chooseLanguage(int language)
+{
+    Language = language;
+    Sprache_setzen();
+}
+
+void Form1::Sprache_setzen()
+{
+    const struct { const char *name; int language; } checks[] = {
+        {"Sprache_Deutsch", 0}, {"Sprache_English", 1000}, {"Sprache_Polski", 2000}};
+    for (const auto &c : checks)
+        m_actions.value(QString::fromLatin1(c.name))->setChecked(Language == c.language);
+
+    const struct { const char *name; int id; } menus[] = {
+        {"Datei", 10000}, {"Datei_öffnen", 10001}, {"Beenden", 10002}, {"Einstellungen", 10003},
+        {"FTP_Einstellung", 10004}, {"Sprache", 10005}, {"Extras", 10006}, {"About", 10007}, {"Readme", 10129}};
+    for (const auto &m : menus)
+        m_actions.value(QString::fromUtf8(m.name))->setText(Text_load(m.id));
+
+    m_actions.value(QStringLiteral("Readme"))->setVisible(QFileInfo::exists(programFile(Text_load(10010))));
+
+    for (int k = 1; k <= 26; ++k) {
+        QPushButton *button = k <= 10 ? m_lcdPage->command(k)
+            : k <= 14                 ? m_bootLogoPage->command(k)
+                                      : m_channelListPage->command(k);
+        if (button)
+            button->setText(Text_load(10011 + k));
+    }
+    m_lcdPage->frame1()->setTitle(Text_load(10038));
+    m_lcdPage->frame2()->setTitle(Text_load(10039));
+    m_bootLogoPage->frame3()->setTitle(Text_load(10040));
+    for (int f = 4; f <= 6; ++f)
+        m_channelListPage->frame(f)->setTitle(Text_load(10037 + f));
+    for (int l = 4; l <= 7; ++l)
+        m_lcdPage->label(l)->setText(Text_load(10040 + l));
+
+    for (const auto &listener : languageListeners)
+        listener();
+}
+
+void Form1::setControlsEnabled(bool enabled)
+{
+    for (int k = 1; k <= 26; ++k) {
+        QPushButton *button = k <= 10 ? m_lcdPage->command(k)
+            : k <= 14                 ? m_bootLogoPage->command(k)
+                                      : m_channelListPage->command(k);
+        if (button)
+            button->setEnabled(enabled);
+    }
+    m_lcdPage->frame1()->setEnabled(enabled);
+    m_lcdPage->frame2()->setEnabled(enabled);
+    m_bootLogoPage->frame3()->setEnabled(enabled);
+    m_lcdPage->picture1()->setEnabled(enabled);
+    m_bootLogoPage->text1()->setEnabled(enabled);
+    m_bootLogoPage->mediaPlayer1()->setEnabled(enabled);
+}
+
+void Form1::Program_end()
+{
+    m_bootLogoPage->mediaPlayer1()->setFileName(QString());
+    for (const char *name : WorkingFiles)
+        removeIfPresent(programFile(QString::fromLatin1(name)));
+    if (m_frmLanguage) {
+        // Closing the chooser would confirm it and show this window again.
+        m_frmLanguage->disconnect(this);
+        m_frmLanguage->close();
+    }
+    if (!m_ending) {
+        m_ending = true;
+        close();
+        m_ending = false;
+    }
+    // Closes a connection that is still open.
+    m_ftp.reset();
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    // Closing is never refused; Program_end may then run twice, harmlessly.
+    if (!m_ending)
+        Program_end();
+    event->accept();
+}
+
+FrmLanguage *Form1::frmLanguage() const
+{
+    return m_frmLanguage;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class QComboBox;
+class QPushButton;
+
+// The chooser of the first start: confirming with OK or by closing the
+// window gives 0, 1000 or 2000 for Deutsch, English or Polski.
+class FrmLanguage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FrmLanguage(QWidget *owner = nullptr);
+
+    QComboBox *combo1() const { return m_combo1; }
+    QPushButton *command1() const { return m_command1; }
+
+signals:
+    void confirmed(int language);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void confirm();
+
+    QComboBox *m_combo1;
+    QPushButton *m_command1;
+    bool m_confirmed = false;
+};

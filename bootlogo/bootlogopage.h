@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+#include <map>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class MediaPlayer;
+
+// The boot-logo page, Frame7(1): load, transfer and save buttons, the
+// bit-rate box, the preview and the status line.
+class BootLogoPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit BootLogoPage(QWidget *parent = nullptr);
+
+    QPushButton *command(int number) const;
+    QGroupBox *frame3() const { return m_frame3; }
+    QLineEdit *text1() const { return m_text1; }
+    MediaPlayer *mediaPlayer1() const { return m_mediaPlayer1; }
+    QLabel *label1() const { return m_label1; }
+    QLabel *label3() const { return m_label3; }
+
+    // Label1: shown and repainted at once.
+    void setStatusText(const QString &text);
+
+private:
+    std::map<int, QPushButton *> m_commands;
+    QGroupBox *m_frame3 = nullptr;
+    QLineEdit *m_text1 = nullptr;
+    MediaPlayer *m_mediaPlayer1 = nullptr;
+    QLabel *m_label1 = nullptr;
+    QLabel *m_label3 = nullptr;
+};

@@ -1,0 +1,130 @@
+#include "form1fixture.h"
+
+#include "bootlogo/mediaplayer.h"
+#include "lcd/lcdpicture.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using Form1Test = Form1Fixture;
+
+TEST_F(Form1Test, StartUpShowsTheLcdPageWithTheLogoBesideTheProgram)
+{
+    writeConfig();
+    QByteArray raw(7680, char(0xFF));
+    raw[0] = 0;
+    testfiles::write(path("logo-lcd"), raw);
+    testfiles::write(path("fbtemp.tmp"), "stale");
+
+    Form1 &f = start();
+    EXPECT_EQ(f.windowTitle(), "Marlune V1.00");
+    EXPECT_EQ(Form1::captionForVersion(1, 2, 3), "Marlune V1.23");
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.centralWidget()->size(), QSize(473, 233));
+    EXPECT_TRUE(f.lcdPage()->logo().isBlack(0, 0));
+    EXPECT_FALSE(f.lcdPage()->logo().isBlack(1, 0));
+    EXPECT_FALSE(f.mnuRecent(1)->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(path("fbtemp.tmp")));
+    EXPECT_TRUE(prompts.prompts().empty());
+    EXPECT_EQ(f.lightTab1()->numberOfTabs(), 3);
+    EXPECT_EQ(visiblePage(), 0);
+    EXPECT_EQ(f.frame7(0)->geometry(), QRect(18, 25, 437, 195));
+    EXPECT_NE(f.ftp(), nullptr);
+}
+
+TEST_F(Form1Test, ControlsSitAtTheirDesignedPlaces)
+{
+    writeConfig();
+    Form1 &f = start();
+    EXPECT_EQ(f.lightTab1()->geometry(), QRect(8, 0, 457, 225));
+    EXPECT_EQ(f.lcdPage()->command(1)->geometry(), QRect(0, 8, 129, 25));
+    EXPECT_EQ(f.lcdPage()->command(3)->geometry(), QRect(296, 136, 129, 25));
+    EXPECT_EQ(f.lcdPage()->picture1()->geometry(), QRect(152, 8, 124, 68));
+    EXPECT_EQ(f.lcdPage()->picture1()->contentsRect().size(), QSize(120, 64));
+    EXPECT_EQ(f.lcdPage()->frame2()->geometry(), QRect(152, 120, 121, 41));
+    EXPECT_EQ(f.bootLogoPage()->mediaPlayer1()->geometry(), QRect(152, 8, 210, 167));
+    EXPECT_EQ(f.bootLogoPage()->text1()->text(), "10000000");
+    EXPECT_EQ(f.bootLogoPage()->text1()->maxLength(), 8);
+    EXPECT_EQ(f.channelListPage()->frame(6)->geometry(), QRect(290, 8, 145, 161));
+    EXPECT_EQ(f.channelListPage()->command(26)->geometry(), QRect(8, 120, 129, 25));
+    EXPECT_EQ(f.channelListPage()->command(26)->text(), "transponders Upload");
+}
+
+TEST_F(Form1Test, TabsShowExactlyOnePageAlwaysInTheSamePlace)
+{
+    writeConfig();
+    Form1 &f = start();
+    for (int tab : {0, 1, 2, 0}) {
+        f.lightTab1()->setActiveTab(tab);
+        EXPECT_EQ(visiblePage(), tab);
+        EXPECT_EQ(f.frame7(tab)->geometry(), QRect(18, 25, 437, 195));
+    }
+    f.AfterTabChange(3);
+    EXPECT_EQ(visiblePage(), 0);
+}
+
+TEST_F(Form1Test, ExitRemovesTheWorkingFilesAndClosesTheWindow)
+{
+    writeConfig();
+    Form1 &f = start();
+    const QStringList files = {"fbtemp.tmp", "mpeg-1.par", "jpglogo.tmp", "bmplogo.tmp", "jpgtemp.tmp"};
+    for (const QString &name : files)
+        testfiles::write(path(name), "x");
+    testfiles::write(path("logo-lcd"), "kept");
+
+    f.menuAction("Beenden")->trigger();
+    for (const QString &name : files)
+        EXPECT_FALSE(QFileInfo::exists(path(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path("logo-lcd")));
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.ftp(), nullptr);
+    EXPECT_EQ(f.bootLogoPage()->mediaPlayer1()->fileName(), QString());
+    f.Program_end();   // a second run finds nothing left to do
+}
+
+TEST_F(Form1Test, LoadDrawAndSaveThroughTheWindow)
+{
+    writeConfig();
+    Form1 &f = start();
+    QImage picture(240, 128, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    ASSERT_TRUE(picture.save(path("picture.bmp"), "BMP"));
+
+    prompts.answer(path("picture.bmp"));
+    QTest::mouseClick(f.lcdPage()->command(1), Qt::LeftButton);
+    ASSERT_EQ(prompts.prompts().size(), 2u);
+    EXPECT_EQ(prompts.prompts()[0].title, QStringLiteral("Öffnen"));
+    EXPECT_EQ(prompts.prompts()[0].request.initialDirectory, dir.path());
+    EXPECT_EQ(prompts.prompts()[1].text,
+              text(10111).replace("%1", "240").replace("%2", "128") + "\r\n" + text(10114));
+    EXPECT_EQ(f.mnuRecent(1)->text(), path("picture.bmp"));
+
+    QTest::mousePress(f.lcdPage()->picture1(), Qt::LeftButton, {}, QPoint(2 + 5, 2 + 6));
+    prompts.answer(path("drawn"));
+    QTest::mouseClick(f.lcdPage()->command(4), Qt::LeftButton);
+    const QByteArray raw = testfiles::read(path("drawn"));
+    ASSERT_EQ(raw.size(), 7680);
+    EXPECT_EQ(raw.count(char(0)), 1);
+    EXPECT_EQ(raw.at(6 * 120 + 5), char(0));
+}
+
+TEST_F(Form1Test, BusyStateDisablesTheCommandsButNotMenusOrTabs)
+{
+    writeConfig();
+    Form1 &f = start();
+    f.Controls_lock();
+    EXPECT_FALSE(f.lcdPage()->command(1)->isEnabled());
+    EXPECT_FALSE(f.channelListPage()->command(26)->isEnabled());
+    EXPECT_FALSE(f.lcdPage()->picture1()->isEnabled());
+    EXPECT_FALSE(f.bootLogoPage()->text1()->isEnabled());
+    EXPECT_FALSE(f.bootLogoPage()->mediaPlayer1()->isEnabled());
+    EXPECT_TRUE(f.lightTab1()->isEnabled());
+    EXPECT_TRUE(f.menuAction("Datei")->isEnabled());
+    f.Controls_unlock();
+    EXPECT_TRUE(f.lcdPage()->command(1)->isEnabled());
+    EXPECT_TRUE(f.bootLogoPage()->mediaPlayer1()->isEnabled());
+}

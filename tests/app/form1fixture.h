@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/form1.h"
+#include "config/catalogue.h"
+#include "bootlogo/bootlogopage.h"
+#include "lcd/lcdpage.h"
+#include "support/scriptedprompter.h"
+#include "support/testfiles.h"
+#include "tabstrip/lighttab.h"
+#include "transfer/channellistpage.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A main window in a temporary program folder, answering through scripted prompts.
+class Form1Fixture : public ::testing::Test
+{
+protected:
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    // A configuration file that exists, so no language chooser comes up.
+    void writeConfig() { testfiles::write(path("marlune.cfg"), "[Marlune]\r\n"); }
+
+    Form1 &start(const QStringList &arguments = {})
+    {
+        Form1Setup setup;
+        setup.programDir = dir.path();
+        setup.prompter = &prompts;
+        setup.arguments = arguments;
+        form = std::make_unique<Form1>(setup);
+        form->startUp();
+        return *form;
+    }
+
+    // The page frame that is visible, or -1 when not exactly one is.
+    int visiblePage() const
+    {
+        int visible = -1;
+        for (int i = 0; i < 3; ++i)
+            if (form->frame7(i)->isVisibleTo(form.get())) {
+                if (visible >= 0)
+                    return -1;
+                visible = i;
+            }
+        return visible;
+    }
+
+    // Drops files on the widget at pos as the desktop would: enter, then
+    // drop on the widget under the pointer; then lets the deferred load run.
+    bool drop(QWidget *widget, const QStringList &files, QPoint pos = QPoint(2, 2))
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &f : files)
+            urls << QUrl::fromLocalFile(f);
+        data.setUrls(urls);
+        QDragEnterEvent enter(pos, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(widget, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropEvent(QPointF(pos), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(widget, &dropEvent);
+        QApplication::processEvents();
+        return dropEvent.isAccepted();
+    }
+
+    QString text(int id, int language = 0) const { return Text_load(id, language); }
+
+    QTemporaryDir dir;
+    ScriptedPrompter prompts;
+    std::unique_ptr<Form1> form;
+};

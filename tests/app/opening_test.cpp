@@ -1,0 +1,159 @@
+#include "form1fixture.h"
+
+#include "bootlogo/mediaplayer.h"
+#include "lcd/lcdpicture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+class Opening : public Form1Fixture
+{
+protected:
+    void SetUp() override
+    {
+        writeConfig();
+        start();
+        bitmap = path("my picture.bmp");
+        testfiles::writeBitmap(bitmap, 60, 32, qRgb(0, 0, 0));
+        raw = path("logo-raw");
+        testfiles::write(raw, QByteArray(7680, '\0'));
+    }
+
+    QString bitmapMessage() const { return text(10111).replace("%1", "60").replace("%2", "32"); }
+
+    QString bitmap;
+    QString raw;
+};
+
+} // namespace
+
+TEST_F(Opening, MenuOpenSendsFilesToTheirPage)
+{
+    prompts.answer(bitmap);
+    form->menuAction("Datei_öffnen")->trigger();
+    EXPECT_EQ(prompts.prompts().at(0).request.filters.value(0).first, "Logo (*.*)");
+    EXPECT_EQ(visiblePage(), 1);
+    EXPECT_EQ(form->recentFiles().slot(1), bitmap);
+
+    // An Exif JPEG goes to the boot-logo page by its first two bytes.
+    testfiles::write(path("exif.jpg"), QByteArray("\xFF\xD8\xFF\xE1\x00\x10" "Exif", 10));
+    prompts.answer(path("exif.jpg"));
+    form->menuAction("Datei_öffnen")->trigger();
+    EXPECT_EQ(visiblePage(), 1);
+
+    prompts.clear();
+    prompts.answer(raw);
+    form->menuAction("Datei_öffnen")->trigger();
+    EXPECT_EQ(visiblePage(), 0);
+    EXPECT_TRUE(form->lcdPage()->logo().isBlack(0, 0));
+    EXPECT_EQ(prompts.messages(), QStringList());
+}
+
+TEST_F(Opening, ANameThatDoesNotExistGivesTheLoadErrorAndCreatesNothing)
+{
+    prompts.answer(path("nothing here"));
+    form->menuAction("Datei_öffnen")->trigger();
+    EXPECT_EQ(prompts.messages(), QStringList{text(10063)});
+    EXPECT_EQ(prompts.prompts().back().icon, PromptIcon::Error);
+    EXPECT_FALSE(QFileInfo::exists(path("nothing here")));
+    EXPECT_EQ(form->recentFiles().slot(1), QString());
+}
+
+TEST_F(Opening, DropsLoadWhereTheyLand)
+{
+    // A bitmap on Picture1 becomes the LCD logo.
+    ASSERT_TRUE(drop(form->lcdPage()->picture1(), {bitmap}));
+    EXPECT_EQ(prompts.messages(), QStringList{bitmapMessage()});
+    EXPECT_TRUE(form->lcdPage()->logo().isBlack(119, 63));
+    EXPECT_EQ(visiblePage(), 0);
+
+    // The same bitmap on the boot-logo page becomes a boot logo.
+    form->lightTab1()->setActiveTab(1);
+    prompts.clear();
+    ASSERT_TRUE(drop(form->bootLogoPage()->frame3(), {bitmap}));
+    EXPECT_EQ(visiblePage(), 1);
+    EXPECT_EQ(prompts.messages(), QStringList());
+    EXPECT_EQ(form->recentFiles().slot(1), bitmap);
+
+    // A RAW file dropped on the boot-logo page is sent to the LCD page.
+    form->lcdPage()->logo().clear();
+    ASSERT_TRUE(drop(form->bootLogoPage()->text1(), {raw}));
+    EXPECT_EQ(visiblePage(), 0);
+    EXPECT_TRUE(form->lcdPage()->logo().isBlack(5, 5));
+}
+
+TEST_F(Opening, OnlyTheFirstOfSeveralDroppedFilesOpens)
+{
+    const QString second = path("second");
+    testfiles::write(second, QByteArray(7680, char(0xFF)));
+    ASSERT_TRUE(drop(form->lcdPage()->command(3), {raw, second, bitmap}));
+    EXPECT_EQ(form->recentFiles().slot(1), raw);
+    EXPECT_EQ(form->recentFiles().slot(2), QString());
+    EXPECT_TRUE(form->lcdPage()->logo().isBlack(0, 0));
+}
+
+TEST_F(Opening, SomeControlsTakeNoDrops)
+{
+    form->lightTab1()->setActiveTab(2);
+    EXPECT_FALSE(drop(form->channelListPage()->command(15), {raw}));
+    EXPECT_FALSE(drop(form->channelListPage(), {raw}));
+    form->lightTab1()->setActiveTab(1);
+    EXPECT_FALSE(drop(form->bootLogoPage()->mediaPlayer1(), {raw}));
+    EXPECT_FALSE(drop(form->lightTab1(), {raw}, QPoint(20, 8)));
+    EXPECT_EQ(form->recentFiles().slot(1), QString());
+
+    // The window's own background takes them.
+    EXPECT_TRUE(drop(form->centralWidget(), {raw}, QPoint(2, 229)));
+    EXPECT_EQ(form->recentFiles().slot(1), raw);
+}
+
+TEST_F(Opening, CommandLinePathWithBlankOpensWithAndWithoutQuotes)
+{
+    for (const QStringList &arguments : {QStringList{'"' + bitmap + '"'}, bitmap.split(' ')}) {
+        Form1Fixture::start(arguments);
+        EXPECT_EQ(visiblePage(), 1);
+        EXPECT_EQ(form->recentFiles().slot(1), bitmap);
+    }
+}
+
+TEST_F(Opening, RecentItemsOpenTheirFullPath)
+{
+    const QString longDir = path(QString(40, 'd'));
+    QDir().mkpath(longDir);
+    QStringList files;
+    for (const char *name : {"D", "C", "B", "A"}) {
+        files.prepend(longDir + "/" + name);
+        testfiles::write(files.first(), QByteArray(7680, char(0xFF)));
+        form->Recent_add(files.first());
+    }
+    EXPECT_TRUE(form->menuAction("Trennzeichen")->isVisible());
+    EXPECT_EQ(form->mnuRecent(3)->text().size(), 47);
+    form->mnuRecent(3)->trigger();   // C
+    EXPECT_EQ(form->recentFiles().slot(1), files[2]);
+    EXPECT_EQ(form->recentFiles().slot(2), files[0]);
+    EXPECT_EQ(form->recentFiles().slot(3), files[1]);
+    EXPECT_EQ(form->recentFiles().slot(4), files[2]);
+
+    QFile::remove(files[0]);
+    prompts.clear();
+    form->mnuRecent(2)->trigger();
+    EXPECT_EQ(prompts.messages(), QStringList{text(10117)});
+    EXPECT_EQ(form->recentFiles().slot(2), files[0]);
+}
+
+TEST_F(Opening, SeparatorsFollowTheFirstItem)
+{
+    EXPECT_FALSE(form->menuAction("Trennzeichen")->isVisible());
+    EXPECT_FALSE(form->menuAction("Trennzeichen2")->isVisible());
+    form->Recent_add(raw);
+    EXPECT_TRUE(form->mnuRecent(1)->isVisible());
+    EXPECT_FALSE(form->mnuRecent(2)->isVisible());
+    EXPECT_TRUE(form->menuAction("Trennzeichen")->isVisible());
+    EXPECT_TRUE(form->menuAction("Trennzeichen2")->isVisible());
+}

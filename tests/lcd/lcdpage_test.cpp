@@ -1,0 +1,87 @@
+#include "lcd/lcdpage.h"
+#include "lcd/lcdpicture.h"
+#include "support/fakeshell.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LcdPageTest : public ::testing::Test
+{
+protected:
+    // Logo pixel (x, y) in Picture1's coordinates (inside its 2-pixel border).
+    QPoint at(int x, int y) const { return QPoint(x + 2, y + 2); }
+
+    FakeShell shell;
+    LcdPage page{shell};
+};
+
+} // namespace
+
+TEST_F(LcdPageTest, AnyButtonPressDrawsButOnlyTheLeftButtonAloneDragsADot)
+{
+    page.logo().fill(true);
+    page.option2(1)->click();   // white pen
+    QWidget *picture = page.picture1();
+
+    QTest::mousePress(picture, Qt::RightButton, {}, at(10, 10));
+    EXPECT_FALSE(page.logo().isBlack(10, 10));
+
+    QMouseEvent rightDrag(QEvent::MouseMove, at(20, 20), picture->mapToGlobal(at(20, 20)), Qt::NoButton,
+                          Qt::RightButton, {});
+    QApplication::sendEvent(picture, &rightDrag);
+    EXPECT_TRUE(page.logo().isBlack(20, 20));
+
+    QMouseEvent bothDrag(QEvent::MouseMove, at(21, 20), picture->mapToGlobal(at(21, 20)), Qt::NoButton,
+                         Qt::LeftButton | Qt::RightButton, {});
+    QApplication::sendEvent(picture, &bothDrag);
+    EXPECT_TRUE(page.logo().isBlack(21, 20));
+
+    QMouseEvent leftDrag(QEvent::MouseMove, at(22, 20), picture->mapToGlobal(at(22, 20)), Qt::NoButton,
+                         Qt::LeftButton, {});
+    QApplication::sendEvent(picture, &leftDrag);
+    EXPECT_FALSE(page.logo().isBlack(22, 20));
+}
+
+TEST_F(LcdPageTest, BoldPenStaysBoldAcrossInvertAndMirror)
+{
+    page.option1(1)->click();
+    EXPECT_EQ(page.penWidth(), 3);
+    page.Command2_Click();   // invert: every pixel one for one
+    page.Command2_Click();
+    page.Command7_Click();
+    EXPECT_EQ(page.logo().toRaw(), QByteArray(7680, char(0xFF)));
+
+    QTest::mousePress(page.picture1(), Qt::LeftButton, {}, at(50, 30));
+    EXPECT_EQ(page.logo().toRaw().count(char(0)), 5);
+    page.option1(0)->click();
+    QTest::mousePress(page.picture1(), Qt::LeftButton, {}, at(10, 10));
+    EXPECT_EQ(page.logo().toRaw().count(char(0)), 6);
+}
+
+TEST_F(LcdPageTest, SaveButtonsUseTheirDialogsAndCancelDoesNothing)
+{
+    page.Command4_Click();   // cancelled
+    const QString raw = shell.dir.filePath("logo-lcd");
+    const QString bmp = shell.dir.filePath("logo.bmp");
+    shell.prompts.answer(raw);
+    page.Command4_Click();
+    shell.prompts.answer(bmp);
+    page.Command5_Click();
+
+    const auto &prompts = shell.prompts.prompts();
+    ASSERT_EQ(prompts.size(), 3u);
+    EXPECT_EQ(prompts[1].request.filters.value(0), qMakePair(QString("logo-lcd (RAW)"), QString("*.*")));
+    EXPECT_TRUE(prompts[1].request.defaultExtension.isEmpty());
+    EXPECT_EQ(prompts[2].request.filters.value(0),
+              qMakePair(QString("Windows Bitmap Logo (BMP)"), QString("*.bmp")));
+    EXPECT_EQ(prompts[2].request.defaultExtension, "bmp");
+    EXPECT_EQ(prompts[2].request.initialDirectory, shell.dir.path());
+    EXPECT_EQ(QFileInfo(raw).size(), 7680);
+    EXPECT_EQ(QImage(bmp).size(), QSize(120, 64));
+}
