@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+
+// Looks into MPEG-1 video streams made by mpeg2enc: header fields, start
+// codes, the coded quantiser, and the decoded picture (with libavcodec,
+// independently of the encoder's own code).
+namespace mpeg1check {
+
+struct SequenceHeader
+{
+    int width = -1;
+    int height = -1;
+    int aspectCode = -1;
+    int frameRateCode = -1;
+    int bitRateField = -1;
+    int vbvBufferSize = -1;
+    int constrained = -1;
+};
+
+// The code byte after each 00 00 01 prefix, in stream order.
+QList<int> startCodes(const QByteArray &stream);
+// The first sequence header; false when there is none.
+bool sequenceHeader(const QByteArray &stream, SequenceHeader &header);
+// The quantiser scale of the first slice, or -1.
+int firstSliceQuantiser(const QByteArray &stream);
+// Bytes from the first sequence header up to the end code, the end code
+// itself left out: what a picture costs.
+qsizetype pictureBytes(const QByteArray &stream);
+
+struct Picture
+{
+    QImage rgb;    // Format_RGB888
+    QImage luma;   // Format_Grayscale8, the decoded Y plane
+};
+// The first decoded picture; null images when nothing decodes.
+Picture decode(const QByteArray &stream);
+
+// PSNR in dB over the RGB samples of two pictures of one size (99 when
+// they are equal), and over luma, with the source's luma by BT.601.
+double psnr(const QImage &a, const QImage &b);
+double lumaPsnr(const QImage &source, const QImage &decodedLuma);
+
+} // namespace mpeg1check

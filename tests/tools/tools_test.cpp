@@ -1,0 +1,280 @@
+// The command-line tools of the boot-logo pipeline, run as the script runs
+// them: bmp2jpg and mpeg2enc from the program folder, in a folder of their
+// own with the working files made here.
+#include "bootlogo/parfile.h"
+#include "support/testfiles.h"
+#include "testpictures.h"
+#include "tools/mpeg1check.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun runTool(const QString &name, const QStringList &arguments, const QString &folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(MARLUNE_PROGRAM_DIR "/") + name, arguments);
+    ToolRun run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+// Marlune's parameter file for a bit-rate text, with CR LF or LF.
+QByteArray parameterFile(const QString &rate, const char *lineEnd = "\r\n")
+{
+    QString text1 = rate;
+    QByteArray text;
+    for (const QString &line : Parfile_lines(Parfile_bitrate(text1), QStringLiteral("720"), QStringLiteral("576")))
+        text += line.toLatin1() + lineEnd;
+    return text;
+}
+
+QByteArray withLine(QByteArray par, int line, const QByteArray &value)
+{
+    QList<QByteArray> lines = par.split('\n');
+    lines[line - 1] = value + '\r';
+    return lines.join('\n');
+}
+
+class Mpeg2enc : public ::testing::Test
+{
+protected:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    ToolRun encode() { return runTool(QStringLiteral("mpeg2enc"), {"mpeg-1.par", "fbtemp.tmp"}, m_dir.path()); }
+    QByteArray output() const { return testfiles::read(path(QStringLiteral("fbtemp.tmp"))); }
+
+    QTemporaryDir m_dir;
+};
+
+// ---- mpeg2enc: refusals ----
+
+struct Refusal
+{
+    const char *name;
+    QByteArray par;          // empty: no parameter file
+    QByteArray picture;      // written as logo0.ppm unless empty
+    const char *message;     // part of the message on stderr
+};
+
+QByteArray ppm(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PPM");
+    return bytes;
+}
+
+TEST_F(Mpeg2enc, RefusesBadInputWithAMessageAndNoOutput)
+{
+    const QByteArray good = parameterFile(QStringLiteral("10000000"));
+    const QByteArray picture = ppm(testpictures::logo());
+    const Refusal cases[] = {
+        {"no parameter file", {}, picture, "cannot open the parameter file"},
+        {"cut short", good.left(good.indexOf("\r\n8\r\n")), picture, "needs at least 22"},
+        {"size not a number", withLine(good, 15, "wide"), picture, "line 15"},
+        {"other input format", withLine(good, 7, "1"), picture, "line 7"},
+        {"no bit rate", withLine(good, 19, "fast"), picture, "line 19"},
+        {"unsafe name pattern", withLine(good, 2, "logo%s"), picture, "line 2"},
+        {"missing picture", good, {}, "logo0.ppm"},
+        {"not a pixmap", good, "GIF89a not a pixmap", "not a binary portable pixmap"},
+        {"pixmap cut short", good, picture.left(5000), "ends early"},
+        {"other picture size", good, ppm(testpictures::logo().scaled(352, 288)), "asks for 720 x 576"},
+    };
+    for (const Refusal &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("mpeg-1.par"));
+        QFile::remove(path("logo0.ppm"));
+        if (!c.par.isEmpty()) {
+            ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), c.par));
+        }
+        if (!c.picture.isEmpty()) {
+            ASSERT_TRUE(testfiles::write(path("logo0.ppm"), c.picture));
+        }
+        const ToolRun run = encode();
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.err.startsWith("mpeg2enc: ")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("fbtemp.tmp")));
+    }
+    EXPECT_NE(runTool(QStringLiteral("mpeg2enc"), {"mpeg-1.par"}, m_dir.path()).exitCode, 0);
+}
+
+// ---- mpeg2enc: the stream ----
+
+struct StreamCase
+{
+    const char *name;
+    QString rate;
+    const char *lineEnd;
+    bool grey;
+    int bitRateField;    // bit rate / 400, rounded up
+};
+
+TEST_F(Mpeg2enc, WritesOneIntraPictureWithTheFilesHeaderFields)
+{
+    const StreamCase cases[] = {
+        {"CR LF", QStringLiteral("10000000"), "\r\n", false, 25000},
+        {"LF only", QStringLiteral("10000000"), "\n", false, 25000},
+        {"exponent, as Marlune passes it", QStringLiteral("3e6"), "\r\n", false, 7500},
+        {"blanks in the rate", QStringLiteral(" 1 2 3 4 5 6 7 8"), "\r\n", false, 30865},
+        {"greyscale graymap from djpeg", QStringLiteral("10000000"), "\r\n", true, 25000},
+    };
+    for (const StreamCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage source = testpictures::logo();
+        QByteArray picture = ppm(source);
+        if (c.grey) {
+            source = source.convertToFormat(QImage::Format_Grayscale8);
+            QBuffer buffer(&picture);
+            picture.clear();
+            buffer.open(QIODevice::WriteOnly);
+            source.save(&buffer, "PGM");
+            ASSERT_TRUE(picture.startsWith("P5"));
+        }
+        ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), parameterFile(c.rate, c.lineEnd)));
+        ASSERT_TRUE(testfiles::write(path("logo0.ppm"), picture));
+        const ToolRun run = encode();
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+        const QByteArray stream = output();
+        mpeg1check::SequenceHeader h;
+        ASSERT_TRUE(mpeg1check::sequenceHeader(stream, h));
+        EXPECT_EQ(h.width, 720);
+        EXPECT_EQ(h.height, 576);
+        EXPECT_EQ(h.aspectCode, 8);
+        EXPECT_EQ(h.frameRateCode, 3);
+        EXPECT_EQ(h.bitRateField, c.bitRateField);
+        EXPECT_EQ(h.vbvBufferSize, 20);
+        EXPECT_EQ(h.constrained, 0);
+        // Sequence header, group of pictures, one picture, its slices, end.
+        const QList<int> codes = mpeg1check::startCodes(stream);
+        ASSERT_GE(codes.size(), 5);
+        EXPECT_EQ(codes.count(0xB3), 1);
+        EXPECT_EQ(codes.count(0xB8), 1);
+        EXPECT_EQ(codes.count(0x00), 1);
+        EXPECT_EQ(codes.mid(0, 3), (QList<int>{0xB3, 0xB8, 0x00}));
+        EXPECT_TRUE(stream.endsWith(QByteArray::fromHex("000001B7")));
+
+        const mpeg1check::Picture decoded = mpeg1check::decode(stream);
+        ASSERT_FALSE(decoded.rgb.isNull());
+        EXPECT_GT(mpeg1check::psnr(source, decoded.rgb), 30.0);
+    }
+}
+
+// ---- mpeg2enc: the byte budget ----
+
+TEST_F(Mpeg2enc, KeepsEachPictureWithinItsByteBudget)
+{
+    struct Picture
+    {
+        const char *name;
+        QImage image;
+    };
+    const Picture pictures[] = {{"logo", testpictures::logo()}, {"noise", testpictures::noise()}};
+    for (const Picture &picture : pictures) {
+        ASSERT_TRUE(testfiles::write(path("logo0.ppm"), ppm(picture.image)));
+        for (const char *rate : {"2500000", "10000000", "20000000"}) {
+            SCOPED_TRACE(std::string(picture.name) + " at " + rate);
+            ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), parameterFile(QString::fromLatin1(rate))));
+            ASSERT_EQ(encode().exitCode, 0);
+            const QByteArray stream = output();
+            const qsizetype budget = QByteArray(rate).toLongLong() / 25 / 8;
+            const qsizetype bytes = mpeg1check::pictureBytes(stream);
+            const int quantiser = mpeg1check::firstSliceQuantiser(stream);
+            ASSERT_GE(quantiser, 2);
+            ASSERT_LE(quantiser, 31);
+            if (bytes > budget) {
+                EXPECT_EQ(quantiser, 31) << bytes << " bytes";
+            } else if (quantiser > 2) {
+                // The finest quantiser that fits leaves little of the
+                // budget, unless the finest of all was reached.
+                EXPECT_GT(bytes, budget * 3 / 4) << "quantiser " << quantiser;
+            }
+        }
+    }
+}
+
+// ---- bmp2jpg ----
+
+struct Conversion
+{
+    const char *name;
+    QByteArray input;
+    QStringList arguments;   // before the two file names
+    bool converts;
+    const char *message;     // on failure, part of stderr
+};
+
+QByteArray bitmap(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+TEST(Bmp2jpg, ConvertsBitmapsByContentAndRefusesAllElse)
+{
+    const QImage source = testpictures::logo();
+    const Conversion cases[] = {
+        {"24-bit bitmap", bitmap(source), {"-Q100"}, true, nullptr},
+        {"palette bitmap", bitmap(source.convertToFormat(QImage::Format_Indexed8)), {"-Q100"}, true, nullptr},
+        {"text file", "just some text, no picture", {"-Q100"}, false, "not a Windows bitmap"},
+        {"JPEG, not a bitmap", QByteArray::fromHex("FFD8FFE000104A464946"), {"-Q100"}, false, "not a Windows bitmap"},
+        {"bitmap header only", bitmap(source).left(40), {"-Q100"}, false, "bmplogo.tmp"},
+        {"quality out of range", bitmap(source), {"-Q0"}, false, "quality"},
+        {"file names missing", bitmap(source), {}, false, "usage"},
+    };
+    QTemporaryDir dir;
+    for (const Conversion &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir.filePath("tempjpeg.tmp"));
+        ASSERT_TRUE(testfiles::write(dir.filePath("bmplogo.tmp"), c.input));
+        QStringList arguments = c.arguments;
+        if (!QByteArray(c.name).startsWith("file names"))
+            arguments << "bmplogo.tmp" << "tempjpeg.tmp";
+        const ToolRun run = runTool(QStringLiteral("bmp2jpg"), arguments, dir.path());
+        if (!c.converts) {
+            EXPECT_NE(run.exitCode, 0);
+            EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+            EXPECT_FALSE(QFile::exists(dir.filePath("tempjpeg.tmp")));
+            continue;
+        }
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QByteArray jpeg = testfiles::read(dir.filePath("tempjpeg.tmp"));
+        // Baseline frame header where Marlune's check looks for a 720 x 576
+        // JPEG, and three components at full resolution.
+        ASSERT_GT(jpeg.size(), 200);
+        EXPECT_EQ(jpeg.mid(158, 2), QByteArray::fromHex("FFC0"));
+        EXPECT_EQ(jpeg.mid(163, 4), QByteArray::fromHex("024002D0"));
+        EXPECT_EQ(uchar(jpeg[167]), 3);
+        for (int component = 0; component < 3; ++component)
+            EXPECT_EQ(uchar(jpeg[169 + 3 * component]), 0x11) << "component " << component;
+        const QImage decoded = QImage::fromData(jpeg, "JPG");
+        ASSERT_EQ(decoded.size(), QSize(720, 576));
+        const QImage expected = QImage::fromData(c.input, "BMP");
+        EXPECT_GT(mpeg1check::psnr(expected, decoded), 40.0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+// mpeg2enc PARFILE OUTPUT
+// Encodes the frames that the parameter file names into an MPEG-1 video
+// stream of intra-coded pictures, each within the byte budget that the
+// file's bit rate gives one picture.
+#include "tools/mpeg2enc/intraencoder.h"
+#include "tools/mpeg2enc/parameterfile.h"
+#include "tools/mpeg2enc/pnmfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+int fail(const std::string &message)
+{
+    std::fprintf(stderr, "mpeg2enc: %s\n", message.c_str());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3)
+        return fail("usage: mpeg2enc PARFILE OUTPUT");
+    const std::string parFile = argv[1];
+    const std::string output = argv[2];
+
+    EncoderParameters parameters;
+    std::string error;
+    if (!readParameterFile(parFile, parameters, error))
+        return fail(parFile + ": " + error);
+
+    IntraEncoder encoder(parameters);
+    std::vector<uint8_t> stream;
+    const long long timeCode = parameters.timeCodeFrames();
+    for (int i = 0; i < parameters.frameCount; ++i) {
+        const std::string source = parameters.sourceFile(parameters.firstFrame + i);
+        RgbPicture picture;
+        if (!readPnm(source, picture, error))
+            return fail(source + ": " + error);
+        if (!encoder.setPicture(picture, error))
+            return fail(source + ": " + error);
+        std::vector<uint8_t> coded;
+        IntraEncoder::Settings chosen;
+        if (!encoder.encodeBest(timeCode + i, coded, chosen, error))
+            return fail(source + ": " + error);
+        // Like the reference encoder, tell what became of each frame; Marlune
+        // shows this output in debug mode only.
+        std::printf("%s: %zu bytes (budget %lld), quantiser %d%s, %d encodings\n", source.c_str(), coded.size(),
+                    parameters.pictureBudget(), chosen.quantiser, chosen.trellis ? " with trellis" : "",
+                    encoder.encodings());
+        stream.insert(stream.end(), coded.begin(), coded.end());
+    }
+    // libavcodec leaves the sequence end code out; decoders need it.
+    stream.insert(stream.end(), {0x00, 0x00, 0x01, 0xB7});
+
+    // Written whole or not at all: a cut stream would pass for a logo.
+    const std::string partial = output + ".part";
+    FILE *f = std::fopen(partial.c_str(), "wb");
+    if (!f)
+        return fail(output + ": " + std::strerror(errno));
+    const bool written = std::fwrite(stream.data(), 1, stream.size(), f) == stream.size();
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed || std::rename(partial.c_str(), output.c_str()) != 0) {
+        const int code = errno;
+        std::remove(partial.c_str());
+        return fail(output + ": " + std::strerror(code));
+    }
+    return 0;
+}

@@ -1,0 +1,196 @@
+#include "tools/mpeg2enc/parameterfile.h"
+
+#include "bootlogo/leadingnumber.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr int kLinesUsed = 22;
+
+struct FrameRate
+{
+    int num;
+    int den;
+};
+// MPEG-1 frame_rate_code 1 to 8.
+constexpr FrameRate kFrameRates[] = {
+    {24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1}};
+
+// The bit-rate field of the sequence header holds 18 bits of 400 bit/s.
+constexpr double kMaxBitRate = 0x3FFFF * 400.0;
+
+std::string lineError(int line, const std::string &what)
+{
+    return "line " + std::to_string(line) + ": " + what;
+}
+
+// The integer at the start of a line, as the reference encoder's sscanf
+// "%d" reads it: leading blanks skipped, anything after the digits ignored.
+bool leadingInt(const std::string &text, int &value)
+{
+    size_t i = text.find_first_not_of(" \t");
+    if (i == std::string::npos)
+        return false;
+    if (text[i] == '+')
+        ++i;
+    const char *end = text.data() + text.size();
+    return std::from_chars(text.data() + i, end, value).ec == std::errc();
+}
+
+// Checks that a pattern holds at most one "%d" conversion (with optional
+// zero flag and width) and no other one, so formatting it is safe.
+bool validPattern(const std::string &pattern)
+{
+    int conversions = 0;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%')
+            continue;
+        ++i;
+        if (i < pattern.size() && pattern[i] == '%')
+            continue;
+        while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9')
+            ++i;
+        if (i >= pattern.size() || pattern[i] != 'd')
+            return false;
+        ++conversions;
+    }
+    return conversions <= 1;
+}
+
+} // namespace
+
+int EncoderParameters::frameRateNum() const
+{
+    return kFrameRates[frameRateCode - 1].num;
+}
+
+int EncoderParameters::frameRateDen() const
+{
+    return kFrameRates[frameRateCode - 1].den;
+}
+
+long long EncoderParameters::pictureBudget() const
+{
+    return (long long)std::floor(bitRate * frameRateDen() / frameRateNum() / 8.0);
+}
+
+long long EncoderParameters::timeCodeFrames() const
+{
+    int h = 0, m = 0, s = 0, f = 0;
+    if (std::sscanf(timeCode.c_str(), "%d:%d:%d:%d", &h, &m, &s, &f) != 4)
+        return 0;
+    const long long fps = (frameRateNum() + frameRateDen() - 1) / frameRateDen();
+    return ((h * 60LL + m) * 60 + s) * fps + f;
+}
+
+std::string EncoderParameters::sourceFile(int frame) const
+{
+    std::string name;
+    for (size_t i = 0; i < sourcePattern.size(); ++i) {
+        if (sourcePattern[i] != '%') {
+            name += sourcePattern[i];
+            continue;
+        }
+        ++i;
+        if (sourcePattern[i] == '%') {
+            name += '%';
+            continue;
+        }
+        const bool zeros = sourcePattern[i] == '0';
+        int width = 0;
+        while (sourcePattern[i] >= '0' && sourcePattern[i] <= '9')
+            width = width * 10 + (sourcePattern[i++] - '0');
+        std::string digits = std::to_string(frame);
+        if (int(digits.size()) < width)
+            digits.insert(digits.begin(), size_t(width) - digits.size(), zeros ? '0' : ' ');
+        name += digits;
+    }
+    return name + ".ppm";
+}
+
+bool parseParameters(const std::string &text, EncoderParameters &p, std::string &error)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; int(lines.size()) < kLinesUsed && std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    if (int(lines.size()) < kLinesUsed) {
+        error = "has " + std::to_string(lines.size()) + " lines, needs at least " + std::to_string(kLinesUsed);
+        return false;
+    }
+
+    struct IntField
+    {
+        int line;
+        int *value;
+        int min;
+        int max;
+        const char *what;
+    };
+    const IntField fields[] = {
+        {7, &p.inputFormat, 2, 2, "input picture format (only 2, portable pixmap, is supported)"},
+        {8, &p.frameCount, 1, 1000000, "number of frames"},
+        {9, &p.firstFrame, 0, 100000000, "number of the first frame"},
+        {13, &p.mpeg1, 1, 1, "stream type (only 1, MPEG-1, is supported)"},
+        {15, &p.width, 1, 4095, "horizontal size"},
+        {16, &p.height, 1, 4095, "vertical size"},
+        {17, &p.aspectCode, 1, 14, "aspect ratio code"},
+        {18, &p.frameRateCode, 1, 8, "frame rate code"},
+        {20, &p.vbvBufferSize, 1, 1023, "VBV buffer size"},
+        {22, &p.constrainedParameters, 0, 1, "constrained parameters flag"},
+    };
+    for (const IntField &f : fields) {
+        const std::string &line = lines[size_t(f.line - 1)];
+        if (!leadingInt(line, *f.value)) {
+            error = lineError(f.line, std::string("no number for the ") + f.what + ": \"" + line + "\"");
+            return false;
+        }
+        if (*f.value < f.min || *f.value > f.max) {
+            error = lineError(f.line, std::string("bad ") + f.what + ": " + std::to_string(*f.value));
+            return false;
+        }
+    }
+
+    p.sourcePattern = lines[1];
+    if (p.sourcePattern.empty() || !validPattern(p.sourcePattern)) {
+        error = lineError(2, "bad source name pattern \"" + p.sourcePattern + "\" (one %d at most)");
+        return false;
+    }
+    p.timeCode = lines[9];
+    int h = 0, m = 0, s = 0, f = 0;
+    if (std::sscanf(p.timeCode.c_str(), "%d:%d:%d:%d", &h, &m, &s, &f) != 4 || h < 0 || m < 0 || s < 0
+        || f < 0 || h > 23 || m > 59 || s > 59 || f > 59) {
+        error = lineError(10, "bad time code \"" + p.timeCode + "\" (hh:mm:ss:ff)");
+        return false;
+    }
+    p.bitRate = leadingNumber(lines[18]);
+    if (!(p.bitRate >= 400.0 && p.bitRate <= kMaxBitRate)) {
+        error = lineError(19, "bit rate \"" + lines[18] + "\" is not between 400 and 104857200 bit/s");
+        return false;
+    }
+    return true;
+}
+
+bool readParameterFile(const std::string &path, EncoderParameters &parameters, std::string &error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot open the parameter file";
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad()) {
+        error = "cannot read the parameter file";
+        return false;
+    }
+    return parseParameters(text.str(), parameters, error);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the encoder takes from its parameter file: the text format of the
+// MPEG Software Simulation Group's encoder, one value per line in a fixed
+// order, of which an intra-only MPEG-1 encoder needs the first 22 lines.
+struct EncoderParameters
+{
+    std::string sourcePattern;   // line 2, e.g. "logo%d"
+    int inputFormat = 0;         // line 7; 2 = portable pixmap
+    int frameCount = 0;          // line 8
+    int firstFrame = 0;          // line 9
+    std::string timeCode;        // line 10, hh:mm:ss:ff
+    int mpeg1 = 0;               // line 13
+    int width = 0;               // line 15
+    int height = 0;              // line 16
+    int aspectCode = 0;          // line 17
+    int frameRateCode = 0;       // line 18
+    double bitRate = 0.0;        // line 19, bit/s
+    int vbvBufferSize = 0;       // line 20, units of 16 kbit
+    int constrainedParameters = 0; // line 22
+
+    // Frame rate of frameRateCode as a fraction.
+    int frameRateNum() const;
+    int frameRateDen() const;
+    // Bytes one picture may take: bit rate / frame rate / 8.
+    long long pictureBudget() const;
+    // Time code of line 10 as a frame count.
+    long long timeCodeFrames() const;
+    // The source file of a frame: the pattern with the number, then ".ppm".
+    std::string sourceFile(int frame) const;
+};
+
+// Reads a parameter file (CR LF or LF line ends). On failure returns false
+// and sets error to a message naming the line.
+bool readParameterFile(const std::string &path, EncoderParameters &parameters, std::string &error);
+// The same for the text itself, for callers that already hold it.
+bool parseParameters(const std::string &text, EncoderParameters &parameters, std::string &error);

@@ -1,0 +1,32 @@
+# bmp2jpg: Windows bitmap to baseline JPEG, "bmp2jpg -Q100 INPUT OUTPUT".
+add_executable(bmp2jpg bmp2jpg/main.cpp bmp2jpg/jpegwriter.cpp bmp2jpg/jpegwriter.h)
+target_include_directories(bmp2jpg PRIVATE "${CMAKE_SOURCE_DIR}")
+target_link_libraries(bmp2jpg PRIVATE Qt6::Gui JPEG::JPEG FreeImage::FreeImage)
+set_target_properties(bmp2jpg PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${MARLUNE_PROGRAM_DIR}")
+
+# mpeg2enc: parameter file and portable pixmaps to an intra-coded MPEG-1
+# stream, "mpeg2enc PARFILE OUTPUT". Plain C++ without Qt: it starts for
+# every logo and must be quick.
+add_executable(mpeg2enc
+    mpeg2enc/main.cpp
+    mpeg2enc/intraencoder.cpp mpeg2enc/intraencoder.h
+    mpeg2enc/parameterfile.cpp mpeg2enc/parameterfile.h
+    mpeg2enc/pnmfile.cpp mpeg2enc/pnmfile.h)
+target_include_directories(mpeg2enc PRIVATE "${CMAKE_SOURCE_DIR}")
+target_link_libraries(mpeg2enc PRIVATE PkgConfig::FFMPEG)
+set_target_properties(mpeg2enc PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${MARLUNE_PROGRAM_DIR}"
+    AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+
+# djpeg: the Independent JPEG Group's decoder as Debian ships it in
+# libjpeg-turbo-progs, with exactly the command line the script uses.
+set(MARLUNE_DJPEG /usr/bin/djpeg)
+if(NOT EXISTS "${MARLUNE_DJPEG}")
+    message(FATAL_ERROR "${MARLUNE_DJPEG} is missing; the boot-logo encoder needs it. "
+        "Install it with: apt-get install libjpeg-turbo-progs")
+endif()
+add_custom_command(OUTPUT "${MARLUNE_PROGRAM_DIR}/djpeg"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${MARLUNE_DJPEG}" "${MARLUNE_PROGRAM_DIR}/djpeg"
+    DEPENDS "${MARLUNE_DJPEG}"
+    COMMENT "Copying djpeg into the program folder")
+add_custom_target(djpeg ALL DEPENDS "${MARLUNE_PROGRAM_DIR}/djpeg")
