@@ -107,6 +107,8 @@ Form2::Form2(Shell &shell, std::unique_ptr<Pinger> pinger, QWidget *parent)
     for (int i = 0; i <= int(ConnectionField::PathSettings3); ++i)
         setField(ConnectionField(i), designedDefault(ConnectionField(i)));
 
+    if (parent)
+        setWindowIcon(parent->window()->windowIcon());
     // Centred on the screen once; after that it reappears where the user left it.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
