@@ -6,8 +6,9 @@
 
 // 720 x 576 pictures of the kinds that become boot logos, made at run
 // time so the figures can be repeated anywhere: a photo-like landscape
-// (fractal noise with the 1/f spectrum of natural pictures), a flat logo
-// with text, a page of small text, and coloured noise (the worst case).
+// (fractal noise, its detail falling off like a natural picture's), a
+// flat logo with text, a page of small text, and coloured noise (the
+// worst case).
 struct BenchPicture
 {
     QString name;
