@@ -20,7 +20,7 @@ std::vector<double> fractalNoise(std::mt19937 &random, int octaves)
     std::vector<double> sum(size_t(kWidth) * kHeight, 0.0);
     std::uniform_real_distribution<double> uniform(-1.0, 1.0);
     double amplitude = 1.0;
-    for (int o = 0, cell = 256; o < octaves && cell >= 1; ++o, cell /= 2, amplitude *= 0.55) {
+    for (int o = 0, cell = 256; o < octaves && cell >= 1; ++o, cell /= 2, amplitude *= 0.7) {
         const int gw = kWidth / cell + 2;
         const int gh = kHeight / cell + 2;
         std::vector<double> grid(size_t(gw) * gh);
@@ -52,6 +52,8 @@ QImage photo()
     std::mt19937 random(20240601);
     const std::vector<double> height = fractalNoise(random, 9);
     const std::vector<double> texture = fractalNoise(random, 9);
+    // Sensor grain, as every photo has.
+    std::normal_distribution<double> grain(0.0, 3.0);
     QImage image(kWidth, kHeight, QImage::Format_RGB888);
     for (int y = 0; y < kHeight; ++y) {
         uchar *row = image.scanLine(y);
@@ -73,9 +75,10 @@ QImage photo()
                 g = (110 + 60 * t + 40 * h) * shade;
                 b = (40 + 30 * t) * shade;
             }
-            row[3 * x] = uchar(std::clamp(r, 0.0, 255.0));
-            row[3 * x + 1] = uchar(std::clamp(g, 0.0, 255.0));
-            row[3 * x + 2] = uchar(std::clamp(b, 0.0, 255.0));
+            const double n = grain(random);
+            row[3 * x] = uchar(std::clamp(r + n, 0.0, 255.0));
+            row[3 * x + 1] = uchar(std::clamp(g + n, 0.0, 255.0));
+            row[3 * x + 2] = uchar(std::clamp(b + n, 0.0, 255.0));
         }
     }
     return image;

@@ -5,6 +5,9 @@
 // command line; they are scaled to 720 x 576.
 //
 //   encoder_quality [PICTURE ...]
+//   encoder_quality --prepare FOLDER [PICTURE ...]
+// The second form only writes the pictures as NAME.ppm and the parameter
+// file for 10000000 bit/s into FOLDER, for speed.sh.
 #include "benchpictures.h"
 #include "bootlogo/parfile.h"
 #include "tools/mpeg1check.h"
@@ -32,19 +35,23 @@ struct Result
     double rgb = 0;
 };
 
-Result encode(const QImage &picture, const QString &rate)
+bool writeParameterFile(const QString &path, const QString &rate)
 {
-    Result result;
-    QTemporaryDir dir;
-    picture.save(dir.filePath(QStringLiteral("logo0.ppm")), "PPM");
     QString text1 = rate;
     QByteArray par;
     for (const QString &line : Parfile_lines(Parfile_bitrate(text1), QStringLiteral("720"), QStringLiteral("576")))
         par += line.toLatin1() + "\r\n";
-    QFile file(dir.filePath(QStringLiteral("mpeg-1.par")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(par) != par.size())
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(par) == par.size();
+}
+
+Result encode(const QImage &picture, const QString &rate)
+{
+    Result result;
+    QTemporaryDir dir;
+    if (!picture.save(dir.filePath(QStringLiteral("logo0.ppm")), "PPM")
+        || !writeParameterFile(dir.filePath(QStringLiteral("mpeg-1.par")), rate))
         return result;
-    file.close();
 
     QProcess encoder;
     encoder.setWorkingDirectory(dir.path());
@@ -79,7 +86,13 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
 
     QList<BenchPicture> pictures = benchPictures();
-    for (int i = 1; i < argc; ++i) {
+    QString prepare;
+    int first = 1;
+    if (argc > 2 && QByteArray(argv[1]) == "--prepare") {
+        prepare = QString::fromLocal8Bit(argv[2]);
+        first = 3;
+    }
+    for (int i = first; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);
         QImage image(path);
         if (image.isNull()) {
@@ -89,6 +102,13 @@ int main(int argc, char **argv)
         image = image.scaled(720, 576, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                     .convertToFormat(QImage::Format_RGB888);
         pictures.append({QFileInfo(path).completeBaseName(), image});
+    }
+
+    if (!prepare.isEmpty()) {
+        bool ok = writeParameterFile(prepare + QStringLiteral("/mpeg-1.par"), QStringLiteral("10000000"));
+        for (const BenchPicture &picture : pictures)
+            ok = picture.image.save(prepare + u'/' + picture.name + QStringLiteral(".ppm"), "PPM") && ok;
+        return ok ? 0 : 1;
     }
 
     const QStringList rates = {QStringLiteral("2500000"), QStringLiteral("5000000"), QStringLiteral("10000000"),

@@ -188,7 +188,6 @@ bool IntraEncoder::encode(const Settings &settings, long long timeCode, std::vec
         error = "libavcodec: " + avError(rc);
         return false;
     }
-    setSequenceHeaderFields(stream, p);
     return true;
 }
 
@@ -228,6 +227,7 @@ int IntraEncoder::searchQuantiser(long long timeCode, std::map<int, std::vector<
     int tooBig = kFinestQuantiser - 1;      // coarsest known not to fit
     int q = 8;
     int previous = 0;
+    int probes = 0;
     while (fits - tooBig > 1) {
         std::vector<uint8_t> &stream = plain[q];
         if (!encode({q, false}, timeCode, stream, error))
@@ -242,30 +242,38 @@ int IntraEncoder::searchQuantiser(long long timeCode, std::map<int, std::vector<
 
         // The model through the bracket when both sides are measured,
         // otherwise through the last two; from a single measurement,
-        // guess a quarter of it for the fixed part.
+        // guess 30 % of it for the fixed part (15 to 40 % in photos, logos
+        // and text).
         SizeModel model;
         if (plain.count(fits) && plain.count(tooBig))
             model = SizeModel::through(tooBig, double(plain[tooBig].size()), fits, double(plain[fits].size()));
         else if (previous)
             model = SizeModel::through(previous, double(plain[previous].size()), q, size);
         else
-            model = SizeModel{0.25 * size, 0.75 * size * q};
+            model = SizeModel{0.3 * size, 0.7 * size * q};
         const double predicted = std::min(model.quantiserFor(budget), 99.0);
         // The finest quantiser that should fit is the ceiling; the bracket
         // closes fastest by measuring on the side still unknown.
         int next = size <= budget ? int(std::ceil(predicted)) - 1 : int(std::ceil(predicted));
-        if (size <= budget && next + 1 == q)
-            next = q - 1;
-        // Always inside the bracket, and a quarter of the way in at least,
-        // so a poor prediction still narrows it.
-        const int quarter = (fits - tooBig) / 4;
+        next = std::clamp(next, tooBig + 1, fits - 1);
+        // Should the model keep missing, halve the bracket instead.
+        if (++probes >= 3 && fits - tooBig > 3)
+            next = (tooBig + fits) / 2;
         previous = q;
-        q = std::clamp(next, tooBig + 1 + quarter, fits - 1 - quarter);
+        q = next;
     }
     return std::min(fits, kCoarsestQuantiser);
 }
 
 bool IntraEncoder::encodeBest(long long timeCode, std::vector<uint8_t> &stream, Settings &chosen, std::string &error)
+{
+    if (!chooseBest(timeCode, stream, chosen, error))
+        return false;
+    setSequenceHeaderFields(stream, m_parameters);
+    return true;
+}
+
+bool IntraEncoder::chooseBest(long long timeCode, std::vector<uint8_t> &stream, Settings &chosen, std::string &error)
 {
     const double budget = double(std::max(0LL, m_parameters.pictureBudget()));
     std::map<int, std::vector<uint8_t>> plain;
@@ -291,7 +299,7 @@ bool IntraEncoder::encodeBest(long long timeCode, std::vector<uint8_t> &stream, 
     if (finer != plain.end() && finer->first < q)
         model = SizeModel::through(finer->first, double(finer->second.size()), q, double(plain[q].size()));
     else
-        model = SizeModel{0.25 * double(plain[q].size()), 0.75 * double(plain[q].size()) * q};
+        model = SizeModel{0.3 * double(plain[q].size()), 0.7 * double(plain[q].size()) * q};
     auto plainSize = [&](int quantiser) {
         const auto it = plain.find(quantiser);
         return it != plain.end() ? double(it->second.size()) : model.size(quantiser);

@@ -41,6 +41,7 @@ public:
     int encodings() const { return m_encodings; }
 
 private:
+    bool chooseBest(long long timeCode, std::vector<uint8_t> &stream, Settings &chosen, std::string &error);
     int searchQuantiser(long long timeCode, std::map<int, std::vector<uint8_t>> &plain, std::string &error);
 
     const EncoderParameters &m_parameters;
