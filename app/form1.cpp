@@ -6,14 +6,20 @@
 #include "bootlogo/bootlogopage.h"
 #include "bootlogo/mediaplayer.h"
 #include "config/catalogue.h"
+#include "config/configfile.h"
+#include "config/infilepasswordstore.h"
+#include "config/keychainpasswordstore.h"
 #include "dialogs/fileboxes.h"
 #include "lcd/lcdpage.h"
 #include "lcd/lcdpicture.h"
 #include "tabstrip/lighttab.h"
 #include "transfer/cftp.h"
 #include "transfer/channellistpage.h"
+#include "transfer/form2.h"
+#include "transfer/pinger.h"
 #include "transfer/objecterror.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -65,6 +71,23 @@ Form1::Form1(const Form1Setup &setup)
     buildPages();
     installDrops();
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+
+    std::unique_ptr<PasswordStore> passwords;
+    if (setup.useCredentialStore)
+        passwords = std::make_unique<KeychainPasswordStore>(configFilePath());
+    else
+        passwords = std::make_unique<InFilePasswordStore>();
+    m_config = std::make_unique<ConfigFile>(m_programDir, m_executableName, std::move(passwords));
+
+    // The connection settings dialog lives, hidden, for the whole run.
+    m_form2 = new Form2(*this, setup.makePinger ? setup.makePinger() : nullptr, this);
+    connect(m_form2, &Form2::saveRequested, this, &Form1::Config_save);
+    connect(m_form2, &Form2::loadRequested, this, &Form1::Config_load);
+    languageListeners.push_back([this] { m_form2->applyTexts(); });
+    connect(menuAction(QStringLiteral("FTP_Einstellung")), &QAction::triggered, this, [this] {
+        Config_load();
+        m_form2->showFromMenu();
+    });
 }
 
 Form1::~Form1() = default;
@@ -200,6 +223,21 @@ QString Form1::configFilePath() const
     return m_programDir + u'/' + m_executableName.toLower() + QLatin1String(".cfg");
 }
 
+ConnectionSettings &Form1::connectionSettings()
+{
+    return *m_form2;
+}
+
+void Form1::Config_load()
+{
+    m_config->Config_load(*this);
+}
+
+void Form1::Config_save()
+{
+    m_config->Config_save(*this);
+}
+
 void Form1::processEvents()
 {
     QCoreApplication::processEvents();
@@ -224,6 +262,8 @@ void Form1::startUp()
     m_lcdPage->logo().clear();
     m_lcdPage->refresh();
 
+    Config_load();
+
     m_bootLogoPage->mediaPlayer1()->setFileName(QString());
     removeIfPresent(programFile(QStringLiteral("fbtemp.tmp")));
 
@@ -234,8 +274,7 @@ void Form1::startUp()
     m_lightTab1->setNumberOfTabs(3);
     m_lightTab1->setActiveTab(0);
 
-    const QFileInfo config(configFilePath());
-    if (!config.exists() || config.size() == 0) {
+    if (m_config->isMissingOrEmpty()) {
         hide();
         m_frmLanguage = new FrmLanguage(this);
         connect(m_frmLanguage, &FrmLanguage::confirmed, this, [this](int language) {
@@ -389,9 +428,11 @@ void Form1::setControlsEnabled(bool enabled)
 
 void Form1::Program_end()
 {
+    Config_save();
     m_bootLogoPage->mediaPlayer1()->setFileName(QString());
     for (const char *name : WorkingFiles)
         removeIfPresent(programFile(QString::fromLatin1(name)));
+    m_form2->close();
     if (m_frmLanguage) {
         // Closing the chooser would confirm it and show this window again.
         m_frmLanguage->disconnect(this);

@@ -2,6 +2,7 @@
 
 #include "app/recentfiles.h"
 #include "app/shell.h"
+#include "config/configplaces.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -19,6 +20,9 @@ class FrmLanguage;
 class LcdPage;
 class LightTab;
 class cFTP;
+class ConfigFile;
+class Form2;
+class Pinger;
 
 // What the main window is started with; the tests give it a temporary
 // program folder and scripted prompts.
@@ -30,11 +34,16 @@ struct Form1Setup
     Prompter *prompter = nullptr;
     // Command-line arguments after the program name.
     QStringList arguments;
+    // The FTP password in the desktop's credential store; the tests keep it
+    // in the configuration file instead.
+    bool useCredentialStore = true;
+    // The ping of the settings dialog; null pings for real.
+    std::function<std::unique_ptr<Pinger>()> makePinger;
 };
 
 // Marlune's main window: menus, the tab strip and the three pages. It is
 // the Shell through which the pages reach prompts, texts and the busy state.
-class Form1 : public QMainWindow, public Shell
+class Form1 : public QMainWindow, public Shell, private ConfigPlaces
 {
     Q_OBJECT
 
@@ -47,6 +56,8 @@ public:
     void startUp();
     void Program_end();
 
+    void Config_load();
+    void Config_save();
     void File_open(const QString &path);
     void Recent_show();
     void Sprache_setzen();
@@ -58,6 +69,8 @@ public:
     QString programDir() const override { return m_programDir; }
     void Recent_add(const QString &path) override;
     bool debugMode() const override { return DebugMode; }
+    // Also the connection settings of the transfers.
+    ConnectionSettings &connectionSettings() override;
     void Controls_lock() override { setControlsEnabled(false); }
     void Controls_unlock() override { setControlsEnabled(true); }
     void processEvents() override;
@@ -72,6 +85,7 @@ public:
     ChannelListPage *channelListPage() const { return m_channelListPage; }
     QWidget *frame7(int index) const { return m_frame7[index]; }
     FrmLanguage *frmLanguage() const;
+    Form2 *form2() const { return m_form2; }
     QAction *menuAction(const QString &name) const;
     QAction *mnuRecent(int number) const { return m_mnuRecent[number - 1]; }
     // The one FTP client; null before start-up, after the exit, or when it
@@ -93,6 +107,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // ConfigPlaces
+    QString recentFile(int index) const override { return m_recent.slot(index); }
+    void setRecentFile(int index, const QString &path) override { m_recent.setSlot(index, path); }
+    qint16 language() const override { return qint16(Language); }
+    void setLanguage(qint16 language) override { Language = language; }
+    void setDebugMode(bool on) override { DebugMode = on; }
+    QString caption() const override { return windowTitle(); }
+    void setCaption(const QString &caption) override { setWindowTitle(caption); }
+
     void buildMenus();
     void buildPages();
     void installDrops();
@@ -108,6 +131,8 @@ private:
     RecentFiles m_recent;
     bool m_ending = false;
     std::unique_ptr<cFTP> m_ftp;
+    std::unique_ptr<ConfigFile> m_config;
+    Form2 *m_form2 = nullptr;
 
     LightTab *m_lightTab1 = nullptr;
     LcdPage *m_lcdPage = nullptr;

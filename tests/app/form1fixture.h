@@ -33,6 +33,7 @@ protected:
         setup.programDir = dir.path();
         setup.prompter = &prompts;
         setup.arguments = arguments;
+        setup.useCredentialStore = false;
         form = std::make_unique<Form1>(setup);
         form->startUp();
         return *form;

@@ -1,0 +1,90 @@
+#include "form1fixture.h"
+
+#include "app/frmlanguage.h"
+#include "transfer/form2.h"
+
+#include <QAction>
+#include <QPushButton>
+
+namespace {
+
+QByteArray configText(const QStringList &lines)
+{
+    return (lines.join("\r\n") + "\r\n").toUtf8();
+}
+
+using Configuration = Form1Fixture;
+
+} // namespace
+
+TEST_F(Configuration, StartUpReadsTheFileAndExitWritesItBack)
+{
+    const QString recent = path("recent-logo");
+    testfiles::write(recent, QByteArray(7680, '\0'));
+    testfiles::write(path("marlune.cfg"),
+                     configText({"[Marlune]", "IP=127.0.0.2", "UserID=box", "PW=", "Path=/boot/", "PathSettings1=/z/",
+                                 "PathSettings2=/e/", "PathSettings3=/l/", "Datei1=" + recent, "Datei2=", "Datei3=",
+                                 "Datei4=", "Sprache=1000", "Debug=True"}));
+    Form1 &f = start();
+    EXPECT_TRUE(f.isVisible());   // no chooser
+    EXPECT_EQ(f.connectionSettings().IP(), "127.0.0.2");
+    EXPECT_EQ(f.connectionSettings().UserID(), "box");
+    EXPECT_EQ(f.connectionSettings().Path(), "/boot/");
+    EXPECT_EQ(f.mnuRecent(1)->text(), recent);
+    EXPECT_TRUE(f.mnuRecent(1)->isVisible());
+    EXPECT_EQ(f.Language, 1000);
+    EXPECT_EQ(f.menuAction("Datei")->text(), "File");
+    EXPECT_TRUE(f.DebugMode);
+    EXPECT_EQ(f.windowTitle(), "Marlune V1.00   DEBUG MODE");
+
+    f.Recent_add(path("other"));
+    f.menuAction("Sprache_Polski")->trigger();
+    f.close();
+    const QStringList lines = QString::fromUtf8(testfiles::read(path("marlune.cfg"))).split("\r\n");
+    ASSERT_EQ(lines.size(), 15);   // 14 lines, each ended by CR LF
+    EXPECT_EQ(lines[0], "[Marlune]");
+    EXPECT_EQ(lines[1], "IP=127.0.0.2");
+    EXPECT_EQ(lines[8], "Datei1=" + path("other"));
+    EXPECT_EQ(lines[9], "Datei2=" + recent);
+    EXPECT_EQ(lines[12], "Sprache=2000");
+    EXPECT_EQ(lines[13], "Debug=True");
+}
+
+TEST_F(Configuration, SettingsDialogReloadsTheSavedValues)
+{
+    testfiles::write(path("marlune.cfg"),
+                     configText({"[Marlune]", "IP=127.0.0.3", "UserID=saved", "PW=", "Path=/saved/", "PathSettings1=",
+                                 "PathSettings2=", "PathSettings3=", "Datei1=", "Datei2=", "Datei3=", "Datei4=",
+                                 "Sprache=0"}));
+    Form1 &f = start();
+    // An unsaved edit is dropped when the dialog is opened again from the
+    // menu; the language goes back to the saved one, the captions stay.
+    f.connectionSettings().setPath("/edited/");
+    f.menuAction("Sprache_English")->trigger();
+    f.menuAction("FTP_Einstellung")->trigger();
+    EXPECT_TRUE(f.form2()->isVisible());
+    EXPECT_EQ(f.connectionSettings().Path(), "/saved/");
+    EXPECT_EQ(f.Language, 0);
+    EXPECT_EQ(f.menuAction("Datei")->text(), "File");
+
+    // "speichern" writes the file.
+    f.connectionSettings().setUserID("changed");
+    f.form2()->findChild<QPushButton *>("Command1")->click();
+    EXPECT_FALSE(f.form2()->isVisible());
+    EXPECT_TRUE(QString::fromUtf8(testfiles::read(path("marlune.cfg"))).contains("\r\nUserID=changed\r\n"));
+}
+
+TEST_F(Configuration, FirstStartWritesTheChosenLanguageAtExit)
+{
+    Form1 &f = start();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.connectionSettings().IP(), ConnectionSettings::designedDefault(ConnectionField::IP));
+    f.frmLanguage()->close();
+    QApplication::processEvents();
+    f.menuAction("Sprache_English")->trigger();
+    f.menuAction("Beenden")->trigger();
+    const QString written = QString::fromUtf8(testfiles::read(path("marlune.cfg")));
+    EXPECT_TRUE(written.startsWith("[Marlune]\r\n"));
+    EXPECT_TRUE(written.contains("\r\nSprache=1000\r\n"));
+    EXPECT_FALSE(written.contains("Debug"));
+}
