@@ -3,8 +3,11 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
+
+#include <cstdarg>
 
 #include <algorithm>
 #include <cmath>
@@ -15,11 +18,28 @@ namespace {
 constexpr int kFinestQuantiser = 2;
 constexpr int kCoarsestQuantiser = 31;
 
+// libavcodec's own explanation of a failure; its messages are kept off the
+// terminal otherwise (a picture above the VBV buffer size is expected
+// here and would be reported as an underflow).
+std::string lastLibraryMessage;
+
+void keepLibraryMessage(void *context, int level, const char *format, va_list arguments)
+{
+    if (level > AV_LOG_ERROR)
+        return;
+    char line[512];
+    int prefix = 1;
+    av_log_format_line(context, level, format, arguments, line, sizeof line, &prefix);
+    lastLibraryMessage = line;
+    while (!lastLibraryMessage.empty() && lastLibraryMessage.back() == '\n')
+        lastLibraryMessage.pop_back();
+}
+
 std::string avError(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
-    return text;
+    return lastLibraryMessage.empty() ? std::string(text) : std::string(text) + " (" + lastLibraryMessage + ")";
 }
 
 // MPEG-1 pel aspect ratios (pixel height / width) of codes 1 to 14; the
@@ -60,7 +80,7 @@ struct BitWriter
 IntraEncoder::IntraEncoder(const EncoderParameters &parameters)
     : m_parameters(parameters)
 {
-    av_log_set_level(AV_LOG_FATAL);
+    av_log_set_callback(keepLibraryMessage);
 }
 
 IntraEncoder::~IntraEncoder()
@@ -165,6 +185,7 @@ bool IntraEncoder::encode(const Settings &settings, long long timeCode, std::vec
     }
     av_opt_set_int(c->priv_data, "timecode_frame_start", timeCode, 0);
 
+    lastLibraryMessage.clear();
     int rc = avcodec_open2(c, codec, nullptr);
     if (rc >= 0) {
         m_frame->quality = lambda;
