@@ -74,13 +74,19 @@ struct Refusal
     const char *message;     // part of the message on stderr
 };
 
-QByteArray ppm(const QImage &image)
+// A picture as the bytes of a file in that format.
+QByteArray saved(const QImage &image, const char *format)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PPM");
+    image.save(&buffer, format);
     return bytes;
+}
+
+QByteArray ppm(const QImage &image)
+{
+    return saved(image, "PPM");
 }
 
 TEST_F(Mpeg2enc, RefusesBadInputWithAMessageAndNoOutput)
@@ -144,10 +150,7 @@ TEST_F(Mpeg2enc, WritesOneIntraPictureWithTheFilesHeaderFields)
         QByteArray picture = ppm(source);
         if (c.grey) {
             source = source.convertToFormat(QImage::Format_Grayscale8);
-            QBuffer buffer(&picture);
-            picture.clear();
-            buffer.open(QIODevice::WriteOnly);
-            source.save(&buffer, "PGM");
+            picture = saved(source, "PGM");
             ASSERT_TRUE(picture.startsWith("P5"));
         }
         ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), parameterFile(c.rate, c.lineEnd)));
@@ -226,11 +229,7 @@ struct Conversion
 
 QByteArray bitmap(const QImage &image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
+    return saved(image, "BMP");
 }
 
 TEST(Bmp2jpg, ConvertsBitmapsByContentAndRefusesAllElse)
