@@ -61,6 +61,17 @@ bool sequenceHeader(const QByteArray &stream, SequenceHeader &h)
     return true;
 }
 
+QStringList groupTimeCodes(const QByteArray &stream)
+{
+    QStringList codes;
+    for (qsizetype at = findCode(stream, 0xB8); at >= 0 && at + 8 <= stream.size(); at = findCode(stream, 0xB8, at + 4)) {
+        const qsizetype pos = (at + 4) * 8 + 1;   // after the drop-frame flag
+        codes << QString::asprintf("%02u:%02u:%02u:%02u", bits(stream, pos, 5), bits(stream, pos + 5, 6),
+                                   bits(stream, pos + 12, 6), bits(stream, pos + 18, 6));   // a marker bit before the seconds
+    }
+    return codes;
+}
+
 int firstSliceQuantiser(const QByteArray &stream)
 {
     for (qsizetype i = 0; i + 4 < stream.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QStringList>
 
 // Looks into MPEG-1 video streams made by mpeg2enc: header fields, start
 // codes, the coded quantiser, and the decoded picture (with libavcodec,
@@ -24,6 +25,8 @@ struct SequenceHeader
 QList<int> startCodes(const QByteArray &stream);
 // The first sequence header; false when there is none.
 bool sequenceHeader(const QByteArray &stream, SequenceHeader &header);
+// The time code of each group-of-pictures header, as "hh:mm:ss:ff".
+QStringList groupTimeCodes(const QByteArray &stream);
 // The quantiser scale of the first slice, or -1.
 int firstSliceQuantiser(const QByteArray &stream);
 // Bytes from the first sequence header up to the end code, the end code

@@ -183,6 +183,30 @@ TEST_F(Mpeg2enc, WritesOneIntraPictureWithTheFilesHeaderFields)
     }
 }
 
+TEST_F(Mpeg2enc, CodesEveryFrameWithItsOwnPictureAndTimeCode)
+{
+    // Two frames from one encoder, the time code counting on from line 10
+    // across a second boundary at 25 pictures a second.
+    QByteArray par = withLine(parameterFile(QStringLiteral("10000000")), 8, "2");
+    par = withLine(par, 10, "01:02:03:24");
+    const QImage first = testpictures::logo();
+    const QImage second = testpictures::logo().mirrored(true, true);
+    ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), par));
+    ASSERT_TRUE(testfiles::write(path("logo0.ppm"), ppm(first)));
+    ASSERT_TRUE(testfiles::write(path("logo1.ppm"), ppm(second)));
+    const ToolRun run = encode();
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    const QByteArray stream = output();
+    EXPECT_EQ(mpeg1check::startCodes(stream).count(0xB3), 2);
+    EXPECT_EQ(mpeg1check::startCodes(stream).count(0x00), 2);
+    EXPECT_EQ(mpeg1check::groupTimeCodes(stream).join(u' ').toStdString(), "01:02:03:24 01:02:04:00");
+    const qsizetype secondStart = stream.indexOf(QByteArray::fromHex("000001B3"), 4);
+    ASSERT_GT(secondStart, 0);
+    EXPECT_GT(mpeg1check::psnr(first, mpeg1check::decode(stream.left(secondStart)).rgb), 30.0);
+    EXPECT_GT(mpeg1check::psnr(second, mpeg1check::decode(stream.mid(secondStart)).rgb), 30.0);
+}
+
 // ---- mpeg2enc: the byte budget ----
 
 TEST_F(Mpeg2enc, KeepsEachPictureWithinItsByteBudget)

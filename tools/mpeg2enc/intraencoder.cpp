@@ -1,51 +1,29 @@
 #include "tools/mpeg2enc/intraencoder.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
 }
-
-#include <cstdarg>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <map>
+#include <system_error>
+#include <thread>
 
 namespace {
 
 constexpr int kFinestQuantiser = 2;
 constexpr int kCoarsestQuantiser = 31;
-
-// libavcodec's own explanation of a failure; its messages are kept off the
-// terminal otherwise (a picture above the VBV buffer size is expected
-// here and would be reported as an underflow).
-std::string lastLibraryMessage;
-
-void keepLibraryMessage(void *context, int level, const char *format, va_list arguments)
-{
-    if (level > AV_LOG_ERROR)
-        return;
-    char line[512];
-    int prefix = 1;
-    av_log_format_line(context, level, format, arguments, line, sizeof line, &prefix);
-    lastLibraryMessage = line;
-    while (!lastLibraryMessage.empty() && lastLibraryMessage.back() == '\n')
-        lastLibraryMessage.pop_back();
-}
-
-std::string avError(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return lastLibraryMessage.empty() ? std::string(text) : std::string(text) + " (" + lastLibraryMessage + ")";
-}
-
-// MPEG-1 pel aspect ratios (pixel height / width) of codes 1 to 14; the
-// sample aspect that libavcodec takes is the inverse.
-constexpr int kPelAspect10000[] = {10000, 6735, 7031, 7615, 8055, 8437, 8935,
-                                   9157, 9815, 10255, 10695, 10950, 11575, 12015};
+// The search: the first plain encoding, the most plain ones before the
+// first trellis one, how far (relative) an estimate must lie over the
+// budget to be trusted without a trellis encoding, how far over it
+// quantiser 31 must seem for the search to go there at once, and how near
+// the budget an estimate leaves a neighbour's trellis size in doubt.
+constexpr int kFirstProbe = 31;
+constexpr int kMaxPlainProbes = 2;
+constexpr double kSureMargin = 0.02;
+constexpr double kFarOff = 1.3;
+constexpr double kDoubt = 0.05;
 
 // BT.601 studio-range conversion with 14 fractional bits.
 inline uint8_t lumaOf(int r, int g, int b)
@@ -57,6 +35,114 @@ inline uint8_t lumaOf(int r, int g, int b)
 inline uint8_t chromaOf(int weighted)
 {
     return uint8_t(std::clamp(((weighted + (1 << 15)) >> 16) + 128, 16, 240));
+}
+
+// Converts chroma rows [first, end) and their two luma rows each, so that
+// every RGB row is read once. MPEG-1 places chroma samples in the middle
+// of each 2 x 2 block: the plain average of the four pixels is the right
+// filter. A last odd row or column stands in for its missing neighbour.
+void convertRows(const RgbPicture &picture, AVFrame *frame, int first, int end)
+{
+    const int w = picture.width;
+    const int h = picture.height;
+    const size_t stride = size_t(w) * 3;
+    const int pairs = w / 2;
+    for (int y = first; y < end; ++y) {
+        const bool second = 2 * y + 1 < h;
+        const uint8_t *row0 = picture.pixels + size_t(2 * y) * stride;
+        const uint8_t *row1 = second ? row0 + stride : row0;
+        uint8_t *luma0 = frame->data[0] + size_t(2 * y) * size_t(frame->linesize[0]);
+        uint8_t *luma1 = second ? luma0 + frame->linesize[0] : luma0;
+        uint8_t *cb = frame->data[1] + size_t(y) * size_t(frame->linesize[1]);
+        uint8_t *cr = frame->data[2] + size_t(y) * size_t(frame->linesize[2]);
+        for (int x = 0; x < pairs; ++x) {
+            const uint8_t *a = row0 + 6 * x;
+            const uint8_t *b = row1 + 6 * x;
+            luma0[2 * x] = lumaOf(a[0], a[1], a[2]);
+            luma0[2 * x + 1] = lumaOf(a[3], a[4], a[5]);
+            luma1[2 * x] = lumaOf(b[0], b[1], b[2]);
+            luma1[2 * x + 1] = lumaOf(b[3], b[4], b[5]);
+            const int r = a[0] + a[3] + b[0] + b[3];
+            const int g = a[1] + a[4] + b[1] + b[4];
+            const int bl = a[2] + a[5] + b[2] + b[5];
+            cb[x] = chromaOf(-2428 * r - 4768 * g + 7196 * bl);
+            cr[x] = chromaOf(7196 * r - 6026 * g - 1170 * bl);
+        }
+        if (w % 2) {
+            const uint8_t *a = row0 + 6 * pairs;
+            const uint8_t *b = row1 + 6 * pairs;
+            luma0[w - 1] = lumaOf(a[0], a[1], a[2]);
+            luma1[w - 1] = lumaOf(b[0], b[1], b[2]);
+            const int r = 2 * (a[0] + b[0]);
+            const int g = 2 * (a[1] + b[1]);
+            const int bl = 2 * (a[2] + b[2]);
+            cb[pairs] = chromaOf(-2428 * r - 4768 * g + 7196 * bl);
+            cr[pairs] = chromaOf(7196 * r - 6026 * g - 1170 * bl);
+        }
+    }
+}
+
+// Picture size against quantiser near two measured points: a power law,
+// which follows photos, logos and text better than a + b / q.
+struct PowerLaw
+{
+    double q0 = 1;
+    double s0 = 0;
+    double k = 0;
+
+    static PowerLaw through(int q0, double s0, int q1, double s1)
+    {
+        PowerLaw law;
+        law.q0 = q0;
+        law.s0 = s0;
+        if (q0 != q1 && s0 > 0 && s1 > 0)
+            law.k = std::max(0.0, std::log(s0 / s1) / std::log(double(q1) / q0));
+        return law;
+    }
+    double size(int q) const { return s0 * std::pow(q0 / q, k); }
+};
+
+// Plain size at any quantiser from the measured ones: the power law through
+// the two nearest, or from a single one a slope typical of photos and
+// logos.
+double plainSize(const std::map<int, double> &plain, int q)
+{
+    int first = 0;
+    int second = 0;
+    for (const auto &entry : plain) {
+        if (!first || std::abs(entry.first - q) < std::abs(first - q)) {
+            second = first;
+            first = entry.first;
+        } else if (!second || std::abs(entry.first - q) < std::abs(second - q)) {
+            second = entry.first;
+        }
+    }
+    if (!second)
+        return plain.at(first) * std::pow(double(first) / q, 0.6);
+    return PowerLaw::through(first, plain.at(first), second, plain.at(second)).size(q);
+}
+
+// Trellis to plain size at one quantiser: a few per cent more near 2, less
+// and less towards 31. The fit over photos, logos, text and noise; single
+// pictures lie up to 5 % off it (noise at 31 more), which the measured
+// trellis sizes then correct.
+double trellisRatio(int q)
+{
+    return 1.05 - 0.03 * std::log(double(q));
+}
+
+// The finest quantiser in [from, to] whose size and every coarser one's up
+// to `to` fit the budget by the estimate; -1 when `to` does not.
+template<typename Size>
+int finestFitting(Size size, double budget, int from, int to)
+{
+    int best = -1;
+    for (int q = to; q >= from; --q) {
+        if (size(q) > budget)
+            break;
+        best = q;
+    }
+    return best;
 }
 
 struct BitWriter
@@ -79,13 +165,31 @@ struct BitWriter
 
 IntraEncoder::IntraEncoder(const EncoderParameters &parameters)
     : m_parameters(parameters)
+    , m_coder(parameters)
+    , m_helperCoder(parameters)
 {
-    av_log_set_callback(keepLibraryMessage);
+    // Opening a context takes a millisecond or two: the trellis one, not
+    // needed before the first plain encodings, opens on the other core. A
+    // failure shows again, with its message, when the encoding opens it.
+    try {
+        m_opening = std::thread([this] {
+            std::string ignored;
+            m_helperCoder.prepare(true, ignored);
+        });
+    } catch (const std::system_error &) {
+    }
 }
 
 IntraEncoder::~IntraEncoder()
 {
+    finishOpening();
     av_frame_free(&m_frame);
+}
+
+void IntraEncoder::finishOpening()
+{
+    if (m_opening.joinable())
+        m_opening.join();
 }
 
 bool IntraEncoder::setPicture(const RgbPicture &picture, std::string &error)
@@ -97,294 +201,250 @@ bool IntraEncoder::setPicture(const RgbPicture &picture, std::string &error)
             + ", the parameter file asks for " + std::to_string(w) + " x " + std::to_string(h);
         return false;
     }
+    int rc = 0;
     if (!m_frame) {
         m_frame = av_frame_alloc();
+        if (!m_frame) {
+            error = "out of memory";
+            return false;
+        }
         m_frame->format = AV_PIX_FMT_YUV420P;
         m_frame->width = w;
         m_frame->height = h;
-        const int rc = av_frame_get_buffer(m_frame, 0);
-        if (rc < 0) {
-            error = "no memory for the picture: " + avError(rc);
+        rc = av_frame_get_buffer(m_frame, 0);
+    } else {
+        // libavcodec may still hold the last picture.
+        rc = av_frame_make_writable(m_frame);
+    }
+    if (rc < 0) {
+        error = "no memory for the picture: " + libraryError(rc);
+        return false;
+    }
+
+    // On this thread only: the other core opens the contexts meanwhile.
+    convertRows(picture, m_frame, 0, (h + 1) / 2);
+    return true;
+}
+
+bool IntraEncoder::run(Job *trellisJob, Job *mainJobs, int mainCount, std::string &error)
+{
+    m_encodings += mainCount + (trellisJob ? 1 : 0);
+    auto work = [this](PictureCoder &coder, Job &job) {
+        job.ok = coder.encode(m_frame, job.settings.quantiser, job.settings.trellis, job.stream, job.error);
+    };
+    // The trellis encoding on a helper thread while this one codes the
+    // others: trellis quantisation is branchy scalar code, plain coding
+    // mostly vector arithmetic, and the two share this machine's cores
+    // well (two plain encodings side by side gain nothing). Each coder has
+    // contexts of its own, so the streams do not depend on the threads.
+    if (trellisJob)
+        finishOpening();
+    std::thread helper;
+    if (trellisJob && mainCount > 0) {
+        try {
+            helper = std::thread(work, std::ref(m_helperCoder), std::ref(*trellisJob));
+        } catch (const std::system_error &) {
+        }
+    }
+    for (int i = 0; i < mainCount; ++i)
+        work(m_coder, mainJobs[i]);
+    if (helper.joinable())
+        helper.join();
+    else if (trellisJob)
+        work(m_helperCoder, *trellisJob);
+
+    for (int i = 0; i < mainCount; ++i) {
+        if (!mainJobs[i].ok) {
+            error = mainJobs[i].error;
             return false;
         }
     }
-
-    const uint8_t *rgb = picture.pixels.data();
-    for (int y = 0; y < h; ++y) {
-        uint8_t *luma = m_frame->data[0] + y * m_frame->linesize[0];
-        const uint8_t *row = rgb + size_t(y) * size_t(w) * 3;
-        for (int x = 0; x < w; ++x)
-            luma[x] = lumaOf(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
-    }
-    // MPEG-1 places chroma samples in the middle of each 2 x 2 block: the
-    // plain average of the four pixels is the right filter.
-    const int cw = (w + 1) / 2;
-    const int ch = (h + 1) / 2;
-    for (int y = 0; y < ch; ++y) {
-        const uint8_t *row0 = rgb + size_t(2 * y) * size_t(w) * 3;
-        const uint8_t *row1 = rgb + size_t(std::min(2 * y + 1, h - 1)) * size_t(w) * 3;
-        uint8_t *cb = m_frame->data[1] + y * m_frame->linesize[1];
-        uint8_t *cr = m_frame->data[2] + y * m_frame->linesize[2];
-        for (int x = 0; x < cw; ++x) {
-            const int x0 = 3 * (2 * x);
-            const int x1 = 3 * std::min(2 * x + 1, w - 1);
-            const int r = row0[x0] + row0[x1] + row1[x0] + row1[x1];
-            const int g = row0[x0 + 1] + row0[x1 + 1] + row1[x0 + 1] + row1[x1 + 1];
-            const int b = row0[x0 + 2] + row0[x1 + 2] + row1[x0 + 2] + row1[x1 + 2];
-            cb[x] = chromaOf(-2428 * r - 4768 * g + 7196 * b);
-            cr[x] = chromaOf(7196 * r - 6026 * g - 1170 * b);
-        }
-    }
-    return true;
-}
-
-bool IntraEncoder::encode(const Settings &settings, long long timeCode, std::vector<uint8_t> &stream,
-                          std::string &error)
-{
-    ++m_encodings;
-    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
-    if (!codec) {
-        error = "libavcodec has no MPEG-1 video encoder";
-        return false;
-    }
-    AVCodecContext *c = avcodec_alloc_context3(codec);
-    AVPacket *packet = av_packet_alloc();
-    if (!c || !packet) {
-        avcodec_free_context(&c);
-        av_packet_free(&packet);
-        error = "out of memory";
-        return false;
-    }
-    const EncoderParameters &p = m_parameters;
-    const int lambda = settings.quantiser * FF_QP2LAMBDA;
-    c->width = p.width;
-    c->height = p.height;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->framerate = AVRational{p.frameRateNum(), p.frameRateDen()};
-    c->time_base = AVRational{p.frameRateDen(), p.frameRateNum()};
-    c->sample_aspect_ratio = AVRational{10000, kPelAspect10000[p.aspectCode - 1]};
-    c->gop_size = 1;
-    c->max_b_frames = 0;
-    c->thread_count = 1;
-    // The header's bit-rate field comes from rc_max_rate; bit_rate only has
-    // to pass the check that a picture at that rate fits the VBV buffer.
-    c->rc_max_rate = int64_t(std::ceil(p.bitRate));
-    c->rc_buffer_size = p.vbvBufferSize * 16384;
-    c->bit_rate = std::min<int64_t>(c->rc_max_rate,
-                                    int64_t(c->rc_buffer_size) * p.frameRateNum() / p.frameRateDen());
-    // The picture's size is chosen here, by the quantiser; libavcodec's own
-    // re-encoding to fit the VBV buffer would undo that.
-    c->rc_max_available_vbv_use = 100.0f;
-    c->flags |= AV_CODEC_FLAG_QSCALE;
-    c->global_quality = lambda;
-    c->qmin = settings.quantiser;
-    c->qmax = settings.quantiser;
-    if (settings.trellis) {
-        c->trellis = 1;
-        c->mb_decision = FF_MB_DECISION_RD;
-    }
-    av_opt_set_int(c->priv_data, "timecode_frame_start", timeCode, 0);
-
-    lastLibraryMessage.clear();
-    int rc = avcodec_open2(c, codec, nullptr);
-    if (rc >= 0) {
-        m_frame->quality = lambda;
-        m_frame->pict_type = AV_PICTURE_TYPE_I;
-        m_frame->pts = 0;
-        rc = avcodec_send_frame(c, m_frame);
-        if (rc >= 0)
-            rc = avcodec_send_frame(c, nullptr);
-    }
-    stream.clear();
-    while (rc >= 0) {
-        rc = avcodec_receive_packet(c, packet);
-        if (rc >= 0) {
-            stream.insert(stream.end(), packet->data, packet->data + packet->size);
-            av_packet_unref(packet);
-        }
-    }
-    av_packet_free(&packet);
-    avcodec_free_context(&c);
-    if (rc != AVERROR_EOF) {
-        error = "libavcodec: " + avError(rc);
+    if (trellisJob && !trellisJob->ok) {
+        error = trellisJob->error;
         return false;
     }
     return true;
 }
 
-namespace {
-
-// Picture size against quantiser: the DC coefficients and headers cost the
-// same at every quantiser, the rest falls as 1 / quantiser, so the size is
-// close to a + b / q. Fitted through two measured points.
-struct SizeModel
+bool IntraEncoder::searchTrellis(int &quantiser, std::map<int, std::vector<uint8_t>> &trellis, std::string &error)
 {
-    double a = 0;
-    double b = 0;
-
-    static SizeModel through(int q0, double s0, int q1, double s1)
-    {
-        SizeModel m;
-        const double x0 = 1.0 / q0;
-        const double x1 = 1.0 / q1;
-        m.b = (s0 - s1) / (x0 - x1);
-        m.a = s0 - m.b * x0;
-        return m;
-    }
-    double size(int q) const { return a + b / q; }
-    // The quantiser at which the size would be exactly target; a huge
-    // value when no quantiser would be small enough.
-    double quantiserFor(double target) const { return target > a && b > 0 ? b / (target - a) : 1e9; }
-};
-
-} // namespace
-
-int IntraEncoder::searchQuantiser(long long timeCode, std::map<int, std::vector<uint8_t>> &plain, std::string &error)
-{
-    // Plain encodings are several times quicker than trellis ones and
-    // follow them closely in size, so they find the quantiser.
     const double budget = double(m_parameters.pictureBudget());
-    int fits = kCoarsestQuantiser + 1;      // finest quantiser known to fit
-    int tooBig = kFinestQuantiser - 1;      // coarsest known not to fit
-    int q = 8;
-    int previous = 0;
-    int probes = 0;
-    while (fits - tooBig > 1) {
-        std::vector<uint8_t> &stream = plain[q];
-        if (!encode({q, false}, timeCode, stream, error))
-            return -1;
-        const double size = double(stream.size());
-        if (size <= budget)
-            fits = q;
-        else
-            tooBig = q;
-        if (fits - tooBig <= 1)
-            break;
+    std::map<int, double> plain;
+    // Plain encodings of those quantisers (in range, not yet coded), with
+    // the trellis one, if any, beside them.
+    auto code = [&](std::initializer_list<int> plainQuantisers, int trellisQuantiser) {
+        std::vector<Job> plainJobs;
+        for (int q : plainQuantisers) {
+            if (q >= kFinestQuantiser && q <= kCoarsestQuantiser && !plain.count(q)) {
+                plainJobs.emplace_back();
+                plainJobs.back().settings = {q, false};
+                plain[q] = 0;   // claimed, so that a quantiser is coded once
+            }
+        }
+        Job trellisJob;
+        trellisJob.settings = {trellisQuantiser, true};
+        if (!run(trellisQuantiser ? &trellisJob : nullptr, plainJobs.data(), int(plainJobs.size()), error))
+            return false;
+        for (const Job &job : plainJobs)
+            plain[job.settings.quantiser] = double(job.stream.size());
+        if (trellisQuantiser)
+            trellis[trellisQuantiser].swap(trellisJob.stream);
+        return true;
+    };
 
-        // The model through the bracket when both sides are measured,
-        // otherwise through the last two; from a single measurement,
-        // guess 30 % of it for the fixed part (15 to 40 % in photos, logos
-        // and text).
-        SizeModel model;
-        if (plain.count(fits) && plain.count(tooBig))
-            model = SizeModel::through(tooBig, double(plain[tooBig].size()), fits, double(plain[fits].size()));
-        else if (previous)
-            model = SizeModel::through(previous, double(plain[previous].size()), q, size);
-        else
-            model = SizeModel{0.3 * size, 0.7 * size * q};
-        const double predicted = std::min(model.quantiserFor(budget), 99.0);
-        // The finest quantiser that should fit is the ceiling; the bracket
-        // closes fastest by measuring on the side still unknown.
-        int next = size <= budget ? int(std::ceil(predicted)) - 1 : int(std::ceil(predicted));
-        next = std::clamp(next, tooBig + 1, fits - 1);
-        // Should the model keep missing, halve the bracket instead.
-        if (++probes >= 3 && fits - tooBig > 3)
-            next = (tooBig + fits) / 2;
-        previous = q;
-        q = next;
+    auto codeBoth = [&](int q, int other) {
+        Job jobs[2];
+        jobs[0].settings = {q, true};
+        jobs[1].settings = {other, true};
+        if (!run(&jobs[0], &jobs[1], 1, error))
+            return false;
+        for (Job &job : jobs)
+            trellis[job.settings.quantiser].swap(job.stream);
+        return true;
+    };
+
+    // Plain encodings, several times quicker than trellis ones, find where
+    // the trellis one should fit: the typical trellis to plain ratio turns
+    // the plain size curve into a first estimate. Where even 31 is far
+    // off, its trellis encoding is all that is left to do.
+    if (!code({kFirstProbe}, 0))
+        return false;
+    for (int probe = 1; probe < kMaxPlainProbes; ++probe) {
+        auto estimate = [&](int q) { return plainSize(plain, q) * trellisRatio(q); };
+        const int aim = finestFitting(estimate, budget, kFinestQuantiser, kCoarsestQuantiser);
+        if (aim < 0 && estimate(kCoarsestQuantiser) > budget * kFarOff)
+            break;
+        const int q = aim < 0 ? kCoarsestQuantiser : aim;
+        if (plain.count(q))
+            break;
+        if (!code({q}, 0))
+            return false;
     }
-    return std::min(fits, kCoarsestQuantiser);
+
+    for (;;) {
+        // Coarsest measured not to fit, finest measured to fit.
+        int tooBig = kFinestQuantiser - 1;
+        int fits = kCoarsestQuantiser + 1;
+        for (const auto &[q, stream] : trellis) {
+            if (double(stream.size()) <= budget)
+                fits = std::min(fits, q);
+            else
+                tooBig = std::max(tooBig, q);
+        }
+        // (Sizes not falling with the quantiser could leave a measured
+        // fitting one finer than one too big: take it.)
+        if (fits <= kCoarsestQuantiser && (fits == tooBig + 1 || fits == kFinestQuantiser || tooBig > fits)) {
+            quantiser = fits;
+            return true;
+        }
+        if (tooBig >= kCoarsestQuantiser) {
+            quantiser = kCoarsestQuantiser;   // nothing fits: as small as it gets
+            return true;
+        }
+
+        // A picture's own trellis ratio lies up to 5 % off the typical one
+        // and drifts slowly with the quantiser (faster for noise at coarse
+        // quantisers): the measured trellis encodings on either side of the
+        // open range correct the estimate, interpolated between them.
+        std::map<int, double> correction;
+        for (int q : {tooBig, fits}) {
+            if (!trellis.count(q))
+                continue;
+            if (!code({q}, 0))
+                return false;
+            correction[q] = double(trellis[q].size()) / (plain[q] * trellisRatio(q));
+        }
+        auto estimate = [&](int q) {
+            double c = 1.0;
+            if (correction.size() == 1) {
+                c = correction.begin()->second;
+            } else if (correction.size() == 2) {
+                const double t = double(q - tooBig) / double(fits - tooBig);
+                c = correction[tooBig] + std::clamp(t, 0.0, 1.0) * (correction[fits] - correction[tooBig]);
+            }
+            return plainSize(plain, q) * trellisRatio(q) * c;
+        };
+
+        // A fitting picture whose next finer quantiser lies over the budget
+        // by the corrected estimate from its measured plain size is taken
+        // without coding that one: a step's ratio drift stayed within 4 %
+        // on photos, logos, text and noise, mostly within 2.
+        if (fits <= kCoarsestQuantiser) {
+            if (!code({fits - 1}, 0))
+                return false;
+            if (estimate(fits - 1) > budget * (1 + kSureMargin)) {
+                quantiser = fits;
+                return true;
+            }
+        }
+        const int last = std::min(fits, kCoarsestQuantiser + 1) - 1;
+        int next = finestFitting(estimate, budget, tooBig + 1, last);
+        if (next < 0)
+            next = last;
+        // Where the estimate leaves the deciding neighbour in doubt, it is
+        // coded at the same time (two trellis encodings side by side take
+        // about a third longer than one); otherwise the plain sizes that the
+        // next decision will want if the picture fits as expected.
+        int neighbour = 0;
+        if (next - 1 > tooBig && estimate(next - 1) <= budget * (1 + kDoubt))
+            neighbour = next - 1;
+        else if (next + 1 < fits && next < kCoarsestQuantiser && estimate(next) > budget * (1 - kDoubt))
+            neighbour = next + 1;
+        bool coded = false;
+        if (neighbour && !trellis.count(neighbour))
+            coded = codeBoth(next, neighbour);
+        else if (estimate(next) <= budget)
+            coded = code({next, next - 1}, next);
+        else
+            coded = code({}, next);
+        if (!coded)
+            return false;
+    }
 }
 
 bool IntraEncoder::encodeBest(long long timeCode, std::vector<uint8_t> &stream, Settings &chosen, std::string &error)
 {
-    if (!chooseBest(timeCode, stream, chosen, error))
+    std::map<int, std::vector<uint8_t>> trellis;
+    int quantiser = kCoarsestQuantiser;
+    if (!searchTrellis(quantiser, trellis, error))
         return false;
-    setSequenceHeaderFields(stream, m_parameters);
+    stream.swap(trellis[quantiser]);
+    chosen = {quantiser, true};
+    setHeaderFields(stream, m_parameters, timeCode);
     return true;
 }
 
-bool IntraEncoder::chooseBest(long long timeCode, std::vector<uint8_t> &stream, Settings &chosen, std::string &error)
-{
-    const double budget = double(std::max(0LL, m_parameters.pictureBudget()));
-    std::map<int, std::vector<uint8_t>> plain;
-    const int q = searchQuantiser(timeCode, plain, error);
-    if (q < 0)
-        return false;
-    std::vector<uint8_t> trial;
-
-    if (double(plain[q].size()) > budget) {
-        // Nothing fits: quantiser 31, as small as it gets.
-        if (!encode({q, true}, timeCode, trial, error))
-            return false;
-        const bool smaller = trial.size() < plain[q].size();
-        stream = smaller ? trial : plain[q];
-        chosen = {q, smaller};
-        return true;
-    }
-
-    // Sizes of plain encodings: measured, or else from the model through
-    // the nearest measured pair.
-    SizeModel model;
-    const auto finer = plain.lower_bound(q - 1);
-    if (finer != plain.end() && finer->first < q)
-        model = SizeModel::through(finer->first, double(finer->second.size()), q, double(plain[q].size()));
-    else
-        model = SizeModel{0.3 * double(plain[q].size()), 0.7 * double(plain[q].size()) * q};
-    auto plainSize = [&](int quantiser) {
-        const auto it = plain.find(quantiser);
-        return it != plain.end() ? double(it->second.size()) : model.size(quantiser);
-    };
-    // The finest quantiser whose trellis encoding should fit, given the
-    // ratio of trellis to plain size.
-    auto finestFitting = [&](int from, int to, auto ratio) {
-        int best = -1;
-        for (int candidate = to; candidate >= from; --candidate) {
-            if (plainSize(candidate) * ratio(candidate) > budget)
-                break;
-            best = candidate;
-        }
-        return best;
-    };
-
-    // Trellis quantisation mostly saves a few per cent, more at coarse
-    // quantisers, and near 2 it may cost a little: measured on photos,
-    // logos and text. Each trellis encoding costs several plain ones, so
-    // one is aimed where the saving should put the finest fitting
-    // quantiser, and a second only when the first missed.
-    int first = finestFitting(kFinestQuantiser, q, [](int quantiser) {
-        return 1.03 - 0.03 * std::log(double(quantiser));
-    });
-    if (first < 0)
-        first = q;
-    if (!encode({first, true}, timeCode, trial, error))
-        return false;
-    if (double(trial.size()) <= budget) {
-        stream.swap(trial);
-        chosen = {first, true};
-        return true;
-    }
-    if (first < q) {
-        const double ratio = double(trial.size()) / plainSize(first);
-        const int second = finestFitting(first + 1, q, [ratio](int) { return ratio; });
-        if (second > 0 && !encode({second, true}, timeCode, trial, error))
-            return false;
-        if (second > 0 && double(trial.size()) <= budget) {
-            stream.swap(trial);
-            chosen = {second, true};
-            return true;
-        }
-    }
-    stream = plain[q];
-    chosen = {q, false};
-    return true;
-}
-
-void setSequenceHeaderFields(std::vector<uint8_t> &stream, const EncoderParameters &p)
+void setHeaderFields(std::vector<uint8_t> &stream, const EncoderParameters &p, long long timeCode)
 {
     const unsigned bitRateField = unsigned(std::ceil(p.bitRate / 400.0));
+    // Time code fields as libavcodec writes them: frames counted at the
+    // rounded frame rate, no drop-frame counting.
+    const long long fps = (p.frameRateNum() + p.frameRateDen() / 2) / p.frameRateDen();
     for (size_t i = 0; i + 12 <= stream.size(); ++i) {
-        if (stream[i] != 0 || stream[i + 1] != 0 || stream[i + 2] != 1 || stream[i + 3] != 0xB3)
+        if (stream[i] != 0 || stream[i + 1] != 0 || stream[i + 2] != 1)
             continue;
-        BitWriter w{stream, (i + 4) * 8};
-        w.put(12, unsigned(p.width));
-        w.put(12, unsigned(p.height));
-        w.put(4, unsigned(p.aspectCode));
-        w.put(4, unsigned(p.frameRateCode));
-        w.put(18, bitRateField);
-        w.put(1, 1);   // marker bit
-        w.put(10, unsigned(p.vbvBufferSize));
-        w.put(1, unsigned(p.constrainedParameters));
-        i += 11;
+        if (stream[i + 3] == 0xB3) {
+            BitWriter w{stream, (i + 4) * 8};
+            w.put(12, unsigned(p.width));
+            w.put(12, unsigned(p.height));
+            w.put(4, unsigned(p.aspectCode));
+            w.put(4, unsigned(p.frameRateCode));
+            w.put(18, bitRateField);
+            w.put(1, 1);   // marker bit
+            w.put(10, unsigned(p.vbvBufferSize));
+            w.put(1, unsigned(p.constrainedParameters));
+            i += 11;
+        } else if (stream[i + 3] == 0xB8) {
+            BitWriter w{stream, (i + 4) * 8};
+            w.put(1, 0);   // drop-frame flag
+            w.put(5, unsigned((timeCode / (fps * 3600)) % 24));
+            w.put(6, unsigned((timeCode / (fps * 60)) % 60));
+            w.put(1, 1);   // marker bit
+            w.put(6, unsigned((timeCode / fps) % 60));
+            w.put(6, unsigned(timeCode % fps));
+            w.put(1, 1);   // closed GOP: every picture is intra coded
+            w.put(1, 0);   // broken link
+            i += 7;
+        }
     }
 }

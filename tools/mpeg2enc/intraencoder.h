@@ -1,17 +1,21 @@
 #pragma once
 
 #include "tools/mpeg2enc/parameterfile.h"
+#include "tools/mpeg2enc/picturecoder.h"
 #include "tools/mpeg2enc/pnmfile.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct AVFrame;
 
 // Encodes single pictures as intra-coded MPEG-1 with libavcodec, each one
-// as sequence header, group-of-pictures header and picture.
+// as sequence header, group-of-pictures header and picture, at the finest
+// quantiser whose trellis-quantised picture fits the byte budget. The
+// search codes plain pictures beside each trellis one, on a helper thread.
 class IntraEncoder
 {
 public:
@@ -29,28 +33,39 @@ public:
     // The picture to encode next; it must have the size of the parameters.
     bool setPicture(const RgbPicture &picture, std::string &error);
 
-    // One encoding of the current picture.
-    bool encode(const Settings &settings, long long timeCode, std::vector<uint8_t> &stream, std::string &error);
-
-    // The best picture within the byte budget of the parameters: the
-    // finest quantiser from 2 to 31 that fits (31 when none does), encoded
-    // with trellis quantisation when that still fits.
+    // The best picture within the byte budget of the parameters: trellis
+    // quantised at the finest quantiser from 2 to 31 that fits (31 when
+    // none does), with the parameter file's header fields and timeCode
+    // (in frames) in its group-of-pictures header.
     bool encodeBest(long long timeCode, std::vector<uint8_t> &stream, Settings &chosen, std::string &error);
 
     // Encodings done so far, for the trace.
     int encodings() const { return m_encodings; }
 
 private:
-    bool chooseBest(long long timeCode, std::vector<uint8_t> &stream, Settings &chosen, std::string &error);
-    int searchQuantiser(long long timeCode, std::map<int, std::vector<uint8_t>> &plain, std::string &error);
+    struct Job
+    {
+        Settings settings;
+        std::vector<uint8_t> stream;
+        std::string error;
+        bool ok = false;
+    };
+    bool run(Job *trellisJob, Job *mainJobs, int mainCount, std::string &error);
+    bool searchTrellis(int &quantiser, std::map<int, std::vector<uint8_t>> &trellis, std::string &error);
+    void finishOpening();
 
     const EncoderParameters &m_parameters;
     AVFrame *m_frame = nullptr;
+    PictureCoder m_coder;
+    PictureCoder m_helperCoder;
+    std::thread m_opening;
     int m_encodings = 0;
 };
 
 // Writes the fields that the parameter file fixes into every sequence
-// header of an MPEG-1 stream: sizes, aspect ratio and frame rate codes,
-// bit-rate field, VBV buffer size and the constrained parameters flag.
-// libavcodec derives the aspect code and the flag on its own.
-void setSequenceHeaderFields(std::vector<uint8_t> &stream, const EncoderParameters &parameters);
+// header of an MPEG-1 stream (sizes, aspect ratio and frame rate codes,
+// bit-rate field, VBV buffer size, constrained parameters flag) and the
+// time code into every group-of-pictures header. libavcodec derives the
+// aspect code and the flag on its own and counts the time code on from
+// the frames a context has coded.
+void setHeaderFields(std::vector<uint8_t> &stream, const EncoderParameters &parameters, long long timeCode);

@@ -1,15 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 // An RGB picture, 3 bytes a pixel, rows top to bottom.
 struct RgbPicture
 {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> pixels;
+    const uint8_t *pixels = nullptr;
+    // Keeps pixels alive: the mapped file itself, or samples converted from it.
+    std::shared_ptr<const void> storage;
 };
 
 // Reads a binary portable pixmap (P6) or graymap (P5, which djpeg writes
