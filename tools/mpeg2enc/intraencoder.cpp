@@ -14,15 +14,17 @@ namespace {
 
 constexpr int kFinestQuantiser = 2;
 constexpr int kCoarsestQuantiser = 31;
-// The search: the first plain encoding, the most plain ones before the
-// first trellis one, how far (relative) an estimate must lie over the
-// budget to be trusted without a trellis encoding, how far over it
-// quantiser 31 must seem for the search to go there at once, and how near
-// the budget an estimate leaves a neighbour's trellis size in doubt.
+// The search (tuned on photos, logos, text, screenshots and noise):
+// the first plain encoding, the most plain ones before the first trellis
+// one, and how close (as a factor) to a measured quantiser the aim may lie
+// for the plain size curve to be trusted there; how far (relative) an
+// estimate must lie over the budget to be trusted without a trellis
+// encoding, and how near the budget an estimate leaves a neighbour's
+// trellis size in doubt.
 constexpr int kFirstProbe = 31;
-constexpr int kMaxPlainProbes = 2;
+constexpr int kMaxPlainProbes = 4;
+constexpr double kNear = 1.5;
 constexpr double kSureMargin = 0.02;
-constexpr double kFarOff = 1.3;
 constexpr double kDoubt = 0.05;
 
 // BT.601 studio-range conversion with 14 fractional bits.
@@ -271,7 +273,7 @@ bool IntraEncoder::searchTrellis(int &quantiser, std::map<int, std::vector<uint8
     const double budget = double(m_parameters.pictureBudget());
     std::map<int, double> plain;
     // Plain encodings of those quantisers (in range, not yet coded), with
-    // the trellis one, if any, beside them.
+    // the trellis one (0: none) beside them.
     auto code = [&](std::initializer_list<int> plainQuantisers, int trellisQuantiser) {
         std::vector<Job> plainJobs;
         for (int q : plainQuantisers) {
@@ -292,6 +294,7 @@ bool IntraEncoder::searchTrellis(int &quantiser, std::map<int, std::vector<uint8
         return true;
     };
 
+    // Two trellis encodings at once.
     auto codeBoth = [&](int q, int other) {
         Job jobs[2];
         jobs[0].settings = {q, true};
@@ -305,18 +308,26 @@ bool IntraEncoder::searchTrellis(int &quantiser, std::map<int, std::vector<uint8
 
     // Plain encodings, several times quicker than trellis ones, find where
     // the trellis one should fit: the typical trellis to plain ratio turns
-    // the plain size curve into a first estimate. Where even 31 is far
-    // off, its trellis encoding is all that is left to do.
+    // the plain size curve into a first estimate. The first at 31, the
+    // cheapest: where even that is over the budget, its trellis encoding
+    // may be all that is left to do.
     if (!code({kFirstProbe}, 0))
         return false;
     for (int probe = 1; probe < kMaxPlainProbes; ++probe) {
         auto estimate = [&](int q) { return plainSize(plain, q) * trellisRatio(q); };
         const int aim = finestFitting(estimate, budget, kFinestQuantiser, kCoarsestQuantiser);
-        if (aim < 0 && estimate(kCoarsestQuantiser) > budget * kFarOff)
-            break;
         const int q = aim < 0 ? kCoarsestQuantiser : aim;
         if (plain.count(q))
             break;
+        // After the second, only where the aim lies far from every
+        // measured point: the size curve bends.
+        if (probe > 1) {
+            double nearest = HUGE_VAL;
+            for (const auto &entry : plain)
+                nearest = std::min(nearest, std::abs(std::log(double(entry.first) / q)));
+            if (nearest <= std::log(kNear))
+                break;
+        }
         if (!code({q}, 0))
             return false;
     }
@@ -381,15 +392,16 @@ bool IntraEncoder::searchTrellis(int &quantiser, std::map<int, std::vector<uint8
         int next = finestFitting(estimate, budget, tooBig + 1, last);
         if (next < 0)
             next = last;
-        // Where the estimate leaves the deciding neighbour in doubt, it is
-        // coded at the same time (two trellis encodings side by side take
-        // about a third longer than one); otherwise the plain sizes that the
-        // next decision will want if the picture fits as expected.
+        // Where the estimate leaves the deciding neighbour in doubt (the one
+        // whose estimate lies nearer the budget), it is coded at the same
+        // time: two trellis encodings side by side take about a third longer
+        // than one. Otherwise the plain sizes that the next decision will
+        // want if the picture fits as expected.
+        const double over = next - 1 > tooBig ? estimate(next - 1) / budget - 1 : HUGE_VAL;
+        const double under = next + 1 < fits && next < kCoarsestQuantiser ? 1 - estimate(next) / budget : HUGE_VAL;
         int neighbour = 0;
-        if (next - 1 > tooBig && estimate(next - 1) <= budget * (1 + kDoubt))
-            neighbour = next - 1;
-        else if (next + 1 < fits && next < kCoarsestQuantiser && estimate(next) > budget * (1 - kDoubt))
-            neighbour = next + 1;
+        if (std::min(over, under) <= kDoubt)
+            neighbour = over <= under ? next - 1 : next + 1;
         bool coded = false;
         if (neighbour && !trellis.count(neighbour))
             coded = codeBoth(next, neighbour);
