@@ -19,13 +19,15 @@ constexpr int kCoarsestQuantiser = 31;
 // one, and how close (as a factor) to a measured quantiser the aim may lie
 // for the plain size curve to be trusted there; how far (relative) an
 // estimate must lie over the budget to be trusted without a trellis
-// encoding, and how near the budget an estimate leaves a neighbour's
-// trellis size in doubt.
+// encoding, how near the budget an estimate leaves a neighbour's trellis
+// size in doubt, and the rounds of trellis encodings aimed by estimate
+// before the search falls back to halving.
 constexpr int kFirstProbe = 31;
 constexpr int kMaxPlainProbes = 4;
 constexpr double kNear = 1.5;
 constexpr double kSureMargin = 0.02;
 constexpr double kDoubt = 0.05;
+constexpr int kTrustedRounds = 3;
 
 // BT.601 studio-range conversion with 14 fractional bits.
 inline uint8_t lumaOf(int r, int g, int b)
@@ -268,10 +270,12 @@ bool IntraEncoder::run(Job *trellisJob, Job *mainJobs, int mainCount, std::strin
     return true;
 }
 
-bool IntraEncoder::searchTrellis(int &quantiser, std::map<int, std::vector<uint8_t>> &trellis, std::string &error)
+bool IntraEncoder::search(std::vector<uint8_t> &stream, Settings &chosen, std::string &error)
 {
     const double budget = double(m_parameters.pictureBudget());
     std::map<int, double> plain;
+    std::map<int, std::vector<uint8_t>> plainStreams;
+    std::map<int, std::vector<uint8_t>> trellis;
     // Plain encodings of those quantisers (in range, not yet coded), with
     // the trellis one (0: none) beside them.
     auto code = [&](std::initializer_list<int> plainQuantisers, int trellisQuantiser) {
@@ -287,10 +291,40 @@ bool IntraEncoder::searchTrellis(int &quantiser, std::map<int, std::vector<uint8
         trellisJob.settings = {trellisQuantiser, true};
         if (!run(trellisQuantiser ? &trellisJob : nullptr, plainJobs.data(), int(plainJobs.size()), error))
             return false;
-        for (const Job &job : plainJobs)
+        for (Job &job : plainJobs) {
             plain[job.settings.quantiser] = double(job.stream.size());
+            plainStreams[job.settings.quantiser].swap(job.stream);
+        }
         if (trellisQuantiser)
             trellis[trellisQuantiser].swap(trellisJob.stream);
+        return true;
+    };
+
+    // The picture for q, the finest quantiser whose trellis picture fits
+    // (31 when none does): that trellis picture, unless a plain one fits at
+    // a finer quantiser still, as happens with noise-like detail, where
+    // trellis quantisation may code a picture larger than plain coding;
+    // the finer quantiser gives the better picture then. When nothing
+    // fits, the smaller of the two at 31.
+    auto finish = [&](int q) {
+        if (double(trellis[q].size()) > budget) {
+            if (!code({q}, 0))
+                return false;
+            const bool smaller = trellis[q].size() <= plainStreams[q].size();
+            stream.swap(smaller ? trellis[q] : plainStreams[q]);
+            chosen = {q, smaller};
+            return true;
+        }
+        int finer = q;
+        while (finer > kFinestQuantiser) {
+            if (!code({finer - 1}, 0))
+                return false;
+            if (plain[finer - 1] > budget)
+                break;
+            --finer;
+        }
+        stream.swap(finer < q ? plainStreams[finer] : trellis[q]);
+        chosen = {finer, finer == q};
         return true;
     };
 
@@ -332,7 +366,7 @@ bool IntraEncoder::searchTrellis(int &quantiser, std::map<int, std::vector<uint8
             return false;
     }
 
-    for (;;) {
+    for (int rounds = 0;;) {
         // Coarsest measured not to fit, finest measured to fit.
         int tooBig = kFinestQuantiser - 1;
         int fits = kCoarsestQuantiser + 1;
@@ -344,14 +378,10 @@ bool IntraEncoder::searchTrellis(int &quantiser, std::map<int, std::vector<uint8
         }
         // (Sizes not falling with the quantiser could leave a measured
         // fitting one finer than one too big: take it.)
-        if (fits <= kCoarsestQuantiser && (fits == tooBig + 1 || fits == kFinestQuantiser || tooBig > fits)) {
-            quantiser = fits;
-            return true;
-        }
-        if (tooBig >= kCoarsestQuantiser) {
-            quantiser = kCoarsestQuantiser;   // nothing fits: as small as it gets
-            return true;
-        }
+        if (fits <= kCoarsestQuantiser && (fits == tooBig + 1 || fits == kFinestQuantiser || tooBig > fits))
+            return finish(fits);
+        if (tooBig >= kCoarsestQuantiser)
+            return finish(kCoarsestQuantiser);
 
         // A picture's own trellis ratio lies up to 5 % off the typical one
         // and drifts slowly with the quantiser (faster for noise at coarse
@@ -383,15 +413,17 @@ bool IntraEncoder::searchTrellis(int &quantiser, std::map<int, std::vector<uint8
         if (fits <= kCoarsestQuantiser) {
             if (!code({fits - 1}, 0))
                 return false;
-            if (estimate(fits - 1) > budget * (1 + kSureMargin)) {
-                quantiser = fits;
-                return true;
-            }
+            if (estimate(fits - 1) > budget * (1 + kSureMargin))
+                return finish(fits);
         }
         const int last = std::min(fits, kCoarsestQuantiser + 1) - 1;
         int next = finestFitting(estimate, budget, tooBig + 1, last);
         if (next < 0)
             next = last;
+        // Should the estimates keep missing on some odd picture, halve the
+        // open range instead.
+        if (++rounds > kTrustedRounds && last - tooBig > 2)
+            next = (tooBig + 1 + last) / 2;
         // Where the estimate leaves the deciding neighbour in doubt (the one
         // whose estimate lies nearer the budget), it is coded at the same
         // time: two trellis encodings side by side take about a third longer
@@ -416,12 +448,8 @@ bool IntraEncoder::searchTrellis(int &quantiser, std::map<int, std::vector<uint8
 
 bool IntraEncoder::encodeBest(long long timeCode, std::vector<uint8_t> &stream, Settings &chosen, std::string &error)
 {
-    std::map<int, std::vector<uint8_t>> trellis;
-    int quantiser = kCoarsestQuantiser;
-    if (!searchTrellis(quantiser, trellis, error))
+    if (!search(stream, chosen, error))
         return false;
-    stream.swap(trellis[quantiser]);
-    chosen = {quantiser, true};
     setHeaderFields(stream, m_parameters, timeCode);
     return true;
 }

@@ -33,10 +33,10 @@ public:
     // The picture to encode next; it must have the size of the parameters.
     bool setPicture(const RgbPicture &picture, std::string &error);
 
-    // The best picture within the byte budget of the parameters: trellis
-    // quantised at the finest quantiser from 2 to 31 that fits (31 when
-    // none does), with the parameter file's header fields and timeCode
-    // (in frames) in its group-of-pictures header.
+    // The best picture within the byte budget of the parameters: at the
+    // finest quantiser from 2 to 31 that fits (31 when none does), trellis
+    // quantised where that fits, with the parameter file's header fields
+    // and timeCode (in frames) in its group-of-pictures header.
     bool encodeBest(long long timeCode, std::vector<uint8_t> &stream, Settings &chosen, std::string &error);
 
     // Encodings done so far, for the trace.
@@ -51,7 +51,7 @@ private:
         bool ok = false;
     };
     bool run(Job *trellisJob, Job *mainJobs, int mainCount, std::string &error);
-    bool searchTrellis(int &quantiser, std::map<int, std::vector<uint8_t>> &trellis, std::string &error);
+    bool search(std::vector<uint8_t> &stream, Settings &chosen, std::string &error);
     void finishOpening();
 
     const EncoderParameters &m_parameters;
