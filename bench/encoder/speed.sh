@@ -20,14 +20,21 @@ QT_QPA_PLATFORM=offscreen "$quality" --prepare "$work" "$@"
 
 cd "$work"
 printf '%-12s %10s %10s %10s %10s\n' picture "median ms" "mean ms" "user ms" "sys ms"
-for picture in *.ppm; do
-    cp "$picture" logo0.ppm
-    hyperfine -N --warmup 3 --runs 30 --export-json times.json \
-        "$encoder mpeg-1.par fbtemp.tmp" >/dev/null 2>&1
-    python3 - "${picture%.ppm}" <<'PY'
+report() {
+    python3 - "$1" <<'PY'
 import json, sys
 r = json.load(open("times.json"))["results"][0]
 print("%-12s %10.1f %10.1f %10.1f %10.1f" % (sys.argv[1], r["median"] * 1e3, r["mean"] * 1e3,
                                               r["user"] * 1e3, r["system"] * 1e3))
 PY
+}
+# Process start and exit alone (the usage message): loading libavcodec and
+# its libraries, the part no encoder change can shorten.
+hyperfine -N -i --warmup 3 --runs 30 --export-json times.json "$encoder" >/dev/null 2>&1
+report "(start)"
+for picture in *.ppm; do
+    cp "$picture" logo0.ppm
+    hyperfine -N --warmup 3 --runs 30 --export-json times.json \
+        "$encoder mpeg-1.par fbtemp.tmp" >/dev/null 2>&1
+    report "${picture%.ppm}"
 done

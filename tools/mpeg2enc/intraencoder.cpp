@@ -370,8 +370,8 @@ bool IntraEncoder::search(std::vector<uint8_t> &stream, Settings &chosen, std::s
         // Coarsest measured not to fit, finest measured to fit.
         int tooBig = kFinestQuantiser - 1;
         int fits = kCoarsestQuantiser + 1;
-        for (const auto &[q, stream] : trellis) {
-            if (double(stream.size()) <= budget)
+        for (const auto &[q, coded] : trellis) {
+            if (double(coded.size()) <= budget)
                 fits = std::min(fits, q);
             else
                 tooBig = std::max(tooBig, q);

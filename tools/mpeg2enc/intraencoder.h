@@ -14,8 +14,9 @@ struct AVFrame;
 
 // Encodes single pictures as intra-coded MPEG-1 with libavcodec, each one
 // as sequence header, group-of-pictures header and picture, at the finest
-// quantiser whose trellis-quantised picture fits the byte budget. The
-// search codes plain pictures beside each trellis one, on a helper thread.
+// quantiser that fits the byte budget, trellis quantised where that still
+// fits. The search codes plain pictures beside each trellis one, on a
+// helper thread.
 class IntraEncoder
 {
 public:
