@@ -12,11 +12,8 @@ add_executable(mpeg2enc
     mpeg2enc/intraencoder.cpp mpeg2enc/intraencoder.h
     mpeg2enc/picturecoder.cpp mpeg2enc/picturecoder.h
     mpeg2enc/parameterfile.cpp mpeg2enc/parameterfile.h
-    mpeg2enc/pnmfile.cpp mpeg2enc/pnmfile.h
-    mpeg2enc/hwytimer.cpp)
+    mpeg2enc/pnmfile.cpp mpeg2enc/pnmfile.h)
 target_include_directories(mpeg2enc PRIVATE "${CMAKE_SOURCE_DIR}")
-# Skips a library's start-up measurement, see hwytimer.cpp.
-target_link_options(mpeg2enc PRIVATE "LINKER:--export-dynamic-symbol=_ZN3hwy8platform15TimerResolutionEv")
 find_package(Threads REQUIRED)
 target_link_libraries(mpeg2enc PRIVATE PkgConfig::FFMPEG Threads::Threads)
 set_target_properties(mpeg2enc PROPERTIES
