@@ -208,6 +208,15 @@ void Form1::installDrops()
     DropRouter::install(m_bootLogoPage->label3(), fileOpen);
 }
 
+QPushButton *Form1::command(int number) const
+{
+    if (number <= 10)
+        return m_lcdPage->command(number);
+    if (number <= 14)
+        return m_bootLogoPage->command(number);
+    return m_channelListPage->command(number);
+}
+
 QAction *Form1::menuAction(const QString &name) const
 {
     return m_actions.value(name);
@@ -391,10 +400,7 @@ void Form1::Sprache_setzen()
     m_actions.value(QStringLiteral("Readme"))->setVisible(QFileInfo::exists(programFile(Text_load(10010))));
 
     for (int k = 1; k <= 26; ++k) {
-        QPushButton *button = k <= 10 ? m_lcdPage->command(k)
-            : k <= 14                 ? m_bootLogoPage->command(k)
-                                      : m_channelListPage->command(k);
-        if (button)
+        if (QPushButton *button = command(k))
             button->setText(Text_load(10011 + k));
     }
     m_lcdPage->frame1()->setTitle(Text_load(10038));
@@ -412,10 +418,7 @@ void Form1::Sprache_setzen()
 void Form1::setControlsEnabled(bool enabled)
 {
     for (int k = 1; k <= 26; ++k) {
-        QPushButton *button = k <= 10 ? m_lcdPage->command(k)
-            : k <= 14                 ? m_bootLogoPage->command(k)
-                                      : m_channelListPage->command(k);
-        if (button)
+        if (QPushButton *button = command(k))
             button->setEnabled(enabled);
     }
     m_lcdPage->frame1()->setEnabled(enabled);

@@ -14,6 +14,7 @@
 
 class QAction;
 class QMenu;
+class QPushButton;
 class BootLogoPage;
 class ChannelListPage;
 class FrmLanguage;
@@ -87,6 +88,8 @@ public:
     FrmLanguage *frmLanguage() const;
     Form2 *form2() const { return m_form2; }
     QAction *menuAction(const QString &name) const;
+    // Command1 ... Command26, on whichever page each lives.
+    QPushButton *command(int number) const;
     QAction *mnuRecent(int number) const { return m_mnuRecent[number - 1]; }
     // The one FTP client; null before start-up, after the exit, or when it
     // could not be created.
