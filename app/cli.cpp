@@ -1,6 +1,6 @@
 #include "app/cli.h"
 
-#include "app/shell.h"
+#include "dialogs/shell.h"
 #include "config/catalogue.h"
 #include "lcd/lcdfile.h"
 #include "lcd/lcdlogo.h"

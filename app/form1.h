@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/recentfiles.h"
-#include "app/shell.h"
+#include "dialogs/shell.h"
 #include "config/configplaces.h"
 
 #include <QMainWindow>

@@ -1,6 +1,7 @@
 #include "bootlogo/encoderpipeline.h"
 
-#include "app/shell.h"
+#include "dialogs/fileaccess.h"
+#include "dialogs/shell.h"
 #include "bootlogo/parfile.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -165,9 +165,7 @@ void EncoderPipeline::Script_run(const QStringList &lines, int statusTextId)
     QByteArray text;
     for (const QString &line : lines)
         text += QFile::encodeName(line) + '\n';
-    QSaveFile script(path);
-    if (script.open(QIODevice::WriteOnly) && script.write(text) == text.size())
-        script.commit();
+    File_write_atomic(path, text);
 
     // There is no console window: the status line tells what runs.
     m_shell.setStatusText(m_shell.Text_load(statusTextId));

@@ -1,9 +1,9 @@
 #include "bootlogo/parfile.h"
 
-#include "app/shell.h"
+#include "dialogs/fileaccess.h"
+#include "dialogs/shell.h"
 #include "bootlogo/leadingnumber.h"
 
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -106,7 +106,5 @@ void Parfile_write(Shell &shell, QString &text1)
         text += line.toLatin1() + "\r\n";
     // Whole or not at all: the encoder reports a missing file clearly,
     // whereas a cut one would be read with values missing.
-    QSaveFile file(shell.programFile(QStringLiteral("mpeg-1.par")));
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size())
-        file.commit();
+    File_write_atomic(shell.programFile(QStringLiteral("mpeg-1.par")), text);
 }

@@ -3,12 +3,12 @@
 #include "config/configplaces.h"
 #include "config/keychainpasswordstore.h"
 #include "config/passwordscramble.h"
+#include "dialogs/fileaccess.h"
 #include "transfer/connectionsettings.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -184,14 +184,7 @@ void ConfigFile::Config_save(ConfigPlaces &places)
     for (const QString &line : lines)
         bytes += line.toUtf8() + "\r\n";
 
-    // Until commit() the old file stays as it was. Qt 6.4's commit() does
-    // not notice a buffer flush that failed (full disk), so flush first.
-    QSaveFile file(path());
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    // A folder that cannot take the temporary file (read-only, the file
+    // itself writable) is written in place rather than not at all.
+    File_write_atomic(path(), bytes, nullptr, true);
 }

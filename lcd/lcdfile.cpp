@@ -1,13 +1,13 @@
 #include "lcd/lcdfile.h"
 
-#include "app/shell.h"
+#include "dialogs/fileaccess.h"
+#include "dialogs/shell.h"
 #include "lcd/lcdlogo.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstdlib>
@@ -109,31 +109,21 @@ bool LCD_load(LcdLogo &logo, Shell &shell, const QString &path, bool skipRecent)
     return false;
 }
 
-bool LCD_save(const LcdLogo &logo, const QString &path)
+bool LCD_save(const LcdLogo &logo, const QString &path, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray raw = logo.toRaw();
-    if (file.write(raw) != raw.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return File_write_atomic(path, logo.toRaw(), error);
 }
 
-bool LCD_saveBitmap(const LcdLogo &logo, const QString &path)
+bool LCD_saveBitmap(const LcdLogo &logo, const QString &path, QString *error)
 {
     // Encode into memory first, so a failure never leaves a broken file.
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "bmp");
-    if (!writer.write(logo.toImage().convertToFormat(QImage::Format_RGB888)))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.data().size()) {
-        file.cancelWriting();
+    if (!writer.write(logo.toImage().convertToFormat(QImage::Format_RGB888))) {
+        if (error)
+            *error = writer.errorString();
         return false;
     }
-    return file.commit();
+    return File_write_atomic(path, buffer.data(), error);
 }

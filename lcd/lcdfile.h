@@ -18,6 +18,6 @@ bool LCD_load(LcdLogo &logo, Shell &shell, const QString &path, bool skipRecent)
 
 // Writes the 7680-byte RAW file; an older file of that name is replaced
 // whole, and kept as it was if the write fails.
-bool LCD_save(const LcdLogo &logo, const QString &path);
+bool LCD_save(const LcdLogo &logo, const QString &path, QString *error = nullptr);
 // Writes the logo as a 120 x 64 Windows bitmap.
-bool LCD_saveBitmap(const LcdLogo &logo, const QString &path);
+bool LCD_saveBitmap(const LcdLogo &logo, const QString &path, QString *error = nullptr);

@@ -1,6 +1,6 @@
 #include "lcd/lcdpage.h"
 
-#include "app/shell.h"
+#include "dialogs/shell.h"
 #include "dialogs/fileboxes.h"
 #include "lcd/lcdfile.h"
 #include "lcd/lcdpicture.h"

@@ -1,6 +1,6 @@
 #include "transfer/form2.h"
 
-#include "app/shell.h"
+#include "dialogs/shell.h"
 #include "transfer/ipaddresscontrol.h"
 
 #include <QGroupBox>

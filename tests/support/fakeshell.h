@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell.h"
+#include "dialogs/shell.h"
 #include "config/catalogue.h"
 #include "scriptedprompter.h"
 

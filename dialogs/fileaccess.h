@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+// The few ways the programs touch files, in one place: every file is
+// written whole or not at all, only regular files are read, never more of
+// them than a format can use, and pictures are decoded within limits.
+
+// Writes bytes to path through a temporary file beside it and renames it
+// over the old file. On failure the old file stays as it was and error (if
+// given) holds the system's reason. With directWriteFallback, a folder that
+// cannot take the temporary file (read-only folder, writable file) is
+// written in place instead.
+bool File_write_atomic(const QString &path, const QByteArray &bytes, QString *error = nullptr,
+                       bool directWriteFallback = false);
+
+// True when path names a regular file (after following links). FIFOs,
+// devices, sockets and folders are not.
+bool File_is_regular(const QString &path);
+
+// At most maxBytes from the start of a regular file; nullopt (with the
+// reason) when it is missing, not regular or cannot be read.
+std::optional<QByteArray> File_read_head(const QString &path, qint64 maxBytes, QString *error = nullptr);
+
+// Pictures larger than this on either side, or than this many pixels, are
+// refused before anything is allocated for them.
+constexpr int PictureMaxSide = 20000;
+constexpr qint64 PictureMaxPixels = 120'000'000;
+
+// Decodes the picture in a regular file, or bytes already read, within
+// the limits above; a null image (with the reason) otherwise.
+QImage Picture_read(const QString &path, QString *error = nullptr);
+QImage Picture_decode(const QByteArray &bytes, QString *error = nullptr);
