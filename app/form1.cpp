@@ -1,6 +1,6 @@
 #include "app/form1.h"
 
-#include "app/droprouter.h"
+#include "dialogs/droprouter.h"
 #include "app/fileopen.h"
 #include "app/frmlanguage.h"
 #include "bootlogo/bootlogopage.h"
@@ -30,6 +30,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -168,8 +169,8 @@ void Form1::buildPages()
     m_lightTab1->setCaption(QString::fromLatin1(TabCaptions));
 
     m_lcdPage = new LcdPage(*this, client);
-    m_bootLogoPage = new BootLogoPage(client);
-    m_channelListPage = new ChannelListPage(client);
+    m_bootLogoPage = new BootLogoPage(*this, client);
+    m_channelListPage = new ChannelListPage(*this, client);
     m_frame7[0] = m_lcdPage;
     m_frame7[1] = m_bootLogoPage;
     m_frame7[2] = m_channelListPage;
@@ -184,37 +185,19 @@ void Form1::buildPages()
 
 void Form1::installDrops()
 {
-    m_dropBlockers = {m_lightTab1, m_channelListPage, m_bootLogoPage->mediaPlayer1(), m_lcdPage->label(2)};
-    m_dropBlockers.remove(nullptr);
-
-    const auto lcdLoad = [this](const QString &path) { m_lcdPage->LCD_load(path, false); };
+    m_dropBlockers = {m_lightTab1};
     const auto fileOpen = [this](const QString &path) { File_open(path); };
-
     DropRouter::install(centralWidget(), fileOpen, &m_dropBlockers);
-    DropRouter::install(m_lcdPage, lcdLoad, &m_dropBlockers);
-    for (int k = 1; k <= 10; ++k)
-        if (QPushButton *button = m_lcdPage->command(k))
-            DropRouter::install(button, lcdLoad);
-    DropRouter::install(m_lcdPage->picture1(), lcdLoad);
-    DropRouter::install(m_lcdPage->frame1(), lcdLoad);
-    DropRouter::install(m_lcdPage->frame2(), lcdLoad);
-
-    DropRouter::install(m_bootLogoPage, fileOpen, &m_dropBlockers);
-    for (int k = 11; k <= 14; ++k)
-        DropRouter::install(m_bootLogoPage->command(k), fileOpen);
-    DropRouter::install(m_bootLogoPage->frame3(), fileOpen);
-    DropRouter::install(m_bootLogoPage->text1(), fileOpen);
-    DropRouter::install(m_bootLogoPage->label1(), fileOpen);
-    DropRouter::install(m_bootLogoPage->label3(), fileOpen);
+    for (TabPage *page : m_frame7)
+        page->installDrops(fileOpen, m_dropBlockers);
 }
 
 QPushButton *Form1::command(int number) const
 {
-    if (number <= 10)
-        return m_lcdPage->command(number);
-    if (number <= 14)
-        return m_bootLogoPage->command(number);
-    return m_channelListPage->command(number);
+    for (TabPage *page : m_frame7)
+        if (QPushButton *button = page->command(number))
+            return button;
+    return nullptr;
 }
 
 QAction *Form1::menuAction(const QString &name) const
@@ -224,7 +207,7 @@ QAction *Form1::menuAction(const QString &name) const
 
 QString Form1::Text_load(int id) const
 {
-    return ::Text_load(id, Language);
+    return ::Text_load(id, m_language);
 }
 
 QString Form1::configFilePath() const
@@ -287,7 +270,7 @@ void Form1::startUp()
         hide();
         m_frmLanguage = new FrmLanguage(this);
         connect(m_frmLanguage, &FrmLanguage::confirmed, this, [this](int language) {
-            Language = language;
+            m_language = language;
             Sprache_setzen();
             show();
         });
@@ -380,7 +363,7 @@ void Form1::Datei_oeffnen_Click()
 
 void Form1::chooseLanguage(int language)
 {
-    Language = language;
+    m_language = language;
     Sprache_setzen();
 }
 
@@ -389,7 +372,7 @@ void Form1::Sprache_setzen()
     const struct { const char *name; int language; } checks[] = {
         {"Sprache_Deutsch", 0}, {"Sprache_English", 1000}, {"Sprache_Polski", 2000}};
     for (const auto &c : checks)
-        m_actions.value(QString::fromLatin1(c.name))->setChecked(Language == c.language);
+        m_actions.value(QString::fromLatin1(c.name))->setChecked(m_language == c.language);
 
     const struct { const char *name; int id; } menus[] = {
         {"Datei", 10000}, {"Datei_öffnen", 10001}, {"Beenden", 10002}, {"Einstellungen", 10003},
@@ -399,34 +382,38 @@ void Form1::Sprache_setzen()
 
     m_actions.value(QStringLiteral("Readme"))->setVisible(QFileInfo::exists(programFile(Text_load(10010))));
 
-    for (int k = 1; k <= 26; ++k) {
-        if (QPushButton *button = command(k))
-            button->setText(Text_load(10011 + k));
-    }
-    m_lcdPage->frame1()->setTitle(Text_load(10038));
-    m_lcdPage->frame2()->setTitle(Text_load(10039));
-    m_bootLogoPage->frame3()->setTitle(Text_load(10040));
-    for (int f = 4; f <= 6; ++f)
-        m_channelListPage->frame(f)->setTitle(Text_load(10037 + f));
-    for (int l = 4; l <= 7; ++l)
-        m_lcdPage->label(l)->setText(Text_load(10040 + l));
+    for (TabPage *page : m_frame7)
+        page->applyTexts();
 
     for (const auto &listener : languageListeners)
         listener();
 }
 
+void Form1::Controls_lock()
+{
+    m_busy = true;
+    setControlsEnabled(false);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void Form1::Controls_unlock()
+{
+    setControlsEnabled(true);
+    // Whatever happened in between, the pointer ends as the default one.
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    m_busy = false;
+    if (m_closePending) {
+        m_closePending = false;
+        // After the handler that unlocked has returned.
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
 void Form1::setControlsEnabled(bool enabled)
 {
-    for (int k = 1; k <= 26; ++k) {
-        if (QPushButton *button = command(k))
-            button->setEnabled(enabled);
-    }
-    m_lcdPage->frame1()->setEnabled(enabled);
-    m_lcdPage->frame2()->setEnabled(enabled);
-    m_bootLogoPage->frame3()->setEnabled(enabled);
-    m_lcdPage->picture1()->setEnabled(enabled);
-    m_bootLogoPage->text1()->setEnabled(enabled);
-    m_bootLogoPage->mediaPlayer1()->setEnabled(enabled);
+    for (TabPage *page : m_frame7)
+        page->setControlsEnabled(enabled);
 }
 
 void Form1::Program_end()
@@ -452,6 +439,13 @@ void Form1::Program_end()
 
 void Form1::closeEvent(QCloseEvent *event)
 {
+    // A transfer or an encoding still owns the files and the FTP client:
+    // the window closes when it has ended.
+    if (m_busy) {
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
     // Closing is never refused; Program_end may then run twice, harmlessly.
     if (!m_ending)
         Program_end();

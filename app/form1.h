@@ -24,6 +24,7 @@ class cFTP;
 class ConfigFile;
 class Form2;
 class Pinger;
+class TabPage;
 
 // What the main window is started with; the tests give it a temporary
 // program folder and scripted prompts.
@@ -69,11 +70,15 @@ public:
     Prompter &prompter() override { return *m_prompter; }
     QString programDir() const override { return m_programDir; }
     void Recent_add(const QString &path) override;
-    bool debugMode() const override { return DebugMode; }
+    bool debugMode() const override { return m_debugMode; }
+    // The language offset: 0, 1000 or 2000.
+    int languageOffset() const { return m_language; }
     // Also the connection settings of the transfers.
     ConnectionSettings &connectionSettings() override;
-    void Controls_lock() override { setControlsEnabled(false); }
-    void Controls_unlock() override { setControlsEnabled(true); }
+    void Controls_lock() override;
+    void Controls_unlock() override;
+    // True between Controls_lock and Controls_unlock.
+    bool isBusy() const { return m_busy; }
     void processEvents() override;
     void setStatusText(const QString &text) override;
 
@@ -84,7 +89,7 @@ public:
     LcdPage *lcdPage() const { return m_lcdPage; }
     BootLogoPage *bootLogoPage() const { return m_bootLogoPage; }
     ChannelListPage *channelListPage() const { return m_channelListPage; }
-    QWidget *frame7(int index) const { return m_frame7[index]; }
+    TabPage *frame7(int index) const { return m_frame7[index]; }
     FrmLanguage *frmLanguage() const;
     Form2 *form2() const { return m_form2; }
     QAction *menuAction(const QString &name) const;
@@ -96,10 +101,6 @@ public:
     cFTP *ftp() const { return m_ftp.get(); }
     const RecentFiles &recentFiles() const { return m_recent; }
     RecentFiles &recentFiles() { return m_recent; }
-
-    // Public state of the window, as the other parts know it.
-    int Language = 0;
-    bool DebugMode = false;
 
     // Hooks for parts that plug in later: the connection settings dialog and
     // the about box take their captions from Sprache_setzen, and the exit
@@ -113,9 +114,9 @@ private:
     // ConfigPlaces
     QString recentFile(int index) const override { return m_recent.slot(index); }
     void setRecentFile(int index, const QString &path) override { m_recent.setSlot(index, path); }
-    qint16 language() const override { return qint16(Language); }
-    void setLanguage(qint16 language) override { Language = language; }
-    void setDebugMode(bool on) override { DebugMode = on; }
+    qint16 language() const override { return qint16(m_language); }
+    void setLanguage(qint16 language) override { m_language = language; }
+    void setDebugMode(bool on) override { m_debugMode = on; }
     QString caption() const override { return windowTitle(); }
     void setCaption(const QString &caption) override { setWindowTitle(caption); }
 
@@ -133,6 +134,11 @@ private:
     QStringList m_arguments;
     RecentFiles m_recent;
     bool m_ending = false;
+    bool m_busy = false;
+    // A close request that came while busy; honoured at Controls_unlock.
+    bool m_closePending = false;
+    int m_language = 0;
+    bool m_debugMode = false;
     std::unique_ptr<cFTP> m_ftp;
     std::unique_ptr<ConfigFile> m_config;
     Form2 *m_form2 = nullptr;
@@ -141,7 +147,7 @@ private:
     LcdPage *m_lcdPage = nullptr;
     BootLogoPage *m_bootLogoPage = nullptr;
     ChannelListPage *m_channelListPage = nullptr;
-    QWidget *m_frame7[3] = {};
+    TabPage *m_frame7[3] = {};
     QPointer<FrmLanguage> m_frmLanguage;
     QSet<const QWidget *> m_dropBlockers;
 

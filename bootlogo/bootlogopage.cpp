@@ -1,14 +1,16 @@
 #include "bootlogo/bootlogopage.h"
 
 #include "bootlogo/mediaplayer.h"
+#include "dialogs/droprouter.h"
+#include "dialogs/shell.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-BootLogoPage::BootLogoPage(QWidget *parent)
-    : QWidget(parent)
+BootLogoPage::BootLogoPage(Shell &shell, QWidget *parent)
+    : TabPage(shell, parent)
 {
     const struct { int number; const char *caption; int y; } buttons[] = {
         {11, "Logo laden", 8},
@@ -16,13 +18,8 @@ BootLogoPage::BootLogoPage(QWidget *parent)
         {13, "Logo Upload (FTP)", 72},
         {14, "Logo speichern (M1V)", 104},
     };
-    for (const auto &b : buttons) {
-        auto *button = new QPushButton(QString::fromUtf8(b.caption), this);
-        button->setObjectName(QStringLiteral("Command%1").arg(b.number));
-        button->setGeometry(0, b.y, 129, 25);
-        button->setAutoDefault(false);
-        m_commands[b.number] = button;
-    }
+    for (const auto &b : buttons)
+        addCommand(b.number, QString::fromUtf8(b.caption), QRect(0, b.y, 129, 25));
 
     m_frame3 = new QGroupBox(QStringLiteral("Bit/s (bei Enkodierung)"), this);
     m_frame3->setObjectName(QStringLiteral("Frame3"));
@@ -50,10 +47,30 @@ BootLogoPage::BootLogoPage(QWidget *parent)
     m_label1->setFont(font);
 }
 
-QPushButton *BootLogoPage::command(int number) const
+void BootLogoPage::applyTexts()
 {
-    const auto it = m_commands.find(number);
-    return it == m_commands.end() ? nullptr : it->second;
+    applyCommandTexts();
+    m_frame3->setTitle(m_shell.Text_load(10040));
+}
+
+void BootLogoPage::setControlsEnabled(bool enabled)
+{
+    setCommandsEnabled(enabled);
+    m_frame3->setEnabled(enabled);
+    m_text1->setEnabled(enabled);
+    m_mediaPlayer1->setEnabled(enabled);
+}
+
+void BootLogoPage::installDrops(const FileAction &fileOpen, QSet<const QWidget *> &blockers)
+{
+    // Pictures dropped here are opened by content like any other file; the
+    // preview itself takes no drops.
+    blockers.insert(m_mediaPlayer1);
+    DropRouter::install(this, fileOpen, &blockers);
+    for (int k = 11; k <= 14; ++k)
+        DropRouter::install(command(k), fileOpen);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_frame3, m_text1, m_label1, m_label3})
+        DropRouter::install(w, fileOpen);
 }
 
 void BootLogoPage::setStatusText(const QString &text)

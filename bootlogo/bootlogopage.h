@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QWidget>
-
-#include <map>
+#include "tabstrip/tabpage.h"
 
 class QGroupBox;
 class QLabel;
@@ -12,14 +10,17 @@ class MediaPlayer;
 
 // The boot-logo page, Frame7(1): load, transfer and save buttons, the
 // bit-rate box, the preview and the status line.
-class BootLogoPage : public QWidget
+class BootLogoPage : public TabPage
 {
     Q_OBJECT
 
 public:
-    explicit BootLogoPage(QWidget *parent = nullptr);
+    BootLogoPage(Shell &shell, QWidget *parent = nullptr);
 
-    QPushButton *command(int number) const;
+    void applyTexts() override;
+    void setControlsEnabled(bool enabled) override;
+    void installDrops(const FileAction &fileOpen, QSet<const QWidget *> &blockers) override;
+
     QGroupBox *frame3() const { return m_frame3; }
     QLineEdit *text1() const { return m_text1; }
     MediaPlayer *mediaPlayer1() const { return m_mediaPlayer1; }
@@ -30,7 +31,6 @@ public:
     void setStatusText(const QString &text);
 
 private:
-    std::map<int, QPushButton *> m_commands;
     QGroupBox *m_frame3 = nullptr;
     QLineEdit *m_text1 = nullptr;
     MediaPlayer *m_mediaPlayer1 = nullptr;

@@ -94,13 +94,6 @@ ConfigFile::ConfigFile(QString programDir, QString exeBaseName, std::unique_ptr<
 {
 }
 
-ConfigFile ConfigFile::forApplication()
-{
-    const QString dir = QCoreApplication::applicationDirPath();
-    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    const QString path = dir + u'/' + base.toLower() + QStringLiteral(".cfg");
-    return ConfigFile(dir, base, std::make_unique<KeychainPasswordStore>(path));
-}
 
 QString ConfigFile::path() const
 {

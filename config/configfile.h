@@ -24,9 +24,6 @@ class ConfigFile
 {
 public:
     ConfigFile(QString programDir, QString exeBaseName, std::unique_ptr<PasswordStore> passwords);
-    // The running program's file, with the password in the desktop's
-    // credential store.
-    static ConfigFile forApplication();
 
     QString path() const;
     // The start-up shows the language chooser on a first start.

@@ -1,7 +1,8 @@
 #include "lcd/lcdpage.h"
 
-#include "dialogs/shell.h"
+#include "dialogs/droprouter.h"
 #include "dialogs/fileboxes.h"
+#include "dialogs/shell.h"
 #include "lcd/lcdfile.h"
 #include "lcd/lcdpicture.h"
 
@@ -32,8 +33,7 @@ QRadioButton *addOption(QWidget *frame, int x, int y)
 } // namespace
 
 LcdPage::LcdPage(Shell &shell, QWidget *parent)
-    : QWidget(parent)
-    , m_shell(shell)
+    : TabPage(shell, parent)
 {
     addButton(1, QStringLiteral("Logo laden"), 0, 8);
     addButton(9, QStringLiteral("Logo Download (FTP)"), 0, 40);
@@ -117,18 +117,37 @@ bool LcdPage::eventFilter(QObject *watched, QEvent *event)
 
 QPushButton *LcdPage::addButton(int number, const QString &caption, int x, int y)
 {
-    auto *button = new QPushButton(caption, this);
-    button->setObjectName(QStringLiteral("Command%1").arg(number));
-    button->setGeometry(x, y, 129, 25);
-    button->setAutoDefault(false);
-    m_commands[number] = button;
-    return button;
+    return addCommand(number, caption, QRect(x, y, 129, 25));
 }
 
-QPushButton *LcdPage::command(int number) const
+void LcdPage::applyTexts()
 {
-    const auto it = m_commands.find(number);
-    return it == m_commands.end() ? nullptr : it->second;
+    applyCommandTexts();
+    m_frame1->setTitle(m_shell.Text_load(10038));
+    m_frame2->setTitle(m_shell.Text_load(10039));
+    for (int l = 4; l <= 7; ++l)
+        m_labels[l]->setText(m_shell.Text_load(10040 + l));
+}
+
+void LcdPage::setControlsEnabled(bool enabled)
+{
+    setCommandsEnabled(enabled);
+    m_frame1->setEnabled(enabled);
+    m_frame2->setEnabled(enabled);
+    m_picture1->setEnabled(enabled);
+}
+
+void LcdPage::installDrops(const FileAction &, QSet<const QWidget *> &blockers)
+{
+    // Everything dropped on this page is an LCD logo, whatever it holds.
+    const auto lcdLoad = [this](const QString &path) { LCD_load(path, false); };
+    blockers.insert(m_labels[2]);
+    DropRouter::install(this, lcdLoad, &blockers);
+    for (int k = 1; k <= 10; ++k)
+        DropRouter::install(command(k), lcdLoad);
+    DropRouter::install(m_picture1, lcdLoad);
+    DropRouter::install(m_frame1, lcdLoad);
+    DropRouter::install(m_frame2, lcdLoad);
 }
 
 QLabel *LcdPage::label(int number) const
@@ -189,8 +208,11 @@ void LcdPage::Command4_Click()
 {
     const QString path = FileBox_save(m_shell.prompter(), nulFilter(QStringLiteral("logo-lcd (RAW)"), QStringLiteral("*.*")),
                                       QString(), m_shell.programDir());
-    if (!path.isEmpty())
-        LCD_save(path);
+    if (path.isEmpty())
+        return;
+    QString reason;
+    if (!::LCD_save(m_logo, path, &reason))
+        reportSaveFailure(path, reason);
 }
 
 void LcdPage::Command5_Click()
@@ -198,8 +220,16 @@ void LcdPage::Command5_Click()
     const QString path = FileBox_save(m_shell.prompter(),
                                       nulFilter(QStringLiteral("Windows Bitmap Logo (BMP)"), QStringLiteral("*.bmp")),
                                       QStringLiteral("bmp"), m_shell.programDir());
-    if (!path.isEmpty())
-        LCD_saveBitmap(m_logo, path);
+    if (path.isEmpty())
+        return;
+    QString reason;
+    if (!LCD_saveBitmap(m_logo, path, &reason))
+        reportSaveFailure(path, reason);
+}
+
+void LcdPage::reportSaveFailure(const QString &path, const QString &reason)
+{
+    m_shell.showMessage(m_shell.Text_load(10500).arg(path, reason), PromptIcon::Error);
 }
 
 void LcdPage::Command6_Click()

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "lcd/lcdlogo.h"
-
-#include <QWidget>
+#include "tabstrip/tabpage.h"
 
 #include <map>
 
@@ -14,7 +13,7 @@ class LcdPicture;
 class Shell;
 
 // The LCD page, Frame7(0): the logo with its load, save and drawing tools.
-class LcdPage : public QWidget
+class LcdPage : public TabPage
 {
     Q_OBJECT
 
@@ -28,8 +27,10 @@ public:
     bool LCD_save(const QString &path) const;
     void LCD_invert();
 
-    // Command1 ... Command10 by number (those that live on this page).
-    QPushButton *command(int number) const;
+    void applyTexts() override;
+    void setControlsEnabled(bool enabled) override;
+    void installDrops(const FileAction &fileOpen, QSet<const QWidget *> &blockers) override;
+
     QGroupBox *frame1() const { return m_frame1; }
     QGroupBox *frame2() const { return m_frame2; }
     LcdPicture *picture1() const { return m_picture1; }
@@ -57,11 +58,10 @@ protected:
 
 private:
     QPushButton *addButton(int number, const QString &caption, int x, int y);
+    void reportSaveFailure(const QString &path, const QString &reason);
 
-    Shell &m_shell;
     LcdLogo m_logo;
     int m_penWidth = 1;
-    std::map<int, QPushButton *> m_commands;
     std::map<int, QLabel *> m_labels;
     LcdPicture *m_picture1 = nullptr;
     QGroupBox *m_frame1 = nullptr;

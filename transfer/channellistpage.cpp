@@ -1,10 +1,12 @@
 #include "transfer/channellistpage.h"
 
+#include "dialogs/shell.h"
+
 #include <QGroupBox>
 #include <QPushButton>
 
-ChannelListPage::ChannelListPage(QWidget *parent)
-    : QWidget(parent)
+ChannelListPage::ChannelListPage(Shell &shell, QWidget *parent)
+    : TabPage(shell, parent)
 {
     const struct { int number; const char *caption; int x; const char *buttons[4]; } frames[] = {
         {4, "Neutrino Settings", 2,
@@ -20,20 +22,28 @@ ChannelListPage::ChannelListPage(QWidget *parent)
         frame->setObjectName(QStringLiteral("Frame%1").arg(f.number));
         frame->setGeometry(f.x, 8, 145, 161);
         m_frames[f.number] = frame;
-        for (int i = 0; i < 4; ++i, ++number) {
-            auto *button = new QPushButton(QString::fromUtf8(f.buttons[i]), frame);
-            button->setObjectName(QStringLiteral("Command%1").arg(number));
-            button->setGeometry(8, 24 + 32 * i, 129, 25);
-            button->setAutoDefault(false);
-            m_commands[number] = button;
-        }
+        for (int i = 0; i < 4; ++i, ++number)
+            addCommand(number, QString::fromUtf8(f.buttons[i]), QRect(8, 24 + 32 * i, 129, 25), frame);
     }
 }
 
-QPushButton *ChannelListPage::command(int number) const
+void ChannelListPage::applyTexts()
 {
-    const auto it = m_commands.find(number);
-    return it == m_commands.end() ? nullptr : it->second;
+    applyCommandTexts();
+    for (const auto &[number, frame] : m_frames)
+        frame->setTitle(m_shell.Text_load(10037 + number));
+}
+
+void ChannelListPage::setControlsEnabled(bool enabled)
+{
+    // The frames of this page stay enabled; only its buttons lock.
+    setCommandsEnabled(enabled);
+}
+
+void ChannelListPage::installDrops(const FileAction &, QSet<const QWidget *> &blockers)
+{
+    // Nothing is dropped on the channel lists.
+    blockers.insert(this);
 }
 
 QGroupBox *ChannelListPage::frame(int number) const

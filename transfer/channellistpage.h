@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "tabstrip/tabpage.h"
 
 #include <map>
 
@@ -9,18 +9,20 @@ class QPushButton;
 
 // The settings page, Frame7(2): download and upload of the channel lists
 // of the box's three user interfaces.
-class ChannelListPage : public QWidget
+class ChannelListPage : public TabPage
 {
     Q_OBJECT
 
 public:
-    explicit ChannelListPage(QWidget *parent = nullptr);
+    ChannelListPage(Shell &shell, QWidget *parent = nullptr);
 
-    QPushButton *command(int number) const;
+    void applyTexts() override;
+    void setControlsEnabled(bool enabled) override;
+    void installDrops(const FileAction &fileOpen, QSet<const QWidget *> &blockers) override;
+
     // Frame4, Frame5 or Frame6.
     QGroupBox *frame(int number) const;
 
 private:
-    std::map<int, QPushButton *> m_commands;
     std::map<int, QGroupBox *> m_frames;
 };

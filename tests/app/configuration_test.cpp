@@ -32,9 +32,9 @@ TEST_F(Configuration, StartUpReadsTheFileAndExitWritesItBack)
     EXPECT_EQ(f.connectionSettings().Path(), "/boot/");
     EXPECT_EQ(f.mnuRecent(1)->text(), recent);
     EXPECT_TRUE(f.mnuRecent(1)->isVisible());
-    EXPECT_EQ(f.Language, 1000);
+    EXPECT_EQ(f.languageOffset(), 1000);
     EXPECT_EQ(f.menuAction("Datei")->text(), "File");
-    EXPECT_TRUE(f.DebugMode);
+    EXPECT_TRUE(f.debugMode());
     EXPECT_EQ(f.windowTitle(), "Marlune V1.00   DEBUG MODE");
 
     f.Recent_add(path("other"));
@@ -64,7 +64,7 @@ TEST_F(Configuration, SettingsDialogReloadsTheSavedValues)
     f.menuAction("FTP_Einstellung")->trigger();
     EXPECT_TRUE(f.form2()->isVisible());
     EXPECT_EQ(f.connectionSettings().Path(), "/saved/");
-    EXPECT_EQ(f.Language, 0);
+    EXPECT_EQ(f.languageOffset(), 0);
     EXPECT_EQ(f.menuAction("Datei")->text(), "File");
 
     // "speichern" writes the file.

@@ -19,7 +19,7 @@ TEST_F(Languages, MenuSwitchesEveryCaptionAndTheCheckMark)
     for (const auto &c : choices) {
         f.menuAction(c.item)->trigger();
         const int l = c.language;
-        EXPECT_EQ(f.Language, l);
+        EXPECT_EQ(f.languageOffset(), l);
         EXPECT_EQ(f.menuAction("Sprache_Deutsch")->isChecked(), l == 0);
         EXPECT_EQ(f.menuAction("Sprache_English")->isChecked(), l == 1000);
         EXPECT_EQ(f.menuAction("Sprache_Polski")->isChecked(), l == 2000);
@@ -76,7 +76,7 @@ TEST_F(Languages, FirstStartAsksForTheLanguageBeforeShowingTheWindow)
     chooser->command1()->click();
     QApplication::processEvents();
     EXPECT_TRUE(f.isVisible());
-    EXPECT_EQ(f.Language, 2000);
+    EXPECT_EQ(f.languageOffset(), 2000);
     EXPECT_EQ(f.lcdPage()->command(1)->text(), text(10012, 2000));
     EXPECT_TRUE(f.menuAction("Sprache_Polski")->isChecked());
 }
@@ -90,6 +90,6 @@ TEST_F(Languages, ClosingTheChooserConfirmsItsChoice)
     f.frmLanguage()->close();
     QApplication::processEvents();
     EXPECT_TRUE(f.isVisible());
-    EXPECT_EQ(f.Language, 1000);
+    EXPECT_EQ(f.languageOffset(), 1000);
     EXPECT_EQ(f.menuAction("Datei")->text(), "File");
 }

@@ -5,12 +5,20 @@
 TEST(Catalogue, HoldsThreeCompleteBlocksAndNothingElse)
 {
     const Catalogue &c = Catalogue::builtIn();
-    EXPECT_EQ(c.size(), 390);
     for (int block : {10000, 11000, 12000})
         for (int n = 0; n < 130; ++n)
             EXPECT_FALSE(c.text(block + n).isEmpty()) << block + n;
     EXPECT_FALSE(c.contains(10130));
     EXPECT_FALSE(c.contains(9999));
+    // Texts added later come in all three languages, or not at all.
+    int added = 0;
+    for (int n = 10500; n < 11000; ++n) {
+        const bool german = c.contains(n);
+        EXPECT_EQ(c.contains(n + 1000), german) << n;
+        EXPECT_EQ(c.contains(n + 2000), german) << n;
+        added += german;
+    }
+    EXPECT_EQ(c.size(), 390 + 3 * added);
 }
 
 TEST(Catalogue, TextsAreExactInEveryLanguage)

@@ -1,4 +1,4 @@
-#include "app/droprouter.h"
+#include "dialogs/droprouter.h"
 
 #include <QDropEvent>
 #include <QMimeData>

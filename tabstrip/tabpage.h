@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+class QPushButton;
+class Shell;
+
+// One page of the main window's tab strip. A page makes its numbered
+// command buttons, sets its own captions, takes part in the busy state and
+// decides which of its controls take dropped files; the main window only
+// asks the pages.
+class TabPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using FileAction = std::function<void(const QString &path)>;
+
+    TabPage(Shell &shell, QWidget *parent);
+
+    // Command1 ... Command26 that live on this page, or null.
+    QPushButton *command(int number) const;
+
+    // Captions in the current language.
+    virtual void applyTexts() = 0;
+    // The page's share of Controls_lock / Controls_unlock.
+    virtual void setControlsEnabled(bool enabled) = 0;
+    // Wires drops: fileOpen opens a file by its content. Controls added to
+    // blockers refuse drops that would reach a target through them.
+    virtual void installDrops(const FileAction &fileOpen, QSet<const QWidget *> &blockers) = 0;
+
+protected:
+    QPushButton *addCommand(int number, const QString &caption, const QRect &geometry, QWidget *parent = nullptr);
+    // Sets each command's caption from the catalogue (text 10011 + number).
+    void applyCommandTexts();
+    void setCommandsEnabled(bool enabled);
+
+    Shell &m_shell;
+
+private:
+    std::map<int, QPushButton *> m_commands;
+};
