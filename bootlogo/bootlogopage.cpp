@@ -73,6 +73,23 @@ void BootLogoPage::installDrops(const FileAction &fileOpen, QSet<const QWidget *
         DropRouter::install(w, fileOpen);
 }
 
+void BootLogoPage::Player_reset()
+{
+    m_mediaPlayer1->reset();
+}
+
+void BootLogoPage::Player_show(const QString &path)
+{
+    m_mediaPlayer1->setFileName(path);
+    m_mediaPlayer1->setHeightTwips(2565);
+    m_mediaPlayer1->setWidthTwips(3206);
+}
+
+QString BootLogoPage::currentLogo() const
+{
+    return m_mediaPlayer1->fileName();
+}
+
 void BootLogoPage::setStatusText(const QString &text)
 {
     m_label1->setText(text);

@@ -27,6 +27,14 @@ public:
     QLabel *label1() const { return m_label1; }
     QLabel *label3() const { return m_label3; }
 
+    // The preview lets go of its file and shows nothing.
+    void Player_reset();
+    // Gives the preview a file to show (the current boot logo), then sets
+    // its size: height first, then width.
+    void Player_show(const QString &path);
+    // The current boot logo: the path the preview shows, "" when none.
+    QString currentLogo() const;
+
     // Label1: shown and repainted at once.
     void setStatusText(const QString &text);
 
