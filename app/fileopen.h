@@ -7,3 +7,5 @@
 enum class OpenTarget { BootLogo, Lcd };
 
 OpenTarget File_classify(const QByteArray &bytes);
+// How many bytes of a file File_classify looks at.
+constexpr qint64 File_classify_size = 10;

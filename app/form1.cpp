@@ -9,6 +9,7 @@
 #include "config/configfile.h"
 #include "config/infilepasswordstore.h"
 #include "config/keychainpasswordstore.h"
+#include "dialogs/fileaccess.h"
 #include "dialogs/fileboxes.h"
 #include "lcd/lcdpage.h"
 #include "lcd/lcdpicture.h"
@@ -306,15 +307,14 @@ void Form1::File_open(const QString &path)
 {
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() == 0) {
+    // The first bytes decide; a pipe or a device is refused, never waited on.
+    const std::optional<QByteArray> head = File_read_head(path, File_classify_size);
+    if (!head || head->isEmpty()) {
         showText(10063, PromptIcon::Error);
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
 
-    if (File_classify(bytes) == OpenTarget::BootLogo) {
+    if (File_classify(*head) == OpenTarget::BootLogo) {
         m_lightTab1->setActiveTab(1);
         processEvents();
         // The boot-logo loader enters the file into the recent list.

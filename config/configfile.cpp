@@ -26,6 +26,7 @@ const char *const kKeys[kLines + 1] = {
 constexpr int kFirstRecentLine = 9;
 constexpr int kLanguageLine = 13;
 constexpr int kDebugLine = 14;
+constexpr qint64 kMaxFileSize = 64 * 1024;
 
 // Windows-1252 differs from Latin-1 only in 0x80-0x9F; the five codes it
 // leaves undefined map to themselves, as Windows does.
@@ -55,36 +56,62 @@ QString decodeLine(const QByteArray &bytes)
     return utf8.hasError() ? fromWindows1252(bytes) : text;
 }
 
-// CR LF as written, but also a bare LF or CR from a hand edit.
-QStringList splitLines(const QByteArray &data)
+// A file path as the system names it: bytes that are not UTF-8 are kept
+// one for one (as U+DC80 to U+DCFF) so the path is written back unchanged.
+QString decodePath(const QByteArray &bytes)
 {
-    QStringList lines;
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    QString escaped;
+    escaped.reserve(bytes.size());
+    for (const char c : bytes)
+        escaped += uchar(c) < 0x80 ? QChar(c) : QChar(char16_t(0xDC00 + uchar(c)));
+    return escaped;
+}
+
+QByteArray encodePath(const QString &path)
+{
+    QByteArray bytes;
+    for (const QChar c : path) {
+        if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF)
+            bytes += char(c.unicode() - 0xDC00);
+        else
+            bytes += QString(c).toUtf8();
+    }
+    return bytes;
+}
+
+// CR LF as written, but also a bare LF or CR from a hand edit.
+QList<QByteArray> splitLines(const QByteArray &data)
+{
+    QList<QByteArray> lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < data.size() && lines.size() < kLines; ++i) {
         const char c = data[i];
         if (c != '\n' && c != '\r')
             continue;
-        lines << decodeLine(data.mid(start, i - start));
+        lines << data.mid(start, i - start);
         if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < data.size() && lines.size() < kLines)
-        lines << decodeLine(data.mid(start));
+        lines << data.mid(start);
     return lines;
 }
 
-// Its integer part, rounded down, when it fits a 16-bit signed number.
-std::optional<qint16> parseLanguage(const QString &value)
+// Its integer part, rounded down, when that is one of the three language
+// offsets; anything else would shift or blank every text, so it reads as 0.
+qint16 parseLanguage(const QString &value)
 {
     bool ok = false;
     const double number = value.toDouble(&ok);
     if (!ok || !std::isfinite(number))
-        return std::nullopt;
+        return 0;
     const double whole = std::floor(number);
-    if (whole < -32768 || whole > 32767)
-        return std::nullopt;
-    return qint16(whole);
+    return whole == 1000 || whole == 2000 ? qint16(whole) : qint16(0);
 }
 
 } // namespace
@@ -108,43 +135,51 @@ bool ConfigFile::isMissingOrEmpty() const
 
 void ConfigFile::Config_load(ConfigPlaces &places)
 {
-    QFile file(path());
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray data = file.readAll();
-    file.close();
-    if (data.isEmpty())
+    // Fourteen short lines; a file far larger than that, or one that is not
+    // a regular file, is not read beyond what could matter.
+    const std::optional<QByteArray> data = File_read_head(path(), kMaxFileSize);
+    if (!data || data->isEmpty())
         return;
 
-    const QStringList lines = splitLines(data);
-    if (lines.value(0) != u'[' + m_baseName + u']')
+    const QList<QByteArray> lines = splitLines(*data);
+    if (decodeLine(lines.value(0)) != u'[' + m_baseName + u']')
         return;
 
     // Past the end of the file a line counts as empty.
-    auto valueOf = [&lines](int line) {
-        const QString text = lines.value(line - 1);
-        const QLatin1StringView key(kKeys[line]);
+    auto rawValueOf = [&lines](int line) {
+        const QByteArray text = lines.value(line - 1);
+        const QByteArray key(kKeys[line]);
         return text.startsWith(key) ? text.mid(key.size()) : text;
     };
+    auto valueOf = [&rawValueOf](int line) { return decodeLine(rawValueOf(line)); };
 
     ConnectionSettings &settings = places.connectionSettings();
     for (int line = 2; line < kFirstRecentLine; ++line) {
         const auto field = ConnectionField(line - 2);
         QString value = valueOf(line);
         if (field == ConnectionField::PW) {
-            // A bare "PW=" means the credential store keeps it.
-            value = value.isEmpty() ? m_passwords->read().value_or(QString()) : Decrypt(value);
+            // A bare "PW=" means the credential store keeps it. When the
+            // store does not answer, the field keeps what it holds, and that
+            // must not later overwrite the stored password.
+            m_storeUnread.reset();
+            if (value.isEmpty()) {
+                const std::optional<QString> stored = m_passwords->read();
+                if (!stored)
+                    m_storeUnread = settings.PW();
+                value = stored.value_or(QString());
+            } else {
+                value = Decrypt(value);
+            }
         }
         if (!value.isEmpty())
             settings.setField(field, value);
     }
 
     for (int index = 1; index <= 4; ++index)
-        places.setRecentFile(index, valueOf(kFirstRecentLine + index - 1));
+        places.setRecentFile(index, decodePath(rawValueOf(kFirstRecentLine + index - 1)));
     places.Recent_show();
 
-    if (const std::optional<qint16> language = parseLanguage(valueOf(kLanguageLine)))
-        places.setLanguage(*language);
+    places.setLanguage(parseLanguage(valueOf(kLanguageLine)));
 
     if (valueOf(kDebugLine).toUpper() == QLatin1String("TRUE")) {
         places.setDebugMode(true);
@@ -158,24 +193,30 @@ void ConfigFile::Config_save(ConfigPlaces &places)
 {
     ConnectionSettings &settings = places.connectionSettings();
     const QString password = settings.PW();
-    const QString passwordValue = m_passwords->write(password) ? QString() : Encrypt(password);
+    QString passwordValue;
+    if (m_storeUnread && *m_storeUnread == password) {
+        // Neither read from the file nor typed in this run: the store's
+        // entry stays as it is, and so does the bare "PW=".
+    } else if (!m_passwords->write(password)) {
+        passwordValue = Encrypt(password);
+    }
 
-    QStringList lines;
-    lines << u'[' + m_baseName + u']';
+    QList<QByteArray> lines;
+    lines << (u'[' + m_baseName + u']').toUtf8();
     for (int line = 2; line < kFirstRecentLine; ++line) {
         const auto field = ConnectionField(line - 2);
         const QString value = field == ConnectionField::PW ? passwordValue : settings.field(field);
-        lines << QLatin1StringView(kKeys[line]) + value;
+        lines << kKeys[line] + value.toUtf8();
     }
     for (int index = 1; index <= 4; ++index)
-        lines << QLatin1StringView(kKeys[kFirstRecentLine + index - 1]) + places.recentFile(index);
-    lines << QLatin1StringView(kKeys[kLanguageLine]) + QString::number(places.language());
+        lines << kKeys[kFirstRecentLine + index - 1] + encodePath(places.recentFile(index));
+    lines << kKeys[kLanguageLine] + QByteArray::number(places.language());
     if (places.debugMode())
-        lines << QStringLiteral("Debug=True");
+        lines << "Debug=True";
 
     QByteArray bytes;
-    for (const QString &line : lines)
-        bytes += line.toUtf8() + "\r\n";
+    for (const QByteArray &line : lines)
+        bytes += line + "\r\n";
 
     // A folder that cannot take the temporary file (read-only, the file
     // itself writable) is written in place rather than not at all.

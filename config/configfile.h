@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 class ConfigPlaces;
 
@@ -39,4 +40,6 @@ private:
     QString m_programDir;
     QString m_baseName;
     std::unique_ptr<PasswordStore> m_passwords;
+    // What the password field held when the store could not be read.
+    std::optional<QString> m_storeUnread;
 };

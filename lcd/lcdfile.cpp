@@ -5,7 +5,7 @@
 #include "lcd/lcdlogo.h"
 
 #include <QBuffer>
-#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QtEndian>
@@ -47,9 +47,12 @@ QString bitmapMessage(const Shell &shell, const QByteArray &bytes)
     return text;
 }
 
-bool importPicture(LcdLogo &logo, Shell &shell, const QByteArray &bytes)
+// The bitmap header with its size fields, the GIF version, the JPEG marker.
+constexpr qint64 PictureHeaderSize = 64;
+
+bool importPicture(LcdLogo &logo, Shell &shell, const QString &path)
 {
-    QImage picture = QImage::fromData(bytes);
+    const QImage picture = Picture_read(path);
     if (picture.isNull()) {
         shell.showText(10063, PromptIcon::Error);
         return false;
@@ -73,13 +76,15 @@ LcdFileKind LCD_classify(const QByteArray &bytes)
 
 bool LCD_load(LcdLogo &logo, Shell &shell, const QString &path, bool skipRecent)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() == 0) {
+    // Only what each step needs is read: the headers for the recognition and
+    // the messages, 7680 bytes of a RAW logo. Pipes, devices and folders are
+    // refused rather than waited on.
+    const std::optional<QByteArray> head = File_read_head(path, PictureHeaderSize);
+    if (!head || head->isEmpty()) {
         shell.showText(10063, PromptIcon::Error);
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
+    const QByteArray &bytes = *head;
 
     if (!skipRecent)
         shell.Recent_add(path);
@@ -87,24 +92,27 @@ bool LCD_load(LcdLogo &logo, Shell &shell, const QString &path, bool skipRecent)
     switch (LCD_classify(bytes)) {
     case LcdFileKind::Jpeg:
         shell.showText(10109, PromptIcon::Information);
-        return importPicture(logo, shell, bytes);
+        return importPicture(logo, shell, path);
     case LcdFileKind::Gif: {
         QString text = shell.Text_load(10110);
         text.replace(QLatin1String("%1"), QString(QChar(byteAt(bytes, 3))))
             .replace(QLatin1String("%2"), QString(QChar(byteAt(bytes, 4))));
         shell.showMessage(text, PromptIcon::Information);
-        return importPicture(logo, shell, bytes);
+        return importPicture(logo, shell, path);
     }
     case LcdFileKind::Bitmap:
         shell.showMessage(bitmapMessage(shell, bytes), PromptIcon::Information);
-        return importPicture(logo, shell, bytes);
-    case LcdFileKind::Raw:
-        if (bytes.size() > LcdLogo::RawSize)
+        return importPicture(logo, shell, path);
+    case LcdFileKind::Raw: {
+        const qint64 size = QFileInfo(path).size();
+        if (size > LcdLogo::RawSize)
             shell.showText(10115, PromptIcon::Information);
-        else if (bytes.size() < LcdLogo::RawSize)
+        else if (size < LcdLogo::RawSize)
             shell.showText(10116, PromptIcon::Information);
-        logo.loadRaw(bytes);
+        const std::optional<QByteArray> raw = File_read_head(path, LcdLogo::RawSize);
+        logo.loadRaw(raw.value_or(QByteArray()));
         return true;
+    }
     }
     return false;
 }

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <sys/stat.h>
+
 namespace {
 
 class Opening : public Form1Fixture
@@ -63,6 +65,37 @@ TEST_F(Opening, ANameThatDoesNotExistGivesTheLoadErrorAndCreatesNothing)
     EXPECT_EQ(prompts.prompts().back().icon, PromptIcon::Error);
     EXPECT_FALSE(QFileInfo::exists(path("nothing here")));
     EXPECT_EQ(form->recentFiles().slot(1), QString());
+}
+
+TEST_F(Opening, PipesFoldersAndHugeFilesNeitherHangNorExhaustMemory)
+{
+    const QString fifo = path("pipe");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // 6 GB, sparse: reading it whole would end the program.
+    const QString huge = path("huge");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(6) << 30));
+    }
+    const struct { QString file; QStringList messages; } cases[] = {
+        {fifo, {text(10063)}},
+        {dir.path(), {text(10063)}},
+        {huge, {text(10115)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        prompts.clear();
+        form->File_open(c.file);
+        EXPECT_EQ(prompts.messages(), c.messages);
+        prompts.clear();
+        form->lcdPage()->LCD_load(c.file, true);
+        EXPECT_EQ(prompts.messages(), c.messages);
+    }
+    // Named on the command line, the pipe is refused too.
+    prompts.clear();
+    start({fifo});
+    EXPECT_EQ(prompts.messages(), QStringList{text(10063)});
 }
 
 TEST_F(Opening, DropsLoadWhereTheyLand)

@@ -208,11 +208,11 @@ TEST_F(ConfigFileTest, LanguageLine)
         const char *line;
         qint16 expected;
     } cases[] = {
-        {"Sprache=1000", 1000},     {"Sprache=2000.9", 2000},    {"Sprache=-0.5", -1},
-        {"Sprache=32767", 32767},   {"Sprache=-32768", -32768},  {"Sprache=5", 5},
-        {"Sprache=32768", unchanged}, {"Sprache=-32768.5", unchanged}, {"Sprache=abc", unchanged},
-        {"Sprache=12abc", unchanged}, {"Sprache=", unchanged},    {"Sprache=nan", unchanged},
-        {"Sprache=inf", unchanged}, {"2000", 2000},
+        // Only the three offsets are languages; anything else is German.
+        {"Sprache=1000", 1000},   {"Sprache=2000.9", 2000}, {"Sprache=0", 0},      {"2000", 2000},
+        {"Sprache=-0.5", 0},      {"Sprache=3000", 0},      {"Sprache=5", 0},      {"Sprache=999", 0},
+        {"Sprache=32768", 0},     {"Sprache=abc", 0},       {"Sprache=12abc", 0},  {"Sprache=", 0},
+        {"Sprache=nan", 0},       {"Sprache=inf", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
@@ -243,7 +243,7 @@ TEST_F(ConfigFileTest, MissingUserIdLineShiftsEveryLaterLine)
     EXPECT_EQ(record.PathSettings2(), "PathSettings3=/l/");
     EXPECT_EQ(record.PathSettings3(), "Datei1=/r1");
     EXPECT_EQ(places.recent, QStringList({"Datei2=/r2", "Datei3=/r3", "Datei4=/r4", "Sprache=1000"}));
-    EXPECT_EQ(places.languageValue, 777);   // line 13 now reads "Debug=True"
+    EXPECT_EQ(places.languageValue, 0);     // line 13 now reads "Debug=True"
     EXPECT_FALSE(places.debug);             // line 14 is past the end
 }
 
@@ -312,9 +312,40 @@ TEST_F(ConfigFileTest, EmptyValuesKeepFieldsButClearRecentFiles)
         EXPECT_EQ(fields.mid(2), QStringList({"before2", "before3", "before4", "before5", "before6"}));
         EXPECT_EQ(places.recent, QStringList({"", "", "", ""}));
         EXPECT_EQ(places.recentShown, 1);
-        EXPECT_EQ(places.languageValue, 777);
+        EXPECT_EQ(places.languageValue, 0);
         EXPECT_FALSE(places.debug);
     }
+}
+
+TEST_F(ConfigFileTest, AStoreThatDidNotAnswerNeverLosesItsPassword)
+{
+    // The file says the store keeps the password, but the store does not
+    // answer this run: the field keeps its default, which must not reach
+    // the file or the store at exit.
+    QStringList lines = fullLines();
+    lines[3] = QStringLiteral("PW=");
+    writeLines(lines);
+    store->answers = false;
+    store->kept = QStringLiteral("geheim");
+    record.setPW(QStringLiteral("dbox2"));
+    config.Config_load(places);
+    config.Config_save(places);
+    EXPECT_TRUE(testfiles::read(filePath()).contains("\r\nPW=\r\n"));
+    store->answers = true;
+    config.Config_load(places);
+    EXPECT_EQ(record.PW(), "geheim");
+
+    // A password typed in this run is kept, scrambled when the store fails.
+    store->answers = false;
+    config.Config_load(places);
+    record.setPW(QStringLiteral("neu"));
+    config.Config_save(places);
+    EXPECT_TRUE(testfiles::read(filePath()).contains(("\r\nPW=" + Encrypt("neu") + "\r\n").toUtf8()));
+
+    // One that came scrambled from the file goes back unchanged.
+    config.Config_load(places);
+    config.Config_save(places);
+    EXPECT_TRUE(testfiles::read(filePath()).contains(("\r\nPW=" + Encrypt("neu") + "\r\n").toUtf8()));
 }
 
 TEST_F(ConfigFileTest, PasswordLine)
@@ -346,29 +377,29 @@ TEST_F(ConfigFileTest, PasswordLine)
     }
 }
 
-TEST_F(ConfigFileTest, LinesInWindows1252AreReadAndWrittenBackAsUtf8)
+TEST_F(ConfigFileTest, SettingsInWindows1252BecomeUtf8AndFileNamesKeepTheirBytes)
 {
     QByteArray bytes = "[Marlune]\r\nIP=127.0.0.7\r\n"
                        "UserID=J\xc3\xbcrgen\r\n"                          // UTF-8
                        "PW=\r\n"
                        "Path=/\xe4/\r\n"                                   // Windows-1252
                        "PathSettings1=/n/\r\nPathSettings2=/e/\r\nPathSettings3=/l/\r\n"
-                       "Datei1=C:\\Bilder\\M\xfcnchen \x80 \x93x\x94.bmp\r\n"  // Windows-1252
+                       "Datei1=/Bilder/M\xfcnchen \x80 \x93x\x94.bmp\r\n"  // Latin-1 file name
                        "Datei2=/r2\r\nDatei3=/r3\r\nDatei4=/r4\r\nSprache=1000\r\n";
     ASSERT_TRUE(testfiles::write(filePath(), bytes));
     config.Config_load(places);
 
-    const QString munich = QStringLiteral("C:\\Bilder\\München € “x”.bmp");
     EXPECT_EQ(record.IP(), "127.0.0.7");
     EXPECT_EQ(record.UserID(), "Jürgen");
     EXPECT_EQ(record.Path(), "/ä/");
     EXPECT_EQ(record.PathSettings1(), "/n/");
-    EXPECT_EQ(places.recent, QStringList({munich, "/r2", "/r3", "/r4"}));
+    EXPECT_EQ(places.recent.mid(1), QStringList({"/r2", "/r3", "/r4"}));
     EXPECT_EQ(places.languageValue, 1000);
 
     config.Config_save(places);
     const QByteArray saved = testfiles::read(filePath());
-    EXPECT_TRUE(saved.contains(("Datei1=" + munich + "\r\n").toUtf8()));
+    // A file name is the system's bytes: written back as it was read.
+    EXPECT_TRUE(saved.contains("\r\nDatei1=/Bilder/M\xfcnchen \x80 \x93x\x94.bmp\r\n"));
     EXPECT_TRUE(saved.contains("Path=/\xc3\xa4/\r\n"));
 }
 
@@ -389,16 +420,31 @@ protected:
 
 TEST_F(UnwritableConfigTest, ReadOnlyFolder)
 {
-    writeLines(fullLines());
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    QFile probe(dir.filePath(QStringLiteral("probe")));
-    if (probe.open(QIODevice::WriteOnly)) {
-        probe.remove();
+    // The folder cannot take the temporary file of an atomic write: a
+    // writable file is written in place, a read-only one stays as it was.
+    const auto all = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const auto exe = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    const auto write = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    for (const bool fileWritable : {true, false}) {
+        SCOPED_TRACE(fileWritable);
+        writeLines(fullLines());
+        const QByteArray old = testfiles::read(filePath());
+        ASSERT_TRUE(QFile::setPermissions(filePath(), fileWritable ? all | write : all));
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), all | exe));
+        record.setUserID(QStringLiteral("changed"));
+        EXPECT_TRUE(testfiles::runUnprivileged([this] {
+            config.Config_save(places);
+            return true;
+        }));
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        GTEST_SKIP() << "this user writes into read-only folders (root); see FullDisk";
+        QFile::setPermissions(filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QByteArray now = testfiles::read(filePath());
+        if (fileWritable)
+            EXPECT_TRUE(now.contains("\r\nUserID=changed\r\n")) << now.constData();
+        else
+            EXPECT_EQ(now, old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList("marlune.cfg"));
     }
-    expectSaveKeepsOldFile();
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(UnwritableConfigTest, FullDisk)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -84,4 +85,22 @@ TEST_F(LcdPageTest, SaveButtonsUseTheirDialogsAndCancelDoesNothing)
     EXPECT_EQ(prompts[2].request.initialDirectory, shell.dir.path());
     EXPECT_EQ(QFileInfo(raw).size(), 7680);
     EXPECT_EQ(QImage(bmp).size(), QSize(120, 64));
+}
+
+TEST_F(LcdPageTest, AFailedSaveSaysWhyAndLeavesNothing)
+{
+    // The chosen folder has gone by the time the logo is written.
+    const QString gone = shell.dir.filePath(QStringLiteral("gone/logo"));
+    for (int command : {4, 5}) {
+        SCOPED_TRACE(command);
+        shell.prompts.clear();
+        shell.prompts.answer(gone);
+        page.command(command)->click();
+        ASSERT_EQ(shell.prompts.messages().size(), 1);
+        const QString message = shell.prompts.messages().at(0);
+        EXPECT_TRUE(message.startsWith(shell.Text_load(10500).section(u'%', 0, 0))) << message.toStdString();
+        EXPECT_TRUE(message.contains(gone)) << message.toStdString();
+        EXPECT_EQ(shell.prompts.prompts().back().icon, PromptIcon::Error);
+        EXPECT_FALSE(QFileInfo::exists(gone));
+    }
 }

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 // Small helpers for fixtures that tests make at run time.
 namespace testfiles {
 
@@ -11,5 +13,11 @@ bool write(const QString &path, const QByteArray &bytes);
 QByteArray read(const QString &path);
 // A Windows bitmap of the given size, filled with one colour.
 bool writeBitmap(const QString &path, int width, int height, QRgb colour);
+
+// Runs work as a user without privileges: in a child process that drops to
+// "nobody" when the tests run as root (as in CI), where permission checks
+// would otherwise never bite; directly otherwise. false when the child
+// could not run or work returned false.
+bool runUnprivileged(const std::function<bool()> &work);
 
 } // namespace testfiles
