@@ -33,8 +33,11 @@ IpAddressControl::IpAddressControl(std::unique_ptr<Pinger> pinger, QWidget *pare
         octet->installEventFilter(this);
         // A third digit completes the octet; typing runs on into the next.
         connect(octet, &QLineEdit::textEdited, this, [this, i](const QString &typed) {
-            if (typed.size() == 3 && i + 1 < m_octets.size())
+            m_advancedTo = NoOctet;
+            if (typed.size() == 3 && i + 1 < m_octets.size()) {
                 focusOctet(i + 1);
+                m_advancedTo = i + 1;
+            }
         });
         row->addWidget(octet, 1);
         m_octets[i] = octet;
@@ -49,7 +52,8 @@ QString IpAddressControl::text() const
     QStringList parts;
     bool allEmpty = true;
     for (const QLineEdit *octet : m_octets) {
-        parts << octet->text();
+        // "01" typed by hand is the octet 1.
+        parts << (octet->text().isEmpty() ? QString() : QString::number(octet->text().toUInt()));
         allEmpty = allEmpty && octet->text().isEmpty();
     }
     return allEmpty ? QString() : parts.join(u'.');
@@ -86,8 +90,14 @@ void IpAddressControl::focusOctet(size_t index)
 
 bool IpAddressControl::eventFilter(QObject *watched, QEvent *event)
 {
-    // "." moves on to the next octet, as in the usual address boxes.
+    // "." moves on to the next octet, as in the usual address boxes. Right
+    // after a third digit has moved on by itself, the "." the user types
+    // out of habit belongs to that move and is swallowed.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Period) {
+        const size_t advancedTo = m_advancedTo;
+        m_advancedTo = NoOctet;
+        if (advancedTo != NoOctet && watched == m_octets[advancedTo])
+            return true;
         for (size_t i = 0; i + 1 < m_octets.size(); ++i) {
             if (watched == m_octets[i]) {
                 focusOctet(i + 1);

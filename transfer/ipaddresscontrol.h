@@ -38,6 +38,10 @@ protected:
 private:
     void focusOctet(size_t index);
 
+    static constexpr size_t NoOctet = size_t(-1);
+    // The octet that a third digit moved on to, until the next key.
+    size_t m_advancedTo = NoOctet;
+
     std::array<QLineEdit *, 4> m_octets {};
     std::unique_ptr<Pinger> m_pinger;
 };

@@ -7,7 +7,9 @@
 #include "support/testfiles.h"
 #include "transfer/ipaddresscontrol.h"
 
+#include <QApplication>
 #include <QGroupBox>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -265,6 +267,43 @@ TEST(IpAddressControlTest, TextProperty)
         control.setText(QString::fromUtf8(c.written));
         EXPECT_EQ(control.text(), QString::fromUtf8(c.read));
         EXPECT_EQ(control.property("text").toString(), QString::fromUtf8(c.read));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(IpAddressControlTest, TypingAnAddressOverAnyOldOneLeavesExactlyThatAddress)
+{
+    const struct
+    {
+        const char *before;
+        const char *typed;
+        const char *after;
+    } cases[] = {
+        {"10.20.30.40", "192.168.1.5", "192.168.1.5"},
+        {"10.0.0.25", "127.0.0.1", "127.0.0.1"},
+        {"", "127.0.0.1", "127.0.0.1"},
+        {"1.2.3.4", "255.255.255.255", "255.255.255.255"},
+        {"1.2.3.4", "10.100.1.200", "10.100.1.200"},
+        {"1.2.3.4", "01.002.3.4", "1.2.3.4"},
+    };
+    IpAddressControl control(std::make_unique<FakePinger>());
+    control.show();
+    QApplication::setActiveWindow(&control);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&control));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        control.setText(QString::fromUtf8(c.before));
+        control.afterShow();
+        QWidget *first = control.findChild<QWidget *>(QStringLiteral("octet1"));
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(first->hasFocus());
+        // Each key goes where the focus is, as typing does.
+        for (const QChar ch : QString::fromUtf8(c.typed))
+            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+        EXPECT_EQ(control.text(), QString::fromUtf8(c.after));
     }
 }
 
