@@ -266,7 +266,10 @@ void Form1::startUp()
 
     m_lightTab1->setNumberOfTabs(3);
     m_lightTab1->setActiveTab(0);
+    fitTabCaptions();
 
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     if (m_config->isMissingOrEmpty()) {
         hide();
         m_frmLanguage = new FrmLanguage(this);
@@ -277,8 +280,6 @@ void Form1::startUp()
         });
         m_frmLanguage->show();
     } else {
-        if (QScreen *screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
         show();
     }
 
@@ -288,6 +289,18 @@ void Form1::startUp()
     commandLine.remove(u'"');
     if (!commandLine.isEmpty())
         File_open(commandLine);
+}
+
+void Form1::fitTabCaptions()
+{
+    // The blanks that widen the tabs are measured for Arial; other fonts
+    // need a smaller size for the three tabs to fit the strip.
+    for (int pixels = 11; pixels >= 7; --pixels) {
+        m_lightTab1->setStyleSheet(QStringLiteral("LightTab { font-size: %1px; }").arg(pixels));
+        m_lightTab1->ensurePolished();
+        if (m_lightTab1->captionsFit())
+            return;
+    }
 }
 
 void Form1::AfterTabChange(int index)
@@ -336,7 +349,8 @@ void Form1::Recent_show()
 {
     for (int i = 1; i <= RecentFiles::Count; ++i) {
         const QString caption = RecentFiles::caption(m_recent.slot(i));
-        m_mnuRecent[i - 1]->setText(caption);
+        // A "&" in a file name is a letter, not a shortcut mark.
+        m_mnuRecent[i - 1]->setText(QString(caption).replace(u'&', QLatin1String("&&")));
         m_mnuRecent[i - 1]->setVisible(!caption.isEmpty());
     }
     const bool any = m_mnuRecent[0]->isVisible();

@@ -123,6 +123,7 @@ private:
     void buildMenus();
     void buildPages();
     void installDrops();
+    void fitTabCaptions();
     void setControlsEnabled(bool enabled);
     void mnuRecent_Click(int number);
     void Datei_oeffnen_Click();

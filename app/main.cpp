@@ -32,6 +32,10 @@ int main(int argc, char **argv)
         return exitCode;
     }
 
+    // The window is laid out in screen pixels, and the LCD picture shows one
+    // screen pixel for each pixel of the logo, also on dense screens.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication app(argc, argv);
     QtPrompter prompter;
     Form1Setup setup;

@@ -140,6 +140,15 @@ QRect LightTab::highlightRect() const
     return m_layout.activeTabShown() ? m_highlight : QRect();
 }
 
+bool LightTab::captionsFit() const
+{
+    const int n = m_layout.numberOfTabs();
+    if (n == 0)
+        return true;
+    // As wide as the raised highlight, plus the strip's right border.
+    return m_layout.tabLeft(n - 1) - 1 + m_layout.tabWidth(n - 1) + 6 <= width() - 2;
+}
+
 void LightTab::layoutTabs()
 {
     const QFontMetricsF metrics(font());

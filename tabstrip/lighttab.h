@@ -42,6 +42,8 @@ public:
     QRect tabStripRect() const;
     // The highlight over the active tab; empty when no tab is shown raised.
     QRect highlightRect() const;
+    // True when every shown tab, raised, lies within the control's width.
+    bool captionsFit() const;
     bool focusRectShown() const { return m_focusShown; }
 
 signals:

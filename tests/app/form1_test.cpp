@@ -54,6 +54,18 @@ TEST_F(Form1Test, ControlsSitAtTheirDesignedPlaces)
     EXPECT_EQ(f.channelListPage()->command(26)->text(), "transponders Upload");
 }
 
+TEST_F(Form1Test, TheThreeTabsFitTheStrip)
+{
+    writeConfig();
+    Form1 &f = start();
+    EXPECT_TRUE(f.lightTab1()->captionsFit());
+    const QRect strip = f.lightTab1()->rect();
+    for (int tab = 0; tab < 3; ++tab) {
+        f.lightTab1()->setActiveTab(tab);
+        EXPECT_TRUE(strip.contains(f.lightTab1()->highlightRect())) << tab;
+    }
+}
+
 TEST_F(Form1Test, TabsShowExactlyOnePageAlwaysInTheSamePlace)
 {
     writeConfig();

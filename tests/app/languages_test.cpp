@@ -1,5 +1,7 @@
 #include "form1fixture.h"
 
+#include <QScreen>
+
 #include "app/frmlanguage.h"
 
 #include <QAction>
@@ -76,6 +78,9 @@ TEST_F(Languages, FirstStartAsksForTheLanguageBeforeShowingTheWindow)
     chooser->command1()->click();
     QApplication::processEvents();
     EXPECT_TRUE(f.isVisible());
+    // Centred on the screen, as on every start.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((f.frameGeometry().center() - screen.center()).manhattanLength(), 40);
     EXPECT_EQ(f.languageOffset(), 2000);
     EXPECT_EQ(f.lcdPage()->command(1)->text(), text(10012, 2000));
     EXPECT_TRUE(f.menuAction("Sprache_Polski")->isChecked());

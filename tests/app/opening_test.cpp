@@ -180,6 +180,16 @@ TEST_F(Opening, RecentItemsOpenTheirFullPath)
     EXPECT_EQ(form->recentFiles().slot(2), files[0]);
 }
 
+TEST_F(Opening, AnAmpersandInARecentFileIsShownAsItIs)
+{
+    const QString file = path("Tom & Jerry.raw");
+    testfiles::write(file, QByteArray(7680, char(0xFF)));
+    form->Recent_add(file);
+    // The menu shows "&&" as one "&" and underlines nothing.
+    EXPECT_EQ(form->mnuRecent(1)->text(), QString(file).replace("&", "&&"));
+    EXPECT_EQ(form->mnuRecent(1)->iconText(), file);
+}
+
 TEST_F(Opening, SeparatorsFollowTheFirstItem)
 {
     EXPECT_FALSE(form->menuAction("Trennzeichen")->isVisible());
