@@ -1,4 +1,5 @@
 # Start-up of the main window up to the shown, painted window.
-find_package(benchmark REQUIRED)
-add_executable(startup_bench startup/startup_bench.cpp)
-target_link_libraries(startup_bench PRIVATE marlune_widgets Qt6::Test benchmark::benchmark)
+if(benchmark_FOUND)
+    add_executable(startup_bench startup/startup_bench.cpp)
+    target_link_libraries(startup_bench PRIVATE marlune_widgets Qt6::Test benchmark::benchmark)
+endif()

@@ -22,9 +22,9 @@ set_target_properties(mpeg2enc PROPERTIES
 
 # djpeg: the Independent JPEG Group's decoder as Debian ships it in
 # libjpeg-turbo-progs, with exactly the command line the script uses.
-set(MARLUNE_DJPEG /usr/bin/djpeg)
-if(NOT EXISTS "${MARLUNE_DJPEG}")
-    message(FATAL_ERROR "${MARLUNE_DJPEG} is missing; the boot-logo encoder needs it. "
+find_program(MARLUNE_DJPEG djpeg)
+if(NOT MARLUNE_DJPEG)
+    message(FATAL_ERROR "djpeg is missing; the boot-logo encoder needs it. "
         "Install it with: apt-get install libjpeg-turbo-progs")
 endif()
 add_custom_command(OUTPUT "${MARLUNE_PROGRAM_DIR}/djpeg"
