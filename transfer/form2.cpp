@@ -70,39 +70,39 @@ Form2::Form2(Shell &shell, std::unique_ptr<Pinger> pinger, QWidget *parent)
     // gives the controls the same 8-pixel margin on every side.
     setFixedSize(297, 329);
 
-    Frame1 = frame(this, "Frame1", QStringLiteral("DBOX2 IP"), twips(120, 120, 4215, 615));
-    ccrpIPAddress1 = new IpAddressControl(std::move(pinger), Frame1);
-    ccrpIPAddress1->setObjectName(QStringLiteral("ccrpIPAddress1"));
-    ccrpIPAddress1->setGeometry(twips(120, 225, 3375, 285));
-    Command3 = button(Frame1, "Command3", QStringLiteral("PING"), twips(3540, 240, 615, 255));
+    m_frame1 = frame(this, "Frame1", QStringLiteral("DBOX2 IP"), twips(120, 120, 4215, 615));
+    m_ccrpIPAddress1 = new IpAddressControl(std::move(pinger), m_frame1);
+    m_ccrpIPAddress1->setObjectName(QStringLiteral("ccrpIPAddress1"));
+    m_ccrpIPAddress1->setGeometry(twips(120, 225, 3375, 285));
+    m_command3 = button(m_frame1, "Command3", QStringLiteral("PING"), twips(3540, 240, 615, 255));
 
-    Frame2 = frame(this, "Frame2", QStringLiteral("User ID"), twips(120, 840, 2055, 615));
-    Text2 = input(Frame2, "Text2", 20, twips(120, 240, 1815, 285));
-    Frame3 = frame(this, "Frame3", QStringLiteral("Passwort"), twips(2280, 840, 2055, 615));
-    Text3 = input(Frame3, "Text3", 20, twips(120, 240, 1815, 285));
-    Text3->setEchoMode(QLineEdit::Password);
+    m_frame2 = frame(this, "Frame2", QStringLiteral("User ID"), twips(120, 840, 2055, 615));
+    m_text2 = input(m_frame2, "Text2", 20, twips(120, 240, 1815, 285));
+    m_frame3 = frame(this, "Frame3", QStringLiteral("Passwort"), twips(2280, 840, 2055, 615));
+    m_text3 = input(m_frame3, "Text3", 20, twips(120, 240, 1815, 285));
+    m_text3->setEchoMode(QLineEdit::Password);
     auto *stars = new StarPasswordStyle;
-    stars->setParent(Text3);
-    Text3->setStyle(stars);
+    stars->setParent(m_text3);
+    m_text3->setStyle(stars);
 
     const QRect pathPlace = twips(120, 240, 3975, 285);
-    Frame4 = frame(this, "Frame4", QStringLiteral("Pfad zur logo-lcd/logo-fb Datei"), twips(120, 1560, 4215, 615));
-    Text4 = input(Frame4, "Text4", 50, pathPlace);
-    Frame5 = frame(this, "Frame5", QStringLiteral("Pfad zur services.xml/bouquets.xml Datei (Neutrino)"),
+    m_frame4 = frame(this, "Frame4", QStringLiteral("Pfad zur logo-lcd/logo-fb Datei"), twips(120, 1560, 4215, 615));
+    m_text4 = input(m_frame4, "Text4", 50, pathPlace);
+    m_frame5 = frame(this, "Frame5", QStringLiteral("Pfad zur services.xml/bouquets.xml Datei (Neutrino)"),
                    twips(120, 2280, 4215, 615));
-    Text5 = input(Frame5, "Text5", 50, pathPlace);
-    Frame6 = frame(this, "Frame6", QStringLiteral("Pfad zu services/bouquet Datei (Enigma)"),
+    m_text5 = input(m_frame5, "Text5", 50, pathPlace);
+    m_frame6 = frame(this, "Frame6", QStringLiteral("Pfad zu services/bouquet Datei (Enigma)"),
                    twips(120, 3000, 4215, 615));
-    Text6 = input(Frame6, "Text6", 0, pathPlace);
-    Frame7 = frame(this, "Frame7", QStringLiteral("Pfad zu lcars.dvb/transponders.dvb2 Datei (Lcars)"),
+    m_text6 = input(m_frame6, "Text6", 0, pathPlace);
+    m_frame7 = frame(this, "Frame7", QStringLiteral("Pfad zu lcars.dvb/transponders.dvb2 Datei (Lcars)"),
                    twips(120, 3720, 4215, 615));
-    Text7 = input(Frame7, "Text7", 0, pathPlace);
+    m_text7 = input(m_frame7, "Text7", 0, pathPlace);
 
-    Command1 = button(this, "Command1", QStringLiteral("speichern"), twips(120, 4440, 2055, 375));
-    Command2 = button(this, "Command2", QStringLiteral("abbrechen"), twips(2280, 4440, 2055, 375));
-    connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form2::Command3_Click);
+    m_command1 = button(this, "Command1", QStringLiteral("speichern"), twips(120, 4440, 2055, 375));
+    m_command2 = button(this, "Command2", QStringLiteral("abbrechen"), twips(2280, 4440, 2055, 375));
+    connect(m_command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+    connect(m_command2, &QPushButton::clicked, this, &Form2::Command2_Click);
+    connect(m_command3, &QPushButton::clicked, this, &Form2::Command3_Click);
 
     for (int i = 0; i <= int(ConnectionField::PathSettings3); ++i)
         setField(ConnectionField(i), designedDefault(ConnectionField(i)));
@@ -119,12 +119,12 @@ Form2::~Form2() = default;
 QLineEdit *Form2::textOf(ConnectionField which) const
 {
     switch (which) {
-    case ConnectionField::UserID: return Text2;
-    case ConnectionField::PW: return Text3;
-    case ConnectionField::Path: return Text4;
-    case ConnectionField::PathSettings1: return Text5;
-    case ConnectionField::PathSettings2: return Text6;
-    case ConnectionField::PathSettings3: return Text7;
+    case ConnectionField::UserID: return m_text2;
+    case ConnectionField::PW: return m_text3;
+    case ConnectionField::Path: return m_text4;
+    case ConnectionField::PathSettings1: return m_text5;
+    case ConnectionField::PathSettings2: return m_text6;
+    case ConnectionField::PathSettings3: return m_text7;
     case ConnectionField::IP: break;
     }
     return nullptr;
@@ -133,14 +133,14 @@ QLineEdit *Form2::textOf(ConnectionField which) const
 QString Form2::field(ConnectionField which) const
 {
     if (which == ConnectionField::IP)
-        return ccrpIPAddress1->text();
+        return m_ccrpIPAddress1->text();
     return textOf(which)->text();
 }
 
 void Form2::setField(ConnectionField which, const QString &value)
 {
     if (which == ConnectionField::IP)
-        ccrpIPAddress1->setText(value);
+        m_ccrpIPAddress1->setText(value);
     else
         textOf(which)->setText(value);
 }
@@ -148,11 +148,11 @@ void Form2::setField(ConnectionField which, const QString &value)
 void Form2::applyTexts()
 {
     setWindowTitle(m_shell.Text_load(10004));
-    QGroupBox *const frames[] = {Frame1, Frame2, Frame3, Frame4, Frame5, Frame6, Frame7};
+    QGroupBox *const frames[] = {m_frame1, m_frame2, m_frame3, m_frame4, m_frame5, m_frame6, m_frame7};
     for (int i = 0; i < 7; ++i)
         frames[i]->setTitle(m_shell.Text_load(10048 + i));
-    Command1->setText(m_shell.Text_load(10055));
-    Command2->setText(m_shell.Text_load(10056));
+    m_command1->setText(m_shell.Text_load(10055));
+    m_command2->setText(m_shell.Text_load(10056));
 }
 
 void Form2::showFromMenu()
@@ -160,7 +160,7 @@ void Form2::showFromMenu()
     show();
     raise();
     activateWindow();
-    ccrpIPAddress1->afterShow();
+    m_ccrpIPAddress1->afterShow();
 }
 
 void Form2::Command1_Click()
@@ -178,11 +178,11 @@ void Form2::Command2_Click()
 void Form2::Command3_Click()
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool answered = ccrpIPAddress1->ping();
+    const bool answered = m_ccrpIPAddress1->ping();
     QGuiApplication::restoreOverrideCursor();
 
     QString text = m_shell.Text_load(answered ? 10057 : 10058);
-    text.replace(QLatin1String("%1"), ccrpIPAddress1->text());
+    text.replace(QLatin1String("%1"), m_ccrpIPAddress1->text());
     m_shell.showMessage(text, answered ? PromptIcon::None : PromptIcon::Error);
-    ccrpIPAddress1->afterShow();
+    m_ccrpIPAddress1->afterShow();
 }

@@ -49,8 +49,8 @@ private:
     QLineEdit *textOf(ConnectionField which) const;
 
     Shell &m_shell;
-    QGroupBox *Frame1, *Frame2, *Frame3, *Frame4, *Frame5, *Frame6, *Frame7;
-    IpAddressControl *ccrpIPAddress1;
-    QLineEdit *Text2, *Text3, *Text4, *Text5, *Text6, *Text7;
-    QPushButton *Command1, *Command2, *Command3;
+    QGroupBox *m_frame1, *m_frame2, *m_frame3, *m_frame4, *m_frame5, *m_frame6, *m_frame7;
+    IpAddressControl *m_ccrpIPAddress1;
+    QLineEdit *m_text2, *m_text3, *m_text4, *m_text5, *m_text6, *m_text7;
+    QPushButton *m_command1, *m_command2, *m_command3;
 };

@@ -11,7 +11,6 @@ set(MARLUNE_DEFAULT_PATHSETTINGS3 "/var/tuxbox/config/lcars/" CACHE STRING "Box 
 
 target_sources(marlune_core PRIVATE
     connectionsettings.cpp connectionsettings.h
-    connectionrecord.h
     pinger.h
     icmppinger.cpp icmppinger.h)
 

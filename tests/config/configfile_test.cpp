@@ -2,7 +2,7 @@
 #include "config/fakeconfigplaces.h"
 #include "config/passwordscramble.h"
 #include "support/testfiles.h"
-#include "transfer/connectionrecord.h"
+#include "support/connectionrecord.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,7 +10,7 @@
 #include "config/configfile.h"
 #include "config/fakeconfigplaces.h"
 #include "config/keychainpasswordstore.h"
-#include "transfer/connectionrecord.h"
+#include "support/connectionrecord.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
