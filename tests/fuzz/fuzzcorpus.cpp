@@ -1,0 +1,75 @@
+// Writes small valid inputs for every fuzz target, so each run starts from
+// files the readers accept: fuzz_corpus OUTDIR makes OUTDIR/TARGET/...
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
+
+namespace {
+
+bool put(const QString &dir, const QString &name, const QByteArray &bytes)
+{
+    QDir().mkpath(dir);
+    QFile file(dir + u'/' + name);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray picture(const char *format, QSize size, QImage::Format pixels)
+{
+    QImage drawn(size, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    QPainter painter(&drawn);
+    painter.fillRect(QRect(QPoint(0, 0), size / 2), Qt::black);
+    painter.fillRect(QRect(QPoint(size.width() / 2, 0), size / 2), Qt::red);
+    painter.end();
+    const QImage image = drawn.convertToFormat(pixels);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_corpus OUTDIR\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    bool ok = true;
+
+    QByteArray raw(7680, '\0');
+    for (int i = 0; i < raw.size(); i += 3)
+        raw[i] = char(0xFF);
+    const struct { const char *name; QByteArray bytes; } pictures[] = {
+        {"small.bmp", picture("BMP", QSize(40, 20), QImage::Format_RGB32)},
+        {"palette.bmp", picture("BMP", QSize(9, 7), QImage::Format_Indexed8)},
+        {"mono.bmp", picture("BMP", QSize(17, 3), QImage::Format_Mono)},
+        {"small.jpg", picture("JPEG", QSize(24, 16), QImage::Format_RGB32)},
+        {"small.gif", picture("GIF", QSize(12, 12), QImage::Format_Indexed8)},
+        {"small.png", picture("PNG", QSize(12, 12), QImage::Format_ARGB32)},
+    };
+    for (const char *target : {"lcdload_fuzz", "picture_fuzz"}) {
+        const QString dir = out + u'/' + QLatin1String(target);
+        for (const auto &p : pictures)
+            ok = put(dir, QLatin1String(p.name), p.bytes) && ok;
+    }
+    ok = put(out + QStringLiteral("/lcdload_fuzz"), QStringLiteral("logo-lcd"), raw) && ok;
+
+    const QByteArray config = "[Marlune]\r\nIP=192.168.0.23\r\nUserID=root\r\nPW=\r\nPath=/var/tuxbox/boot/\r\n"
+                              "PathSettings1=/var/tuxbox/config/zapit/\r\nPathSettings2=/var/tuxbox/config/enigma/\r\n"
+                              "PathSettings3=/var/tuxbox/config/lcars/\r\nDatei1=/home/a/logo.bmp\r\n"
+                              "Datei2=/home/a/M\xfcnchen.raw\r\nDatei3=\r\nDatei4=\r\nSprache=1000\r\nDebug=True\r\n";
+    ok = put(out + QStringLiteral("/config_fuzz"), QStringLiteral("marlune.cfg"), config) && ok;
+    ok = put(out + QStringLiteral("/config_fuzz"), QStringLiteral("scrambled.cfg"),
+             "[Marlune]\nIP=10.0.0.1\nUserID=x\nPW=abc\x7f\nPath=/\n") && ok;
+    return ok ? 0 : 1;
+}
