@@ -32,9 +32,9 @@ Outcome tessel(const QStringList &arguments)
 QString errorLines(const Outcome &o)
 {
     // Qt's own start-up notes (XDG_RUNTIME_DIR) are not ours.
-    QStringList lines = o.err.split(u'\n', Qt::SkipEmptyParts);
+    QStringList lines = o.err.split(u'\n');
     lines.removeIf([](const QString &l) { return l.startsWith("QStandardPaths:"); });
-    return lines.join(u'\n');
+    return lines.join(u'\n').trimmed();
 }
 
 } // namespace
@@ -108,7 +108,7 @@ TEST(TesselCommandLine, FailedExportsLeaveExistingFilesAlone)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome run = tessel({"--export", c.input, pal, raw, "--frame", "5"});
+        const Outcome run = tessel({"--export", c.input, pal, raw});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(errorLines(run).startsWith(c.message)) << run.err.toStdString();
     }
