@@ -3,6 +3,8 @@
 #include "dialogs/qtprompter.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QTextStream>
 
 int main(int argc, char **argv)
@@ -27,6 +29,11 @@ int main(int argc, char **argv)
 
     // Tessel takes no file names; anything else starts the window.
     QApplication app(argc, argv);
+    // Tessel speaks German, down to the buttons of its message boxes.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
     QtPrompter prompter;
     tessel::Form1 form1(prompter, QCoreApplication::applicationDirPath(), QStringLiteral(TESSEL_HOME_PAGE));
     form1.show();

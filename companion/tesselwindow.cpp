@@ -100,10 +100,15 @@ Form1::Form1(Prompter &prompter, const QString &programDir, const QString &homeP
     m_label2 = new QLabel(homePage, this);
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setGeometry(twips(9240, 9840, 1695, 255));
-    QFont sans(QStringLiteral("MS Sans Serif"));
+    QFont sans;
+    sans.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     sans.setStyleHint(QFont::SansSerif);
     sans.setPointSizeF(9.75);
     sans.setUnderline(true);
+    // Without MS Sans Serif the stand-in font runs wider; keep the address
+    // whole inside its place.
+    while (sans.pointSizeF() > 6.0 && QFontMetrics(sans).horizontalAdvance(homePage) > m_label2->width())
+        sans.setPointSizeF(sans.pointSizeF() - 0.25);
     m_label2->setFont(sans);
     QPalette linkColours = m_label2->palette();
     linkColours.setColor(QPalette::WindowText, QColor(0, 0, 255));

@@ -1,8 +1,10 @@
+#include "companion/logosurface.h"
 #include "companion/paletteexport.h"
+#include "companion/tesselwindow.h"
 #include "companion/tesselcommands.h"
 #include "dialogs/prompter.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -29,9 +31,16 @@ public:
     void message(const QString &, const QString &, PromptIcon) override {}
     bool question(const QString &, const QString &, PromptIcon) override { return false; }
     QString input(const QString &, const QString &, const QString &) override { return {}; }
-    QString openFile(const FileDialogRequest &) override { return {}; }
-    QString saveFile(const FileDialogRequest &) override { return {}; }
+    QString openFile(const FileDialogRequest &) override { return next(); }
+    QString saveFile(const FileDialogRequest &) override { return next(); }
+
+    QStringList files;   // answers of the file dialogs, in turn
+
+private:
+    QString next() { return files.isEmpty() ? QString() : files.takeFirst(); }
 };
+
+void writePair(const QString &rawPath, const QString &palPath);
 
 void BM_ExportWork(benchmark::State &state)
 {
@@ -95,18 +104,9 @@ BENCHMARK(BM_DrawWithLogWork)->Unit(benchmark::kMillisecond);
 void BM_DrawPairFiles(benchmark::State &state)
 {
     const bool withLog = state.range(0) != 0;
-    const Pair pair;
     QTemporaryDir dir;
-    QFile::remove(dir.filePath("a.raw"));
-    {
-        QFile raw(dir.filePath("a.raw"));
-        raw.open(QIODevice::WriteOnly);
-        raw.write(reinterpret_cast<const char *>(pair.raw.bytes.data()), RawSize);
-        QFile pal(dir.filePath("a.pal"));
-        pal.open(QIODevice::WriteOnly);
-        pal.write(reinterpret_cast<const char *>(pair.palette.data()), PalSize);
-    }
     SilentPrompter prompter;
+    writePair(dir.filePath("a.raw"), dir.filePath("a.pal"));
     DrawRequest request{dir.filePath("a.raw"), dir.filePath("a.pal"), withLog ? dir.filePath("log.txt") : QString(),
                         ReadingMode::Normal};
     QImage surface;
@@ -116,11 +116,41 @@ void BM_DrawPairFiles(benchmark::State &state)
 }
 BENCHMARK(BM_DrawPairFiles)->Arg(0)->Arg(1)->ArgName("log")->Unit(benchmark::kMillisecond);
 
+// "PAL und RAW laden" in the shown window: 576 row repaints and event
+// passes included.
+void BM_WindowLoad(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    writePair(dir.filePath("a.raw"), dir.filePath("a.pal"));
+    SilentPrompter prompter;
+    Form1 form(prompter, dir.path(), QStringLiteral("www.example.org"));
+    form.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        prompter.files = {dir.filePath("a.raw"), dir.filePath("a.pal")};
+        form.Command1_Click();
+    }
+}
+BENCHMARK(BM_WindowLoad)->Unit(benchmark::kMillisecond);
+
+void writePair(const QString &rawPath, const QString &palPath)
+{
+    const Pair pair;
+    QFile raw(rawPath);
+    raw.open(QIODevice::WriteOnly);
+    raw.write(reinterpret_cast<const char *>(pair.raw.bytes.data()), RawSize);
+    QFile pal(palPath);
+    pal.open(QIODevice::WriteOnly);
+    pal.write(reinterpret_cast<const char *>(pair.palette.data()), PalSize);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
