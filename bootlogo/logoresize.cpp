@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -130,6 +131,43 @@ QImage Logo_resize(Prompter &prompter, const LogoResizeTexts &texts, const QImag
     const LogoFit fit = Logo_ask(prompter, texts, ratioSize, border);
     border = fit.border;
     return Logo_paint(picture, fit.rect);
+}
+
+LogoAnswers::LogoAnswers(Prompter &others, const LogoResizeTexts &texts, std::optional<QString> frameWidth, bool bars)
+    : m_others(others), m_texts(texts), m_frameWidth(std::move(frameWidth)), m_bars(bars)
+{
+}
+
+void LogoAnswers::message(const QString &title, const QString &text, PromptIcon icon)
+{
+    m_others.message(title, text, icon);
+}
+
+bool LogoAnswers::question(const QString &title, const QString &text, PromptIcon icon)
+{
+    if (text == m_texts.frameQuestion)
+        return m_frameWidth.has_value();
+    if (text == m_texts.widerQuestion || text == m_texts.higherQuestion)
+        return m_bars;
+    return m_others.question(title, text, icon);
+}
+
+QString LogoAnswers::input(const QString &title, const QString &prompt, const QString &defaultText)
+{
+    if (prompt != m_texts.framePrompt)
+        return m_others.input(title, prompt, defaultText);
+    // Once only: a second request means the width was refused.
+    return std::exchange(m_frameWidth, QString()).value_or(QString());
+}
+
+QString LogoAnswers::openFile(const FileDialogRequest &request)
+{
+    return m_others.openFile(request);
+}
+
+QString LogoAnswers::saveFile(const FileDialogRequest &request)
+{
+    return m_others.saveFile(request);
 }
 
 LogoResizeTexts Logo_resize_texts(const Shell &shell)

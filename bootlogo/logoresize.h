@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/prompter.h"
+
 #include <QImage>
 #include <QLocale>
 #include <QSize>
@@ -7,7 +9,6 @@
 
 #include <optional>
 
-class Prompter;
 class Shell;
 
 // Fitting a picture into the 720 x 576 frame of a logo, shared by Marlune's
@@ -110,6 +111,30 @@ LogoFit Logo_ask(Prompter &prompter, const LogoResizeTexts &texts, QSize ratioSi
 // size; Tessel passes its picture box's outer size. border is updated.
 QImage Logo_resize(Prompter &prompter, const LogoResizeTexts &texts, const QImage &picture,
                    LogoBorder &border, QSize ratioSize = QSize());
+
+// For command lines: answers the fitting questions from options and hands
+// every other prompt to `others`. The frame question gets Yes exactly when
+// a width is given, the width prompt gets that width (once; asked again it
+// gets "" = 0), the proportion questions get `bars`.
+//     LogoAnswers answers(stderrPrompter, texts, frameOption, barsOption);
+//     QImage frame = Logo_resize(answers, texts, picture, border);
+class LogoAnswers : public Prompter
+{
+public:
+    LogoAnswers(Prompter &others, const LogoResizeTexts &texts, std::optional<QString> frameWidth, bool bars);
+
+    void message(const QString &title, const QString &text, PromptIcon icon) override;
+    bool question(const QString &title, const QString &text, PromptIcon icon) override;
+    QString input(const QString &title, const QString &prompt, const QString &defaultText) override;
+    QString openFile(const FileDialogRequest &request) override;
+    QString saveFile(const FileDialogRequest &request) override;
+
+private:
+    Prompter &m_others;
+    LogoResizeTexts m_texts;
+    std::optional<QString> m_frameWidth;
+    bool m_bars;
+};
 
 // Marlune's texts (catalogue 10124 to 10127 in the current language, the
 // program's title, the border kept on No).

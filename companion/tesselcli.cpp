@@ -7,45 +7,30 @@
 #include <QTextStream>
 
 #include <optional>
-#include <utility>
 
 namespace tessel {
 
 namespace {
 
-// Answers the fitting questions from the options and prints every
-// message; there is nobody to ask.
-class CommandLinePrompter : public Prompter
+// Nobody to ask: messages go to standard error, questions get No and
+// dialogs are cancelled.
+class ConsolePrompter : public Prompter
 {
 public:
-    CommandLinePrompter(QTextStream &err, std::optional<QString> frame, bool bars)
-        : m_err(err), m_frame(std::move(frame)), m_bars(bars)
-    {
-    }
+    explicit ConsolePrompter(QTextStream &err) : m_err(err) {}
 
     void message(const QString &, const QString &text, PromptIcon) override
     {
         m_err << QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << '\n';
         m_err.flush();
     }
-    bool question(const QString &, const QString &text, PromptIcon) override
-    {
-        if (text == Tessel_logo_texts().frameQuestion)
-            return m_frame.has_value();
-        return m_bars;
-    }
-    QString input(const QString &, const QString &, const QString &) override
-    {
-        // Only once: a second request would mean the answer was refused.
-        return std::exchange(m_frame, QString()).value_or(QString());
-    }
+    bool question(const QString &, const QString &, PromptIcon) override { return false; }
+    QString input(const QString &, const QString &, const QString &) override { return QString(); }
     QString openFile(const FileDialogRequest &) override { return QString(); }
     QString saveFile(const FileDialogRequest &) override { return QString(); }
 
 private:
     QTextStream &m_err;
-    std::optional<QString> m_frame;
-    bool m_bars;
 };
 
 int usageError(QTextStream &err, const QString &problem)
@@ -78,7 +63,8 @@ int runExport(const QStringList &args, QTextStream &err)
     if (positional.size() != 3)
         return usageError(err, QStringLiteral("--export needs BITMAP OUT.pal OUT.raw"));
 
-    CommandLinePrompter prompter(err, frame, bars);
+    ConsolePrompter console(err);
+    LogoAnswers prompter(console, Tessel_logo_texts(), frame, bars);
     const std::optional<QImage> surface = Bitmap_import(prompter, positional.at(0), false);
     if (!surface)
         return 1;
@@ -115,7 +101,7 @@ int runRender(const QStringList &args, QTextStream &err)
     request.palPath = positional.at(1);
     request.mode = reversed ? ReadingMode::Reversed : inverted ? ReadingMode::Inverted : ReadingMode::Normal;
 
-    CommandLinePrompter prompter(err, std::nullopt, false);
+    ConsolePrompter prompter(err);
     QImage surface;
     if (!Pair_draw(prompter, request, surface))
         return 1;

@@ -211,3 +211,38 @@ TEST(LogoResize, NothingIsPaintedWhenTheRectangleVanishes)
     EXPECT_EQ(Logo_paint(QImage(), {0, 0, 720, 576}).pixel(10, 10), qRgb(0, 0, 0));
     EXPECT_EQ(Logo_paint(picture(10, 10), {0, 0, 0, 576}).pixel(0, 0), qRgb(0, 0, 0));
 }
+
+// Command lines answer from their options; everything else goes on.
+TEST(LogoResize, AnswersFromOptions)
+{
+    struct Case
+    {
+        std::optional<QString> frame;
+        bool bars;
+        QSize size;
+        LogoRect rect;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, {1280, 720}, {0, 0, 720, 576}},
+        {std::nullopt, true, {1280, 720}, {0, 126, 720, 324}},
+        {QString("20"), true, {1280, 720}, {20, 145.21875f, 680, 285.5625f}},
+        {QString("250"), false, {720, 576}, {100, 75, 520, 426}},
+        {QString("nonsense"), false, {720, 576}, {0, 0, 720, 576}},   // refused once, then 0
+    };
+    for (const Case &c : cases) {
+        ScriptedPrompter others;
+        LogoAnswers answers(others, texts(), c.frame, c.bars);
+        const LogoFit fit = Logo_ask(answers, texts(), c.size, {});
+        EXPECT_EQ(fit.rect.x, c.rect.x);
+        EXPECT_EQ(fit.rect.y, c.rect.y);
+        EXPECT_EQ(fit.rect.w, c.rect.w);
+        EXPECT_EQ(fit.rect.h, c.rect.h);
+        EXPECT_TRUE(others.prompts().empty());
+    }
+    ScriptedPrompter others;
+    others.answer(true);
+    LogoAnswers answers(others, texts(), QString("5"), true);
+    answers.message("T", "note", PromptIcon::Information);
+    EXPECT_TRUE(answers.question("T", "something else?", PromptIcon::Question));
+    EXPECT_EQ(others.prompts().size(), 2u);
+}
