@@ -257,3 +257,23 @@ TEST_F(TesselWindow, TimerFlashesTheCaption)
     form.Busy_end();   // idle already: stays idle
     EXPECT_TRUE(idle());
 }
+
+TEST_F(TesselWindow, CloseRequestWaitsForTheDrawingToEnd)
+{
+    const QString raw = writePair(QByteArray("\1", 1), Pal);
+    bool closedMidway = false;
+    form.setRowHook([&] {
+        if (!closedMidway) {
+            closedMidway = true;
+            EXPECT_FALSE(form.close());
+        }
+        EXPECT_TRUE(form.isVisible());
+    });
+    prompts.answer(raw);
+    prompts.answer(dir.filePath("a.pal"));
+    command(1)->click();
+    EXPECT_TRUE(closedMidway);
+    EXPECT_EQ(form.Picture1()->image().pixel(719, 575), qRgb(255, 0, 128));   // drawn to the end
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form.isVisible());
+}
