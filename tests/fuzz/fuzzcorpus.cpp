@@ -63,6 +63,18 @@ int main(int argc, char **argv)
             ok = put(dir, QLatin1String(p.name), p.bytes) && ok;
     }
     ok = put(out + QStringLiteral("/lcdload_fuzz"), QStringLiteral("logo-lcd"), raw) && ok;
+    for (const auto &p : pictures)
+        ok = put(out + QStringLiteral("/tesselbitmap_fuzz"), QLatin1String(p.name), p.bytes) && ok;
+
+    // A palette of grey steps and a RAW picture of stripes through it.
+    QByteArray pair;
+    for (int i = 0; i < 256; ++i)
+        pair += QByteArray(3, char(i));
+    pair += QByteArray("Ð@ÿ", 5);
+    for (int i = 0; i < 720 * 576; ++i)
+        pair += char(i % 720 / 3);
+    ok = put(out + QStringLiteral("/tesselpair_fuzz"), QStringLiteral("stripes"), pair) && ok;
+    ok = put(out + QStringLiteral("/tesselpair_fuzz"), QStringLiteral("short"), pair.left(800)) && ok;
 
     const QByteArray config = "[Marlune]\r\nIP=192.168.0.23\r\nUserID=root\r\nPW=\r\nPath=/var/tuxbox/boot/\r\n"
                               "PathSettings1=/var/tuxbox/config/zapit/\r\nPathSettings2=/var/tuxbox/config/enigma/\r\n"
