@@ -82,6 +82,17 @@ int firstSliceQuantiser(const QByteArray &stream)
     return -1;
 }
 
+QList<Slice> slices(const QByteArray &stream)
+{
+    QList<Slice> found;
+    for (qsizetype i = 0; i + 4 < stream.size(); ++i) {
+        const int code = uchar(stream[i + 3]);
+        if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1 && code >= 0x01 && code <= 0xAF)
+            found.append({code, int(bits(stream, (i + 4) * 8, 5))});
+    }
+    return found;
+}
+
 qsizetype pictureBytes(const QByteArray &stream)
 {
     const qsizetype start = findCode(stream, 0xB3);

@@ -29,6 +29,13 @@ bool sequenceHeader(const QByteArray &stream, SequenceHeader &header);
 QStringList groupTimeCodes(const QByteArray &stream);
 // The quantiser scale of the first slice, or -1.
 int firstSliceQuantiser(const QByteArray &stream);
+struct Slice
+{
+    int code;        // slice start code, 0x01 to 0xAF: the macroblock row + 1
+    int quantiser;   // quantiser_scale of its header
+};
+// Every slice of the stream, in stream order.
+QList<Slice> slices(const QByteArray &stream);
 // Bytes from the first sequence header up to the end code, the end code
 // itself left out: what a picture costs.
 qsizetype pictureBytes(const QByteArray &stream);

@@ -70,7 +70,7 @@ struct Refusal
 {
     const char *name;
     QByteArray par;          // empty: no parameter file
-    QByteArray picture;      // written as logo0.ppm unless empty
+    QByteArray picture;      // written as logo0.ppm unless null
     const char *message;     // part of the message on stderr
 };
 
@@ -100,7 +100,8 @@ TEST_F(Mpeg2enc, RefusesBadInputWithAMessageAndNoOutput)
         {"other input format", withLine(good, 7, "1"), picture, "line 7"},
         {"no bit rate", withLine(good, 19, "fast"), picture, "line 19"},
         {"unsafe name pattern", withLine(good, 2, "logo%s"), picture, "line 2"},
-        {"missing picture", good, {}, "logo0.ppm"},
+        {"missing picture", good, {}, "logo0.ppm: No such file"},
+        {"empty picture", good, "", "logo0.ppm: the file is empty"},
         {"not a pixmap", good, "GIF89a not a pixmap", "not a binary portable pixmap"},
         {"pixmap cut short", good, picture.left(5000), "ends early"},
         {"other picture size", good, ppm(testpictures::logo().scaled(352, 288)), "asks for 720 x 576"},
@@ -112,7 +113,7 @@ TEST_F(Mpeg2enc, RefusesBadInputWithAMessageAndNoOutput)
         if (!c.par.isEmpty()) {
             ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), c.par));
         }
-        if (!c.picture.isEmpty()) {
+        if (!c.picture.isNull()) {
             ASSERT_TRUE(testfiles::write(path("logo0.ppm"), c.picture));
         }
         const ToolRun run = encode();
@@ -168,13 +169,20 @@ TEST_F(Mpeg2enc, WritesOneIntraPictureWithTheFilesHeaderFields)
         EXPECT_EQ(h.bitRateField, c.bitRateField);
         EXPECT_EQ(h.vbvBufferSize, 20);
         EXPECT_EQ(h.constrained, 0);
-        // Sequence header, group of pictures, one picture, its slices, end.
-        const QList<int> codes = mpeg1check::startCodes(stream);
-        ASSERT_GE(codes.size(), 5);
-        EXPECT_EQ(codes.count(0xB3), 1);
-        EXPECT_EQ(codes.count(0xB8), 1);
-        EXPECT_EQ(codes.count(0x00), 1);
-        EXPECT_EQ(codes.mid(0, 3), (QList<int>{0xB3, 0xB8, 0x00}));
+        // Sequence header, group of pictures, one picture, one slice for
+        // each of the 36 macroblock rows in order, each with a quantiser,
+        // end.
+        QList<int> expected = {0xB3, 0xB8, 0x00};
+        for (int row = 1; row <= 36; ++row)
+            expected << row;
+        expected << 0xB7;
+        EXPECT_EQ(mpeg1check::startCodes(stream), expected);
+        const QList<mpeg1check::Slice> slices = mpeg1check::slices(stream);
+        ASSERT_EQ(slices.size(), 36);
+        for (const mpeg1check::Slice &slice : slices) {
+            EXPECT_GE(slice.quantiser, 2) << "slice " << slice.code;
+            EXPECT_LE(slice.quantiser, 31) << "slice " << slice.code;
+        }
         EXPECT_TRUE(stream.endsWith(QByteArray::fromHex("000001B7")));
 
         const mpeg1check::Picture decoded = mpeg1check::decode(stream);

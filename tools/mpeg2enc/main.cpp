@@ -50,9 +50,8 @@ int main(int argc, char **argv)
             return fail(source + ": " + error);
         // Like the reference encoder, tell what became of each frame; Marlune
         // shows this output in debug mode only.
-        std::printf("%s: %zu bytes (budget %lld), quantiser %d%s, %d encodings\n", source.c_str(), coded.size(),
-                    parameters.pictureBudget(), chosen.quantiser, chosen.trellis ? " with trellis" : "",
-                    encoder.encodings());
+        std::printf("%s: %zu bytes (budget %lld), quantiser %d to %d, %d encodings\n", source.c_str(),
+                    coded.size(), parameters.pictureBudget(), chosen.finest, chosen.quantiser, encoder.encodings());
         stream.insert(stream.end(), coded.begin(), coded.end());
     }
     // libavcodec leaves the sequence end code out; decoders need it.

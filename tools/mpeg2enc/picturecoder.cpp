@@ -3,9 +3,11 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <cstdarg>
 
 namespace {
@@ -48,13 +50,13 @@ PictureCoder::PictureCoder(const EncoderParameters &parameters)
 
 PictureCoder::~PictureCoder()
 {
-    avcodec_free_context(&m_plain.codec);
-    avcodec_free_context(&m_trellis.codec);
+    for (auto &entry : m_contexts)
+        avcodec_free_context(&entry.second.codec);
     av_frame_free(&m_input);
     av_packet_free(&m_packet);
 }
 
-bool PictureCoder::open(Context &context, bool trellis, std::string &error)
+bool PictureCoder::open(Context &context, bool trellis, int height, std::string &error)
 {
     const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
     if (!codec) {
@@ -68,15 +70,15 @@ bool PictureCoder::open(Context &context, bool trellis, std::string &error)
     }
     const EncoderParameters &p = m_parameters;
     c->width = p.width;
-    c->height = p.height;
+    c->height = height;
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->framerate = AVRational{p.frameRateNum(), p.frameRateDen()};
     c->time_base = AVRational{p.frameRateDen(), p.frameRateNum()};
     c->sample_aspect_ratio = AVRational{10000, kPelAspect10000[p.aspectCode - 1]};
     c->gop_size = 1;
     c->max_b_frames = 0;
-    // One thread per context keeps the slices, and so the stream, the same
-    // on every machine; the search runs contexts side by side instead.
+    // One thread per context: one row is one slice, and the search runs
+    // contexts side by side instead.
     c->thread_count = 1;
     // Each frame's quantiser comes with the frame. Without a rate limit or
     // VBV buffer libavcodec never re-codes a frame to make it smaller; the
@@ -85,6 +87,8 @@ bool PictureCoder::open(Context &context, bool trellis, std::string &error)
     c->qmin = 2;
     c->qmax = 31;
     c->global_quality = 31 * FF_QP2LAMBDA;
+    // The squared error of each coded row, for choosing between settings.
+    c->flags |= AV_CODEC_FLAG_PSNR;
     // MPEG-1 holds a frame back by one without this, and the search needs
     // each size before choosing the next quantiser. For intra-only MPEG-1
     // it changes no bit of the stream; libavcodec asks for non-strict
@@ -108,15 +112,18 @@ bool PictureCoder::open(Context &context, bool trellis, std::string &error)
 
 bool PictureCoder::prepare(bool trellis, std::string &error)
 {
-    Context &context = trellis ? m_trellis : m_plain;
-    return context.codec || open(context, trellis, error);
+    const int height = std::min(16, m_parameters.height);
+    Context &context = m_contexts[{trellis, height}];
+    return context.codec || open(context, trellis, height, error);
 }
 
-bool PictureCoder::encode(const AVFrame *picture, int quantiser, bool trellis, std::vector<uint8_t> &stream,
-                          std::string &error)
+bool PictureCoder::encodeRow(const AVFrame *picture, int row, const RowSettings &settings, CodedRow &coded,
+                             std::vector<uint8_t> *headers, std::string &error)
 {
-    Context &context = trellis ? m_trellis : m_plain;
-    if (!prepare(trellis, error))
+    const int top = 16 * row;
+    const int height = std::min(16, m_parameters.height - top);
+    Context &context = m_contexts[{settings.trellis, height}];
+    if (!context.codec && !open(context, settings.trellis, height, error))
         return false;
     if (!m_input)
         m_input = av_frame_alloc();
@@ -130,19 +137,20 @@ bool PictureCoder::encode(const AVFrame *picture, int quantiser, bool trellis, s
     lastLibraryMessage.clear();
     int rc = av_frame_ref(m_input, picture);
     if (rc >= 0) {
-        m_input->quality = quantiser * FF_QP2LAMBDA;
+        // The row as a picture of its own: the planes from its first line.
+        m_input->height = height;
+        m_input->data[0] += ptrdiff_t(top) * m_input->linesize[0];
+        m_input->data[1] += ptrdiff_t(top / 2) * m_input->linesize[1];
+        m_input->data[2] += ptrdiff_t(top / 2) * m_input->linesize[2];
+        m_input->quality = settings.quantiser * FF_QP2LAMBDA;
         m_input->pict_type = AV_PICTURE_TYPE_I;
         m_input->pts = context.nextPts++;
         rc = avcodec_send_frame(context.codec, m_input);
         av_frame_unref(m_input);
     }
-    stream.clear();
     if (rc >= 0) {
         rc = avcodec_receive_packet(context.codec, m_packet);
-        if (rc >= 0) {
-            stream.assign(m_packet->data, m_packet->data + m_packet->size);
-            av_packet_unref(m_packet);
-        } else if (rc == AVERROR(EAGAIN)) {
+        if (rc == AVERROR(EAGAIN)) {
             error = "libavcodec held the picture back";
             return false;
         }
@@ -151,5 +159,31 @@ bool PictureCoder::encode(const AVFrame *picture, int quantiser, bool trellis, s
         error = "libavcodec: " + libraryError(rc);
         return false;
     }
+
+    const uint8_t *data = m_packet->data;
+    const size_t size = size_t(m_packet->size);
+    size_t slice = 0;
+    while (slice + 4 <= size && !(data[slice] == 0 && data[slice + 1] == 0 && data[slice + 2] == 1 && data[slice + 3] == 1))
+        ++slice;
+    if (slice + 4 > size) {
+        av_packet_unref(m_packet);
+        error = "libavcodec wrote no slice";
+        return false;
+    }
+    if (headers)
+        headers->assign(data, data + slice);
+    coded.slice.assign(data + slice, data + size);
+
+    coded.distortion = 0;
+    size_t statsSize = 0;
+    const uint8_t *stats = av_packet_get_side_data(m_packet, AV_PKT_DATA_QUALITY_STATS, &statsSize);
+    // quality (4 bytes), picture type, error count, 2 reserved, then the
+    // errors as 64-bit numbers, one a plane.
+    if (stats && statsSize >= 8) {
+        const int count = std::min(3, int(stats[5]));
+        for (int i = 0; i < count && 8 + 8 * size_t(i + 1) <= statsSize; ++i)
+            coded.distortion += double(AV_RL64(stats + 8 + 8 * i));
+    }
+    av_packet_unref(m_packet);
     return true;
 }

@@ -88,8 +88,12 @@ bool readPnm(const std::string &path, RgbPicture &picture, std::string &error)
 {
     size_t size = 0;
     std::shared_ptr<const void> file = loadFile(path, size, error);
-    if (!file)
+    if (!file) {
+        // An empty file maps to no memory at all and has no system error.
+        if (error.empty())
+            error = "the file is empty, not a portable pixmap";
         return false;
+    }
     const uint8_t *data = static_cast<const uint8_t *>(file.get());
     if (size < 2 || data[0] != 'P' || (data[1] != '6' && data[1] != '5')) {
         error = "not a binary portable pixmap (P6) or graymap (P5)";
