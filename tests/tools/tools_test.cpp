@@ -9,10 +9,15 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <climits>
 
 namespace {
 
@@ -23,11 +28,21 @@ struct ToolRun
     QString err;
 };
 
-ToolRun runTool(const QString &name, const QStringList &arguments, const QString &folder)
+// fileSizeLimit > 0: run under that limit of the file size, in bytes (a
+// multiple of 512), as on a full disk.
+ToolRun runTool(const QString &name, const QStringList &arguments, const QString &folder, int fileSizeLimit = 0)
 {
     QProcess process;
     process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(MARLUNE_PROGRAM_DIR "/") + name, arguments);
+    const QString program = QStringLiteral(MARLUNE_PROGRAM_DIR "/") + name;
+    if (fileSizeLimit > 0) {
+        process.start(QStringLiteral("/bin/sh"),
+                      QStringList{"-c", QStringLiteral("ulimit -f %1 && exec \"$0\" \"$@\"").arg(fileSizeLimit / 512),
+                                  program}
+                          + arguments);
+    } else {
+        process.start(program, arguments);
+    }
     ToolRun run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return run;
@@ -248,6 +263,72 @@ TEST_F(Mpeg2enc, KeepsEachPictureWithinItsByteBudget)
     }
 }
 
+// ---- mpeg2enc and bmp2jpg: files that are not what they seem ----
+
+TEST_F(Mpeg2enc, ReadsOnlyRegularFilesAndNeverFollowsAPlantedLink)
+{
+    const QByteArray par = parameterFile(QStringLiteral("10000000"));
+    const QByteArray picture = ppm(testpictures::logo());
+    // A FIFO as pixmap or parameter file is refused at once, not waited on.
+    for (const char *fifo : {"logo0.ppm", "mpeg-1.par"}) {
+        SCOPED_TRACE(fifo);
+        QFile::remove(path("logo0.ppm"));
+        QFile::remove(path("mpeg-1.par"));
+        ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), par));
+        ASSERT_TRUE(testfiles::write(path("logo0.ppm"), picture));
+        QFile::remove(path(fifo));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path(fifo)).constData(), 0600), 0);
+        const ToolRun run = encode();
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.err.contains("not a regular file")) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("fbtemp.tmp")));
+    }
+    QFile::remove(path("mpeg-1.par"));
+    ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), par));
+
+    // Links planted at the old fixed temporary name and at the output:
+    // neither target is written, the output becomes a file of its own.
+    ASSERT_TRUE(testfiles::write(path("victim"), "keep me"));
+    ASSERT_TRUE(QFile::link(path("victim"), path("fbtemp.tmp.part")));
+    ASSERT_TRUE(QFile::link(path("victim"), path("fbtemp.tmp")));
+    const ToolRun run = encode();
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(testfiles::read(path("victim")), "keep me");
+    EXPECT_FALSE(QFileInfo(path("fbtemp.tmp")).isSymLink());
+    EXPECT_FALSE(mpeg1check::decode(output()).rgb.isNull());
+    // Readable like any file the user makes, not private as a temporary one.
+    EXPECT_TRUE(QFileInfo(path("fbtemp.tmp")).permissions() & QFileDevice::ReadGroup);
+}
+
+TEST(ToolOutput, AFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(testfiles::write(dir.filePath("logo0.ppm"), ppm(testpictures::logo())));
+    ASSERT_TRUE(testfiles::write(dir.filePath("mpeg-1.par"), parameterFile(QStringLiteral("10000000"))));
+    ASSERT_TRUE(testfiles::write(dir.filePath("bmplogo.tmp"), saved(testpictures::logo(), "BMP")));
+    struct Case
+    {
+        const char *tool;
+        QStringList arguments;
+        const char *output;
+    };
+    const Case cases[] = {
+        {"mpeg2enc", {"mpeg-1.par", "fbtemp.tmp"}, "fbtemp.tmp"},
+        {"bmp2jpg", {"-Q100", "bmplogo.tmp", "tempjpeg.tmp"}, "tempjpeg.tmp"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tool);
+        ASSERT_TRUE(testfiles::write(dir.filePath(c.output), "the old one"));
+        const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+        // Room for 4 KB: every input is larger than that, so is every output.
+        const ToolRun run = runTool(QString::fromLatin1(c.tool), c.arguments, dir.path(), 4096);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.output) + ": File too large")) << run.err.toStdString();
+        EXPECT_EQ(testfiles::read(dir.filePath(c.output)), "the old one");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before) << "a temporary file stayed behind";
+    }
+}
+
 // ---- bmp2jpg ----
 
 struct Conversion
@@ -264,6 +345,25 @@ QByteArray bitmap(const QImage &image)
     return saved(image, "BMP");
 }
 
+// A 1,078-byte 8-bit bitmap (headers and palette, no pixels) whose header
+// claims width x height, compressed as given (1: RLE8).
+QByteArray bitmapClaiming(qint32 width, qint32 height, quint32 compression = 0)
+{
+    QByteArray b = bitmap(QImage(8, 8, QImage::Format_Indexed8)).left(54);
+    b.resize(1078, '\0');
+    auto put = [&b](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char((value >> (8 * i)) & 0xFF);
+    };
+    put(10, 1078);
+    put(18, quint32(width));
+    put(22, quint32(height));
+    b[28] = 8;
+    b[29] = 0;
+    put(30, compression);
+    return b;
+}
+
 TEST(Bmp2jpg, ConvertsBitmapsByContentAndRefusesAllElse)
 {
     const QImage source = testpictures::logo();
@@ -273,6 +373,12 @@ TEST(Bmp2jpg, ConvertsBitmapsByContentAndRefusesAllElse)
         {"text file", "just some text, no picture", {"-Q100"}, false, "not a Windows bitmap"},
         {"JPEG, not a bitmap", QByteArray::fromHex("FFD8FFE000104A464946"), {"-Q100"}, false, "not a Windows bitmap"},
         {"bitmap header only", bitmap(source).left(40), {"-Q100"}, false, "bmplogo.tmp"},
+        {"header claiming 20000 x 20000", bitmapClaiming(20000, 20000), {"-Q100"}, false,
+         "20000 x 20000 pixels, more than a boot logo can use"},
+        {"RLE8 header claiming 20000 x 20000", bitmapClaiming(20000, 20000, 1), {"-Q100"}, false,
+         "more than a boot logo can use"},
+        {"header claiming 120 x 2^31", bitmapClaiming(120, INT_MIN), {"-Q100"}, false,
+         "more than a boot logo can use"},
         {"quality out of range", bitmap(source), {"-Q0"}, false, "quality"},
         {"file names missing", bitmap(source), {}, false, "usage"},
     };
@@ -306,6 +412,20 @@ TEST(Bmp2jpg, ConvertsBitmapsByContentAndRefusesAllElse)
         const QImage expected = QImage::fromData(c.input, "BMP");
         EXPECT_GT(mpeg1check::psnr(expected, decoded), 40.0);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Bmp2jpg, RefusesAFifoAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("bmplogo.tmp")).constData(), 0600), 0);
+    const ToolRun run = runTool(QStringLiteral("bmp2jpg"), {"-Q100", "bmplogo.tmp", "tempjpeg.tmp"}, dir.path());
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains("bmplogo.tmp: not a regular file")) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("tempjpeg.tmp")));
 }
 
 } // namespace
