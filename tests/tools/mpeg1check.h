@@ -6,8 +6,9 @@
 #include <QStringList>
 
 // Looks into MPEG-1 video streams made by mpeg2enc: header fields, start
-// codes, the coded quantiser, and the decoded picture (with libavcodec,
-// independently of the encoder's own code).
+// codes, the coded quantisers, and the decoded picture, with libavcodec
+// and with libmpeg2, a second decoder that shares no code with the
+// encoder's library.
 namespace mpeg1check {
 
 struct SequenceHeader
@@ -42,11 +43,18 @@ qsizetype pictureBytes(const QByteArray &stream);
 
 struct Picture
 {
-    QImage rgb;    // Format_RGB888
+    QImage rgb;    // Format_RGB888 (libavcodec only)
     QImage luma;   // Format_Grayscale8, the decoded Y plane
+    QImage cb;     // Format_Grayscale8, the decoded chroma planes
+    QImage cr;
 };
 // The first decoded picture; null images when nothing decodes.
 Picture decode(const QByteArray &stream);
+// The same with libmpeg2: the planes only.
+Picture decodeWithLibmpeg2(const QByteArray &stream);
+// The largest difference of a sample between two planes of one size; -1
+// when the sizes differ.
+int largestDifference(const QImage &a, const QImage &b);
 
 // PSNR in dB over the RGB samples of two pictures of one size (99 when
 // they are equal), and over luma, with the source's luma by BT.601.

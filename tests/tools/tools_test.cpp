@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -232,7 +233,30 @@ TEST_F(Mpeg2enc, CodesEveryFrameWithItsOwnPictureAndTimeCode)
 
 // ---- mpeg2enc: the byte budget ----
 
-TEST_F(Mpeg2enc, KeepsEachPictureWithinItsByteBudget)
+// Both decoders give the same planes, within the rounding their inverse
+// DCTs may differ by.
+void expectSameInBothDecoders(const QByteArray &stream, const mpeg1check::Picture &first)
+{
+    const mpeg1check::Picture second = mpeg1check::decodeWithLibmpeg2(stream);
+    ASSERT_FALSE(first.luma.isNull());
+    ASSERT_FALSE(second.luma.isNull()) << "libmpeg2 decodes nothing";
+    const int luma = mpeg1check::largestDifference(first.luma, second.luma);
+    const int cb = mpeg1check::largestDifference(first.cb, second.cb);
+    const int cr = mpeg1check::largestDifference(first.cr, second.cr);
+    EXPECT_TRUE(luma >= 0 && luma <= 2) << "luma differs by " << luma;
+    EXPECT_TRUE(cb >= 0 && cb <= 2) << "Cb differs by " << cb;
+    EXPECT_TRUE(cr >= 0 && cr <= 2) << "Cr differs by " << cr;
+}
+
+QSet<int> quantisers(const QByteArray &stream)
+{
+    QSet<int> found;
+    for (const mpeg1check::Slice &slice : mpeg1check::slices(stream))
+        found.insert(slice.quantiser);
+    return found;
+}
+
+TEST_F(Mpeg2enc, FillsTheByteBudgetOfEveryPictureAtEveryRate)
 {
     struct Picture
     {
@@ -242,25 +266,68 @@ TEST_F(Mpeg2enc, KeepsEachPictureWithinItsByteBudget)
     const Picture pictures[] = {{"logo", testpictures::logo()}, {"noise", testpictures::noise()}};
     for (const Picture &picture : pictures) {
         ASSERT_TRUE(testfiles::write(path("logo0.ppm"), ppm(picture.image)));
-        for (const char *rate : {"2500000", "10000000", "20000000"}) {
+        for (const char *rate : {"2500000", "5000000", "10000000", "20000000"}) {
             SCOPED_TRACE(std::string(picture.name) + " at " + rate);
             ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), parameterFile(QString::fromLatin1(rate))));
-            ASSERT_EQ(encode().exitCode, 0);
+            const ToolRun run = encode();
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_EQ(run.err, QString()) << "within the budget, nothing to warn of";
             const QByteArray stream = output();
             const qsizetype budget = QByteArray(rate).toLongLong() / 25 / 8;
             const qsizetype bytes = mpeg1check::pictureBytes(stream);
-            const int quantiser = mpeg1check::firstSliceQuantiser(stream);
-            ASSERT_GE(quantiser, 2);
-            ASSERT_LE(quantiser, 31);
-            if (bytes > budget) {
-                EXPECT_EQ(quantiser, 31) << bytes << " bytes";
-            } else if (quantiser > 2) {
-                // The finest quantiser that fits leaves little of the
-                // budget, unless the finest of all was reached.
-                EXPECT_GT(bytes, budget * 3 / 4) << "quantiser " << quantiser;
+            EXPECT_LE(bytes, budget);
+            // Just under it, unless every row has the finest quantiser.
+            if (quantisers(stream) != QSet<int>{2}) {
+                EXPECT_GT(bytes, budget * 97 / 100);
+            }
+            EXPECT_EQ(mpeg1check::slices(stream).size(), 36);
+            const mpeg1check::Picture decoded = mpeg1check::decode(stream);
+            expectSameInBothDecoders(stream, decoded);
+            if (QByteArray(picture.name) == "logo") {
+                EXPECT_GT(mpeg1check::psnr(picture.image, decoded.rgb), 30.0);
             }
         }
     }
+}
+
+TEST_F(Mpeg2enc, MixesQuantisersAcrossRowsIntoOneDecodablePicture)
+{
+    // At 2.5 Mbit/s the logo's budget falls between two whole steps.
+    const QImage source = testpictures::logo();
+    ASSERT_TRUE(testfiles::write(path("logo0.ppm"), ppm(source)));
+    ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), parameterFile(QStringLiteral("2500000"))));
+    ASSERT_EQ(encode().exitCode, 0);
+    const QByteArray stream = output();
+    const QSet<int> used = quantisers(stream);
+    ASSERT_GE(used.size(), 2) << "one quantiser for all rows";
+    const mpeg1check::Picture decoded = mpeg1check::decode(stream);
+    expectSameInBothDecoders(stream, decoded);
+    EXPECT_GT(mpeg1check::psnr(source, decoded.rgb), 30.0);
+    // Every row decodes near its source: no row was lost to a bad slice.
+    const QImage sourceLuma = source.convertToFormat(QImage::Format_Grayscale8);
+    for (int row = 0; row < 36; ++row) {
+        const QRect band(0, 16 * row, 720, 16);
+        EXPECT_GT(mpeg1check::psnr(sourceLuma.copy(band), decoded.luma.copy(band)), 25.0) << "row " << row;
+    }
+}
+
+TEST_F(Mpeg2enc, AFlatPictureDoesNotGrowWithTheBudget)
+{
+    QImage flat(720, 576, QImage::Format_RGB888);
+    flat.fill(QColor(40, 90, 160));
+    ASSERT_TRUE(testfiles::write(path("logo0.ppm"), ppm(flat)));
+    qsizetype sizes[2] = {};
+    int i = 0;
+    for (const char *rate : {"2500000", "20000000"}) {
+        ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), parameterFile(QString::fromLatin1(rate))));
+        ASSERT_EQ(encode().exitCode, 0);
+        const QByteArray stream = output();
+        sizes[i++] = mpeg1check::pictureBytes(stream);
+        expectSameInBothDecoders(stream, mpeg1check::decode(stream));
+    }
+    EXPECT_EQ(sizes[0], sizes[1]);
+    // DC and end of block in each of 9720 blocks, 36 slice headers.
+    EXPECT_LT(sizes[1], 8000);
 }
 
 // ---- mpeg2enc and bmp2jpg: files that are not what they seem ----

@@ -6,6 +6,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <system_error>
 #include <thread>
@@ -28,6 +29,9 @@ constexpr double kNear = 1.5;
 constexpr double kSureMargin = 0.02;
 constexpr double kDoubt = 0.05;
 constexpr int kTrustedRounds = 3;
+// Past quantiser 31, the halvings of the trellis weight's range: a few
+// per cent apart at the end, where the rows' mix takes over.
+constexpr int kLambdaHalvings = 5;
 
 // BT.601 studio-range conversion with 14 fractional bits.
 inline uint8_t lumaOf(int r, int g, int b)
@@ -451,11 +455,79 @@ bool IntraEncoder::search(CodedPicture &result, Settings &chosen, std::string &e
     };
     // The whole-step picture, then the budget filled from every encoding
     // made on the way, the next finer trellis step among them.
+    // Past quantiser 31: the trellis with a growing weight on rate (found
+    // by halving its logarithm), then blocks cut to fewer and fewer zig-zag
+    // coefficients, down to DC alone. The rows are then mixed from every
+    // encoding made, as above, so they land just under the budget.
+    auto squeeze = [&]() {
+        std::vector<CodedPicture> coded;
+        auto codeStep = [&](double scale, int keep) {
+            Job job;
+            job.settings = {kCoarsestQuantiser, true, scale, keep};
+            if (!run({&job}, error))
+                return false;
+            coded.push_back(std::move(job.picture));
+            return true;
+        };
+        auto fitting = [&] { return double(coded.back().bytes()) <= budget; };
+        int base = -1;
+        if (!codeStep(maxLambdaScale(), 64))
+            return false;
+        if (fitting()) {
+            base = 0;
+            double tooBig = 1.0;
+            double fits = maxLambdaScale();
+            for (int i = 0; i < kLambdaHalvings; ++i) {
+                const double scale = std::sqrt(tooBig * fits);
+                if (!codeStep(scale, 64))
+                    return false;
+                if (fitting()) {
+                    fits = scale;
+                    base = int(coded.size()) - 1;
+                } else {
+                    tooBig = scale;
+                }
+            }
+        } else {
+            static constexpr int kKeep[] = {36, 21, 15, 10, 6, 3, 1};
+            constexpr int last = int(std::size(kKeep)) - 1;
+            int tooBig = -1;
+            int fits = last;
+            while (fits - tooBig > 1) {
+                const int step = (tooBig + fits + 1) / 2;
+                if (!codeStep(maxLambdaScale(), kKeep[step]))
+                    return false;
+                if (fitting()) {
+                    fits = step;
+                    base = int(coded.size()) - 1;
+                } else {
+                    tooBig = step;
+                }
+            }
+            if (base < 0) {
+                // DC alone: the least a picture can take.
+                if (!codeStep(maxLambdaScale(), kKeep[last]))
+                    return false;
+                if (!fitting()) {
+                    result = std::move(coded.back());
+                    return true;
+                }
+                base = int(coded.size()) - 1;
+            }
+        }
+        std::vector<const CodedPicture *> candidates;
+        for (const CodedPicture &c : coded)
+            candidates.push_back(&c);
+        candidates.push_back(&trellis[kCoarsestQuantiser]);
+        result = fillBudget(coded[size_t(base)], candidates, budget);
+        return true;
+    };
+
     auto finish = [&](int q) {
         if (!choose(q))
             return false;
         if (double(result.bytes()) > budget)
-            return true;
+            return squeeze();
         if (chosen.quantiser > kFinestQuantiser && chosen.trellis && !trellis.count(chosen.quantiser - 1)
             && !code({}, chosen.quantiser - 1))
             return false;

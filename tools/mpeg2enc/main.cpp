@@ -96,6 +96,9 @@ int main(int argc, char **argv)
         // shows this output in debug mode only.
         std::printf("%s: %zu bytes (budget %lld), quantiser %d to %d, %d encodings\n", source.c_str(),
                     coded.size(), parameters.pictureBudget(), chosen.finest, chosen.quantiser, encoder.encodings());
+        if ((long long)coded.size() > parameters.pictureBudget())
+            std::fprintf(stderr, "mpeg2enc: %s: %zu bytes, over the budget of %lld bytes even with DC alone\n",
+                         source.c_str(), coded.size(), parameters.pictureBudget());
         stream.insert(stream.end(), coded.begin(), coded.end());
     }
     // libavcodec leaves the sequence end code out; decoders need it.

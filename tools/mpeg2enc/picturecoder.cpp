@@ -8,7 +8,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
+#include <cstring>
 
 namespace {
 
@@ -33,7 +35,85 @@ void keepLibraryMessage(void *context, int level, const char *format, va_list ar
 constexpr int kPelAspect10000[] = {10000, 6735, 7031, 7615, 8055, 8437, 8935,
                                    9157, 9815, 10255, 10695, 10950, 11575, 12015};
 
+// The zig-zag scan of MPEG-1: raster index of the n-th coefficient.
+constexpr int kZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+struct DctTable
+{
+    double c[8][8];   // c[k][n]: basis k at sample n, orthonormal
+    DctTable()
+    {
+        for (int k = 0; k < 8; ++k)
+            for (int n = 0; n < 8; ++n)
+                c[k][n] = (k ? 0.5 : std::sqrt(0.125)) * std::cos((2 * n + 1) * k * M_PI / 16);
+    }
+};
+
 } // namespace
+
+double maxLambdaScale()
+{
+    return double(FF_LAMBDA_MAX) / (31 * FF_QP2LAMBDA);
+}
+
+double keepCoefficients(uint8_t *plane, int linesize, int width, int height, int keep)
+{
+    static const DctTable table;
+    const auto &c = table.c;
+    bool kept[64] = {};
+    for (int i = 0; i < std::clamp(keep, 1, 64); ++i)
+        kept[kZigZag[i]] = true;
+    double error = 0;
+    for (int by = 0; by + 8 <= height; by += 8) {
+        for (int bx = 0; bx + 8 <= width; bx += 8) {
+            double block[8][8];
+            double rows[8][8];
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    block[y][x] = plane[ptrdiff_t(by + y) * linesize + bx + x];
+            // Forward: rows, then columns.
+            for (int y = 0; y < 8; ++y)
+                for (int k = 0; k < 8; ++k) {
+                    double sum = 0;
+                    for (int n = 0; n < 8; ++n)
+                        sum += c[k][n] * block[y][n];
+                    rows[y][k] = sum;
+                }
+            double coefficients[8][8];
+            for (int v = 0; v < 8; ++v)
+                for (int u = 0; u < 8; ++u) {
+                    double sum = 0;
+                    if (kept[8 * v + u])
+                        for (int n = 0; n < 8; ++n)
+                            sum += c[v][n] * rows[n][u];
+                    coefficients[v][u] = sum;
+                }
+            // Inverse of what is kept.
+            for (int y = 0; y < 8; ++y)
+                for (int u = 0; u < 8; ++u) {
+                    double sum = 0;
+                    for (int v = 0; v < 8; ++v)
+                        sum += c[v][y] * coefficients[v][u];
+                    rows[y][u] = sum;
+                }
+            for (int y = 0; y < 8; ++y) {
+                uint8_t *line = plane + ptrdiff_t(by + y) * linesize + bx;
+                for (int x = 0; x < 8; ++x) {
+                    double sum = 0;
+                    for (int u = 0; u < 8; ++u)
+                        sum += c[u][x] * rows[y][u];
+                    const int value = std::clamp(int(std::lround(sum)), 0, 255);
+                    error += double(value - line[x]) * double(value - line[x]);
+                    line[x] = uint8_t(value);
+                }
+            }
+        }
+    }
+    return error;
+}
 
 std::string libraryError(int code)
 {
@@ -53,6 +133,7 @@ PictureCoder::~PictureCoder()
     for (auto &entry : m_contexts)
         avcodec_free_context(&entry.second.codec);
     av_frame_free(&m_input);
+    av_frame_free(&m_cut);
     av_packet_free(&m_packet);
 }
 
@@ -135,14 +216,54 @@ bool PictureCoder::encodeRow(const AVFrame *picture, int row, const RowSettings 
     }
 
     lastLibraryMessage.clear();
-    int rc = av_frame_ref(m_input, picture);
+    double cutError = 0;
+    int rc = 0;
+    if (settings.keep < 64) {
+        // The row copied and cut to fewer coefficients; what the cut costs
+        // adds to the coding error (the two lie mostly in different
+        // coefficients).
+        if (!m_cut || m_cut->height != height) {
+            av_frame_free(&m_cut);
+            m_cut = av_frame_alloc();
+            if (!m_cut) {
+                error = "out of memory";
+                return false;
+            }
+            m_cut->format = AV_PIX_FMT_YUV420P;
+            m_cut->width = m_parameters.width;
+            m_cut->height = height;
+            rc = av_frame_get_buffer(m_cut, 0);
+        } else {
+            rc = av_frame_make_writable(m_cut);
+        }
+        if (rc < 0) {
+            error = "no memory for a row: " + libraryError(rc);
+            return false;
+        }
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane ? 1 : 0;
+            const int w = (m_parameters.width + shift) >> shift;
+            const int h = (height + shift) >> shift;
+            const int first = top >> shift;
+            for (int y = 0; y < h; ++y)
+                std::memcpy(m_cut->data[plane] + ptrdiff_t(y) * m_cut->linesize[plane],
+                            picture->data[plane] + ptrdiff_t(first + y) * picture->linesize[plane], size_t(w));
+            cutError += keepCoefficients(m_cut->data[plane], m_cut->linesize[plane], w, h, settings.keep);
+        }
+        rc = av_frame_ref(m_input, m_cut);
+    } else {
+        rc = av_frame_ref(m_input, picture);
+        if (rc >= 0) {
+            // The row as a picture of its own: the planes from its first line.
+            m_input->height = height;
+            m_input->data[0] += ptrdiff_t(top) * m_input->linesize[0];
+            m_input->data[1] += ptrdiff_t(top / 2) * m_input->linesize[1];
+            m_input->data[2] += ptrdiff_t(top / 2) * m_input->linesize[2];
+        }
+    }
     if (rc >= 0) {
-        // The row as a picture of its own: the planes from its first line.
-        m_input->height = height;
-        m_input->data[0] += ptrdiff_t(top) * m_input->linesize[0];
-        m_input->data[1] += ptrdiff_t(top / 2) * m_input->linesize[1];
-        m_input->data[2] += ptrdiff_t(top / 2) * m_input->linesize[2];
-        m_input->quality = settings.quantiser * FF_QP2LAMBDA;
+        const double scale = settings.quantiser == 31 ? std::clamp(settings.lambdaScale, 1.0, maxLambdaScale()) : 1.0;
+        m_input->quality = int(settings.quantiser * FF_QP2LAMBDA * scale);
         m_input->pict_type = AV_PICTURE_TYPE_I;
         m_input->pts = context.nextPts++;
         rc = avcodec_send_frame(context.codec, m_input);
@@ -174,7 +295,7 @@ bool PictureCoder::encodeRow(const AVFrame *picture, int row, const RowSettings 
         headers->assign(data, data + slice);
     coded.slice.assign(data + slice, data + size);
 
-    coded.distortion = 0;
+    coded.distortion = cutError;
     size_t statsSize = 0;
     const uint8_t *stats = av_packet_get_side_data(m_packet, AV_PKT_DATA_QUALITY_STATS, &statsSize);
     // quality (4 bytes), picture type, error count, 2 reserved, then the

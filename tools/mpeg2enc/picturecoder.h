@@ -17,7 +17,20 @@ struct RowSettings
 {
     int quantiser = 31;   // quantiser scale, 2 to 31
     bool trellis = false; // trellis quantisation and rate-distortion macroblock decision
+    // Past quantiser 31, trellis only: the trellis's rate-distortion weight
+    // as a multiple of the one that belongs to 31 (1 = none added), and
+    // the zig-zag coefficients each block keeps, 1 (DC alone) to 64.
+    double lambdaScale = 1.0;
+    int keep = 64;
 };
+
+// The largest lambdaScale libavcodec takes.
+double maxLambdaScale();
+
+// Cuts every whole 8 x 8 block of a plane to its first `keep` zig-zag
+// coefficients (orthonormal DCT, rounded back to samples) in place, and
+// returns the squared error that adds.
+double keepCoefficients(uint8_t *plane, int linesize, int width, int height, int keep);
 
 // One macroblock row coded as a slice of its own.
 struct CodedRow
@@ -63,6 +76,7 @@ private:
     const EncoderParameters &m_parameters;
     std::map<std::pair<bool, int>, Context> m_contexts;   // by trellis and row height
     AVFrame *m_input = nullptr;
+    AVFrame *m_cut = nullptr;   // a row with its blocks cut to fewer coefficients
     AVPacket *m_packet = nullptr;
 };
 
