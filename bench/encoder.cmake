@@ -10,5 +10,6 @@ add_executable(encoder_quality
     "${CMAKE_SOURCE_DIR}/tests/tools/mpeg1check.cpp" "${CMAKE_SOURCE_DIR}/tests/tools/mpeg1check.h")
 target_include_directories(encoder_quality PRIVATE "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}/encoder")
 target_link_libraries(encoder_quality PRIVATE marlune_core PkgConfig::FFMPEG PkgConfig::MPEG2CHECK)
-target_compile_definitions(encoder_quality PRIVATE MARLUNE_PROGRAM_DIR="${MARLUNE_PROGRAM_DIR}")
+target_compile_definitions(encoder_quality PRIVATE MARLUNE_PROGRAM_DIR="${MARLUNE_PROGRAM_DIR}"
+    MARLUNE_ENCODER_BEFORE="${CMAKE_CURRENT_SOURCE_DIR}/encoder/before.txt")
 add_dependencies(encoder_quality mpeg2enc)
