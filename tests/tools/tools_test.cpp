@@ -311,6 +311,29 @@ TEST_F(Mpeg2enc, MixesQuantisersAcrossRowsIntoOneDecodablePicture)
     }
 }
 
+TEST_F(Mpeg2enc, ExceedsOnlyWhatDcAloneNeedsAndSaysSo)
+{
+    // 100000 bit/s leaves 500 bytes, less than DC alone takes.
+    ASSERT_TRUE(testfiles::write(path("logo0.ppm"), ppm(testpictures::noise())));
+    ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), withLine(parameterFile(QStringLiteral("10000000")), 19, "100000.0")));
+    const ToolRun run = encode();
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("over the budget of 500 bytes even with DC alone")) << run.err.toStdString();
+    const QByteArray stream = output();
+    // DC alone: a flat 8 x 8 block wherever the decoder looks.
+    const mpeg1check::Picture decoded = mpeg1check::decode(stream);
+    expectSameInBothDecoders(stream, decoded);
+    ASSERT_FALSE(decoded.luma.isNull());
+    for (int y = 0; y < 576; y += 8) {
+        for (int x = 0; x < 720; x += 8) {
+            const QImage block = decoded.luma.copy(x, y, 8, 8);
+            QImage same = block;
+            same.fill(block.pixelColor(0, 0));
+            ASSERT_LE(mpeg1check::largestDifference(block, same), 1) << "block at " << x << ", " << y;
+        }
+    }
+}
+
 TEST_F(Mpeg2enc, AFlatPictureDoesNotGrowWithTheBudget)
 {
     QImage flat(720, 576, QImage::Format_RGB888);
