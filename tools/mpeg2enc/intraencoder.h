@@ -28,16 +28,17 @@ struct CodedPicture
 
 // Encodes single pictures as intra-coded MPEG-1 with libavcodec, each one
 // as sequence header, group-of-pictures header and picture of one slice a
-// macroblock row, at the finest quantiser that fits the byte budget,
-// trellis quantised where that still fits. Every encoding is shared out
-// between two threads by rows.
+// macroblock row. A search finds the finest whole quantiser step that fits
+// the byte budget; the rows then take finer steps by rate-distortion slope
+// until the budget is full. Every encoding is shared out between two
+// threads by rows.
 class IntraEncoder
 {
 public:
     struct Settings
     {
         int quantiser = 31;   // quantiser scale, 2 to 31, of the coarsest row
-        bool trellis = false; // trellis quantisation and rate-distortion macroblock decision
+        bool trellis = false; // the whole-step picture: trellis quantised
         int finest = 31;      // quantiser of the finest row
     };
 
@@ -49,10 +50,12 @@ public:
     // The picture to encode next; it must have the size of the parameters.
     bool setPicture(const RgbPicture &picture, std::string &error);
 
-    // The best picture within the byte budget of the parameters: at the
-    // finest quantiser from 2 to 31 that fits (31 when none does), trellis
-    // quantised where that fits, with the parameter file's header fields
-    // and timeCode (in frames) in its group-of-pictures header.
+    // The best picture within the byte budget of the parameters, its rows
+    // at quantisers from 2 to 31, past 31 with a heavier trellis and then
+    // fewer coefficients down to DC alone (only a picture that does not fit
+    // even so is larger than the budget, by the least it can be), with the
+    // parameter file's header fields and timeCode (in frames) in its
+    // group-of-pictures header.
     bool encodeBest(long long timeCode, std::vector<uint8_t> &stream, Settings &chosen, std::string &error);
 
     // Encodings done so far, for the trace.
