@@ -65,6 +65,7 @@ TEST(ToolParsers, ParameterFileChecksEveryNumberAndThePattern)
         {"negative first frame", withLine(good, 9, "-1"), "line 9: ", nullptr},
         {"width past int", withLine(good, 15, "4294967296"), "line 15: ", nullptr},
         {"height past the field", withLine(good, 16, "4096"), "line 16: ", nullptr},
+        {"more rows than slice codes", withLine(good, 16, "2801"), "line 16: bad vertical size", nullptr},
         {"hours of time code", withLine(good, 10, "99:00:00:00"), "line 10: ", nullptr},
         {"infinite bit rate", withLine(good, 19, "1e400"), "line 19: ", nullptr},
         {"bit rate past the field", withLine(good, 19, "104857600.0"), "line 19: ", nullptr},

@@ -26,6 +26,9 @@ struct FrameRate
 constexpr FrameRate kFrameRates[] = {
     {24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1}};
 
+// One slice a macroblock row, and slice start codes go up to 0xAF.
+constexpr int kMaxHeight = 175 * 16;
+
 // The bit-rate field of the sequence header holds 18 bits of 400 bit/s.
 constexpr double kMaxBitRate = 0x3FFFF * 400.0;
 
@@ -176,7 +179,7 @@ bool parseParameterFile(const char *data, size_t size, EncoderParameters &p, std
         {9, &p.firstFrame, 0, 100000000, "number of the first frame"},
         {13, &p.mpeg1, 1, 1, "stream type (only 1, MPEG-1, is supported)"},
         {15, &p.width, 1, 4095, "horizontal size"},
-        {16, &p.height, 1, 4095, "vertical size"},
+        {16, &p.height, 1, kMaxHeight, "vertical size (slice start codes number 175 rows at most)"},
         {17, &p.aspectCode, 1, 14, "aspect ratio code"},
         {18, &p.frameRateCode, 1, 8, "frame rate code"},
         {20, &p.vbvBufferSize, 1, 1023, "VBV buffer size"},
