@@ -95,7 +95,10 @@ int main(int argc, char **argv)
     if (first >= argc)
         return usage();
 
-    Display *display = XOpenDisplay(nullptr);
+    // A server started a moment ago may not take connections yet.
+    Display *display = nullptr;
+    for (int attempt = 0; attempt < 40 && !(display = XOpenDisplay(nullptr)); ++attempt)
+        usleep(50000);
     if (!display) {
         std::fprintf(stderr, "mapprobe: cannot open the display\n");
         return 2;
