@@ -330,34 +330,34 @@ QImage planesToImage(const MpegPlanes &planes)
         return image;
     const Taps columns = chromaTaps(width, chromaWidth);
     const Taps rows = chromaTaps(height, chromaHeight);
-    const bool horizontal = chromaWidth < width;
-    const bool vertical = chromaHeight < height;
+    const int nearWeight = chromaHeight < height ? 3 : 4;
+    const int nearColumnWeight = chromaWidth < width ? 3 : 4;
     const unsigned char *const luma = bytes(planes.y);
     const unsigned char *const cb = bytes(planes.cb);
     const unsigned char *const cr = bytes(planes.cr);
+    // One chroma row at a time, interpolated between its two source rows
+    // (x4), then per pixel between two columns (x16 in all).
+    std::vector<int> cbRow(static_cast<size_t>(chromaWidth));
+    std::vector<int> crRow(static_cast<size_t>(chromaWidth));
     for (int y = 0; y < height; ++y) {
-        const unsigned char *lumaRow = luma + qsizetype(y) * width;
         const qsizetype near = qsizetype(rows.nearer[size_t(y)]) * chromaWidth;
         const qsizetype far = qsizetype(rows.farther[size_t(y)]) * chromaWidth;
-        const int nearWeight = vertical ? 3 : 4;
+        for (int c = 0; c < chromaWidth; ++c) {
+            cbRow[size_t(c)] = nearWeight * cb[near + c] + (4 - nearWeight) * cb[far + c];
+            crRow[size_t(c)] = nearWeight * cr[near + c] + (4 - nearWeight) * cr[far + c];
+        }
+        const unsigned char *lumaRow = luma + qsizetype(y) * width;
         auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            const int cn = columns.nearer[size_t(x)];
-            const int cf = columns.farther[size_t(x)];
-            const int hn = horizontal ? 3 : 4;
-            // Weights out of 16; rounded back at the end.
-            auto sample = [&](const unsigned char *plane) {
-                return nearWeight * (hn * plane[near + cn] + (4 - hn) * plane[near + cf])
-                       + (4 - nearWeight) * (hn * plane[far + cn] + (4 - hn) * plane[far + cf]);
-            };
+            const size_t cn = size_t(columns.nearer[size_t(x)]);
+            const size_t cf = size_t(columns.farther[size_t(x)]);
+            const int u = nearColumnWeight * cbRow[cn] + (4 - nearColumnWeight) * cbRow[cf] - 128 * 16;
+            const int v = nearColumnWeight * crRow[cn] + (4 - nearColumnWeight) * crRow[cf] - 128 * 16;
             // BT.601 video range in 16.16 fixed point; chroma still x16.
-            const int l = (int(lumaRow[x]) - 16) * 76309;
-            const int u = sample(cb) - 128 * 16;
-            const int v = sample(cr) - 128 * 16;
-            const int round = 1 << 15;
-            const int r = (l + ((104597 * v) >> 4) + round) >> 16;
-            const int g = (l - ((25675 * u + 53279 * v) >> 4) + round) >> 16;
-            const int b = (l + ((132201 * u) >> 4) + round) >> 16;
+            const int l = (int(lumaRow[x]) - 16) * 76309 + (1 << 15);
+            const int r = (l + ((104597 * v) >> 4)) >> 16;
+            const int g = (l - ((25675 * u + 53279 * v) >> 4)) >> 16;
+            const int b = (l + ((132201 * u) >> 4)) >> 16;
             out[x] = qRgb(clampByte(r), clampByte(g), clampByte(b));
         }
     }

@@ -2,7 +2,7 @@
 # Marlune's start-up beside a bare Qt window with a menu bar, side by side in
 # one run on one private X server (Xvfb), so both see the same machine load.
 #
-#   bench/startup/startup_vs_bare.sh [-n RUNS] [-k] [BUILD_DIR]
+#   bench/startup/startup_vs_bare.sh [-n RUNS] [-k] [-m MARLUNE] [BUILD_DIR]
 #
 # What is timed: from just before the process is spawned to the MapNotify of
 # its first top-level window, seen by bench/mapprobe, which listens on the
@@ -20,17 +20,25 @@
 # in the file; -k gives it a bare "PW=" instead, so the start asks the
 # credential store (over D-Bus) as it does for a user whose store works.
 #
+# -m times another Marlune executable (an older build, say) in place of
+# BUILD_DIR/bin/Marlune.
+#
+# The probe sees only windows that are children of the root window, which
+# is why the programs get an X server of their own without a window manager.
+#
 # Needs: Xvfb (package xvfb), hyperfine, and the targets Marlune,
 # bare_window and mapprobe built in BUILD_DIR (default: build beside bench/).
 set -euo pipefail
 
 runs=20
 keychain=0
-while getopts "n:k" opt; do
+marlune=
+while getopts "n:km:" opt; do
     case $opt in
         n) runs=$OPTARG ;;
         k) keychain=1 ;;
-        *) echo "usage: $0 [-n RUNS] [-k] [BUILD_DIR]" >&2; exit 2 ;;
+        m) marlune=$(realpath "$OPTARG") ;;
+        *) echo "usage: $0 [-n RUNS] [-k] [-m MARLUNE] [BUILD_DIR]" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -38,7 +46,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
 probe=$build/bench/mapprobe
 bare=$build/bench/bare_window
-for f in "$probe" "$bare" "$build/bin/Marlune"; do
+marlune=${marlune:-$build/bin/Marlune}
+for f in "$probe" "$bare" "$marlune"; do
     [ -x "$f" ] || { echo "missing $f: build the targets Marlune bare_window mapprobe" >&2; exit 2; }
 done
 command -v Xvfb > /dev/null || { echo "Xvfb is missing (package xvfb)" >&2; exit 2; }
@@ -53,7 +62,7 @@ trap cleanup EXIT
 
 # ProgramDir is the folder of the executable itself (symbolic links are
 # resolved), so the program is copied.
-cp "$build/bin/Marlune" "$work/Marlune"
+cp "$marlune" "$work/Marlune"
 if [ "$keychain" = 1 ]; then pw="PW="; else pw="PW=x~y}z|"; fi
 printf '[Marlune]\r\nIP=127.0.0.1\r\nUserID=root\r\n%s\r\nPath=/var/tuxbox/boot/\r\nPathSettings1=/var/tuxbox/config/zapit/\r\nPathSettings2=/var/tuxbox/config/enigma/\r\nPathSettings3=/var/tuxbox/config/lcars/\r\nDatei1=%s/logo-lcd\r\nDatei2=\r\nDatei3=\r\nDatei4=\r\nSprache=1000\r\n' \
     "$pw" "$work" > "$work/marlune.cfg"
