@@ -107,12 +107,20 @@ QByteArray videoOfProgramStream(const QByteArray &data, qsizetype position)
 
 // A frame buffer of the decoder's own layout (planes of the macroblock-
 // aligned size), black until something is decoded into it, so a picture
-// with missing slices shows black there and never stale memory.
+// with missing slices shows black there and never stale memory. It keeps
+// the sizes it was made for: a later sequence may have other ones.
 struct FrameBuffer
 {
-    FrameBuffer(unsigned width, unsigned height, unsigned chromaWidth, unsigned chromaHeight)
-        : lumaSize(size_t(width) * height), chromaSize(size_t(chromaWidth) * chromaHeight)
+    explicit FrameBuffer(const mpeg2_sequence_t &sequence)
+        : width(sequence.width)
+        , height(sequence.height)
+        , chromaWidth(sequence.chroma_width)
+        , chromaHeight(sequence.chroma_height)
+        , pictureWidth(sequence.picture_width)
+        , pictureHeight(sequence.picture_height)
     {
+        const size_t lumaSize = size_t(width) * height;
+        const size_t chromaSize = size_t(chromaWidth) * chromaHeight;
         // The decoder's SIMD code wants 16-byte aligned planes.
         const size_t lumaPadded = (lumaSize + 15) & ~size_t(15);
         const size_t chromaPadded = (chromaSize + 15) & ~size_t(15);
@@ -126,8 +134,14 @@ struct FrameBuffer
         std::memset(planes[1], 128, chromaSize);
         std::memset(planes[2], 128, chromaSize);
     }
-    size_t lumaSize;
-    size_t chromaSize;
+    bool fits(const mpeg2_sequence_t &sequence) const
+    {
+        return sequence.width == width && sequence.height == height && sequence.chroma_width == chromaWidth
+               && sequence.chroma_height == chromaHeight && sequence.picture_width == pictureWidth
+               && sequence.picture_height == pictureHeight;
+    }
+
+    unsigned width, height, chromaWidth, chromaHeight, pictureWidth, pictureHeight;
     std::vector<uint8_t> storage;
     uint8_t *planes[3];
     bool used = false;
@@ -153,7 +167,7 @@ public:
 private:
     // A free buffer of the current sequence's size, handed to the decoder.
     bool giveBuffer(const mpeg2_sequence_t &sequence, bool forPicture);
-    static MpegPlanes copyOut(const mpeg2_sequence_t &sequence, const mpeg2_fbuf_t &frame);
+    static MpegPlanes copyOut(const FrameBuffer &frame);
 
     mpeg2dec_t *m_decoder;
     // Every buffer lives until the decoder is closed: one it may still
@@ -163,19 +177,16 @@ private:
 
 bool Decoder::giveBuffer(const mpeg2_sequence_t &sequence, bool forPicture)
 {
-    const size_t lumaSize = size_t(sequence.width) * sequence.height;
-    const size_t chromaSize = size_t(sequence.chroma_width) * sequence.chroma_height;
     FrameBuffer *buffer = nullptr;
     for (const auto &candidate : m_buffers)
-        if (!candidate->used && candidate->lumaSize == lumaSize && candidate->chromaSize == chromaSize) {
+        if (!candidate->used && candidate->fits(sequence)) {
             buffer = candidate.get();
             break;
         }
     if (!buffer) {
         if (m_buffers.size() >= MaxFrameBuffers)
             return false;
-        m_buffers.push_back(std::make_unique<FrameBuffer>(sequence.width, sequence.height,
-                                                          sequence.chroma_width, sequence.chroma_height));
+        m_buffers.push_back(std::make_unique<FrameBuffer>(sequence));
         buffer = m_buffers.back().get();
     }
     buffer->used = true;
@@ -184,13 +195,13 @@ bool Decoder::giveBuffer(const mpeg2_sequence_t &sequence, bool forPicture)
     return true;
 }
 
-MpegPlanes Decoder::copyOut(const mpeg2_sequence_t &sequence, const mpeg2_fbuf_t &frame)
+MpegPlanes Decoder::copyOut(const FrameBuffer &frame)
 {
-    const int width = int(sequence.picture_width);
-    const int height = int(sequence.picture_height);
+    const int width = int(frame.pictureWidth);
+    const int height = int(frame.pictureHeight);
     // The chroma planes cover the picture at the sequence's subsampling.
-    const int xShift = sequence.chroma_width < sequence.width ? 1 : 0;
-    const int yShift = sequence.chroma_height < sequence.height ? 1 : 0;
+    const int xShift = frame.chromaWidth < frame.width ? 1 : 0;
+    const int yShift = frame.chromaHeight < frame.height ? 1 : 0;
     const int chromaWidth = (width + xShift) >> xShift;
     const int chromaHeight = (height + yShift) >> yShift;
 
@@ -201,9 +212,9 @@ MpegPlanes Decoder::copyOut(const mpeg2_sequence_t &sequence, const mpeg2_fbuf_t
             std::memcpy(plane.data() + qsizetype(row) * w, source + size_t(row) * stride, size_t(w));
         return plane;
     };
-    planes.y = copy(frame.buf[0], sequence.width, width, height);
-    planes.cb = copy(frame.buf[1], sequence.chroma_width, chromaWidth, chromaHeight);
-    planes.cr = copy(frame.buf[2], sequence.chroma_width, chromaWidth, chromaHeight);
+    planes.y = copy(frame.planes[0], frame.width, width, height);
+    planes.cb = copy(frame.planes[1], frame.chromaWidth, chromaWidth, chromaHeight);
+    planes.cr = copy(frame.planes[2], frame.chromaWidth, chromaWidth, chromaHeight);
     planes.size = QSize(width, height);
     planes.chromaSize = QSize(chromaWidth, chromaHeight);
     return planes;
@@ -250,9 +261,11 @@ MpegPlanes Decoder::firstPicture(const QByteArray &video)
         case STATE_SLICE:
         case STATE_END:
         case STATE_INVALID_END:
-            if (info->display_fbuf && info->sequence && info->display_fbuf->id
-                && static_cast<FrameBuffer *>(info->display_fbuf->id)->holdsPicture)
-                return copyOut(*info->sequence, *info->display_fbuf);
+            if (info->display_fbuf && info->display_fbuf->id) {
+                const auto *shown = static_cast<const FrameBuffer *>(info->display_fbuf->id);
+                if (shown->holdsPicture)
+                    return copyOut(*shown);
+            }
             if (info->discard_fbuf && info->discard_fbuf->id)
                 static_cast<FrameBuffer *>(info->discard_fbuf->id)->used = false;
             break;

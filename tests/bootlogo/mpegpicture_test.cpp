@@ -469,3 +469,33 @@ TEST(DecodeFirstPicturePlanes, SurvivesDamagedStreams)
         }
     }
 }
+
+TEST(DecodeFirstPicturePlanes, TakesTheFirstPictureWhenTheSizeChangesAfterIt)
+{
+    // Streams joined one after the other, as a cut-and-paste of logos
+    // gives: the picture shown is the first, at its own size, although the
+    // next sequence header has announced another size by then.
+    auto stream = [](int width, int height, int seed) {
+        QByteArray bytes = encodeAll(AV_CODEC_ID_MPEG1VIDEO, {detailed(width, height, seed)}).elementary;
+        bytes.chop(4); // no sequence end code between the two
+        return bytes;
+    };
+    const QByteArray big = stream(720, 576, 12);
+    const QByteArray small = stream(176, 144, 13);
+    const QByteArray headerOnly = big.left(big.indexOf(QByteArray("\x00\x00\x01\x00", 4)));
+    struct Case { const char *name; QByteArray bytes; QByteArray alone; };
+    const Case cases[] = {
+        {"big, then small", big + small, big},
+        {"small, then big", small + big, small},
+        {"a big header alone, then small", headerOnly + small, small},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const MpegPlanes alone = decodeFirstPicturePlanes(c.alone);
+        const MpegPlanes joined = decodeFirstPicturePlanes(c.bytes);
+        ASSERT_FALSE(alone.isNull());
+        EXPECT_EQ(joined.size, alone.size);
+        EXPECT_EQ(joined.y, alone.y);
+        EXPECT_EQ(joined.cb, alone.cb);
+    }
+}
