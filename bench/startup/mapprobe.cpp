@@ -3,7 +3,8 @@
 // number of shared libraries it had loaded at that moment:
 //
 //   mapprobe [--settle MS] [--timeout MS] PROGRAM [ARGS...]
-//   -> "map_ms=123.4 rss_kb=... hwm_kb=... libs=... settled_rss_kb=..."
+//   -> "map_ms=123.4 rss_kb=... hwm_kb=... libs=... settled_rss_kb=...
+//       settled_hwm_kb=... settled_libs=..."
 //
 // The probe listens for MapNotify on the root window before it starts the
 // program, so nothing is polled and no map can be missed. Without a window
@@ -12,7 +13,9 @@
 // from just before the program is spawned, so fork and exec are included,
 // alike for every program measured. After the map, the probe waits MS
 // milliseconds (default 300) for the first paint to settle, reads the
-// resident size again and ends the program with SIGTERM.
+// resident size and the libraries again (plugins that a helper thread loads
+// may come just before or just after the map) and ends the program with
+// SIGTERM.
 #include <X11/Xlib.h>
 
 #include <poll.h>
@@ -143,12 +146,13 @@ int main(int argc, char **argv)
     usleep(useconds_t(settleMs) * 1000);
     const long settled = statusKb(pid, "VmRSS");
     const long settledHwm = statusKb(pid, "VmHWM");
+    const int settledLibs = sharedLibraries(pid);
 
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
     XCloseDisplay(display);
-    std::printf("map_ms=%.1f rss_kb=%ld hwm_kb=%ld libs=%d settled_rss_kb=%ld settled_hwm_kb=%ld\n",
-                mapped - start, rss, hwm, libs, settled, settledHwm);
+    std::printf("map_ms=%.1f rss_kb=%ld hwm_kb=%ld libs=%d settled_rss_kb=%ld settled_hwm_kb=%ld settled_libs=%d\n",
+                mapped - start, rss, hwm, libs, settled, settledHwm, settledLibs);
     return 0;
 }

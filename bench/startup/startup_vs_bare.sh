@@ -11,8 +11,8 @@
 # after one warm-up start of each that is not counted. Reported per program:
 # median, mean and minimum of the time to the mapped window, the resident
 # size at that moment and 300 ms later (VmRSS; peak VmHWM), and the number
-# of shared libraries mapped (plugins included). Then the ratio of the
-# medians, and `Marlune --version` timed with hyperfine.
+# of shared libraries mapped at both moments (plugins included). Then the
+# ratio of the medians, and `Marlune --version` timed with hyperfine.
 #
 # Marlune runs from a copy in a temporary folder, with a configuration file
 # and a logo-lcd beside it, as on every start after the first (a first start
@@ -96,7 +96,7 @@ done
 
 echo "Start-up to the mapped window, $runs alternating runs each ($(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg))"
 sed 's/[a-z_]*=//g' "$work/results" | sort -k1,1 -k2,2n | awk '
-    { n[$1]++; ms[$1, n[$1]] = $2; sum[$1] += $2; rss[$1] += $3; settled[$1] += $6; peak[$1] += $7; libs[$1] = $5 }
+    { n[$1]++; ms[$1, n[$1]] = $2; sum[$1] += $2; rss[$1] += $3; settled[$1] += $6; peak[$1] += $7; libs[$1] = $5; slibs[$1] = $8 }
     END {
         for (name in n) {
             k = n[name]
@@ -105,8 +105,8 @@ sed 's/[a-z_]*=//g' "$work/results" | sort -k1,1 -k2,2n | awk '
         split("bare marlune", order, " ")
         for (i = 1; i <= 2; i++) {
             name = order[i]; k = n[name]
-            printf "  %-8s median %6.1f ms  mean %6.1f ms  min %6.1f ms   RSS %5.1f MB at map, %5.1f MB settled (peak %5.1f MB)   %3d libraries\n",
-                name, med[name], sum[name] / k, ms[name, 1], rss[name] / k / 1024, settled[name] / k / 1024, peak[name] / k / 1024, libs[name]
+            printf "  %-8s median %6.1f ms  mean %6.1f ms  min %6.1f ms   RSS %5.1f MB at map, %5.1f MB settled (peak %5.1f MB)   libraries %3d at map, %3d settled\n",
+                name, med[name], sum[name] / k, ms[name, 1], rss[name] / k / 1024, settled[name] / k / 1024, peak[name] / k / 1024, libs[name], slibs[name]
         }
         printf "  ratio marlune / bare (medians): %.2f\n", med["marlune"] / med["bare"]
     }'
