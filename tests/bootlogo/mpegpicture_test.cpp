@@ -4,7 +4,10 @@
 #include "support/testfiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,10 @@ TEST(DecodeFirstPicture, AnythingButAStreamGivesNoPicture)
     }
     EXPECT_TRUE(decodeFirstPicture(dir.filePath("missing.m1v")).isNull());
     EXPECT_TRUE(decodeFirstPicture(dir.path()).isNull()) << "a folder";
+    // A named pipe with no writer would block a reader for ever.
+    const QString pipe = dir.filePath("pipe.m1v");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_TRUE(decodeFirstPicture(pipe).isNull()) << "a named pipe";
     EXPECT_TRUE(decodeFirstPicture(QString()).isNull());
 }
 
