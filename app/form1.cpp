@@ -430,6 +430,8 @@ void Form1::About_Click()
     connect(m_frmAbout, &QDialog::finished, this, [this] { setEnabled(true); });
     connect(m_frmAbout, &QObject::destroyed, this, [this] { setEnabled(true); });
     m_frmAbout->show();
+    // The keyboard goes to the box, so Enter and Escape close it at once.
+    m_frmAbout->activateWindow();
 }
 
 void Form1::applyAboutTexts()

@@ -10,14 +10,14 @@
 
 namespace {
 
-struct Run
+struct Outcome
 {
     int exitCode = -1;
     QString output;
 };
 
 // No display: the command-line modes must not need one.
-Run run(const QString &program, const QStringList &arguments, int timeoutMs = 60000)
+Outcome run(const QString &program, const QStringList &arguments, int timeoutMs = 60000)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -33,7 +33,7 @@ Run run(const QString &program, const QStringList &arguments, int timeoutMs = 60
         process.waitForFinished();
         return {-1, QStringLiteral("%1 did not finish: %2").arg(program, process.errorString())};
     }
-    Run result;
+    Outcome result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.output = QString::fromUtf8(process.readAll());
     return result;
@@ -57,7 +57,7 @@ TEST(Install, PrefixHoldsAWorkingProgramWithMenuEntriesAndIcons)
     ASSERT_TRUE(temp.isValid());
     // A blank in the prefix: the commands and the menu entries must quote.
     const QString prefix = temp.filePath("my prefix");
-    const Run install = run(cmake, {"--install", MARLUNE_BINARY_DIR, "--prefix", prefix}, 300000);
+    const Outcome install = run(cmake, {"--install", MARLUNE_BINARY_DIR, "--prefix", prefix}, 300000);
     ASSERT_EQ(install.exitCode, 0) << install.output.toStdString();
 
     QStringList programs = {"Marlune", "bmp2jpg", "djpeg", "mpeg2enc"};
@@ -80,7 +80,7 @@ TEST(Install, PrefixHoldsAWorkingProgramWithMenuEntriesAndIcons)
     }
 
     // The installed command, from a folder of its own.
-    const Run version = run(prefix + "/bin/marlune", {"--version"});
+    const Outcome version = run(prefix + "/bin/marlune", {"--version"});
     EXPECT_EQ(version.exitCode, 0) << version.output.toStdString();
     EXPECT_EQ(version.output.trimmed(),
               QStringLiteral("Marlune %1.%2.%3").arg(MARLUNE_VERSION_MAJOR).arg(MARLUNE_VERSION_MINOR).arg(MARLUNE_VERSION_PATCH));
@@ -89,7 +89,7 @@ TEST(Install, PrefixHoldsAWorkingProgramWithMenuEntriesAndIcons)
     picture.fill(Qt::white);
     picture.setPixel(0, 0, qRgb(0, 0, 0));
     ASSERT_TRUE(picture.save(temp.filePath("in.bmp"), "BMP"));
-    const Run lcd = run(prefix + "/bin/marlune", {"--lcd", temp.filePath("in.bmp"), temp.filePath("out.raw")});
+    const Outcome lcd = run(prefix + "/bin/marlune", {"--lcd", temp.filePath("in.bmp"), temp.filePath("out.raw")});
     EXPECT_EQ(lcd.exitCode, 0) << lcd.output.toStdString();
     const QByteArray raw = testfiles::read(temp.filePath("out.raw"));
     ASSERT_EQ(raw.size(), 7680);
@@ -101,7 +101,7 @@ TEST(Install, PrefixHoldsAWorkingProgramWithMenuEntriesAndIcons)
     for (const QString &command : commands) {
         const QString entry = prefix + "/share/applications/" + command + ".desktop";
         ASSERT_TRUE(QFileInfo(entry).isFile()) << entry.toStdString();
-        const Run check = run(validate, {entry});
+        const Outcome check = run(validate, {entry});
         EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
         EXPECT_FALSE(check.output.contains("error", Qt::CaseInsensitive)) << check.output.toStdString();
         const QString text = QString::fromUtf8(testfiles::read(entry));
