@@ -60,6 +60,7 @@ from the box by FTP. Tessel views and writes Neutrino palette logos.")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6dbus6 (>= 6.4), qt6-qpa-plugins, libqt6keychain1, libsecret-1-0, libcurl4, libavcodec59, libavformat59, libavutil57, libswscale6, libfreeimage3, libjpeg62-turbo, libstdc++6, libc6, iputils-ping")
