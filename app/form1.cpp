@@ -116,7 +116,10 @@ Form1::Form1(const Form1Setup &setup)
 Form1::~Form1()
 {
     // The about box is a window of its own, not a child of this one.
-    delete m_frmAbout.data();
+    if (m_frmAbout) {
+        m_frmAbout->disconnect(this);
+        delete m_frmAbout.data();
+    }
 }
 
 QString Form1::captionForVersion(int major, int minor, int patch)

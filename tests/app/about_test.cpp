@@ -75,7 +75,6 @@ TEST_F(About, ShowsTheTextsOfTheCurrentLanguageEachTimeItOpens)
     EXPECT_EQ(texts(english), expected(1000));
 
     // A language chosen while it is open reaches it too.
-    form->Sprache_setzen();
     form->menuAction("Sprache_Polski")->trigger();
     EXPECT_EQ(texts(english), expected(2000));
     EXPECT_TRUE(prompts.prompts().empty());
