@@ -7,8 +7,7 @@
 
 namespace {
 
-// Working files may hold a downloaded channel list or a picture the user
-// has not saved yet: nobody else gets to list or read them.
+// Nobody else gets to list or read what Marlune keeps for its user.
 QString privateFolder(const QString &path)
 {
     QDir().mkpath(path);
@@ -30,9 +29,9 @@ QString ProgramPlaces::configDir() const
 {
     if (m_besideProgram)
         return m_programDir;
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(path);
-    return path;
+    // The file may hold the scrambled password when no credential store
+    // answers (docs/password-store.md).
+    return privateFolder(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
 QString ProgramPlaces::workDir() const

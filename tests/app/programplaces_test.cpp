@@ -66,6 +66,7 @@ TEST_F(Places, InstalledCopyUsesTheUsersFoldersAndAPrivateWorkFolder)
     EXPECT_EQ(config, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
     EXPECT_TRUE(config.startsWith(home.filePath("config") + '/'));
     EXPECT_TRUE(QFileInfo(config).isDir());
+    EXPECT_EQ(permissions(config), OwnerOnly);
 
     const QString work = places.workDir();
     EXPECT_EQ(work, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
