@@ -85,6 +85,11 @@ TEST(Install, PrefixHoldsAWorkingProgramWithMenuEntriesAndIcons)
     EXPECT_EQ(version.output.trimmed(),
               QStringLiteral("Marlune %1.%2.%3").arg(MARLUNE_VERSION_MAJOR).arg(MARLUNE_VERSION_MINOR).arg(MARLUNE_VERSION_PATCH));
 
+    if (MARLUNE_HAVE_TESSEL) {
+        const Outcome tessel = run(prefix + "/bin/tessel", {"--help"});
+        EXPECT_EQ(tessel.exitCode, 0) << tessel.output.toStdString();
+    }
+
     QImage picture(120, 64, QImage::Format_RGB32);
     picture.fill(Qt::white);
     picture.setPixel(0, 0, qRgb(0, 0, 0));
