@@ -22,6 +22,9 @@ bool isCommandLineOption(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // Names the per-user folders of an installed copy (~/.config/Marlune),
+    // whatever the executable is called.
+    QCoreApplication::setApplicationName(QStringLiteral("Marlune"));
     if (isCommandLineOption(argc, argv)) {
         // No window, no display needed.
         QCoreApplication app(argc, argv);
@@ -37,6 +40,8 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication app(argc, argv);
+    // Lets the desktop match the window to marlune.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("marlune"));
     QtPrompter prompter;
     Form1Setup setup;
     setup.programDir = QCoreApplication::applicationDirPath();
