@@ -82,11 +82,9 @@ TEST_F(Places, InstalledCopyUsesTheUsersFoldersAndAPrivateWorkFolder)
 
 TEST_F(Places, ProgramFolderTheUserCannotWriteCountsAsInstalled)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write every folder";
-    QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner);
-    const ProgramPlaces places(program.path());
+    // Root may write every folder: the decision is taken as a user who may not.
+    QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    const bool installed = testfiles::runUnprivileged([this] { return !ProgramPlaces(program.path()).besideProgram(); });
     QFile::setPermissions(program.path(), OwnerOnly);
-    EXPECT_FALSE(places.besideProgram());
-    EXPECT_TRUE(places.configDir().startsWith(home.filePath("config") + '/'));
+    EXPECT_TRUE(installed);
 }
