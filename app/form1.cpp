@@ -359,8 +359,8 @@ void Form1::File_open(const QString &path)
     if (File_classify(*head) == OpenTarget::BootLogo) {
         m_lightTab1->setActiveTab(1);
         processEvents();
-        // The boot-logo loader enters the file into the recent list.
-        Recent_add(path);
+        // The loader enters the file into the recent list.
+        m_bootLogoPage->FB_load(path);
     } else {
         m_lightTab1->setActiveTab(0);
         processEvents();
