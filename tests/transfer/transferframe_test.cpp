@@ -1,0 +1,155 @@
+#include "transfer/cftp.h"
+#include "transfer/channellisttransfers.h"
+#include "transfer/connectionsettings.h"
+#include "transfer/logotransfers.h"
+#include "transfer/transferframe.h"
+
+#include "support/fakeshell.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+class Fields : public ConnectionSettings
+{
+public:
+    QString field(ConnectionField which) const override { return m_values.count(which) ? m_values.at(which) : QString(); }
+    void setField(ConnectionField which, const QString &value) override { m_values[which] = value; }
+
+private:
+    std::map<ConnectionField, QString> m_values;
+};
+
+// A shell with the settings dialog's fields and, optionally, an FTP client.
+class TransferShell : public FakeShell
+{
+public:
+    cFTP *ftp() const override { return client; }
+    ConnectionSettings *connectionFields() override { return hasFields ? &fields : nullptr; }
+    void Controls_unlock() override
+    {
+        statusAtUnlock = statusTexts.isEmpty() ? QStringLiteral("(none)") : statusTexts.last();
+        FakeShell::Controls_unlock();
+    }
+
+    cFTP *client = nullptr;
+    Fields fields;
+    bool hasFields = true;
+    QString statusAtUnlock;
+};
+
+// Notes the pointer each prompt is shown with.
+class PointerPrompter : public ScriptedPrompter
+{
+public:
+    void message(const QString &title, const QString &text, PromptIcon icon) override
+    {
+        note();
+        ScriptedPrompter::message(title, text, icon);
+    }
+    QString openFile(const FileDialogRequest &request) override
+    {
+        note();
+        return ScriptedPrompter::openFile(request);
+    }
+
+    QList<int> shapes; // -1: no pointer of the program's own
+
+private:
+    void note()
+    {
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        shapes << (cursor ? int(cursor->shape()) : -1);
+    }
+};
+
+// With the main window's busy pointer.
+class PointerShell : public TransferShell
+{
+public:
+    Prompter &prompter() override { return pointerPrompts; }
+    void Controls_lock() override
+    {
+        TransferShell::Controls_lock();
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    void Controls_unlock() override
+    {
+        QGuiApplication::restoreOverrideCursor();
+        TransferShell::Controls_unlock();
+    }
+
+    PointerPrompter pointerPrompts;
+};
+
+void fill(Fields &fields)
+{
+    fields.setIP(QStringLiteral("127.0.0.1"));
+    fields.setUserID(QStringLiteral("root"));
+    fields.setPW(QStringLiteral("pw"));
+    fields.setPath(QStringLiteral("/boot/"));
+}
+
+} // namespace
+
+TEST(TransferFrame, EndsTheBusyStateOnEveryPathWithoutAClientOrSettings)
+{
+    struct Case { const char *what; bool hasFields; bool complete; int text; };
+    const Case cases[] = {
+        {"no settings", false, false, 10059},
+        {"incomplete settings", true, false, 10059},
+        {"no FTP client", true, true, 10060},
+    };
+    for (const Case &c : cases) {
+        TransferShell shell;
+        shell.hasFields = c.hasFields;
+        if (c.complete)
+            fill(shell.fields);
+        bool fileStepRan = false;
+        TransferSteps steps;
+        steps.fileStep = [&](const QString &) { fileStepRan = true; };
+        Transfer_run(shell, steps);
+        EXPECT_EQ(shell.prompts.messages(), QStringList{shell.Text_load(c.text)}) << c.what;
+        EXPECT_EQ(shell.prompts.prompts().back().icon, PromptIcon::Error) << c.what;
+        EXPECT_FALSE(fileStepRan) << c.what;
+        EXPECT_EQ(shell.locks, 1) << c.what;
+        EXPECT_EQ(shell.unlocks, 1) << c.what;
+    }
+}
+
+TEST(TransferFrame, AnErrorRaisedOffTheWindowThreadIsAFailedCall)
+{
+    cFTP ftp;
+    // Without a connection the client raises 2005 on the worker thread.
+    EXPECT_FALSE(Transfer_call([&] { return ftp.GetFile(QStringLiteral("a"), QStringLiteral("b"), 2); }));
+    EXPECT_TRUE(Transfer_call([] { return true; }));
+}
+
+TEST(TransferFrame, TheBootLogoStatusLineIsClearedBeforeTheUnlock)
+{
+    TransferShell shell; // settings incomplete: the shortest path
+    BootLogoPreview preview{[] {}, [](const QString &) {}, [] { return QString(); }};
+    FB_download(shell, preview);
+    EXPECT_EQ(shell.statusTexts, (QStringList{shell.Text_load(10084), QString()}));
+    EXPECT_EQ(shell.statusAtUnlock, QString());
+    FB_upload(shell, preview);
+    EXPECT_EQ(shell.statusTexts.mid(2), (QStringList{shell.Text_load(10086), QString()}));
+}
+
+TEST(TransferFrame, DialogsInTheMiddleOfATransferShowTheNormalPointer)
+{
+    PointerShell shell;
+    fill(shell.fields);
+    shell.fields.setPathSettings1(QStringLiteral("/zapit/"));
+    shell.pointerPrompts.answer(QStringLiteral("/tmp/services.xml"));
+    ChannelList_transfer(shell, 17); // asks for the file, then fails to connect: no client
+    ASSERT_EQ(shell.pointerPrompts.prompts().size(), 2u);
+    EXPECT_EQ(shell.pointerPrompts.messages(), QStringList{shell.Text_load(10060)});
+    EXPECT_EQ(shell.pointerPrompts.shapes, (QList<int>{Qt::ArrowCursor, Qt::ArrowCursor}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
