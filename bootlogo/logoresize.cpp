@@ -1,0 +1,145 @@
+#include "bootlogo/logoresize.h"
+
+#include "dialogs/prompter.h"
+#include "dialogs/shell.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+float ratioOf(QSize size)
+{
+    return float(size.height()) / float(size.width());
+}
+
+} // namespace
+
+LogoAspect Logo_aspect(QSize size)
+{
+    if (size.width() <= 0 || size.height() <= 0)
+        return LogoAspect::None;
+    const float r = ratioOf(size);
+    if (r < 0.74f)
+        return LogoAspect::Wider;
+    if (r <= 0.76f)
+        return LogoAspect::None;
+    if (r >= 0.799f && r <= 0.81f)
+        return LogoAspect::None;
+    return LogoAspect::Higher;
+}
+
+std::optional<qint16> Logo_border_width(const QString &answer, const QLocale &locale)
+{
+    const QString text = answer.trimmed();
+    if (text.isEmpty())
+        return qint16(0);
+    bool ok = false;
+    const double value = locale.toDouble(text, &ok);
+    if (!ok || std::isnan(value))
+        return std::nullopt;
+    const double whole = std::floor(value);
+    if (whole > LogoBorderMax)
+        return qint16(LogoBorderMax);
+    if (whole < -32768.0)
+        return qint16(-32768);
+    return qint16(whole);
+}
+
+qint16 Logo_border_height(qint16 borderX)
+{
+    // nearbyint rounds in the current mode: to nearest, ties to even.
+    return qint16(std::nearbyint(float(borderX) * 0.75f));
+}
+
+LogoRect Logo_placement(QSize size, LogoBorder border, LogoPlacement placement)
+{
+    const int b = border.x;
+    const int v = border.y;
+    LogoRect rect;
+    rect.x = float(b);
+    rect.y = float(v);
+    rect.w = float(LogoFrameWidth - 2 * b);
+    rect.h = float(LogoFrameHeight - 2 * v);
+    if (placement == LogoPlacement::Fill || size.width() <= 0 || size.height() <= 0)
+        return rect;
+
+    const float r = ratioOf(size);
+    if (placement == LogoPlacement::BarsTopBottom) {
+        const float height = float(LogoFrameHeight - v) * r;
+        rect.y = (float(LogoFrameHeight) - height) / 2.0f + float(v);
+        rect.h = height - float(2 * v);
+    } else {
+        const float width = float(LogoFrameWidth - b) / r;
+        rect.x = (float(LogoFrameWidth) - width) / 2.0f + float(b);
+        rect.w = width - float(2 * b);
+    }
+    return rect;
+}
+
+QImage Logo_paint(const QImage &picture, const LogoRect &rect)
+{
+    QImage frame(LogoFrameWidth, LogoFrameHeight, QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    if (picture.isNull() || !(rect.w > 0.0f) || !(rect.h > 0.0f))
+        return frame;
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect.x, rect.y, rect.w, rect.h), picture, QRectF(picture.rect()));
+    return frame;
+}
+
+LogoFit Logo_ask(Prompter &prompter, const LogoResizeTexts &texts, QSize ratioSize, LogoBorder border)
+{
+    LogoFit fit;
+    fit.border = border;
+    if (prompter.question(texts.title, texts.frameQuestion, PromptIcon::None)) {
+        // Letters alone would leave the logo black; ask until it is a
+        // number. Cancel gives "" and so counts as 0.
+        std::optional<qint16> width;
+        while (!(width = Logo_border_width(prompter.input(texts.title, texts.framePrompt, QString()))))
+            ;
+        fit.border.x = *width;
+        fit.border.y = Logo_border_height(*width);
+    } else if (!texts.keepBorderOnNo) {
+        fit.border = LogoBorder();
+    }
+
+    switch (Logo_aspect(ratioSize)) {
+    case LogoAspect::Wider:
+        if (prompter.question(texts.title, texts.widerQuestion, PromptIcon::None))
+            fit.placement = LogoPlacement::BarsTopBottom;
+        break;
+    case LogoAspect::Higher:
+        if (prompter.question(texts.title, texts.higherQuestion, PromptIcon::None))
+            fit.placement = LogoPlacement::BarsLeftRight;
+        break;
+    case LogoAspect::None:
+        break;
+    }
+    fit.rect = Logo_placement(ratioSize, fit.border, fit.placement);
+    return fit;
+}
+
+QImage Logo_resize(Prompter &prompter, const LogoResizeTexts &texts, const QImage &picture,
+                   LogoBorder &border, QSize ratioSize)
+{
+    if (!ratioSize.isValid())
+        ratioSize = picture.size();
+    const LogoFit fit = Logo_ask(prompter, texts, ratioSize, border);
+    border = fit.border;
+    return Logo_paint(picture, fit.rect);
+}
+
+LogoResizeTexts Logo_resize_texts(const Shell &shell)
+{
+    LogoResizeTexts texts;
+    texts.title = Shell::title();
+    texts.frameQuestion = shell.Text_load(10124);
+    texts.framePrompt = shell.Text_load(10125);
+    texts.widerQuestion = shell.Text_load(10126);
+    texts.higherQuestion = shell.Text_load(10127);
+    texts.keepBorderOnNo = true;
+    return texts;
+}
