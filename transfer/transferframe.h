@@ -7,6 +7,7 @@
 #include <functional>
 
 class Shell;
+class cFTP;
 
 // Every transfer to or from the box runs in the same frame: the busy state,
 // the check that the settings it needs are filled in, a fresh connection
@@ -36,6 +37,15 @@ void Transfer_run(Shell &shell, const TransferSteps &steps);
 // in a local event loop that leaves out user input. A raised error counts
 // as a failed call.
 bool Transfer_call(const std::function<bool()> &call);
+
+// An upload that the server accepted is read back over the same connection
+// and compared byte for byte: only then has it arrived.
+enum class UploadResult { Failed, Altered, Arrived };
+UploadResult Transfer_upload(cFTP *ftp, const QString &local, const QString &remote, int transferType);
+// The largest file that is read back whole into memory.
+constexpr qint64 UploadCheckMaxBytes = 256 * 1024 * 1024;
+// The message for an upload that did not arrive as sent (10579).
+void Transfer_report_altered(Shell &shell, const QString &remoteName);
 
 // A file dialog filter of one entry in the NUL-separated form.
 QString Transfer_filter(const QString &description, const QString &pattern);
