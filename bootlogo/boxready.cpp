@@ -83,6 +83,8 @@ BoxReadyCheck BootLogo_check(const QString &path)
                     break;
                 check.pictureTypes += pictureType((b[i + 1] >> 3) & 0x07);
                 pendingPicture = false;
+                if (check.pictures == 2)
+                    return check; // a second picture is enough to know
             }
             if (b[i] != 0 || b[i + 1] != 0 || b[i + 2] != 1)
                 continue;
@@ -90,8 +92,7 @@ BoxReadyCheck BootLogo_check(const QString &path)
             if (code == Extension && check.pictures == 0)
                 check.mpeg2 = true; // the sequence extension comes before any picture
             if (code == Picture) {
-                if (++check.pictures == 2)
-                    return check;
+                ++check.pictures;
                 pendingPicture = true;
                 i += 3; // the header's own bytes follow
             }
@@ -99,6 +100,8 @@ BoxReadyCheck BootLogo_check(const QString &path)
         if (pendingPicture && i + 1 < n) {
             check.pictureTypes += pictureType((b[i + 1] >> 3) & 0x07);
             pendingPicture = false;
+            if (check.pictures == 2)
+                return check;
         }
         // Keep the unscanned tail (at most three bytes plus a header byte).
         const qint64 keep = qMin<qint64>(n, n - i);

@@ -14,7 +14,7 @@ struct BoxReadyCheck
     bool mpeg2 = false;      // a sequence extension follows (MPEG-2)
     int width = 0;
     int height = 0;
-    int pictures = 0;        // counted up to 2; the reading stops there
+    int pictures = 0;        // counted up to 2; the reading stops after its type
     QString pictureTypes;    // "I", "P", "B", "D" (or "?") in stream order
     bool tooLarge = false;   // more than BoxReadyMaxBytes: not read at all
 

@@ -204,7 +204,7 @@ TEST(CommandLine, CheckBootLogoTellsBoxReadyStreamsFromOthers)
         {"ff.m1v", 0, "MPEG-1 video, 720x576, 1 picture, picture types: I: box-ready"},
         {"mpeg2.m2v", 1, "MPEG-2 video, 720x576, 1 picture, picture types: I: not box-ready"},
         {"cif.m1v", 1, "MPEG-1 video, 352x288, 1 picture, picture types: I: not box-ready"},
-        {"two.m1v", 1, "MPEG-1 video, 720x576, 2 or more pictures, picture types: I"},
+        {"two.m1v", 1, "MPEG-1 video, 720x576, 2 or more pictures, picture types: IP: not box-ready"},
         {"text.txt", 1, "no MPEG video"},
         {"missing", 1, "not a readable regular file"},
     };
