@@ -98,7 +98,8 @@ public:
     QAction *mnuRecent(int number) const { return m_mnuRecent[number - 1]; }
     // The one FTP client; null before start-up, after the exit, or when it
     // could not be created.
-    cFTP *ftp() const { return m_ftp.get(); }
+    cFTP *ftp() const override { return m_ftp.get(); }
+    ConnectionSettings *connectionFields() override { return &connectionSettings(); }
     const RecentFiles &recentFiles() const { return m_recent; }
     RecentFiles &recentFiles() { return m_recent; }
 

@@ -3,6 +3,7 @@
 #include "bootlogo/mediaplayer.h"
 #include "dialogs/droprouter.h"
 #include "dialogs/shell.h"
+#include "transfer/logotransfers.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -45,6 +46,9 @@ BootLogoPage::BootLogoPage(Shell &shell, QWidget *parent)
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(9);
     m_label1->setFont(font);
+
+    connect(command(12), &QPushButton::clicked, this, [this] { FB_download(m_shell, BootLogoPreview_of(*this)); });
+    connect(command(13), &QPushButton::clicked, this, [this] { FB_upload(m_shell, BootLogoPreview_of(*this)); });
 }
 
 void BootLogoPage::applyTexts()

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+class ConnectionSettings;
+class cFTP;
+
 // What the subsystems ask of the main window. Loaders and handlers get
 // this narrow view instead of the window itself, so the tests can run
 // them without a screen.
@@ -25,6 +28,12 @@ public:
     virtual void processEvents() = 0;
     // A status line the user sees while long work runs; "" clears it.
     virtual void setStatusText(const QString &text) = 0;
+    // The window's one FTP client, and the fields of the connection
+    // settings dialog the transfers read and write. Null where a shell has
+    // none: the transfers then find the settings incomplete or the
+    // connection failing.
+    virtual cFTP *ftp() const { return nullptr; }
+    virtual ConnectionSettings *connectionFields() { return nullptr; }
 
     // A message box with the program's title and a catalogue text.
     void showMessage(const QString &text, PromptIcon icon) { prompter().message(title(), text, icon); }

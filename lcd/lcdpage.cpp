@@ -5,6 +5,7 @@
 #include "dialogs/shell.h"
 #include "lcd/lcdfile.h"
 #include "lcd/lcdpicture.h"
+#include "transfer/logotransfers.h"
 
 #include <QButtonGroup>
 #include <QDesktopServices>
@@ -101,6 +102,8 @@ LcdPage::LcdPage(Shell &shell, QWidget *parent)
     connect(command(6), &QPushButton::clicked, this, &LcdPage::Command6_Click);
     connect(command(7), &QPushButton::clicked, this, &LcdPage::Command7_Click);
     connect(command(8), &QPushButton::clicked, this, &LcdPage::Command8_Click);
+    connect(command(9), &QPushButton::clicked, this, &LcdPage::Command9_Click);
+    connect(command(10), &QPushButton::clicked, this, &LcdPage::Command10_Click);
 }
 
 bool LcdPage::eventFilter(QObject *watched, QEvent *event)
@@ -225,6 +228,17 @@ void LcdPage::Command5_Click()
     QString reason;
     if (!LCD_saveBitmap(m_logo, path, &reason))
         reportSaveFailure(path, reason);
+}
+
+void LcdPage::Command9_Click()
+{
+    // The temporary file of the download does not enter the recent list.
+    LCD_download(m_shell, [this](const QString &path) { return LCD_load(path, true); });
+}
+
+void LcdPage::Command10_Click()
+{
+    LCD_upload(m_shell, [this](const QString &path) { return LCD_save(path); });
 }
 
 void LcdPage::reportSaveFailure(const QString &path, const QString &reason)

@@ -48,6 +48,9 @@ public:
     void Command6_Click();
     void Command7_Click();
     void Command8_Click();
+    // Logo download and upload (FTP).
+    void Command9_Click();
+    void Command10_Click();
 
     void drawDot(int x, int y);
     // Repaints the logo at once.

@@ -84,11 +84,15 @@ bool connectionLost(CURLcode result, long responseCode)
 } // namespace
 
 cFTP::cFTP()
+    : m_typeAscii(curl_slist_append(nullptr, "TYPE A"))
+    , m_typeBinary(curl_slist_append(nullptr, "TYPE I"))
 {
     const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (!ready || !openHandle()) {
         if (ready)
             curl_global_cleanup();
+        curl_slist_free_all(m_typeAscii);
+        curl_slist_free_all(m_typeBinary);
         throw ObjectError(2008, source("Class_Initialise"),
                           QStringLiteral("Es kann keine Verbindung zur WinInet.dll hergestellt werden!"));
     }
@@ -97,6 +101,8 @@ cFTP::cFTP()
 cFTP::~cFTP()
 {
     closeHandle();
+    curl_slist_free_all(m_typeAscii);
+    curl_slist_free_all(m_typeBinary);
     curl_global_cleanup();
 }
 
@@ -255,16 +261,13 @@ bool cFTP::PutFile(const QString &LocalFileAndPath, const QString &ServerFileAnd
     prepareRequest(ServerFileAndPath, false, true, TransferType);
     curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, readFromFile);
     curl_easy_setopt(m_curl, CURLOPT_READDATA, &file);
-    const bool ascii = (TransferType & 3) == Ascii;
     const bool done = perform([&] {
         if (!file.isOpen() && !file.open(QIODevice::ReadOnly)) {
             m_errorString = file.errorString();
             return false;
         }
         file.seek(0);
-        // In ASCII libcurl adds a CR to every LF, so the size it would
-        // check against is not known beforehand.
-        curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(ascii ? -1 : file.size()));
+        curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
         return true;
     });
     curl_easy_setopt(m_curl, CURLOPT_READDATA, nullptr);
@@ -350,7 +353,17 @@ void cFTP::prepareRequest(const QString &remotePath, bool directory, bool upload
     curl_easy_setopt(m_curl, CURLOPT_UPLOAD, upload ? 1L : 0L);
     curl_easy_setopt(m_curl, CURLOPT_NOBODY, directory ? 1L : 0L);
     curl_easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
-    curl_easy_setopt(m_curl, CURLOPT_TRANSFERTEXT, (transferType & 3) == Ascii ? 1L : 0L);
+    // libcurl's own text mode would turn line ends around on this side as
+    // well; the type is the server's business only. libcurl always asks for
+    // TYPE I, and the command sent right after it names the type wanted.
+    // Sent for binary too: libcurl does not see the TYPE A and would take
+    // the server to be still in binary on the next request.
+    const bool ascii = (transferType & 3) == Ascii;
+    curl_easy_setopt(m_curl, CURLOPT_TRANSFERTEXT, 0L);
+    curl_easy_setopt(m_curl, CURLOPT_PREQUOTE, directory ? nullptr : (ascii ? m_typeAscii : m_typeBinary));
+    // A size the server gives for the binary file says nothing about what
+    // an ASCII transfer delivers.
+    curl_easy_setopt(m_curl, CURLOPT_IGNORE_CONTENT_LENGTH, ascii ? 1L : 0L);
     // Whatever a request without a target file receives goes nowhere.
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, discard);
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);

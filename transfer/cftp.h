@@ -56,7 +56,8 @@ public:
     bool Disconnect();
     // Remote paths are used as given: "/x/y" is absolute on the server,
     // "y" relative to the current directory. The local file is replaced only
-    // once the download has succeeded.
+    // once the download has succeeded. Ascii only asks the server for TYPE A;
+    // the bytes are moved as they come, whatever the server makes of them.
     bool GetFile(const QString &ServerFileAndPath, const QString &DestinationFileAndPath,
                  int TransferType);
     bool PutFile(const QString &LocalFileAndPath, const QString &ServerFileAndPath, int TransferType);
@@ -95,4 +96,7 @@ private:
     QByteArray m_baseUrl; // "ftp://host:port", fixed by Connect
     Timeouts m_timeouts;
     QString m_errorString;
+    // The commands that set the transfer type just before each transfer.
+    curl_slist *m_typeAscii = nullptr;
+    curl_slist *m_typeBinary = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "transfer/channellistpage.h"
 
 #include "dialogs/shell.h"
+#include "transfer/channellisttransfers.h"
 
 #include <QGroupBox>
 #include <QPushButton>
@@ -25,6 +26,8 @@ ChannelListPage::ChannelListPage(Shell &shell, QWidget *parent)
         for (int i = 0; i < 4; ++i, ++number)
             addCommand(number, QString::fromUtf8(f.buttons[i]), QRect(8, 24 + 32 * i, 129, 25), frame);
     }
+    for (int n = 15; n <= 26; ++n)
+        connect(command(n), &QPushButton::clicked, this, [this, n] { ChannelList_transfer(m_shell, n); });
 }
 
 void ChannelListPage::applyTexts()

@@ -228,8 +228,8 @@ TEST_F(CftpTest, TransferTypeReachesTheServerAndBinaryIsByteExact)
 {
     const QByteArray all = allByteValues();
     QByteArray asciiDownload = all;
-    // The server sends LF as CR LF; libcurl turns CR LF and a lone CR into LF.
-    asciiDownload[13] = '\n';
+    // This server sends LF as CR LF in ASCII type; the client keeps that.
+    asciiDownload.replace("\n", "\r\n");
     struct Case { int type; const char *typeCommand; QByteArray downloaded; };
     const Case cases[] = {{cFTP::Binary, "TYPE I", all}, {cFTP::Ascii, "TYPE A", asciiDownload}};
 
@@ -239,7 +239,7 @@ TEST_F(CftpTest, TransferTypeReachesTheServerAndBinaryIsByteExact)
         const QString name = QStringLiteral("type%1.bin").arg(c.type);
         ASSERT_TRUE(ftp.PutFile(local("all.bin"), name, c.type)) << qPrintable(ftp.errorString());
         EXPECT_EQ(typeAt(m_server.log(), "STOR " + name), QLatin1String(c.typeCommand));
-        // In ASCII libcurl sends every LF as CR LF and the server stores LF again.
+        // No CR LF among the bytes, so the server has nothing to convert.
         EXPECT_EQ(testfiles::read(m_server.file(name)), all) << c.type;
 
         const QString target = local(name);
@@ -381,3 +381,38 @@ TEST(Cftp, ATransferSurvivesAControlConnectionTheServerClosed)
 }
 
 } // namespace
+
+// A server that does not convert line ends in ASCII type stores and returns
+// every byte unchanged: the client itself only asks for the type.
+TEST(CftpVsftpd, AsciiTypeOnlyAsksTheServerAndLeavesTheBytesAlone)
+{
+    if (!FtpServer::vsftpdAvailable())
+        GTEST_SKIP() << "needs root and vsftpd";
+    FtpServer server(FtpServer::Options{FtpServer::Kind::Vsftpd});
+    ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+    ASSERT_TRUE(server.makeFolder(QStringLiteral("box")));
+    QTemporaryDir local;
+    const QByteArray bytes = QByteArray("a\nb\r\nc\rd\x1a\r\r\n\n\n", 14) + QByteArray(1, '\0')
+        + allByteValues() + "\r";
+    ASSERT_TRUE(testfiles::write(local.filePath("lines.txt"), bytes));
+
+    cFTP ftp;
+    cFTP::Timeouts timeouts;
+    timeouts.responseSeconds = 5;
+    ftp.setTimeouts(timeouts);
+    ASSERT_TRUE(ftp.Connect(server.host(), server.user(), server.password())) << qPrintable(ftp.errorString());
+    // Binary after ASCII must switch the server back.
+    struct Case { int type; const char *name; const char *typeCommand; };
+    const Case cases[] = {{cFTP::Ascii, "a1.txt", "TYPE A"}, {cFTP::Binary, "i.txt", "TYPE I"},
+                          {cFTP::Ascii, "a2.txt", "TYPE A"}};
+    for (const Case &c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        ASSERT_TRUE(ftp.PutFile(local.filePath("lines.txt"), "/box/" + name, c.type)) << qPrintable(ftp.errorString());
+        EXPECT_EQ(typeAt(server.log(), "STOR " + name), QLatin1String(c.typeCommand));
+        EXPECT_EQ(testfiles::read(server.file("box/" + name)), bytes) << c.name;
+
+        ASSERT_TRUE(ftp.GetFile("/box/" + name, local.filePath(name), c.type)) << qPrintable(ftp.errorString());
+        EXPECT_EQ(typeAt(server.log(), "RETR " + name), QLatin1String(c.typeCommand));
+        EXPECT_EQ(testfiles::read(local.filePath(name)), bytes) << c.name;
+    }
+}

@@ -5,7 +5,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QThread>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <arpa/inet.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,7 +20,7 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
-root, user, password, log_path, port_path, idle, drop = sys.argv[1:8]
+root, user, password, log_path, port_path, idle, drop, host, port = sys.argv[1:10]
 logging.basicConfig(level=logging.WARNING)
 log = open(log_path, "a", buffering=1)
 
@@ -36,7 +42,7 @@ authorizer.add_user(user, password, root, perm="elradfmwMT")
 Handler.authorizer = authorizer
 if float(idle) > 0:
     Handler.timeout = float(idle)
-server = FTPServer(("127.0.0.1", 0), Handler)
+server = FTPServer((host, int(port)), Handler)
 with open(port_path + ".part", "w") as f:
     f.write(str(server.socket.getsockname()[1]))
 os.rename(port_path + ".part", port_path)
@@ -44,44 +50,192 @@ os.rename(port_path + ".part", port_path)
 server.serve_forever(timeout=0.05 if float(idle) > 0 else None)
 )";
 
+const char VsftpdBinary[] = "/usr/sbin/vsftpd";
+
+// Anonymous logins into the served folder, writable below its top, every
+// command logged, no line-end conversion in ASCII type (its default).
+const char VsftpdConfig[] = R"(listen=YES
+listen_ipv6=NO
+listen_address=%1
+listen_port=%2
+background=NO
+anonymous_enable=YES
+no_anon_password=YES
+anon_root=%3
+write_enable=YES
+anon_upload_enable=YES
+anon_mkdir_write_enable=YES
+anon_other_write_enable=YES
+anon_world_readable_only=NO
+anon_umask=022
+local_enable=NO
+seccomp_sandbox=NO
+isolate=NO
+isolate_network=NO
+connect_from_port_20=NO
+xferlog_enable=YES
+xferlog_std_format=NO
+log_ftp_protocol=YES
+vsftpd_log_file=%4
+syslog_enable=NO
+)";
+
+// True once something listens on host:port (read from the kernel's table,
+// so that no probe connection shows in the server's log).
+bool listening(const QString &host, quint16 port)
+{
+    in_addr address{};
+    if (inet_pton(AF_INET, host.toLatin1().constData(), &address) != 1)
+        return false;
+    // The kernel prints the address as the number its network-order bytes
+    // make on this machine: 127.0.0.1 is 0100007F here.
+    const QString local = QStringLiteral("%1:%2")
+                              .arg(quint32(address.s_addr), 8, 16, QChar(u'0'))
+                              .arg(port, 4, 16, QChar(u'0'))
+                              .toUpper();
+    for (const QByteArray &line : testfiles::read(QStringLiteral("/proc/net/tcp")).split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 3 && fields[1] == local.toLatin1() && fields[3] == "0A")
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 FtpServer::FtpServer() : FtpServer(Options()) {}
 
-FtpServer::FtpServer(const Options &options) : m_options(options) {}
+FtpServer::FtpServer(const Options &options) : m_options(options)
+{
+    if (m_options.kind == Kind::Vsftpd) {
+        m_options.user = QStringLiteral("anonymous");
+        m_options.password = QStringLiteral("box@");
+        m_options.ownAddress = true;
+    }
+}
 
 FtpServer::~FtpServer()
 {
     stop();
 }
 
+bool FtpServer::vsftpdAvailable()
+{
+    return geteuid() == 0 && QFileInfo(QString::fromLatin1(VsftpdBinary)).isExecutable()
+        && getpwnam("ftp") != nullptr;
+}
+
+QString FtpServer::freshLoopbackAddress()
+{
+    QRandomGenerator *random = QRandomGenerator::global();
+    for (;;) {
+        const QString host = QStringLiteral("127.%1.%2.%3")
+                                 .arg(random->bounded(100, 255))
+                                 .arg(random->bounded(1, 255))
+                                 .arg(random->bounded(1, 255));
+        if (!listening(host, 21))
+            return host;
+    }
+}
+
+bool FtpServer::makeFolder(const QString &relative) const
+{
+    if (!QDir(root()).mkpath(relative))
+        return false;
+    if (m_options.kind != Kind::Vsftpd)
+        return true;
+    // Anonymous users write as "ftp"; the top of the served folder must stay
+    // theirs to read only.
+    const passwd *ftp = getpwnam("ftp");
+    QString path = root();
+    for (const QString &part : relative.split(u'/', Qt::SkipEmptyParts)) {
+        path += u'/' + part;
+        if (!ftp || chown(QFile::encodeName(path).constData(), ftp->pw_uid, ftp->pw_gid) != 0)
+            return false;
+    }
+    return true;
+}
+
 bool FtpServer::start()
+{
+    if (!m_dir.isValid() || !QDir(m_dir.path()).mkdir(QStringLiteral("root"))) {
+        m_error = QStringLiteral("cannot prepare %1").arg(m_dir.path());
+        return false;
+    }
+    // The test's temporary folders are private; the servers' own users must
+    // get through to the served folder.
+    QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                            | QFile::ExeGroup | QFile::ExeOther);
+    QFile::setPermissions(root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    if (m_options.ownAddress && geteuid() != 0) {
+        m_error = QStringLiteral("port 21 needs root");
+        return false;
+    }
+    // Another test may take the same address between the check and the
+    // start; a few more tries settle it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m_host = m_options.ownAddress ? freshLoopbackAddress() : QStringLiteral("127.0.0.1");
+        m_port = m_options.ownAddress ? 21 : 0;
+        if (m_options.kind == Kind::Vsftpd ? startVsftpd() : startPyftpdlib())
+            return true;
+        stop();
+        if (!m_options.ownAddress)
+            break;
+    }
+    return false;
+}
+
+bool FtpServer::startPyftpdlib()
 {
     const QString script = m_dir.filePath(QStringLiteral("server.py"));
     const QString portFile = m_dir.filePath(QStringLiteral("port"));
-    if (!m_dir.isValid() || !QDir(m_dir.path()).mkdir(QStringLiteral("root"))
-        || !testfiles::write(script, Script)) {
-        m_error = QStringLiteral("cannot prepare %1").arg(m_dir.path());
+    QFile::remove(portFile);
+    if (!testfiles::write(script, Script)) {
+        m_error = QStringLiteral("cannot write %1").arg(script);
         return false;
     }
     // The system's python: the one on PATH may lack pyftpdlib.
     m_process.start(QStringLiteral("/usr/bin/python3"),
                     {script, root(), m_options.user, m_options.password,
                      m_dir.filePath(QStringLiteral("log")), portFile,
-                     QString::number(m_options.idleSeconds), m_options.dropOnce});
+                     QString::number(m_options.idleSeconds), m_options.dropOnce, m_host,
+                     QString::number(m_port)});
+    if (!waitForListener(portFile))
+        return false;
+    m_port = quint16(testfiles::read(portFile).toUInt());
+    return m_port != 0;
+}
+
+bool FtpServer::startVsftpd()
+{
+    const QString config = m_dir.filePath(QStringLiteral("vsftpd.conf"));
+    const QString log = m_dir.filePath(QStringLiteral("vsftpd.log"));
+    if (!testfiles::write(config, QString::fromLatin1(VsftpdConfig)
+                                      .arg(m_host)
+                                      .arg(m_port)
+                                      .arg(root(), log)
+                                      .toUtf8())) {
+        m_error = QStringLiteral("cannot write %1").arg(config);
+        return false;
+    }
+    m_process.start(QString::fromLatin1(VsftpdBinary), {config});
+    return waitForListener(QString());
+}
+
+bool FtpServer::waitForListener(const QString &portFile)
+{
     const QDeadlineTimer deadline(10000);
-    while (!QFile::exists(portFile)) {
+    while (portFile.isEmpty() ? !listening(m_host, m_port) : !QFile::exists(portFile)) {
         if (m_process.state() == QProcess::NotRunning || deadline.hasExpired()) {
-            m_error = QStringLiteral("FTP server did not start (%1): %2")
-                          .arg(m_process.errorString(),
+            m_error = QStringLiteral("FTP server did not start on %1 (%2): %3")
+                          .arg(m_host, m_process.errorString(),
                                QString::fromLocal8Bit(m_process.readAllStandardError()));
-            stop();
             return false;
         }
         m_process.waitForFinished(20);
     }
-    m_port = quint16(testfiles::read(portFile).toUInt());
-    return m_port != 0;
+    return true;
 }
 
 void FtpServer::stop()
@@ -97,6 +251,19 @@ void FtpServer::stop()
 
 QStringList FtpServer::log() const
 {
-    return QString::fromUtf8(testfiles::read(m_dir.filePath(QStringLiteral("log"))))
-        .split(u'\n', Qt::SkipEmptyParts);
+    if (m_options.kind == Kind::Pyftpdlib)
+        return QString::fromUtf8(testfiles::read(m_dir.filePath(QStringLiteral("log"))))
+            .split(u'\n', Qt::SkipEmptyParts);
+    // vsftpd: '... CONNECT: Client "127.0.0.1"' and
+    // '... FTP command: Client "127.0.0.1", "RETR f.bin"'.
+    static const QRegularExpression command(QStringLiteral(R"re(FTP command: Client "[^"]*", "(.*)"$)re"));
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(testfiles::read(m_dir.filePath(QStringLiteral("vsftpd.log"))))
+                                   .split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.contains(QLatin1String("] CONNECT: Client ")))
+            lines << QStringLiteral("CONNECT");
+        else if (const QRegularExpressionMatch m = command.match(line); m.hasMatch())
+            lines << m.captured(1);
+    }
+    return lines;
 }

@@ -5,18 +5,27 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// A real FTP server (pyftpdlib) on 127.0.0.1 and a free port, serving a
-// temporary folder to one user. It logs every connection ("CONNECT") and
-// every command it receives ("CWD sub", "TYPE A", "RETR f.bin") to a file.
+// A real FTP server on loopback serving a temporary folder, started and
+// stopped by the test. It logs every connection ("CONNECT") and every
+// command it receives ("CWD sub", "TYPE A", "RETR f.bin").
+//
+// Pyftpdlib serves one user; by default it listens on 127.0.0.1 and a free
+// port. Vsftpd (root only) serves anonymous logins on port 21 of an address
+// of its own; it stores and returns bytes unchanged also in ASCII type.
 class FtpServer
 {
 public:
+    enum class Kind { Pyftpdlib, Vsftpd };
     struct Options
     {
+        Kind kind = Kind::Pyftpdlib;
         QString user = QStringLiteral("box");
         QString password = QStringLiteral("dbox2");
         double idleSeconds = 0; // 0: the server's default of 300 s
         QString dropOnce;       // a command on which the server once hangs up
+        // Listen on port 21 of an unused 127.x.y.z address, so clients can
+        // reach it by address alone. Needs root; vsftpd always does.
+        bool ownAddress = false;
     };
 
     FtpServer();
@@ -27,20 +36,33 @@ public:
     void stop();
     QString errorString() const { return m_error; }
 
+    QString host() const { return m_host; }
     quint16 port() const { return m_port; }
     QString user() const { return m_options.user; }
     QString password() const { return m_options.password; }
     // The served folder; "/" on the server.
     QString root() const { return m_dir.filePath(QStringLiteral("root")); }
     QString file(const QString &relative) const { return root() + u'/' + relative; }
+    // Makes a folder below the root (and its parents) that the server may
+    // write into.
+    bool makeFolder(const QString &relative) const;
 
     QStringList log() const;
     int connections() const { return int(log().count(QStringLiteral("CONNECT"))); }
 
+    static bool vsftpdAvailable();
+    // An address of 127.0.0.0/8 nothing else uses, picked at random.
+    static QString freshLoopbackAddress();
+
 private:
+    bool startPyftpdlib();
+    bool startVsftpd();
+    bool waitForListener(const QString &portFile);
+
     Options m_options;
     QTemporaryDir m_dir;
     QProcess m_process;
+    QString m_host = QStringLiteral("127.0.0.1");
     quint16 m_port = 0;
     QString m_error;
 };

@@ -1,0 +1,93 @@
+#include "transfer/logotransfers.h"
+
+#include "dialogs/shell.h"
+#include "transfer/cftp.h"
+#include "transfer/transferframe.h"
+
+#include <QFile>
+
+namespace {
+
+const QString LcdRemote = QStringLiteral("logo-lcd");
+const QString LcdTemporary = QStringLiteral("ftp-logo-lcd");
+const QString FbRemote = QStringLiteral("logo-fb");
+const QString FbWorkingFile = QStringLiteral("fbtemp.tmp");
+
+// The logos are binary: an ASCII transfer breaks them on any server that
+// converts line ends.
+constexpr int Type = cFTP::Binary;
+
+} // namespace
+
+void LCD_download(Shell &shell, const std::function<bool(const QString &path)> &load)
+{
+    TransferSteps steps;
+    steps.fileStep = [&](const QString &directory) {
+        cFTP *ftp = shell.ftp();
+        const QString local = shell.programFile(LcdTemporary);
+        if (Transfer_call([&] { return ftp->GetFile(directory + LcdRemote, local, Type); }))
+            load(local);
+        else
+            shell.showText(10108, PromptIcon::Error);
+        QFile::remove(local);
+    };
+    Transfer_run(shell, steps);
+}
+
+void LCD_upload(Shell &shell, const std::function<bool(const QString &path)> &save)
+{
+    TransferSteps steps;
+    steps.fileStep = [&](const QString &directory) {
+        cFTP *ftp = shell.ftp();
+        const QString local = shell.programFile(LcdTemporary);
+        // Nothing is sent unless this logo was written: a stale file of
+        // that name must not reach the box.
+        const bool sent = save(local)
+            && Transfer_call([&] { return ftp->PutFile(local, directory + LcdRemote, Type); });
+        if (sent)
+            shell.showText(10062, PromptIcon::None);
+        else
+            shell.showText(10061, PromptIcon::Error);
+        QFile::remove(local);
+    };
+    Transfer_run(shell, steps);
+}
+
+void FB_download(Shell &shell, const BootLogoPreview &preview)
+{
+    shell.setStatusText(shell.Text_load(10084));
+    TransferSteps steps;
+    steps.fileStep = [&](const QString &directory) {
+        cFTP *ftp = shell.ftp();
+        const QString working = shell.programFile(FbWorkingFile);
+        // The player lets go of the file before it may be replaced; the
+        // client writes beside it and renames only a complete download.
+        const QString before = preview.current();
+        preview.reset();
+        if (Transfer_call([&] { return ftp->GetFile(directory + FbRemote, working, Type); })) {
+            preview.show(working);
+        } else {
+            if (!before.isEmpty())
+                preview.show(before);
+            shell.showText(10085, PromptIcon::Error);
+        }
+    };
+    steps.beforeUnlock = [&] { shell.setStatusText(QString()); };
+    Transfer_run(shell, steps);
+}
+
+void FB_upload(Shell &shell, const BootLogoPreview &preview)
+{
+    shell.setStatusText(shell.Text_load(10086));
+    TransferSteps steps;
+    steps.fileStep = [&](const QString &directory) {
+        cFTP *ftp = shell.ftp();
+        const QString logo = preview.current();
+        if (Transfer_call([&] { return ftp->PutFile(logo, directory + FbRemote, Type); }))
+            shell.showText(10088, PromptIcon::None);
+        else
+            shell.showText(10087, PromptIcon::Error);
+    };
+    steps.beforeUnlock = [&] { shell.setStatusText(QString()); };
+    Transfer_run(shell, steps);
+}

@@ -1,0 +1,104 @@
+#include "transfer/transferframe.h"
+
+#include "dialogs/busywait.h"
+#include "dialogs/shell.h"
+#include "transfer/cftp.h"
+
+namespace {
+
+// Ends the busy state however the handler leaves.
+class BusyState
+{
+public:
+    BusyState(Shell &shell, const std::function<void()> &beforeUnlock)
+        : m_shell(shell), m_beforeUnlock(beforeUnlock)
+    {
+        m_shell.Controls_lock();
+    }
+    ~BusyState()
+    {
+        if (m_beforeUnlock)
+            m_beforeUnlock();
+        m_shell.Controls_unlock();
+    }
+    BusyState(const BusyState &) = delete;
+    BusyState &operator=(const BusyState &) = delete;
+
+private:
+    Shell &m_shell;
+    const std::function<void()> &m_beforeUnlock;
+};
+
+bool complete(const ConnectionSettings *settings, ConnectionField directory)
+{
+    if (!settings)
+        return false;
+    for (ConnectionField field : {ConnectionField::IP, directory, ConnectionField::PW, ConnectionField::UserID})
+        if (settings->field(field).isEmpty())
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool Transfer_call(const std::function<bool()> &call)
+{
+    bool result = false;
+    Busy_run([&] {
+        try {
+            result = call();
+        } catch (...) {
+            // Misuse errors of the client: the transfer just fails.
+            result = false;
+        }
+    });
+    return result;
+}
+
+QString Transfer_filter(const QString &description, const QString &pattern)
+{
+    return description + QChar(0) + pattern + QChar(0) + QChar(0);
+}
+
+void Transfer_run(Shell &shell, const TransferSteps &steps)
+{
+    const BusyState busy(shell, steps.beforeUnlock);
+
+    ConnectionSettings *settings = shell.connectionFields();
+    if (!complete(settings, steps.directory)) {
+        shell.showText(10059, PromptIcon::Error);
+        return;
+    }
+    if (steps.beforeConnect && !steps.beforeConnect())
+        return;
+
+    cFTP *ftp = shell.ftp();
+    bool connected = false;
+    if (ftp) {
+        // Read afresh: a transfer uses the fields as they stand, unsaved
+        // edits of the open dialog included.
+        const QString ip = settings->IP();
+        const QString user = settings->UserID();
+        const QString password = settings->PW();
+        connected = Transfer_call([&] {
+            if (ftp->Connected())
+                ftp->Disconnect();
+            return ftp->Connect(ip, user, password);
+        });
+    }
+    if (!connected)
+        shell.showText(10060, PromptIcon::Error);
+    if (steps.afterConnect)
+        steps.afterConnect(connected);
+    if (!connected)
+        return;
+
+    QString directory = settings->field(steps.directory);
+    if (!directory.endsWith(u'/')) {
+        directory += u'/';
+        settings->setField(steps.directory, directory);
+    }
+    if (steps.fileStep)
+        steps.fileStep(directory);
+    Transfer_call([ftp] { return ftp->Disconnect(); });
+}

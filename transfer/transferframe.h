@@ -1,0 +1,41 @@
+#pragma once
+
+#include "transfer/connectionsettings.h"
+
+#include <QString>
+
+#include <functional>
+
+class Shell;
+
+// Every transfer to or from the box runs in the same frame: the busy state,
+// the check that the settings it needs are filled in, a fresh connection
+// with the login of the settings dialog, the trailing "/" of its folder,
+// its file step, the disconnect and the end of the busy state, on every
+// path. Every call of the FTP client runs on a worker thread while the
+// window keeps painting.
+struct TransferSteps
+{
+    // The settings field that names the box folder of the transfer.
+    ConnectionField directory = ConnectionField::Path;
+    // Runs after the completeness check, before connecting; false ends the
+    // transfer without contacting the box (a cancelled file dialog).
+    std::function<bool()> beforeConnect;
+    // Runs after the connection attempt, whatever its outcome.
+    std::function<void(bool connected)> afterConnect;
+    // The file step on the open connection; directory ends with "/".
+    // The frame disconnects afterwards.
+    std::function<void(const QString &directory)> fileStep;
+    // The last thing before the busy state ends, on every path.
+    std::function<void()> beforeUnlock;
+};
+
+void Transfer_run(Shell &shell, const TransferSteps &steps);
+
+// Runs one FTP client call off the user-interface thread and waits for it
+// in a local event loop that leaves out user input. A raised error counts
+// as a failed call.
+bool Transfer_call(const std::function<bool()> &call);
+
+// A file dialog filter of one entry in the NUL-separated form.
+QString Transfer_filter(const QString &description, const QString &pattern);
