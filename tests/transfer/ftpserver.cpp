@@ -156,6 +156,15 @@ bool FtpServer::makeFolder(const QString &relative) const
     return true;
 }
 
+bool FtpServer::place(const QString &relative, const QByteArray &bytes) const
+{
+    if (!testfiles::write(file(relative), bytes))
+        return false;
+    const passwd *ftp = getpwnam("ftp");
+    return m_options.kind != Kind::Vsftpd
+        || (ftp && chown(QFile::encodeName(file(relative)).constData(), ftp->pw_uid, ftp->pw_gid) == 0);
+}
+
 bool FtpServer::start()
 {
     if (!m_dir.isValid() || !QDir(m_dir.path()).mkdir(QStringLiteral("root"))) {

@@ -46,6 +46,8 @@ public:
     // Makes a folder below the root (and its parents) that the server may
     // write into.
     bool makeFolder(const QString &relative) const;
+    // Writes a file below the root that the server may also replace.
+    bool place(const QString &relative, const QByteArray &bytes) const;
 
     QStringList log() const;
     int connections() const { return int(log().count(QStringLiteral("CONNECT"))); }

@@ -1,0 +1,508 @@
+#include "form1fixture.h"
+
+#include "bootlogo/mediaplayer.h"
+#include "lcd/lcdpicture.h"
+#include "transfer/cftp.h"
+#include "transfer/channellisttransfers.h"
+#include "transfer/connectionsettings.h"
+#include "transfer/form2.h"
+#include "../transfer/ftpserver.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QCursor>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using Kind = ScriptedPrompter::Kind;
+
+// Every byte a careless line-end conversion or text mode would touch.
+QByteArray awkwardBytes(int salt)
+{
+    QByteArray bytes("\r\n\n\r\r\nA\x1a", 8);
+    bytes += QByteArray(2, '\0') + "\xff\xfe\r" + QByteArray::number(salt) + "\n";
+    for (int i = 0; i < 256; ++i)
+        bytes += char(i);
+    return bytes + "\r\n\x1a";
+}
+
+// Listens on loopback and never accepts or answers: the kernel completes
+// each TCP connection, then nothing more happens.
+class SilentListener
+{
+public:
+    SilentListener(const QString &host, quint16 port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        inet_pton(AF_INET, host.toLatin1().constData(), &address.sin_addr);
+        socklen_t length = sizeof address;
+        if (bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) == 0 && listen(m_fd, 4) == 0
+            && getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~SilentListener() { close(m_fd); }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    quint16 m_port = 0;
+};
+
+const char *const TemporaryNames[] = {"ftp-logo-lcd", "ftp-services-xml", "ftp-bouquets-xml", "ftp-services",
+                                      "ftp-bouquets", "ftp-lcars", "ftp-transponders"};
+
+// The box folder of each settings field, as the server serves it.
+const struct { ConnectionField field; const char *folder; } Folders[] = {
+    {ConnectionField::Path, "var/tuxbox/boot"},
+    {ConnectionField::PathSettings1, "var/tuxbox/config/zapit"},
+    {ConnectionField::PathSettings2, "var/tuxbox/config/enigma"},
+    {ConnectionField::PathSettings3, "var/tuxbox/config/lcars"},
+};
+
+QString folderOf(ConnectionField field)
+{
+    for (const auto &f : Folders)
+        if (f.field == field)
+            return QString::fromLatin1(f.folder);
+    return QString();
+}
+
+// The settings field a button reads its folder from.
+ConnectionField directoryOf(int command)
+{
+    const ChannelListTransfer *row = ChannelList_row(command);
+    return row ? row->directory : ConnectionField::Path;
+}
+
+LcdLogo patternLogo(int seed)
+{
+    LcdLogo logo;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 120; ++x)
+            logo.setPixel(x, y, (x * seed + y * 7 + x * y) % 5 < 2);
+    return logo;
+}
+
+} // namespace
+
+class TransfersTest : public Form1Fixture
+{
+protected:
+    void SetUp() override
+    {
+        writeConfig();
+        start();
+        ASSERT_NE(form->ftp(), nullptr);
+        // A broken transfer fails fast here; the box's own defaults are longer.
+        cFTP::Timeouts timeouts;
+        timeouts.connectSeconds = 2;
+        timeouts.responseSeconds = 2;
+        timeouts.acceptSeconds = 2;
+        timeouts.lowSpeedSeconds = 2;
+        form->ftp()->setTimeouts(timeouts);
+    }
+
+    ConnectionSettings &settings() { return form->connectionSettings(); }
+
+    // Starts a server and fills the settings dialog with its address, login
+    // and the box's folders.
+    void serve(FtpServer::Kind kind = FtpServer::Kind::Pyftpdlib)
+    {
+        FtpServer::Options options;
+        options.kind = kind;
+        // As root on port 21 of an address of its own: the address field
+        // alone leads there, as to the box.
+        options.ownAddress = geteuid() == 0;
+        server = std::make_unique<FtpServer>(options);
+        ASSERT_TRUE(server->start()) << qPrintable(server->errorString());
+        aimAt(server->host(), server->port());
+        settings().setUserID(server->user());
+        settings().setPW(server->password());
+        for (const auto &f : Folders) {
+            ASSERT_TRUE(server->makeFolder(QString::fromLatin1(f.folder)));
+            settings().setField(f.field, u'/' + QString::fromLatin1(f.folder) + u'/');
+        }
+    }
+
+    void aimAt(const QString &host, quint16 port)
+    {
+        settings().setIP(host);
+        form->ftp()->setPort(port);
+    }
+
+    QString remoteFile(ConnectionField field, const QString &name) const
+    {
+        return server->file(folderOf(field) + u'/' + name);
+    }
+    bool putRemote(ConnectionField field, const QString &name, const QByteArray &bytes) const
+    {
+        return server->place(folderOf(field) + u'/' + name, bytes);
+    }
+
+    void click(int command) { form->command(command)->click(); }
+
+    // What every transfer ends with, whatever its outcome.
+    void expectIdle(const QString &what)
+    {
+        SCOPED_TRACE(qPrintable(what));
+        for (int n = 1; n <= 26; ++n)
+            EXPECT_TRUE(form->command(n)->isEnabled()) << "Command" << n;
+        EXPECT_TRUE(form->lcdPage()->frame1()->isEnabled());
+        EXPECT_TRUE(form->lcdPage()->frame2()->isEnabled());
+        EXPECT_TRUE(form->bootLogoPage()->frame3()->isEnabled());
+        EXPECT_TRUE(form->lcdPage()->picture1()->isEnabled());
+        EXPECT_TRUE(form->bootLogoPage()->text1()->isEnabled());
+        EXPECT_TRUE(form->bootLogoPage()->mediaPlayer1()->isEnabled());
+        EXPECT_FALSE(form->isBusy());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_FALSE(form->ftp()->Connected());
+        EXPECT_TRUE(form->bootLogoPage()->label1()->text().isEmpty());
+        for (const char *name : TemporaryNames)
+            EXPECT_FALSE(QFileInfo::exists(path(QString::fromLatin1(name)))) << name;
+    }
+
+    // The messages since the last call, as (text, icon).
+    std::vector<std::pair<QString, PromptIcon>> takeMessages()
+    {
+        std::vector<std::pair<QString, PromptIcon>> messages;
+        for (const auto &p : prompts.prompts())
+            if (p.kind == Kind::Message)
+                messages.emplace_back(p.text, p.icon);
+        prompts.clear();
+        return messages;
+    }
+
+    std::vector<std::pair<QString, PromptIcon>> one(int id, PromptIcon icon) const
+    {
+        return {{text(id), icon}};
+    }
+
+    std::unique_ptr<FtpServer> server;
+};
+
+// Both servers: pyftpdlib converts line ends in ASCII type, vsftpd does not.
+class TransferRoundTrips : public TransfersTest, public ::testing::WithParamInterface<FtpServer::Kind>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == FtpServer::Kind::Vsftpd && !FtpServer::vsftpdAvailable())
+            GTEST_SKIP() << "needs root and vsftpd";
+        TransfersTest::SetUp();
+        serve(GetParam());
+    }
+};
+
+TEST_P(TransferRoundTrips, LogoButtonsMoveTheirFilesByteForByte)
+{
+    const QString working = path("fbtemp.tmp");
+    const QStringList recentBefore = {form->recentFiles().slot(1)};
+
+    // Command12: logo-fb into the working file and the preview.
+    const QByteArray boxLogo = awkwardBytes(12);
+    ASSERT_TRUE(putRemote(ConnectionField::Path, "logo-fb", boxLogo));
+    click(12);
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(testfiles::read(working), boxLogo);
+    EXPECT_EQ(form->bootLogoPage()->currentLogo(), working);
+    expectIdle("Command12");
+
+    // Command13: the file the preview shows goes to the box.
+    const QByteArray ownLogo = awkwardBytes(13);
+    ASSERT_TRUE(testfiles::write(path("own.m1v"), ownLogo));
+    form->bootLogoPage()->Player_show(path("own.m1v"));
+    click(13);
+    EXPECT_EQ(takeMessages(), one(10088, PromptIcon::None));
+    EXPECT_EQ(testfiles::read(remoteFile(ConnectionField::Path, "logo-fb")), ownLogo);
+    expectIdle("Command13");
+
+    // Command10, then Command9: the edited logo to the box and back.
+    const LcdLogo edited = patternLogo(3);
+    form->lcdPage()->logo() = edited;
+    click(10);
+    EXPECT_EQ(takeMessages(), one(10062, PromptIcon::None));
+    EXPECT_EQ(testfiles::read(remoteFile(ConnectionField::Path, "logo-lcd")), edited.toRaw());
+    expectIdle("Command10");
+
+    form->lcdPage()->logo().clear();
+    click(9);
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_TRUE(form->lcdPage()->logo() == edited);
+    EXPECT_EQ(QStringList{form->recentFiles().slot(1)}, recentBefore) << "the temporary file entered the list";
+    expectIdle("Command9");
+
+    // Binary type for each of them.
+    const QStringList log = server->log();
+    for (const char *command : {"RETR logo-fb", "STOR logo-fb", "STOR logo-lcd", "RETR logo-lcd"}) {
+        const int at = int(log.indexOf(QString::fromLatin1(command)));
+        ASSERT_GE(at, 0) << command;
+        EXPECT_EQ(log.mid(0, at).filter(QStringLiteral("TYPE ")).last(), QStringLiteral("TYPE I")) << command;
+    }
+    EXPECT_EQ(server->connections(), 4);
+}
+
+TEST_P(TransferRoundTrips, ChannelListButtonsMoveTheirFilesByteForByte)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("chosen"));
+    for (int command = 15; command <= 26; ++command) {
+        const ChannelListTransfer &row = *ChannelList_row(command);
+        SCOPED_TRACE(command);
+        const QString name = QString::fromLatin1(row.remoteName);
+        const QByteArray bytes = awkwardBytes(command);
+        const QString local = path("chosen/" + name + QString::number(command));
+        if (row.download) {
+            ASSERT_TRUE(putRemote(row.directory, name, bytes));
+            // An older file of that name is replaced.
+            ASSERT_TRUE(testfiles::write(local, "old"));
+        } else {
+            ASSERT_TRUE(testfiles::write(local, bytes));
+        }
+        prompts.answer(local);
+        click(command);
+
+        ASSERT_EQ(prompts.prompts().size(), row.download ? 1u : 2u);
+        const ScriptedPrompter::Prompt &dialog = prompts.prompts().front();
+        EXPECT_EQ(dialog.kind, row.download ? Kind::Save : Kind::Open);
+        EXPECT_EQ(dialog.request.filters,
+                  (QList<QPair<QString, QString>>{{QString::fromUtf8(row.filterDescription),
+                                                   QString::fromUtf8(row.filterPattern)}}));
+        EXPECT_EQ(dialog.request.initialDirectory, dir.path());
+        EXPECT_TRUE(dialog.request.defaultExtension.isEmpty());
+        if (row.download) {
+            EXPECT_TRUE(takeMessages().empty());
+            EXPECT_EQ(testfiles::read(local), bytes);
+        } else {
+            EXPECT_EQ(takeMessages(), one(row.successText, PromptIcon::None));
+            EXPECT_EQ(testfiles::read(remoteFile(row.directory, name)), bytes);
+        }
+        expectIdle(QStringLiteral("Command%1").arg(command));
+    }
+    EXPECT_EQ(server->connections(), 12);
+    EXPECT_TRUE(server->log().filter(QStringLiteral("TYPE A")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, TransferRoundTrips,
+                         ::testing::Values(FtpServer::Kind::Pyftpdlib, FtpServer::Kind::Vsftpd),
+                         [](const auto &info) {
+                             return info.param == FtpServer::Kind::Vsftpd ? "vsftpd" : "pyftpdlib";
+                         });
+
+namespace {
+
+// The failure text of each of the 16 buttons.
+int failureTextOf(int command)
+{
+    switch (command) {
+    case 9: return 10108;
+    case 10: return 10061;
+    case 12: return 10085;
+    case 13: return 10087;
+    default: return ChannelList_row(command)->failureText;
+    }
+}
+
+bool asksForASource(int command)
+{
+    const ChannelListTransfer *row = ChannelList_row(command);
+    return row && !row->download;
+}
+
+const int AllButtons[] = {9, 10, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26};
+
+} // namespace
+
+class TransferFailures : public TransfersTest
+{
+protected:
+    void SetUp() override
+    {
+        TransfersTest::SetUp();
+        serve();
+        // Local state no failed transfer may change.
+        form->lcdPage()->logo() = patternLogo(5);
+        ASSERT_TRUE(testfiles::write(path("fbtemp.tmp"), "encoded logo"));
+        form->bootLogoPage()->Player_show(path("fbtemp.tmp"));
+        ASSERT_TRUE(testfiles::write(path("upload.xml"), "<channels/>"));
+    }
+
+    // Clicks, answering an upload's open dialog with a file.
+    void clickAnswering(int command)
+    {
+        if (asksForASource(command))
+            prompts.answer(path("upload.xml"));
+        click(command);
+    }
+
+    void expectLocalStateKept()
+    {
+        EXPECT_TRUE(form->lcdPage()->logo() == patternLogo(5));
+        EXPECT_EQ(testfiles::read(path("fbtemp.tmp")), "encoded logo");
+        EXPECT_EQ(form->bootLogoPage()->currentLogo(), path("fbtemp.tmp"));
+        EXPECT_EQ(testfiles::read(path("upload.xml")), "<channels/>");
+    }
+};
+
+TEST_F(TransferFailures, IncompleteSettingsContactNothing)
+{
+    for (int command : AllButtons) {
+        for (ConnectionField field : {ConnectionField::IP, ConnectionField::UserID, ConnectionField::PW,
+                                      directoryOf(command)}) {
+            SCOPED_TRACE(QStringLiteral("Command%1, field %2").arg(command).arg(int(field)).toStdString());
+            const QString kept = settings().field(field);
+            settings().setField(field, QString());
+            click(command);
+            // Not even the open dialog of an upload.
+            EXPECT_EQ(takeMessages(), one(10059, PromptIcon::Error));
+            EXPECT_TRUE(prompts.prompts().empty());
+            settings().setField(field, kept);
+            expectIdle(QStringLiteral("Command%1").arg(command));
+        }
+    }
+    EXPECT_EQ(server->connections(), 0);
+    expectLocalStateKept();
+}
+
+TEST_F(TransferFailures, ARefusedLoginChangesNothing)
+{
+    settings().setPW(QStringLiteral("wrong"));
+    // The folder gains its "/" only on an open connection.
+    settings().setPath(QStringLiteral("/var/tuxbox/boot"));
+    for (int command : AllButtons) {
+        SCOPED_TRACE(command);
+        clickAnswering(command);
+        EXPECT_EQ(takeMessages(), one(10060, PromptIcon::Error));
+        expectIdle(QStringLiteral("Command%1").arg(command));
+    }
+    EXPECT_EQ(server->connections(), 16);
+    EXPECT_TRUE(server->log().filter(QRegularExpression(QStringLiteral("^(RETR|STOR)"))).isEmpty());
+    EXPECT_EQ(settings().Path(), QStringLiteral("/var/tuxbox/boot"));
+    expectLocalStateKept();
+}
+
+TEST_F(TransferFailures, AFailedFileStepShowsTheButtonsOwnText)
+{
+    // Folders the box does not have: every download and upload fails.
+    for (const auto &f : Folders)
+        settings().setField(f.field, QStringLiteral("/missing/"));
+    for (int command : AllButtons) {
+        SCOPED_TRACE(command);
+        clickAnswering(command);
+        // A download that failed shows no save dialog.
+        EXPECT_EQ(prompts.prompts().size(), asksForASource(command) ? 2u : 1u);
+        EXPECT_EQ(takeMessages(), one(failureTextOf(command), PromptIcon::Error));
+        expectIdle(QStringLiteral("Command%1").arg(command));
+    }
+    expectLocalStateKept();
+}
+
+TEST_F(TransferFailures, ABoxThatNeverAnswersIsGivenUpInTime)
+{
+    const QString host = geteuid() == 0 ? FtpServer::freshLoopbackAddress() : QStringLiteral("127.0.0.1");
+    const SilentListener silent(host, geteuid() == 0 ? 21 : 0);
+    ASSERT_NE(silent.port(), 0);
+    aimAt(host, silent.port());
+
+    // The window keeps running its event loop while the client waits, with
+    // everything locked and the busy pointer.
+    struct Seen { bool ran = false, busy = false, locked = false, waitCursor = false; } seen;
+    QTimer probe;
+    probe.setSingleShot(true);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        seen.ran = true;
+        seen.busy = form->isBusy();
+        seen.locked = !form->command(9)->isEnabled() && !form->command(26)->isEnabled()
+            && !form->bootLogoPage()->mediaPlayer1()->isEnabled();
+        seen.waitCursor = QGuiApplication::overrideCursor()
+            && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    });
+    // A second suffices on loopback.
+    cFTP::Timeouts timeouts = form->ftp()->timeouts();
+    timeouts.responseSeconds = 1;
+    form->ftp()->setTimeouts(timeouts);
+    for (int command : {9, 12, 17}) {
+        SCOPED_TRACE(command);
+        seen = Seen();
+        probe.start(300);
+        QElapsedTimer clock;
+        clock.start();
+        clickAnswering(command);
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_EQ(takeMessages(), one(10060, PromptIcon::Error));
+        EXPECT_TRUE(seen.ran);
+        EXPECT_TRUE(seen.busy);
+        EXPECT_TRUE(seen.locked);
+        EXPECT_TRUE(seen.waitCursor);
+        expectIdle(QStringLiteral("Command%1").arg(command));
+    }
+    expectLocalStateKept();
+}
+
+TEST_F(TransferFailures, ATargetThatCannotBeWrittenIsReportedWithTheReason)
+{
+    ASSERT_TRUE(putRemote(ConnectionField::PathSettings1, "services.xml", "<services/>"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    const QString targets[] = {path("no/such/folder/services.xml"), path("folder")};
+    for (const QString &target : targets) {
+        SCOPED_TRACE(qPrintable(target));
+        prompts.answer(target);
+        click(15);
+        const auto messages = takeMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        const QString expected = text(10540).arg(QStringLiteral("services.xml"), target, QStringLiteral("@"));
+        // The system's reason stands where the "@" is.
+        const QString head = expected.section(u'@', 0, 0);
+        EXPECT_TRUE(messages[0].first.startsWith(head)) << qPrintable(messages[0].first);
+        EXPECT_GT(messages[0].first.size(), head.size());
+        EXPECT_EQ(messages[0].second, PromptIcon::Error);
+        expectIdle(target);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("no")));
+    EXPECT_TRUE(QDir(path("folder")).isEmpty());
+}
+
+TEST_F(TransferFailures, CancelledDialogsLeaveNothingBehind)
+{
+    ASSERT_TRUE(putRemote(ConnectionField::PathSettings2, "services", "services"));
+    // An upload asks first and connects only for a chosen file.
+    click(21);
+    EXPECT_EQ(server->connections(), 0);
+    // A download has fetched the file before it asks for the target.
+    click(19);
+    EXPECT_EQ(server->connections(), 1);
+    EXPECT_EQ(server->log().filter(QStringLiteral("RETR services")).size(), 1);
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 3) << "marlune.cfg, fbtemp.tmp, upload.xml";
+    expectIdle("cancelled");
+    expectLocalStateKept();
+}
+
+TEST_F(TransferFailures, AFolderWithoutItsSlashGainsIt)
+{
+    ASSERT_TRUE(putRemote(ConnectionField::Path, "logo-lcd", patternLogo(9).toRaw()));
+    ASSERT_TRUE(putRemote(ConnectionField::PathSettings3, "lcars.dvb", "lcars"));
+    settings().setPath(QStringLiteral("/var/tuxbox/boot"));
+    settings().setPathSettings3(QStringLiteral("/var/tuxbox/config/lcars"));
+    click(9);
+    EXPECT_EQ(settings().Path(), QStringLiteral("/var/tuxbox/boot/"));
+    EXPECT_TRUE(form->lcdPage()->logo() == patternLogo(9));
+    prompts.answer(path("lcars.dvb"));
+    click(23);
+    EXPECT_EQ(settings().PathSettings3(), QStringLiteral("/var/tuxbox/config/lcars/"));
+    EXPECT_EQ(testfiles::read(path("lcars.dvb")), "lcars");
+    EXPECT_TRUE(takeMessages().empty());
+    expectIdle("slash");
+}
