@@ -87,6 +87,9 @@ Form1::Form1(const Form1Setup &setup)
     connect(m_form2, &Form2::loadRequested, this, &Form1::Config_load);
     languageListeners.push_back([this] { m_form2->applyTexts(); });
     connect(menuAction(QStringLiteral("FTP_Einstellung")), &QAction::triggered, this, [this] {
+        // A running transfer reads these fields; they are not reloaded under it.
+        if (m_busy)
+            return;
         Config_load();
         m_form2->showFromMenu();
     });
@@ -360,6 +363,9 @@ void Form1::Recent_show()
 
 void Form1::mnuRecent_Click(int number)
 {
+    // The busy work owns the pages and their files until it ends.
+    if (m_busy)
+        return;
     const QString path = m_recent.slot(number);
     if (QFileInfo::exists(path))
         File_open(path);
@@ -369,6 +375,8 @@ void Form1::mnuRecent_Click(int number)
 
 void Form1::Datei_oeffnen_Click()
 {
+    if (m_busy)
+        return;
     const QString filter = QStringLiteral("Logo (*.*)") + QChar(0) + QStringLiteral("*.*") + QChar(0) + QChar(0);
     const QString path = FileBox_open(prompter(), filter, m_programDir);
     if (!path.isEmpty())
@@ -377,6 +385,11 @@ void Form1::Datei_oeffnen_Click()
 
 void Form1::chooseLanguage(int language)
 {
+    // The texts of a running transfer's messages stay in one language.
+    if (m_busy) {
+        Sprache_setzen(); // keeps the check marks on the language in force
+        return;
+    }
     m_language = language;
     Sprache_setzen();
 }

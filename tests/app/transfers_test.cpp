@@ -418,7 +418,9 @@ TEST_F(TransferFailures, ABoxThatNeverAnswersIsGivenUpInTime)
 
     // The window keeps running its event loop while the client waits, with
     // everything locked and the busy pointer.
-    struct Seen { bool ran = false, busy = false, locked = false, waitCursor = false; } seen;
+    // The menus stay open to the user but must not act on the fields, the
+    // pages or the language under a running transfer.
+    struct Seen { bool ran = false, busy = false, locked = false, waitCursor = false, menusActed = false; } seen;
     QTimer probe;
     probe.setSingleShot(true);
     QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -428,6 +430,11 @@ TEST_F(TransferFailures, ABoxThatNeverAnswersIsGivenUpInTime)
             && !form->bootLogoPage()->mediaPlayer1()->isEnabled();
         seen.waitCursor = QGuiApplication::overrideCursor()
             && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        const size_t promptsBefore = prompts.prompts().size();
+        for (const char *menu : {"FTP_Einstellung", "Sprache_English", "Datei_öffnen"})
+            form->menuAction(QString::fromUtf8(menu))->trigger();
+        seen.menusActed = form->form2()->isVisible() || form->languageOffset() != 0
+            || prompts.prompts().size() != promptsBefore;
     });
     // A second suffices on loopback.
     cFTP::Timeouts timeouts = form->ftp()->timeouts();
@@ -446,6 +453,7 @@ TEST_F(TransferFailures, ABoxThatNeverAnswersIsGivenUpInTime)
         EXPECT_TRUE(seen.busy);
         EXPECT_TRUE(seen.locked);
         EXPECT_TRUE(seen.waitCursor);
+        EXPECT_FALSE(seen.menusActed);
         expectIdle(QStringLiteral("Command%1").arg(command));
     }
     expectLocalStateKept();
