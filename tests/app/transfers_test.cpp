@@ -88,12 +88,12 @@ ConnectionField directoryOf(int command)
     return row ? row->directory : ConnectionField::Path;
 }
 
-LcdLogo patternLogo(int seed)
+LcdLogo patternLogo(int shape)
 {
     LcdLogo logo;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 120; ++x)
-            logo.setPixel(x, y, (x * seed + y * 7 + x * y) % 5 < 2);
+            logo.setPixel(x, y, (x * shape + y * 7 + x * y) % 5 < 2);
     return logo;
 }
 
