@@ -28,7 +28,7 @@ void LCD_download(Shell &shell, const std::function<bool(const QString &path)> &
         if (Transfer_call([&] { return ftp->GetFile(directory + LcdRemote, local, Type); }))
             load(local);
         else
-            shell.showText(10108, PromptIcon::Error);
+            Transfer_tell(shell, 10108, PromptIcon::Error);
         QFile::remove(local);
     };
     Transfer_run(shell, steps);
@@ -45,9 +45,9 @@ void LCD_upload(Shell &shell, const std::function<bool(const QString &path)> &sa
         const bool sent = save(local)
             && Transfer_call([&] { return ftp->PutFile(local, directory + LcdRemote, Type); });
         if (sent)
-            shell.showText(10062, PromptIcon::None);
+            Transfer_tell(shell, 10062, PromptIcon::None);
         else
-            shell.showText(10061, PromptIcon::Error);
+            Transfer_tell(shell, 10061, PromptIcon::Error);
         QFile::remove(local);
     };
     Transfer_run(shell, steps);
@@ -69,7 +69,7 @@ void FB_download(Shell &shell, const BootLogoPreview &preview)
         } else {
             if (!before.isEmpty())
                 preview.show(before);
-            shell.showText(10085, PromptIcon::Error);
+            Transfer_tell(shell, 10085, PromptIcon::Error);
         }
     };
     steps.beforeUnlock = [&] { shell.setStatusText(QString()); };
@@ -84,9 +84,9 @@ void FB_upload(Shell &shell, const BootLogoPreview &preview)
         cFTP *ftp = shell.ftp();
         const QString logo = preview.current();
         if (Transfer_call([&] { return ftp->PutFile(logo, directory + FbRemote, Type); }))
-            shell.showText(10088, PromptIcon::None);
+            Transfer_tell(shell, 10088, PromptIcon::None);
         else
-            shell.showText(10087, PromptIcon::Error);
+            Transfer_tell(shell, 10087, PromptIcon::Error);
     };
     steps.beforeUnlock = [&] { shell.setStatusText(QString()); };
     Transfer_run(shell, steps);

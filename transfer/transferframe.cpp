@@ -4,6 +4,9 @@
 #include "dialogs/shell.h"
 #include "transfer/cftp.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+
 namespace {
 
 // Ends the busy state however the handler leaves.
@@ -55,6 +58,26 @@ bool Transfer_call(const std::function<bool()> &call)
     return result;
 }
 
+void Transfer_ask(const std::function<void()> &prompt)
+{
+    const bool busyPointer = QGuiApplication::overrideCursor() != nullptr;
+    if (busyPointer)
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    prompt();
+    if (busyPointer)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void Transfer_tell(Shell &shell, const QString &text, PromptIcon icon)
+{
+    Transfer_ask([&] { shell.showMessage(text, icon); });
+}
+
+void Transfer_tell(Shell &shell, int textId, PromptIcon icon)
+{
+    Transfer_tell(shell, shell.Text_load(textId), icon);
+}
+
 QString Transfer_filter(const QString &description, const QString &pattern)
 {
     return description + QChar(0) + pattern + QChar(0) + QChar(0);
@@ -66,7 +89,7 @@ void Transfer_run(Shell &shell, const TransferSteps &steps)
 
     ConnectionSettings *settings = shell.connectionFields();
     if (!complete(settings, steps.directory)) {
-        shell.showText(10059, PromptIcon::Error);
+        Transfer_tell(shell, 10059, PromptIcon::Error);
         return;
     }
     if (steps.beforeConnect && !steps.beforeConnect())
@@ -87,7 +110,7 @@ void Transfer_run(Shell &shell, const TransferSteps &steps)
         });
     }
     if (!connected)
-        shell.showText(10060, PromptIcon::Error);
+        Transfer_tell(shell, 10060, PromptIcon::Error);
     if (steps.afterConnect)
         steps.afterConnect(connected);
     if (!connected)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/prompter.h"
 #include "transfer/connectionsettings.h"
 
 #include <QString>
@@ -36,6 +37,12 @@ void Transfer_run(Shell &shell, const TransferSteps &steps);
 // in a local event loop that leaves out user input. A raised error counts
 // as a failed call.
 bool Transfer_call(const std::function<bool()> &call);
+
+// The user is asked or told something in the middle of a transfer: the
+// dialog gets the normal pointer, the waits around it keep the busy one.
+void Transfer_ask(const std::function<void()> &prompt);
+void Transfer_tell(Shell &shell, const QString &text, PromptIcon icon);
+void Transfer_tell(Shell &shell, int textId, PromptIcon icon);
 
 // A file dialog filter of one entry in the NUL-separated form.
 QString Transfer_filter(const QString &description, const QString &pattern);
