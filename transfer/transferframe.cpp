@@ -109,12 +109,10 @@ void Transfer_run(Shell &shell, const TransferSteps &steps)
             return ftp->Connect(ip, user, password);
         });
     }
-    if (!connected)
+    if (!connected) {
         Transfer_tell(shell, 10060, PromptIcon::Error);
-    if (steps.afterConnect)
-        steps.afterConnect(connected);
-    if (!connected)
         return;
+    }
 
     QString directory = settings->field(steps.directory);
     if (!directory.endsWith(u'/')) {

@@ -22,8 +22,6 @@ struct TransferSteps
     // Runs after the completeness check, before connecting; false ends the
     // transfer without contacting the box (a cancelled file dialog).
     std::function<bool()> beforeConnect;
-    // Runs after the connection attempt, whatever its outcome.
-    std::function<void(bool connected)> afterConnect;
     // The file step on the open connection; directory ends with "/".
     // The frame disconnects afterwards.
     std::function<void(const QString &directory)> fileStep;
