@@ -1,7 +1,16 @@
+# The tools' readers of outside bytes, each a plain function over bytes, so
+# tests and fuzz targets call the very code the tools run.
+add_library(tool_parsers STATIC
+    bmp2jpg/bitmapheader.cpp bmp2jpg/bitmapheader.h
+    mpeg2enc/parameterfile.cpp mpeg2enc/parameterfile.h
+    mpeg2enc/pnmfile.cpp mpeg2enc/pnmfile.h)
+target_include_directories(tool_parsers PUBLIC "${CMAKE_SOURCE_DIR}")
+set_target_properties(tool_parsers PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+
 # bmp2jpg: Windows bitmap to baseline JPEG, "bmp2jpg -Q100 INPUT OUTPUT".
 add_executable(bmp2jpg bmp2jpg/main.cpp bmp2jpg/jpegwriter.cpp bmp2jpg/jpegwriter.h)
 target_include_directories(bmp2jpg PRIVATE "${CMAKE_SOURCE_DIR}")
-target_link_libraries(bmp2jpg PRIVATE Qt6::Gui JPEG::JPEG FreeImage::FreeImage)
+target_link_libraries(bmp2jpg PRIVATE tool_parsers Qt6::Gui JPEG::JPEG FreeImage::FreeImage)
 set_target_properties(bmp2jpg PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${MARLUNE_PROGRAM_DIR}")
 
 # mpeg2enc: parameter file and portable pixmaps to an intra-coded MPEG-1
@@ -10,12 +19,10 @@ set_target_properties(bmp2jpg PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${MARLUNE_PRO
 add_executable(mpeg2enc
     mpeg2enc/main.cpp
     mpeg2enc/intraencoder.cpp mpeg2enc/intraencoder.h
-    mpeg2enc/picturecoder.cpp mpeg2enc/picturecoder.h
-    mpeg2enc/parameterfile.cpp mpeg2enc/parameterfile.h
-    mpeg2enc/pnmfile.cpp mpeg2enc/pnmfile.h)
+    mpeg2enc/picturecoder.cpp mpeg2enc/picturecoder.h)
 target_include_directories(mpeg2enc PRIVATE "${CMAKE_SOURCE_DIR}")
 find_package(Threads REQUIRED)
-target_link_libraries(mpeg2enc PRIVATE PkgConfig::FFMPEG Threads::Threads)
+target_link_libraries(mpeg2enc PRIVATE tool_parsers PkgConfig::FFMPEG Threads::Threads)
 set_target_properties(mpeg2enc PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${MARLUNE_PROGRAM_DIR}"
     AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)

@@ -64,16 +64,17 @@ void download(Shell &shell, const ChannelListTransfer &row)
         const QString remote = directory + QString::fromUtf8(row.remoteName);
         const QString temporary = shell.programDir() + QString::fromUtf8(row.temporaryName);
         if (!Transfer_call([&] { return ftp->GetFile(remote, temporary, Type); })) {
-            shell.showText(row.failureText, PromptIcon::Error);
+            Transfer_tell(shell, row.failureText, PromptIcon::Error);
             QFile::remove(temporary);
             return;
         }
-        const QString target = FileBox_save(shell.prompter(), filterOf(row), QString(), shell.programDir());
+        QString target;
+        Transfer_ask([&] { target = FileBox_save(shell.prompter(), filterOf(row), QString(), shell.programDir()); });
         if (!target.isEmpty()) {
             QString reason;
             if (!copyWhole(temporary, target, &reason))
-                shell.showMessage(shell.Text_load(10540).arg(QString::fromUtf8(row.remoteName), target, reason),
-                                  PromptIcon::Error);
+                Transfer_tell(shell, shell.Text_load(10540).arg(QString::fromUtf8(row.remoteName), target, reason),
+                              PromptIcon::Error);
         }
         QFile::remove(temporary);
     };
@@ -86,7 +87,7 @@ void upload(Shell &shell, const ChannelListTransfer &row)
     TransferSteps steps;
     steps.directory = row.directory;
     steps.beforeConnect = [&] {
-        source = FileBox_open(shell.prompter(), filterOf(row), shell.programDir());
+        Transfer_ask([&] { source = FileBox_open(shell.prompter(), filterOf(row), shell.programDir()); });
         return !source.isEmpty();
     };
     steps.fileStep = [&](const QString &directory) {
@@ -94,13 +95,13 @@ void upload(Shell &shell, const ChannelListTransfer &row)
         const QString remote = directory + QString::fromUtf8(row.remoteName);
         switch (Transfer_upload(ftp, source, remote, Type)) {
         case UploadResult::Arrived:
-            shell.showText(row.successText, PromptIcon::None);
+            Transfer_tell(shell, row.successText, PromptIcon::None);
             break;
         case UploadResult::Altered:
             Transfer_report_altered(shell, QString::fromUtf8(row.remoteName));
             break;
         case UploadResult::Failed:
-            shell.showText(row.failureText, PromptIcon::Error);
+            Transfer_tell(shell, row.failureText, PromptIcon::Error);
             break;
         }
     };

@@ -29,7 +29,7 @@ void LCD_download(Shell &shell, const std::function<bool(const QString &path)> &
         if (Transfer_call([&] { return ftp->GetFile(directory + LcdRemote, local, Type); }))
             load(local);
         else
-            shell.showText(10108, PromptIcon::Error);
+            Transfer_tell(shell, 10108, PromptIcon::Error);
         QFile::remove(local);
     };
     Transfer_run(shell, steps);
@@ -46,11 +46,11 @@ void LCD_upload(Shell &shell, const std::function<bool(const QString &path)> &sa
         const UploadResult sent =
             save(local) ? Transfer_upload(ftp, local, directory + LcdRemote, Type) : UploadResult::Failed;
         if (sent == UploadResult::Arrived)
-            shell.showText(10062, PromptIcon::None);
+            Transfer_tell(shell, 10062, PromptIcon::None);
         else if (sent == UploadResult::Altered)
             Transfer_report_altered(shell, LcdRemote);
         else
-            shell.showText(10061, PromptIcon::Error);
+            Transfer_tell(shell, 10061, PromptIcon::Error);
         QFile::remove(local);
     };
     Transfer_run(shell, steps);
@@ -72,7 +72,7 @@ void FB_download(Shell &shell, const BootLogoPreview &preview)
         } else {
             if (!before.isEmpty())
                 preview.show(before);
-            shell.showText(10085, PromptIcon::Error);
+            Transfer_tell(shell, 10085, PromptIcon::Error);
         }
     };
     steps.beforeUnlock = [&] { shell.setStatusText(QString()); };
@@ -92,23 +92,23 @@ void FB_upload(Shell &shell, const BootLogoPreview &preview)
         const BoxReadyCheck check = BootLogo_check(logo);
         if (check.boxReady())
             return true;
-        return shell.prompter().question(shell.title(),
-                                         shell.Text_load(10578).replace(QLatin1String("%1"),
-                                                                        BoxReady_describe(check, shell)),
-                                         PromptIcon::Question);
+        const QString text = shell.Text_load(10578).replace(QLatin1String("%1"), BoxReady_describe(check, shell));
+        bool send = false;
+        Transfer_ask([&] { send = shell.prompter().question(shell.title(), text, PromptIcon::Question); });
+        return send;
     };
     steps.fileStep = [&](const QString &directory) {
         cFTP *ftp = shell.ftp();
         const QString logo = preview.current();
         switch (Transfer_upload(ftp, logo, directory + FbRemote, Type)) {
         case UploadResult::Arrived:
-            shell.showText(10088, PromptIcon::None);
+            Transfer_tell(shell, 10088, PromptIcon::None);
             break;
         case UploadResult::Altered:
             Transfer_report_altered(shell, FbRemote);
             break;
         case UploadResult::Failed:
-            shell.showText(10087, PromptIcon::Error);
+            Transfer_tell(shell, 10087, PromptIcon::Error);
             break;
         }
     };

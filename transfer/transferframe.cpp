@@ -5,6 +5,9 @@
 #include "dialogs/shell.h"
 #include "transfer/cftp.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+
 namespace {
 
 // Ends the busy state however the handler leaves.
@@ -56,6 +59,26 @@ bool Transfer_call(const std::function<bool()> &call)
     return result;
 }
 
+void Transfer_ask(const std::function<void()> &prompt)
+{
+    const bool busyPointer = QGuiApplication::overrideCursor() != nullptr;
+    if (busyPointer)
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    prompt();
+    if (busyPointer)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void Transfer_tell(Shell &shell, const QString &text, PromptIcon icon)
+{
+    Transfer_ask([&] { shell.showMessage(text, icon); });
+}
+
+void Transfer_tell(Shell &shell, int textId, PromptIcon icon)
+{
+    Transfer_tell(shell, shell.Text_load(textId), icon);
+}
+
 UploadResult Transfer_upload(cFTP *ftp, const QString &local, const QString &remote, int transferType)
 {
     if (!Transfer_call([&] { return ftp->PutFile(local, remote, transferType); }))
@@ -71,7 +94,7 @@ UploadResult Transfer_upload(cFTP *ftp, const QString &local, const QString &rem
 
 void Transfer_report_altered(Shell &shell, const QString &remoteName)
 {
-    shell.showMessage(shell.Text_load(10579).replace(QLatin1String("%1"), remoteName), PromptIcon::Error);
+    Transfer_tell(shell, shell.Text_load(10579).replace(QLatin1String("%1"), remoteName), PromptIcon::Error);
 }
 
 QString Transfer_filter(const QString &description, const QString &pattern)
@@ -85,7 +108,7 @@ void Transfer_run(Shell &shell, const TransferSteps &steps)
 
     ConnectionSettings *settings = shell.connectionFields();
     if (!complete(settings, steps.directory)) {
-        shell.showText(10059, PromptIcon::Error);
+        Transfer_tell(shell, 10059, PromptIcon::Error);
         return;
     }
     if (steps.beforeConnect && !steps.beforeConnect())
@@ -105,12 +128,10 @@ void Transfer_run(Shell &shell, const TransferSteps &steps)
             return ftp->Connect(ip, user, password);
         });
     }
-    if (!connected)
-        shell.showText(10060, PromptIcon::Error);
-    if (steps.afterConnect)
-        steps.afterConnect(connected);
-    if (!connected)
+    if (!connected) {
+        Transfer_tell(shell, 10060, PromptIcon::Error);
         return;
+    }
 
     QString directory = settings->field(steps.directory);
     if (!directory.endsWith(u'/')) {

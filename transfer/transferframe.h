@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/prompter.h"
 #include "transfer/connectionsettings.h"
 
 #include <QString>
@@ -22,8 +23,6 @@ struct TransferSteps
     // Runs after the completeness check, before connecting; false ends the
     // transfer without contacting the box (a cancelled file dialog).
     std::function<bool()> beforeConnect;
-    // Runs after the connection attempt, whatever its outcome.
-    std::function<void(bool connected)> afterConnect;
     // The file step on the open connection; directory ends with "/".
     // The frame disconnects afterwards.
     std::function<void(const QString &directory)> fileStep;
@@ -37,6 +36,12 @@ void Transfer_run(Shell &shell, const TransferSteps &steps);
 // in a local event loop that leaves out user input. A raised error counts
 // as a failed call.
 bool Transfer_call(const std::function<bool()> &call);
+
+// The user is asked or told something in the middle of a transfer: the
+// dialog gets the normal pointer, the waits around it keep the busy one.
+void Transfer_ask(const std::function<void()> &prompt);
+void Transfer_tell(Shell &shell, const QString &text, PromptIcon icon);
+void Transfer_tell(Shell &shell, int textId, PromptIcon icon);
 
 // An upload that the server accepted is read back over the same connection
 // and compared byte for byte: only then has it arrived.

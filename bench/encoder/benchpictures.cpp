@@ -125,6 +125,21 @@ QImage textPage()
     return image;
 }
 
+// The photo under heavy sensor noise, as from a dark scene or an old scan:
+// more detail than the lower budgets hold, though not pure noise.
+QImage grainy()
+{
+    QImage image = photo();
+    std::mt19937 random(99);
+    std::normal_distribution<double> grain(0.0, 24.0);
+    for (int y = 0; y < kHeight; ++y) {
+        uchar *row = image.scanLine(y);
+        for (int i = 0; i < kWidth * 3; ++i)
+            row[i] = uchar(std::clamp(row[i] + grain(random), 0.0, 255.0));
+    }
+    return image;
+}
+
 QImage noise()
 {
     std::mt19937 random(7);
@@ -145,6 +160,7 @@ QList<BenchPicture> benchPictures()
         {QStringLiteral("photo"), photo()},
         {QStringLiteral("logo"), flatLogo()},
         {QStringLiteral("text"), textPage()},
+        {QStringLiteral("grainy"), grainy()},
         {QStringLiteral("noise"), noise()},
     };
 }

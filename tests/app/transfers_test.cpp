@@ -528,6 +528,29 @@ TEST_F(TransferFailures, AFolderWithoutItsSlashGainsIt)
     expectIdle("slash");
 }
 
+TEST_F(TransferFailures, ACloseRequestWaitsUntilTheTransferHasEnded)
+{
+    const SilentListener silent(QStringLiteral("127.0.0.1"), 0);
+    ASSERT_NE(silent.port(), 0);
+    aimAt(QStringLiteral("127.0.0.1"), silent.port());
+    cFTP::Timeouts timeouts = form->ftp()->timeouts();
+    timeouts.responseSeconds = 1;
+    form->ftp()->setTimeouts(timeouts);
+
+    bool closedDuring = true;
+    QTimer::singleShot(300, form.get(), [&] {
+        form->close();
+        closedDuring = !form->isVisible();
+    });
+    click(12);
+    EXPECT_FALSE(closedDuring);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(takeMessages(), one(10060, PromptIcon::Error));
+    // Once the handler has returned, the window closes as asked.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+}
+
 class UploadChecks : public TransfersTest
 {
 };

@@ -1,5 +1,7 @@
 // Writes small valid inputs for every fuzz target, so each run starts from
 // files the readers accept: fuzz_corpus OUTDIR makes OUTDIR/TARGET/...
+#include "bootlogo/parfile.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -63,6 +65,33 @@ int main(int argc, char **argv)
             ok = put(dir, QLatin1String(p.name), p.bytes) && ok;
     }
     ok = put(out + QStringLiteral("/lcdload_fuzz"), QStringLiteral("logo-lcd"), raw) && ok;
+    for (const auto &p : pictures)
+        ok = put(out + QStringLiteral("/tesselbitmap_fuzz"), QLatin1String(p.name), p.bytes) && ok;
+
+    // A palette of grey steps and a RAW picture of stripes through it.
+    QByteArray pair(1, '\xF1');
+    for (int i = 0; i < 256; ++i)
+        pair += QByteArray(3, char(i));
+    pair += QByteArray("Ð@ÿ", 5);
+    for (int i = 0; i < 720 * 576; ++i)
+        pair += char(i % 720 / 3);
+    ok = put(out + QStringLiteral("/tesselpair_fuzz"), QStringLiteral("stripes"), pair) && ok;
+    ok = put(out + QStringLiteral("/tesselpair_fuzz"), QStringLiteral("short"), pair.left(800)) && ok;
+
+    // The encoder tools' inputs: the parameter file the program writes, a
+    // portable pixmap and the bitmaps above.
+    const QString tools = out + QStringLiteral("/toolparsers_fuzz");
+    QByteArray parameters;
+    for (const QString &line : Parfile_lines(QStringLiteral("10000000.0"), QStringLiteral("720"), QStringLiteral("576")))
+        parameters += line.toLatin1() + "\r\n";
+    ok = put(tools, QStringLiteral("mpeg-1.par"), parameters) && ok;
+    QByteArray pixmap = "P6\n# logo\n32 16\n255\n";
+    for (int i = 0; i < 32 * 16; ++i)
+        pixmap += QByteArray(3, char(i * 7));
+    ok = put(tools, QStringLiteral("logo0.ppm"), pixmap) && ok;
+    for (const auto &p : pictures)
+        if (QByteArray(p.name).endsWith(".bmp"))
+            ok = put(tools, QLatin1String(p.name), p.bytes) && ok;
 
     const QByteArray config = "[Marlune]\r\nIP=192.168.0.23\r\nUserID=root\r\nPW=\r\nPath=/var/tuxbox/boot/\r\n"
                               "PathSettings1=/var/tuxbox/config/zapit/\r\nPathSettings2=/var/tuxbox/config/enigma/\r\n"

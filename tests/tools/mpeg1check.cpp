@@ -5,7 +5,13 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cinttypes>
+extern "C" {
+#include <mpeg2dec/mpeg2.h>
+}
+
 #include <cmath>
+#include <cstdlib>
 
 namespace mpeg1check {
 
@@ -82,6 +88,17 @@ int firstSliceQuantiser(const QByteArray &stream)
     return -1;
 }
 
+QList<Slice> slices(const QByteArray &stream)
+{
+    QList<Slice> found;
+    for (qsizetype i = 0; i + 4 < stream.size(); ++i) {
+        const int code = uchar(stream[i + 3]);
+        if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1 && code >= 0x01 && code <= 0xAF)
+            found.append({code, int(bits(stream, (i + 4) * 8, 5))});
+    }
+    return found;
+}
+
 qsizetype pictureBytes(const QByteArray &stream)
 {
     const qsizetype start = findCode(stream, 0xB3);
@@ -122,6 +139,14 @@ Picture decode(const QByteArray &stream)
             picture.luma = QImage(w, h, QImage::Format_Grayscale8);
             for (int y = 0; y < h; ++y)
                 memcpy(picture.luma.scanLine(y), frame->data[0] + y * frame->linesize[0], size_t(w));
+            const int cw = (w + 1) / 2;
+            const int ch = (h + 1) / 2;
+            picture.cb = QImage(cw, ch, QImage::Format_Grayscale8);
+            picture.cr = QImage(cw, ch, QImage::Format_Grayscale8);
+            for (int y = 0; y < ch; ++y) {
+                memcpy(picture.cb.scanLine(y), frame->data[1] + y * frame->linesize[1], size_t(cw));
+                memcpy(picture.cr.scanLine(y), frame->data[2] + y * frame->linesize[2], size_t(cw));
+            }
             SwsContext *sws = sws_getContext(w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_RGB24,
                                              SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
                                              nullptr, nullptr);
@@ -164,6 +189,73 @@ Picture decode(const QByteArray &stream)
     av_packet_free(&packet);
     av_frame_free(&frame);
     return picture;
+}
+
+Picture decodeWithLibmpeg2(const QByteArray &stream)
+{
+    Picture picture;
+    mpeg2dec_t *decoder = mpeg2_init();
+    if (!decoder)
+        return picture;
+    const mpeg2_info_t *info = mpeg2_info(decoder);
+    const uint8_t *data = reinterpret_cast<const uint8_t *>(stream.constData());
+    bool fed = false;
+    bool done = false;
+    while (!done) {
+        const mpeg2_state_t state = mpeg2_parse(decoder);
+        switch (state) {
+        case STATE_BUFFER:
+            if (fed) {
+                done = true;   // all of it parsed without a picture
+            } else {
+                mpeg2_buffer(decoder, const_cast<uint8_t *>(data), const_cast<uint8_t *>(data) + stream.size());
+                fed = true;
+            }
+            break;
+        case STATE_SLICE:
+        case STATE_END:
+        case STATE_INVALID_END:
+            if (info->display_fbuf && info->sequence && picture.luma.isNull()) {
+                const int w = int(info->sequence->width);
+                const int h = int(info->sequence->height);
+                const int cw = int(info->sequence->chroma_width);
+                const int ch = int(info->sequence->chroma_height);
+                picture.luma = QImage(w, h, QImage::Format_Grayscale8);
+                picture.cb = QImage(cw, ch, QImage::Format_Grayscale8);
+                picture.cr = QImage(cw, ch, QImage::Format_Grayscale8);
+                for (int y = 0; y < h; ++y)
+                    memcpy(picture.luma.scanLine(y), info->display_fbuf->buf[0] + size_t(y) * w, size_t(w));
+                for (int y = 0; y < ch; ++y) {
+                    memcpy(picture.cb.scanLine(y), info->display_fbuf->buf[1] + size_t(y) * cw, size_t(cw));
+                    memcpy(picture.cr.scanLine(y), info->display_fbuf->buf[2] + size_t(y) * cw, size_t(cw));
+                }
+                done = true;
+            }
+            if (state != STATE_SLICE)
+                done = true;
+            break;
+        case STATE_INVALID:
+        default:
+            break;
+        }
+    }
+    mpeg2_close(decoder);
+    return picture;
+}
+
+int largestDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull() || a.format() != b.format())
+        return -1;
+    int largest = 0;
+    const int bytes = a.width() * (a.depth() / 8);
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar *p = a.constScanLine(y);
+        const uchar *q = b.constScanLine(y);
+        for (int x = 0; x < bytes; ++x)
+            largest = std::max(largest, std::abs(int(p[x]) - int(q[x])));
+    }
+    return largest;
 }
 
 double psnr(const QImage &a, const QImage &b)

@@ -6,8 +6,9 @@
 #include <QStringList>
 
 // Looks into MPEG-1 video streams made by mpeg2enc: header fields, start
-// codes, the coded quantiser, and the decoded picture (with libavcodec,
-// independently of the encoder's own code).
+// codes, the coded quantisers, and the decoded picture, with libavcodec
+// and with libmpeg2, a second decoder that shares no code with the
+// encoder's library.
 namespace mpeg1check {
 
 struct SequenceHeader
@@ -29,17 +30,31 @@ bool sequenceHeader(const QByteArray &stream, SequenceHeader &header);
 QStringList groupTimeCodes(const QByteArray &stream);
 // The quantiser scale of the first slice, or -1.
 int firstSliceQuantiser(const QByteArray &stream);
+struct Slice
+{
+    int code;        // slice start code, 0x01 to 0xAF: the macroblock row + 1
+    int quantiser;   // quantiser_scale of its header
+};
+// Every slice of the stream, in stream order.
+QList<Slice> slices(const QByteArray &stream);
 // Bytes from the first sequence header up to the end code, the end code
 // itself left out: what a picture costs.
 qsizetype pictureBytes(const QByteArray &stream);
 
 struct Picture
 {
-    QImage rgb;    // Format_RGB888
+    QImage rgb;    // Format_RGB888 (libavcodec only)
     QImage luma;   // Format_Grayscale8, the decoded Y plane
+    QImage cb;     // Format_Grayscale8, the decoded chroma planes
+    QImage cr;
 };
 // The first decoded picture; null images when nothing decodes.
 Picture decode(const QByteArray &stream);
+// The same with libmpeg2: the planes only.
+Picture decodeWithLibmpeg2(const QByteArray &stream);
+// The largest difference of a sample between two planes of one size; -1
+// when the sizes differ.
+int largestDifference(const QImage &a, const QImage &b);
 
 // PSNR in dB over the RGB samples of two pictures of one size (99 when
 // they are equal), and over luma, with the source's luma by BT.601.

@@ -9,10 +9,16 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <climits>
 
 namespace {
 
@@ -23,11 +29,21 @@ struct ToolRun
     QString err;
 };
 
-ToolRun runTool(const QString &name, const QStringList &arguments, const QString &folder)
+// fileSizeLimit > 0: run under that limit of the file size, in bytes (a
+// multiple of 512), as on a full disk.
+ToolRun runTool(const QString &name, const QStringList &arguments, const QString &folder, int fileSizeLimit = 0)
 {
     QProcess process;
     process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(MARLUNE_PROGRAM_DIR "/") + name, arguments);
+    const QString program = QStringLiteral(MARLUNE_PROGRAM_DIR "/") + name;
+    if (fileSizeLimit > 0) {
+        process.start(QStringLiteral("/bin/sh"),
+                      QStringList{"-c", QStringLiteral("ulimit -f %1 && exec \"$0\" \"$@\"").arg(fileSizeLimit / 512),
+                                  program}
+                          + arguments);
+    } else {
+        process.start(program, arguments);
+    }
     ToolRun run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return run;
@@ -70,7 +86,7 @@ struct Refusal
 {
     const char *name;
     QByteArray par;          // empty: no parameter file
-    QByteArray picture;      // written as logo0.ppm unless empty
+    QByteArray picture;      // written as logo0.ppm unless null
     const char *message;     // part of the message on stderr
 };
 
@@ -100,7 +116,8 @@ TEST_F(Mpeg2enc, RefusesBadInputWithAMessageAndNoOutput)
         {"other input format", withLine(good, 7, "1"), picture, "line 7"},
         {"no bit rate", withLine(good, 19, "fast"), picture, "line 19"},
         {"unsafe name pattern", withLine(good, 2, "logo%s"), picture, "line 2"},
-        {"missing picture", good, {}, "logo0.ppm"},
+        {"missing picture", good, {}, "logo0.ppm: No such file"},
+        {"empty picture", good, "", "logo0.ppm: the file is empty"},
         {"not a pixmap", good, "GIF89a not a pixmap", "not a binary portable pixmap"},
         {"pixmap cut short", good, picture.left(5000), "ends early"},
         {"other picture size", good, ppm(testpictures::logo().scaled(352, 288)), "asks for 720 x 576"},
@@ -112,7 +129,7 @@ TEST_F(Mpeg2enc, RefusesBadInputWithAMessageAndNoOutput)
         if (!c.par.isEmpty()) {
             ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), c.par));
         }
-        if (!c.picture.isEmpty()) {
+        if (!c.picture.isNull()) {
             ASSERT_TRUE(testfiles::write(path("logo0.ppm"), c.picture));
         }
         const ToolRun run = encode();
@@ -168,13 +185,20 @@ TEST_F(Mpeg2enc, WritesOneIntraPictureWithTheFilesHeaderFields)
         EXPECT_EQ(h.bitRateField, c.bitRateField);
         EXPECT_EQ(h.vbvBufferSize, 20);
         EXPECT_EQ(h.constrained, 0);
-        // Sequence header, group of pictures, one picture, its slices, end.
-        const QList<int> codes = mpeg1check::startCodes(stream);
-        ASSERT_GE(codes.size(), 5);
-        EXPECT_EQ(codes.count(0xB3), 1);
-        EXPECT_EQ(codes.count(0xB8), 1);
-        EXPECT_EQ(codes.count(0x00), 1);
-        EXPECT_EQ(codes.mid(0, 3), (QList<int>{0xB3, 0xB8, 0x00}));
+        // Sequence header, group of pictures, one picture, one slice for
+        // each of the 36 macroblock rows in order, each with a quantiser,
+        // end.
+        QList<int> expected = {0xB3, 0xB8, 0x00};
+        for (int row = 1; row <= 36; ++row)
+            expected << row;
+        expected << 0xB7;
+        EXPECT_EQ(mpeg1check::startCodes(stream), expected);
+        const QList<mpeg1check::Slice> slices = mpeg1check::slices(stream);
+        ASSERT_EQ(slices.size(), 36);
+        for (const mpeg1check::Slice &slice : slices) {
+            EXPECT_GE(slice.quantiser, 2) << "slice " << slice.code;
+            EXPECT_LE(slice.quantiser, 31) << "slice " << slice.code;
+        }
         EXPECT_TRUE(stream.endsWith(QByteArray::fromHex("000001B7")));
 
         const mpeg1check::Picture decoded = mpeg1check::decode(stream);
@@ -209,7 +233,30 @@ TEST_F(Mpeg2enc, CodesEveryFrameWithItsOwnPictureAndTimeCode)
 
 // ---- mpeg2enc: the byte budget ----
 
-TEST_F(Mpeg2enc, KeepsEachPictureWithinItsByteBudget)
+// Both decoders give the same planes, within the rounding their inverse
+// DCTs may differ by.
+void expectSameInBothDecoders(const QByteArray &stream, const mpeg1check::Picture &first)
+{
+    const mpeg1check::Picture second = mpeg1check::decodeWithLibmpeg2(stream);
+    ASSERT_FALSE(first.luma.isNull());
+    ASSERT_FALSE(second.luma.isNull()) << "libmpeg2 decodes nothing";
+    const int luma = mpeg1check::largestDifference(first.luma, second.luma);
+    const int cb = mpeg1check::largestDifference(first.cb, second.cb);
+    const int cr = mpeg1check::largestDifference(first.cr, second.cr);
+    EXPECT_TRUE(luma >= 0 && luma <= 2) << "luma differs by " << luma;
+    EXPECT_TRUE(cb >= 0 && cb <= 2) << "Cb differs by " << cb;
+    EXPECT_TRUE(cr >= 0 && cr <= 2) << "Cr differs by " << cr;
+}
+
+QSet<int> quantisers(const QByteArray &stream)
+{
+    QSet<int> found;
+    for (const mpeg1check::Slice &slice : mpeg1check::slices(stream))
+        found.insert(slice.quantiser);
+    return found;
+}
+
+TEST_F(Mpeg2enc, FillsTheByteBudgetOfEveryPictureAtEveryRate)
 {
     struct Picture
     {
@@ -219,24 +266,156 @@ TEST_F(Mpeg2enc, KeepsEachPictureWithinItsByteBudget)
     const Picture pictures[] = {{"logo", testpictures::logo()}, {"noise", testpictures::noise()}};
     for (const Picture &picture : pictures) {
         ASSERT_TRUE(testfiles::write(path("logo0.ppm"), ppm(picture.image)));
-        for (const char *rate : {"2500000", "10000000", "20000000"}) {
+        for (const char *rate : {"2500000", "5000000", "10000000", "20000000"}) {
             SCOPED_TRACE(std::string(picture.name) + " at " + rate);
             ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), parameterFile(QString::fromLatin1(rate))));
-            ASSERT_EQ(encode().exitCode, 0);
+            const ToolRun run = encode();
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_EQ(run.err, QString()) << "within the budget, nothing to warn of";
             const QByteArray stream = output();
             const qsizetype budget = QByteArray(rate).toLongLong() / 25 / 8;
             const qsizetype bytes = mpeg1check::pictureBytes(stream);
-            const int quantiser = mpeg1check::firstSliceQuantiser(stream);
-            ASSERT_GE(quantiser, 2);
-            ASSERT_LE(quantiser, 31);
-            if (bytes > budget) {
-                EXPECT_EQ(quantiser, 31) << bytes << " bytes";
-            } else if (quantiser > 2) {
-                // The finest quantiser that fits leaves little of the
-                // budget, unless the finest of all was reached.
-                EXPECT_GT(bytes, budget * 3 / 4) << "quantiser " << quantiser;
+            EXPECT_LE(bytes, budget);
+            // Just under it, unless every row has the finest quantiser.
+            if (quantisers(stream) != QSet<int>{2}) {
+                EXPECT_GT(bytes, budget * 97 / 100);
+            }
+            EXPECT_EQ(mpeg1check::slices(stream).size(), 36);
+            const mpeg1check::Picture decoded = mpeg1check::decode(stream);
+            expectSameInBothDecoders(stream, decoded);
+            if (QByteArray(picture.name) == "logo") {
+                EXPECT_GT(mpeg1check::psnr(picture.image, decoded.rgb), 30.0);
             }
         }
+    }
+}
+
+TEST_F(Mpeg2enc, MixesQuantisersAcrossRowsIntoOneDecodablePicture)
+{
+    // At 2.5 Mbit/s the logo's budget falls between two whole steps.
+    const QImage source = testpictures::logo();
+    ASSERT_TRUE(testfiles::write(path("logo0.ppm"), ppm(source)));
+    ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), parameterFile(QStringLiteral("2500000"))));
+    ASSERT_EQ(encode().exitCode, 0);
+    const QByteArray stream = output();
+    const QSet<int> used = quantisers(stream);
+    ASSERT_GE(used.size(), 2) << "one quantiser for all rows";
+    const mpeg1check::Picture decoded = mpeg1check::decode(stream);
+    expectSameInBothDecoders(stream, decoded);
+    EXPECT_GT(mpeg1check::psnr(source, decoded.rgb), 30.0);
+    // Every row decodes near its source: no row was lost to a bad slice.
+    const QImage sourceLuma = source.convertToFormat(QImage::Format_Grayscale8);
+    for (int row = 0; row < 36; ++row) {
+        const QRect band(0, 16 * row, 720, 16);
+        EXPECT_GT(mpeg1check::psnr(sourceLuma.copy(band), decoded.luma.copy(band)), 25.0) << "row " << row;
+    }
+}
+
+TEST_F(Mpeg2enc, ExceedsOnlyWhatDcAloneNeedsAndSaysSo)
+{
+    // 100000 bit/s leaves 500 bytes, less than DC alone takes.
+    ASSERT_TRUE(testfiles::write(path("logo0.ppm"), ppm(testpictures::noise())));
+    ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), withLine(parameterFile(QStringLiteral("10000000")), 19, "100000.0")));
+    const ToolRun run = encode();
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("over the budget of 500 bytes even with DC alone")) << run.err.toStdString();
+    const QByteArray stream = output();
+    // DC alone: a flat 8 x 8 block wherever the decoder looks.
+    const mpeg1check::Picture decoded = mpeg1check::decode(stream);
+    expectSameInBothDecoders(stream, decoded);
+    ASSERT_FALSE(decoded.luma.isNull());
+    for (int y = 0; y < 576; y += 8) {
+        for (int x = 0; x < 720; x += 8) {
+            const QImage block = decoded.luma.copy(x, y, 8, 8);
+            QImage same = block;
+            same.fill(block.pixelColor(0, 0));
+            ASSERT_LE(mpeg1check::largestDifference(block, same), 1) << "block at " << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(Mpeg2enc, AFlatPictureDoesNotGrowWithTheBudget)
+{
+    QImage flat(720, 576, QImage::Format_RGB888);
+    flat.fill(QColor(40, 90, 160));
+    ASSERT_TRUE(testfiles::write(path("logo0.ppm"), ppm(flat)));
+    qsizetype sizes[2] = {};
+    int i = 0;
+    for (const char *rate : {"2500000", "20000000"}) {
+        ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), parameterFile(QString::fromLatin1(rate))));
+        ASSERT_EQ(encode().exitCode, 0);
+        const QByteArray stream = output();
+        sizes[i++] = mpeg1check::pictureBytes(stream);
+        expectSameInBothDecoders(stream, mpeg1check::decode(stream));
+    }
+    EXPECT_EQ(sizes[0], sizes[1]);
+    // DC and end of block in each of 9720 blocks, 36 slice headers.
+    EXPECT_LT(sizes[1], 8000);
+}
+
+// ---- mpeg2enc and bmp2jpg: files that are not what they seem ----
+
+TEST_F(Mpeg2enc, ReadsOnlyRegularFilesAndNeverFollowsAPlantedLink)
+{
+    const QByteArray par = parameterFile(QStringLiteral("10000000"));
+    const QByteArray picture = ppm(testpictures::logo());
+    // A FIFO as pixmap or parameter file is refused at once, not waited on.
+    for (const char *fifo : {"logo0.ppm", "mpeg-1.par"}) {
+        SCOPED_TRACE(fifo);
+        QFile::remove(path("logo0.ppm"));
+        QFile::remove(path("mpeg-1.par"));
+        ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), par));
+        ASSERT_TRUE(testfiles::write(path("logo0.ppm"), picture));
+        QFile::remove(path(fifo));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path(fifo)).constData(), 0600), 0);
+        const ToolRun run = encode();
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.err.contains("not a regular file")) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("fbtemp.tmp")));
+    }
+    QFile::remove(path("mpeg-1.par"));
+    ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), par));
+
+    // Links planted at the old fixed temporary name and at the output:
+    // neither target is written, the output becomes a file of its own.
+    ASSERT_TRUE(testfiles::write(path("victim"), "keep me"));
+    ASSERT_TRUE(QFile::link(path("victim"), path("fbtemp.tmp.part")));
+    ASSERT_TRUE(QFile::link(path("victim"), path("fbtemp.tmp")));
+    const ToolRun run = encode();
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(testfiles::read(path("victim")), "keep me");
+    EXPECT_FALSE(QFileInfo(path("fbtemp.tmp")).isSymLink());
+    EXPECT_FALSE(mpeg1check::decode(output()).rgb.isNull());
+    // Readable like any file the user makes, not private as a temporary one.
+    EXPECT_TRUE(QFileInfo(path("fbtemp.tmp")).permissions() & QFileDevice::ReadGroup);
+}
+
+TEST(ToolOutput, AFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(testfiles::write(dir.filePath("logo0.ppm"), ppm(testpictures::logo())));
+    ASSERT_TRUE(testfiles::write(dir.filePath("mpeg-1.par"), parameterFile(QStringLiteral("10000000"))));
+    ASSERT_TRUE(testfiles::write(dir.filePath("bmplogo.tmp"), saved(testpictures::logo(), "BMP")));
+    struct Case
+    {
+        const char *tool;
+        QStringList arguments;
+        const char *output;
+    };
+    const Case cases[] = {
+        {"mpeg2enc", {"mpeg-1.par", "fbtemp.tmp"}, "fbtemp.tmp"},
+        {"bmp2jpg", {"-Q100", "bmplogo.tmp", "tempjpeg.tmp"}, "tempjpeg.tmp"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tool);
+        ASSERT_TRUE(testfiles::write(dir.filePath(c.output), "the old one"));
+        const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+        // Room for 4 KB: every input is larger than that, so is every output.
+        const ToolRun run = runTool(QString::fromLatin1(c.tool), c.arguments, dir.path(), 4096);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.output) + ": File too large")) << run.err.toStdString();
+        EXPECT_EQ(testfiles::read(dir.filePath(c.output)), "the old one");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before) << "a temporary file stayed behind";
     }
 }
 
@@ -256,6 +435,25 @@ QByteArray bitmap(const QImage &image)
     return saved(image, "BMP");
 }
 
+// A 1,078-byte 8-bit bitmap (headers and palette, no pixels) whose header
+// claims width x height, compressed as given (1: RLE8).
+QByteArray bitmapClaiming(qint32 width, qint32 height, quint32 compression = 0)
+{
+    QByteArray b = bitmap(QImage(8, 8, QImage::Format_Indexed8)).left(54);
+    b.resize(1078, '\0');
+    auto put = [&b](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char((value >> (8 * i)) & 0xFF);
+    };
+    put(10, 1078);
+    put(18, quint32(width));
+    put(22, quint32(height));
+    b[28] = 8;
+    b[29] = 0;
+    put(30, compression);
+    return b;
+}
+
 TEST(Bmp2jpg, ConvertsBitmapsByContentAndRefusesAllElse)
 {
     const QImage source = testpictures::logo();
@@ -265,6 +463,12 @@ TEST(Bmp2jpg, ConvertsBitmapsByContentAndRefusesAllElse)
         {"text file", "just some text, no picture", {"-Q100"}, false, "not a Windows bitmap"},
         {"JPEG, not a bitmap", QByteArray::fromHex("FFD8FFE000104A464946"), {"-Q100"}, false, "not a Windows bitmap"},
         {"bitmap header only", bitmap(source).left(40), {"-Q100"}, false, "bmplogo.tmp"},
+        {"header claiming 20000 x 20000", bitmapClaiming(20000, 20000), {"-Q100"}, false,
+         "20000 x 20000 pixels, more than a boot logo can use"},
+        {"RLE8 header claiming 20000 x 20000", bitmapClaiming(20000, 20000, 1), {"-Q100"}, false,
+         "more than a boot logo can use"},
+        {"header claiming 120 x 2^31", bitmapClaiming(120, INT_MIN), {"-Q100"}, false,
+         "more than a boot logo can use"},
         {"quality out of range", bitmap(source), {"-Q0"}, false, "quality"},
         {"file names missing", bitmap(source), {}, false, "usage"},
     };
@@ -298,6 +502,20 @@ TEST(Bmp2jpg, ConvertsBitmapsByContentAndRefusesAllElse)
         const QImage expected = QImage::fromData(c.input, "BMP");
         EXPECT_GT(mpeg1check::psnr(expected, decoded), 40.0);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Bmp2jpg, RefusesAFifoAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("bmplogo.tmp")).constData(), 0600), 0);
+    const ToolRun run = runTool(QStringLiteral("bmp2jpg"), {"-Q100", "bmplogo.tmp", "tempjpeg.tmp"}, dir.path());
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains("bmplogo.tmp: not a regular file")) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("tempjpeg.tmp")));
 }
 
 } // namespace

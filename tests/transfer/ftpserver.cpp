@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 
 #include <arpa/inet.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -114,6 +116,8 @@ FtpServer::FtpServer() : FtpServer(Options()) {}
 
 FtpServer::FtpServer(const Options &options) : m_options(options)
 {
+    // A test that crashes or is killed leaves no server behind.
+    m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     if (m_options.kind == Kind::Vsftpd) {
         m_options.user = QStringLiteral("anonymous");
         m_options.password = QStringLiteral("box@");

@@ -1,9 +1,13 @@
 #include "transfer/cftp.h"
+#include "transfer/channellisttransfers.h"
 #include "transfer/connectionsettings.h"
 #include "transfer/logotransfers.h"
 #include "transfer/transferframe.h"
 
 #include "support/fakeshell.h"
+
+#include <QCursor>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +41,50 @@ public:
     Fields fields;
     bool hasFields = true;
     QString statusAtUnlock;
+};
+
+// Notes the pointer each prompt is shown with.
+class PointerPrompter : public ScriptedPrompter
+{
+public:
+    void message(const QString &title, const QString &text, PromptIcon icon) override
+    {
+        note();
+        ScriptedPrompter::message(title, text, icon);
+    }
+    QString openFile(const FileDialogRequest &request) override
+    {
+        note();
+        return ScriptedPrompter::openFile(request);
+    }
+
+    QList<int> shapes; // -1: no pointer of the program's own
+
+private:
+    void note()
+    {
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        shapes << (cursor ? int(cursor->shape()) : -1);
+    }
+};
+
+// With the main window's busy pointer.
+class PointerShell : public TransferShell
+{
+public:
+    Prompter &prompter() override { return pointerPrompts; }
+    void Controls_lock() override
+    {
+        TransferShell::Controls_lock();
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    void Controls_unlock() override
+    {
+        QGuiApplication::restoreOverrideCursor();
+        TransferShell::Controls_unlock();
+    }
+
+    PointerPrompter pointerPrompts;
 };
 
 void fill(Fields &fields)
@@ -91,4 +139,17 @@ TEST(TransferFrame, TheBootLogoStatusLineIsClearedBeforeTheUnlock)
     EXPECT_EQ(shell.statusAtUnlock, QString());
     FB_upload(shell, preview);
     EXPECT_EQ(shell.statusTexts.mid(2), (QStringList{shell.Text_load(10086), QString()}));
+}
+
+TEST(TransferFrame, DialogsInTheMiddleOfATransferShowTheNormalPointer)
+{
+    PointerShell shell;
+    fill(shell.fields);
+    shell.fields.setPathSettings1(QStringLiteral("/zapit/"));
+    shell.pointerPrompts.answer(QStringLiteral("/tmp/services.xml"));
+    ChannelList_transfer(shell, 17); // asks for the file, then fails to connect: no client
+    ASSERT_EQ(shell.pointerPrompts.prompts().size(), 2u);
+    EXPECT_EQ(shell.pointerPrompts.messages(), QStringList{shell.Text_load(10060)});
+    EXPECT_EQ(shell.pointerPrompts.shapes, (QList<int>{Qt::ArrowCursor, Qt::ArrowCursor}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }

@@ -6,6 +6,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <system_error>
 #include <thread>
@@ -28,6 +29,9 @@ constexpr double kNear = 1.5;
 constexpr double kSureMargin = 0.02;
 constexpr double kDoubt = 0.05;
 constexpr int kTrustedRounds = 3;
+// Past quantiser 31, the halvings of the trellis weight's range: a few
+// per cent apart at the end, where the rows' mix takes over.
+constexpr int kLambdaHalvings = 5;
 
 // BT.601 studio-range conversion with 14 fractional bits.
 inline uint8_t lumaOf(int r, int g, int b)
@@ -149,6 +153,86 @@ int finestFitting(Size size, double budget, int from, int to)
     return best;
 }
 
+// Gives the rows the candidates' encodings that buy the most quality per
+// byte until the budget is full. Each row's choices are reduced to their
+// lower convex hull of distortion against bytes; starting from the
+// smallest, the step with the steepest fall in distortion per byte that
+// still fits is taken, row by row, until none fits. Returns base where
+// that does not do better.
+CodedPicture fillBudget(const CodedPicture &base, const std::vector<const CodedPicture *> &candidates,
+                        double budget)
+{
+    struct Point
+    {
+        double bytes;
+        double distortion;
+        const CodedRow *row;
+    };
+    const size_t rows = base.rows.size();
+    std::vector<std::vector<Point>> hulls(rows);
+    double total = double(base.headers.size());
+    for (size_t r = 0; r < rows; ++r) {
+        std::vector<Point> points{{double(base.rows[r].slice.size()), base.rows[r].distortion, &base.rows[r]}};
+        for (const CodedPicture *c : candidates) {
+            if (c->rows.size() == rows)
+                points.push_back({double(c->rows[r].slice.size()), c->rows[r].distortion, &c->rows[r]});
+        }
+        std::sort(points.begin(), points.end(), [](const Point &a, const Point &b) {
+            return a.bytes < b.bytes || (a.bytes == b.bytes && a.distortion < b.distortion);
+        });
+        std::vector<Point> &hull = hulls[r];
+        for (const Point &p : points) {
+            if (!hull.empty() && p.distortion >= hull.back().distortion)
+                continue;   // more bytes for no better picture
+            // Drop points above the line from their left neighbour to p.
+            while (hull.size() >= 2) {
+                const Point &a = hull[hull.size() - 2];
+                const Point &b = hull.back();
+                if ((b.distortion - a.distortion) * (p.bytes - a.bytes) < (p.distortion - a.distortion) * (b.bytes - a.bytes))
+                    break;
+                hull.pop_back();
+            }
+            hull.push_back(p);
+        }
+        total += hull.front().bytes;
+    }
+
+    std::vector<size_t> at(rows, 0);
+    for (;;) {
+        double bestSlope = 0;
+        size_t best = rows;
+        for (size_t r = 0; r < rows; ++r) {
+            if (at[r] + 1 >= hulls[r].size())
+                continue;
+            const Point &now = hulls[r][at[r]];
+            const Point &next = hulls[r][at[r] + 1];
+            if (total - now.bytes + next.bytes > budget)
+                continue;
+            const double slope = (now.distortion - next.distortion) / (next.bytes - now.bytes);
+            if (slope > bestSlope) {
+                bestSlope = slope;
+                best = r;
+            }
+        }
+        if (best == rows)
+            break;
+        total += hulls[best][at[best] + 1].bytes - hulls[best][at[best]].bytes;
+        ++at[best];
+    }
+
+    double distortion = 0;
+    for (size_t r = 0; r < rows; ++r)
+        distortion += hulls[r][at[r]].distortion;
+    if (total > budget || distortion >= base.distortion())
+        return base;
+    CodedPicture filled;
+    filled.headers = base.headers;
+    filled.rows.reserve(rows);
+    for (size_t r = 0; r < rows; ++r)
+        filled.rows.push_back(*hulls[r][at[r]].row);
+    return filled;
+}
+
 struct BitWriter
 {
     std::vector<uint8_t> &bytes;
@@ -172,12 +256,14 @@ IntraEncoder::IntraEncoder(const EncoderParameters &parameters)
     , m_coder(parameters)
     , m_helperCoder(parameters)
 {
-    // Opening a context takes a millisecond or two: the trellis one, not
-    // needed before the first plain encodings, opens on the other core. A
-    // failure shows again, with its message, when the encoding opens it.
+    // Opening a context takes a millisecond or two: the helper thread's
+    // open on the other core while this one reads and converts the
+    // picture. A failure shows again, with its message, when the encoding
+    // opens it.
     try {
         m_opening = std::thread([this] {
             std::string ignored;
+            m_helperCoder.prepare(false, ignored);
             m_helperCoder.prepare(true, ignored);
         });
     } catch (const std::system_error &) {
@@ -230,52 +316,87 @@ bool IntraEncoder::setPicture(const RgbPicture &picture, std::string &error)
     return true;
 }
 
-bool IntraEncoder::run(Job *trellisJob, Job *mainJobs, int mainCount, std::string &error)
+size_t CodedPicture::bytes() const
 {
-    m_encodings += mainCount + (trellisJob ? 1 : 0);
-    auto work = [this](PictureCoder &coder, Job &job) {
-        job.ok = coder.encode(m_frame, job.settings.quantiser, job.settings.trellis, job.stream, job.error);
+    size_t total = headers.size();
+    for (const CodedRow &row : rows)
+        total += row.slice.size();
+    return total;
+}
+
+double CodedPicture::distortion() const
+{
+    double total = 0;
+    for (const CodedRow &row : rows)
+        total += row.distortion;
+    return total;
+}
+
+std::vector<uint8_t> CodedPicture::stream() const
+{
+    std::vector<uint8_t> out;
+    out.reserve(bytes() + 4);
+    out.insert(out.end(), headers.begin(), headers.end());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const size_t at = out.size();
+        out.insert(out.end(), rows[r].slice.begin(), rows[r].slice.end());
+        out[at + 3] = uint8_t(r + 1);
+    }
+    return out;
+}
+
+bool IntraEncoder::run(std::vector<Job *> jobs, std::string &error)
+{
+    m_encodings += int(jobs.size());
+    const int rows = rowCount();
+    for (Job *job : jobs)
+        job->picture.rows.assign(size_t(rows), CodedRow());
+    // Each thread codes its half of the rows in every job, so the two stay
+    // equally busy whatever the mix of plain and trellis encodings. Each
+    // coder has contexts of its own and every row is coded alone, so the
+    // streams do not depend on the threads.
+    struct Part
+    {
+        std::string error;
+        bool ok = true;
     };
-    // The trellis encoding on a helper thread while this one codes the
-    // others: trellis quantisation is branchy scalar code, plain coding
-    // mostly vector arithmetic, and the two share this machine's cores
-    // well (two plain encodings side by side gain nothing). Each coder has
-    // contexts of its own, so the streams do not depend on the threads.
-    if (trellisJob)
-        finishOpening();
+    auto work = [this, &jobs](PictureCoder &coder, int first, int end, Part &part) {
+        for (Job *job : jobs) {
+            for (int r = first; r < end && part.ok; ++r)
+                part.ok = coder.encodeRow(m_frame, r, job->settings, job->picture.rows[size_t(r)],
+                                          r == 0 ? &job->picture.headers : nullptr, part.error);
+        }
+    };
+    finishOpening();
+    const int middle = rows / 2;
+    Part parts[2];
     std::thread helper;
-    if (trellisJob && mainCount > 0) {
+    if (middle > 0) {
         try {
-            helper = std::thread(work, std::ref(m_helperCoder), std::ref(*trellisJob));
+            helper = std::thread(work, std::ref(m_helperCoder), middle, rows, std::ref(parts[1]));
         } catch (const std::system_error &) {
         }
     }
-    for (int i = 0; i < mainCount; ++i)
-        work(m_coder, mainJobs[i]);
+    work(m_coder, 0, middle, parts[0]);
     if (helper.joinable())
         helper.join();
-    else if (trellisJob)
-        work(m_helperCoder, *trellisJob);
-
-    for (int i = 0; i < mainCount; ++i) {
-        if (!mainJobs[i].ok) {
-            error = mainJobs[i].error;
+    else
+        work(m_coder, middle, rows, parts[1]);
+    for (const Part &part : parts) {
+        if (!part.ok) {
+            error = part.error;
             return false;
         }
-    }
-    if (trellisJob && !trellisJob->ok) {
-        error = trellisJob->error;
-        return false;
     }
     return true;
 }
 
-bool IntraEncoder::search(std::vector<uint8_t> &stream, Settings &chosen, std::string &error)
+bool IntraEncoder::search(CodedPicture &result, Settings &chosen, std::string &error)
 {
     const double budget = double(m_parameters.pictureBudget());
     std::map<int, double> plain;
-    std::map<int, std::vector<uint8_t>> plainStreams;
-    std::map<int, std::vector<uint8_t>> trellis;
+    std::map<int, CodedPicture> plainPictures;
+    std::map<int, CodedPicture> trellis;
     // Plain encodings of those quantisers (in range, not yet coded), with
     // the trellis one (0: none) beside them.
     auto code = [&](std::initializer_list<int> plainQuantisers, int trellisQuantiser) {
@@ -289,14 +410,19 @@ bool IntraEncoder::search(std::vector<uint8_t> &stream, Settings &chosen, std::s
         }
         Job trellisJob;
         trellisJob.settings = {trellisQuantiser, true};
-        if (!run(trellisQuantiser ? &trellisJob : nullptr, plainJobs.data(), int(plainJobs.size()), error))
+        std::vector<Job *> jobs;
+        if (trellisQuantiser)
+            jobs.push_back(&trellisJob);
+        for (Job &job : plainJobs)
+            jobs.push_back(&job);
+        if (!run(jobs, error))
             return false;
         for (Job &job : plainJobs) {
-            plain[job.settings.quantiser] = double(job.stream.size());
-            plainStreams[job.settings.quantiser].swap(job.stream);
+            plain[job.settings.quantiser] = double(job.picture.bytes());
+            plainPictures[job.settings.quantiser] = std::move(job.picture);
         }
         if (trellisQuantiser)
-            trellis[trellisQuantiser].swap(trellisJob.stream);
+            trellis[trellisQuantiser] = std::move(trellisJob.picture);
         return true;
     };
 
@@ -306,12 +432,12 @@ bool IntraEncoder::search(std::vector<uint8_t> &stream, Settings &chosen, std::s
     // trellis quantisation may code a picture larger than plain coding;
     // the finer quantiser gives the better picture then. When nothing
     // fits, the smaller of the two at 31.
-    auto finish = [&](int q) {
-        if (double(trellis[q].size()) > budget) {
+    auto choose = [&](int q) {
+        if (double(trellis[q].bytes()) > budget) {
             if (!code({q}, 0))
                 return false;
-            const bool smaller = trellis[q].size() <= plainStreams[q].size();
-            stream.swap(smaller ? trellis[q] : plainStreams[q]);
+            const bool smaller = trellis[q].bytes() <= plainPictures[q].bytes();
+            result = std::move(smaller ? trellis[q] : plainPictures[q]);
             chosen = {q, smaller};
             return true;
         }
@@ -323,8 +449,94 @@ bool IntraEncoder::search(std::vector<uint8_t> &stream, Settings &chosen, std::s
                 break;
             --finer;
         }
-        stream.swap(finer < q ? plainStreams[finer] : trellis[q]);
+        result = finer < q ? plainPictures[finer] : trellis[q];
         chosen = {finer, finer == q};
+        return true;
+    };
+    // The whole-step picture, then the budget filled from every encoding
+    // made on the way, the next finer trellis step among them.
+    // Past quantiser 31: the trellis with a growing weight on rate (found
+    // by halving its logarithm), then blocks cut to fewer and fewer zig-zag
+    // coefficients, down to DC alone. The rows are then mixed from every
+    // encoding made, as above, so they land just under the budget.
+    auto squeeze = [&]() {
+        std::vector<CodedPicture> coded;
+        auto codeStep = [&](double scale, int keep) {
+            Job job;
+            job.settings = {kCoarsestQuantiser, true, scale, keep};
+            if (!run({&job}, error))
+                return false;
+            coded.push_back(std::move(job.picture));
+            return true;
+        };
+        auto fitting = [&] { return double(coded.back().bytes()) <= budget; };
+        int base = -1;
+        if (!codeStep(maxLambdaScale(), 64))
+            return false;
+        if (fitting()) {
+            base = 0;
+            double tooBig = 1.0;
+            double fits = maxLambdaScale();
+            for (int i = 0; i < kLambdaHalvings; ++i) {
+                const double scale = std::sqrt(tooBig * fits);
+                if (!codeStep(scale, 64))
+                    return false;
+                if (fitting()) {
+                    fits = scale;
+                    base = int(coded.size()) - 1;
+                } else {
+                    tooBig = scale;
+                }
+            }
+        } else {
+            static constexpr int kKeep[] = {36, 21, 15, 10, 6, 3, 1};
+            constexpr int last = int(std::size(kKeep)) - 1;
+            int tooBig = -1;
+            int fits = last;
+            while (fits - tooBig > 1) {
+                const int step = (tooBig + fits + 1) / 2;
+                if (!codeStep(maxLambdaScale(), kKeep[step]))
+                    return false;
+                if (fitting()) {
+                    fits = step;
+                    base = int(coded.size()) - 1;
+                } else {
+                    tooBig = step;
+                }
+            }
+            if (base < 0) {
+                // DC alone: the least a picture can take.
+                if (!codeStep(maxLambdaScale(), kKeep[last]))
+                    return false;
+                if (!fitting()) {
+                    result = std::move(coded.back());
+                    return true;
+                }
+                base = int(coded.size()) - 1;
+            }
+        }
+        std::vector<const CodedPicture *> candidates;
+        for (const CodedPicture &c : coded)
+            candidates.push_back(&c);
+        candidates.push_back(&trellis[kCoarsestQuantiser]);
+        result = fillBudget(coded[size_t(base)], candidates, budget);
+        return true;
+    };
+
+    auto finish = [&](int q) {
+        if (!choose(q))
+            return false;
+        if (double(result.bytes()) > budget)
+            return squeeze();
+        if (chosen.quantiser > kFinestQuantiser && chosen.trellis && !trellis.count(chosen.quantiser - 1)
+            && !code({}, chosen.quantiser - 1))
+            return false;
+        std::vector<const CodedPicture *> candidates;
+        for (const auto &entry : trellis)
+            candidates.push_back(&entry.second);
+        for (const auto &entry : plainPictures)
+            candidates.push_back(&entry.second);
+        result = fillBudget(result, candidates, budget);
         return true;
     };
 
@@ -333,10 +545,10 @@ bool IntraEncoder::search(std::vector<uint8_t> &stream, Settings &chosen, std::s
         Job jobs[2];
         jobs[0].settings = {q, true};
         jobs[1].settings = {other, true};
-        if (!run(&jobs[0], &jobs[1], 1, error))
+        if (!run({&jobs[0], &jobs[1]}, error))
             return false;
         for (Job &job : jobs)
-            trellis[job.settings.quantiser].swap(job.stream);
+            trellis[job.settings.quantiser] = std::move(job.picture);
         return true;
     };
 
@@ -371,7 +583,7 @@ bool IntraEncoder::search(std::vector<uint8_t> &stream, Settings &chosen, std::s
         int tooBig = kFinestQuantiser - 1;
         int fits = kCoarsestQuantiser + 1;
         for (const auto &[q, coded] : trellis) {
-            if (double(coded.size()) <= budget)
+            if (double(coded.bytes()) <= budget)
                 fits = std::min(fits, q);
             else
                 tooBig = std::max(tooBig, q);
@@ -393,7 +605,7 @@ bool IntraEncoder::search(std::vector<uint8_t> &stream, Settings &chosen, std::s
                 continue;
             if (!code({q}, 0))
                 return false;
-            correction[q] = double(trellis[q].size()) / (plain[q] * trellisRatio(q));
+            correction[q] = double(trellis[q].bytes()) / (plain[q] * trellisRatio(q));
         }
         auto estimate = [&](int q) {
             double c = 1.0;
@@ -448,8 +660,17 @@ bool IntraEncoder::search(std::vector<uint8_t> &stream, Settings &chosen, std::s
 
 bool IntraEncoder::encodeBest(long long timeCode, std::vector<uint8_t> &stream, Settings &chosen, std::string &error)
 {
-    if (!search(stream, chosen, error))
+    CodedPicture picture;
+    if (!search(picture, chosen, error))
         return false;
+    stream = picture.stream();
+    chosen.quantiser = kFinestQuantiser;
+    chosen.finest = kCoarsestQuantiser;
+    for (const CodedRow &row : picture.rows) {
+        const int q = row.slice.size() > 4 ? row.slice[4] >> 3 : kCoarsestQuantiser;
+        chosen.quantiser = std::max(chosen.quantiser, q);
+        chosen.finest = std::min(chosen.finest, q);
+    }
     setHeaderFields(stream, m_parameters, timeCode);
     return true;
 }

@@ -12,18 +12,34 @@
 
 struct AVFrame;
 
+// A picture coded row by row: libavcodec's headers and one slice a
+// macroblock row.
+struct CodedPicture
+{
+    std::vector<uint8_t> headers;
+    std::vector<CodedRow> rows;
+
+    size_t bytes() const;
+    double distortion() const;
+    // The stream: the headers, then each row's slice under its own start
+    // code (slice_vertical_position = row + 1).
+    std::vector<uint8_t> stream() const;
+};
+
 // Encodes single pictures as intra-coded MPEG-1 with libavcodec, each one
-// as sequence header, group-of-pictures header and picture, at the finest
-// quantiser that fits the byte budget, trellis quantised where that still
-// fits. The search codes plain pictures beside each trellis one, on a
-// helper thread.
+// as sequence header, group-of-pictures header and picture of one slice a
+// macroblock row. A search finds the finest whole quantiser step that fits
+// the byte budget; the rows then take finer steps by rate-distortion slope
+// until the budget is full. Every encoding is shared out between two
+// threads by rows.
 class IntraEncoder
 {
 public:
     struct Settings
     {
-        int quantiser = 31;   // quantiser scale, 2 to 31
-        bool trellis = false; // trellis quantisation and rate-distortion macroblock decision
+        int quantiser = 31;   // quantiser scale, 2 to 31, of the coarsest row
+        bool trellis = false; // the whole-step picture: trellis quantised
+        int finest = 31;      // quantiser of the finest row
     };
 
     explicit IntraEncoder(const EncoderParameters &parameters);
@@ -34,10 +50,12 @@ public:
     // The picture to encode next; it must have the size of the parameters.
     bool setPicture(const RgbPicture &picture, std::string &error);
 
-    // The best picture within the byte budget of the parameters: at the
-    // finest quantiser from 2 to 31 that fits (31 when none does), trellis
-    // quantised where that fits, with the parameter file's header fields
-    // and timeCode (in frames) in its group-of-pictures header.
+    // The best picture within the byte budget of the parameters, its rows
+    // at quantisers from 2 to 31, past 31 with a heavier trellis and then
+    // fewer coefficients down to DC alone (only a picture that does not fit
+    // even so is larger than the budget, by the least it can be), with the
+    // parameter file's header fields and timeCode (in frames) in its
+    // group-of-pictures header.
     bool encodeBest(long long timeCode, std::vector<uint8_t> &stream, Settings &chosen, std::string &error);
 
     // Encodings done so far, for the trace.
@@ -46,13 +64,12 @@ public:
 private:
     struct Job
     {
-        Settings settings;
-        std::vector<uint8_t> stream;
-        std::string error;
-        bool ok = false;
+        RowSettings settings;
+        CodedPicture picture;
     };
-    bool run(Job *trellisJob, Job *mainJobs, int mainCount, std::string &error);
-    bool search(std::vector<uint8_t> &stream, Settings &chosen, std::string &error);
+    bool run(std::vector<Job *> jobs, std::string &error);
+    bool search(CodedPicture &picture, Settings &chosen, std::string &error);
+    int rowCount() const { return (m_parameters.height + 15) / 16; }
     void finishOpening();
 
     const EncoderParameters &m_parameters;

@@ -6,8 +6,14 @@
 #include "tools/mpeg2enc/parameterfile.h"
 #include "tools/mpeg2enc/pnmfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,12 +26,50 @@ int fail(const std::string &message)
     return 1;
 }
 
+// Writes the stream whole or not at all: a cut stream would pass for a
+// logo. The temporary file is made anew beside the target under a name
+// nobody can have planted a link at, then renamed over it. Returns the
+// system's reason on failure.
+std::string writeWhole(const std::string &output, const std::vector<uint8_t> &stream)
+{
+    std::string temporary = output + ".XXXXXX";
+    const int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    // mkstemp makes the file private; a logo is as readable as any file
+    // the user makes.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    int code = ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
+    for (size_t done = 0; !code && done < stream.size();) {
+        const ssize_t n = ::write(fd, stream.data() + done, stream.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            code = errno;
+        else
+            done += size_t(n);
+    }
+    if (::close(fd) != 0 && !code)
+        code = errno;
+    if (!code && std::rename(temporary.c_str(), output.c_str()) != 0)
+        code = errno;
+    if (code) {
+        ::unlink(temporary.c_str());
+        return std::strerror(code);
+    }
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc != 3)
         return fail("usage: mpeg2enc PARFILE OUTPUT");
+    // Past a file-size limit, a failed write with its reason rather than
+    // death by signal.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::string parFile = argv[1];
     const std::string output = argv[2];
 
@@ -50,25 +94,18 @@ int main(int argc, char **argv)
             return fail(source + ": " + error);
         // Like the reference encoder, tell what became of each frame; Marlune
         // shows this output in debug mode only.
-        std::printf("%s: %zu bytes (budget %lld), quantiser %d%s, %d encodings\n", source.c_str(), coded.size(),
-                    parameters.pictureBudget(), chosen.quantiser, chosen.trellis ? " with trellis" : "",
-                    encoder.encodings());
+        std::printf("%s: %zu bytes (budget %lld), quantiser %d to %d, %d encodings\n", source.c_str(),
+                    coded.size(), parameters.pictureBudget(), chosen.finest, chosen.quantiser, encoder.encodings());
+        if ((long long)coded.size() > parameters.pictureBudget())
+            std::fprintf(stderr, "mpeg2enc: %s: %zu bytes, over the budget of %lld bytes even with DC alone\n",
+                         source.c_str(), coded.size(), parameters.pictureBudget());
         stream.insert(stream.end(), coded.begin(), coded.end());
     }
     // libavcodec leaves the sequence end code out; decoders need it.
     stream.insert(stream.end(), {0x00, 0x00, 0x01, 0xB7});
 
-    // Written whole or not at all: a cut stream would pass for a logo.
-    const std::string partial = output + ".part";
-    FILE *f = std::fopen(partial.c_str(), "wb");
-    if (!f)
-        return fail(output + ": " + std::strerror(errno));
-    const bool written = std::fwrite(stream.data(), 1, stream.size(), f) == stream.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed || std::rename(partial.c_str(), output.c_str()) != 0) {
-        const int code = errno;
-        std::remove(partial.c_str());
-        return fail(output + ": " + std::strerror(code));
-    }
+    const std::string reason = writeWhole(output, stream);
+    if (!reason.empty())
+        return fail(output + ": " + reason);
     return 0;
 }

@@ -2,11 +2,16 @@
 
 #include "bootlogo/leadingnumber.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 namespace {
 
@@ -21,6 +26,9 @@ struct FrameRate
 constexpr FrameRate kFrameRates[] = {
     {24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1}};
 
+// One slice a macroblock row, and slice start codes go up to 0xAF.
+constexpr int kMaxHeight = 175 * 16;
+
 // The bit-rate field of the sequence header holds 18 bits of 400 bit/s.
 constexpr double kMaxBitRate = 0x3FFFF * 400.0;
 
@@ -30,7 +38,8 @@ std::string lineError(int line, const std::string &what)
 }
 
 // The integer at the start of a line, as the reference encoder's sscanf
-// "%d" reads it: leading blanks skipped, anything after the digits ignored.
+// "%d" reads it: leading blanks skipped, anything after the digits
+// ignored. A number too large for an int is no number.
 bool leadingInt(const std::string &text, int &value)
 {
     size_t i = text.find_first_not_of(" \t");
@@ -42,10 +51,20 @@ bool leadingInt(const std::string &text, int &value)
     return std::from_chars(text.data() + i, end, value).ec == std::errc();
 }
 
-// Checks that a pattern holds at most one "%d" conversion (with optional
-// zero flag and width) and no other one, so formatting it is safe.
-bool validPattern(const std::string &pattern)
+// What is wrong with a source-name pattern, or "": at most one "%d"
+// conversion (with optional zero flag and a width of a few digits) and no
+// other one, no control characters, and short enough for a file name, so
+// formatting it is safe and quick.
+std::string patternProblem(const std::string &pattern)
 {
+    if (pattern.empty())
+        return "is empty";
+    if (pattern.size() > kMaxPatternLength)
+        return "is longer than " + std::to_string(kMaxPatternLength) + " characters";
+    for (char c : pattern) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return "holds a control character";
+    }
     int conversions = 0;
     for (size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] != '%')
@@ -53,13 +72,28 @@ bool validPattern(const std::string &pattern)
         ++i;
         if (i < pattern.size() && pattern[i] == '%')
             continue;
-        while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9')
-            ++i;
+        long width = 0;
+        while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9') {
+            width = std::min(width * 10 + (pattern[i++] - '0'), long(kMaxFieldWidth) + 1);
+        }
+        if (width > kMaxFieldWidth)
+            return "has a field wider than " + std::to_string(kMaxFieldWidth) + " digits";
         if (i >= pattern.size() || pattern[i] != 'd')
-            return false;
+            return "has a conversion other than %d";
         ++conversions;
     }
-    return conversions <= 1;
+    if (conversions > 1)
+        return "has more than one %d";
+    return {};
+}
+
+// A line for a message: printable, and not too long.
+std::string shown(const std::string &line)
+{
+    std::string out;
+    for (char c : line.substr(0, 60))
+        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    return line.size() > 60 ? out + "..." : out;
 }
 
 } // namespace
@@ -97,14 +131,15 @@ std::string EncoderParameters::sourceFile(int frame) const
             continue;
         }
         ++i;
-        if (sourcePattern[i] == '%') {
+        if (i < sourcePattern.size() && sourcePattern[i] == '%') {
             name += '%';
             continue;
         }
-        const bool zeros = sourcePattern[i] == '0';
+        // Checked on reading; bounded here all the same.
+        const bool zeros = i < sourcePattern.size() && sourcePattern[i] == '0';
         int width = 0;
-        while (sourcePattern[i] >= '0' && sourcePattern[i] <= '9')
-            width = width * 10 + (sourcePattern[i++] - '0');
+        while (i < sourcePattern.size() && sourcePattern[i] >= '0' && sourcePattern[i] <= '9')
+            width = std::min(width * 10 + (sourcePattern[i++] - '0'), kMaxFieldWidth);
         std::string digits = std::to_string(frame);
         if (int(digits.size()) < width)
             digits.insert(digits.begin(), size_t(width) - digits.size(), zeros ? '0' : ' ');
@@ -113,14 +148,17 @@ std::string EncoderParameters::sourceFile(int frame) const
     return name + ".ppm";
 }
 
-bool parseParameters(const std::string &text, EncoderParameters &p, std::string &error)
+bool parseParameterFile(const char *data, size_t size, EncoderParameters &p, std::string &error)
 {
     std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; int(lines.size()) < kLinesUsed && std::getline(in, line);) {
+    for (size_t pos = 0; pos < size && int(lines.size()) < kLinesUsed;) {
+        const char *end = static_cast<const char *>(std::memchr(data + pos, '\n', size - pos));
+        const size_t length = end ? size_t(end - (data + pos)) : size - pos;
+        std::string line(data + pos, length);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        lines.push_back(line);
+        lines.push_back(std::move(line));
+        pos += length + 1;
     }
     if (int(lines.size()) < kLinesUsed) {
         error = "has " + std::to_string(lines.size()) + " lines, needs at least " + std::to_string(kLinesUsed);
@@ -137,11 +175,11 @@ bool parseParameters(const std::string &text, EncoderParameters &p, std::string 
     };
     const IntField fields[] = {
         {7, &p.inputFormat, 2, 2, "input picture format (only 2, portable pixmap, is supported)"},
-        {8, &p.frameCount, 1, 1000000, "number of frames"},
+        {8, &p.frameCount, 1, kMaxFrames, "number of frames"},
         {9, &p.firstFrame, 0, 100000000, "number of the first frame"},
         {13, &p.mpeg1, 1, 1, "stream type (only 1, MPEG-1, is supported)"},
         {15, &p.width, 1, 4095, "horizontal size"},
-        {16, &p.height, 1, 4095, "vertical size"},
+        {16, &p.height, 1, kMaxHeight, "vertical size (slice start codes number 175 rows at most)"},
         {17, &p.aspectCode, 1, 14, "aspect ratio code"},
         {18, &p.frameRateCode, 1, 8, "frame rate code"},
         {20, &p.vbvBufferSize, 1, 1023, "VBV buffer size"},
@@ -150,7 +188,7 @@ bool parseParameters(const std::string &text, EncoderParameters &p, std::string 
     for (const IntField &f : fields) {
         const std::string &line = lines[size_t(f.line - 1)];
         if (!leadingInt(line, *f.value)) {
-            error = lineError(f.line, std::string("no number for the ") + f.what + ": \"" + line + "\"");
+            error = lineError(f.line, std::string("no number in range for the ") + f.what + ": \"" + shown(line) + "\"");
             return false;
         }
         if (*f.value < f.min || *f.value > f.max) {
@@ -160,20 +198,21 @@ bool parseParameters(const std::string &text, EncoderParameters &p, std::string 
     }
 
     p.sourcePattern = lines[1];
-    if (p.sourcePattern.empty() || !validPattern(p.sourcePattern)) {
-        error = lineError(2, "bad source name pattern \"" + p.sourcePattern + "\" (one %d at most)");
+    const std::string problem = patternProblem(p.sourcePattern);
+    if (!problem.empty()) {
+        error = lineError(2, "the source name pattern \"" + shown(p.sourcePattern) + "\" " + problem);
         return false;
     }
     p.timeCode = lines[9];
     int h = 0, m = 0, s = 0, f = 0;
     if (std::sscanf(p.timeCode.c_str(), "%d:%d:%d:%d", &h, &m, &s, &f) != 4 || h < 0 || m < 0 || s < 0
         || f < 0 || h > 23 || m > 59 || s > 59 || f > 59) {
-        error = lineError(10, "bad time code \"" + p.timeCode + "\" (hh:mm:ss:ff)");
+        error = lineError(10, "bad time code \"" + shown(p.timeCode) + "\" (hh:mm:ss:ff)");
         return false;
     }
     p.bitRate = leadingNumber(lines[18]);
     if (!(p.bitRate >= 400.0 && p.bitRate <= kMaxBitRate)) {
-        error = lineError(19, "bit rate \"" + lines[18] + "\" is not between 400 and 104857200 bit/s");
+        error = lineError(19, "bit rate \"" + shown(lines[18]) + "\" is not between 400 and 104857200 bit/s");
         return false;
     }
     return true;
@@ -181,16 +220,35 @@ bool parseParameters(const std::string &text, EncoderParameters &p, std::string 
 
 bool readParameterFile(const std::string &path, EncoderParameters &parameters, std::string &error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot open the parameter file";
+    // Not blocking on a FIFO; refused below, as is anything not a regular
+    // file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::string("cannot open the parameter file: ") + std::strerror(errno);
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        error = "cannot read the parameter file";
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error = "the parameter file is not a regular file";
         return false;
     }
-    return parseParameters(text.str(), parameters, error);
+    std::string text(std::min(size_t(info.st_size), kMaxParameterFileBytes), '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, &text[got], text.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = std::string("cannot read the parameter file: ") + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    text.resize(got);
+    return parseParameterFile(text.data(), text.size(), parameters, error);
 }

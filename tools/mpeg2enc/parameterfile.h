@@ -33,8 +33,18 @@ struct EncoderParameters
     std::string sourceFile(int frame) const;
 };
 
-// Reads a parameter file (CR LF or LF line ends). On failure returns false
-// and sets error to a message naming the line.
+// Limits of what the encoder accepts, beyond the stream's own field sizes:
+// a boot logo is one picture, and a source name must stay a file name.
+constexpr int kMaxFrames = 100;
+constexpr int kMaxFieldWidth = 9;
+constexpr size_t kMaxPatternLength = 255;
+// The encoder uses the first 22 lines, each far shorter than this.
+constexpr size_t kMaxParameterFileBytes = 64 * 1024;
+
+// Reads a parameter file (CR LF or LF line ends): a regular file only, and
+// no more of it than kMaxParameterFileBytes. On failure returns false and
+// sets error to a message naming the line.
 bool readParameterFile(const std::string &path, EncoderParameters &parameters, std::string &error);
-// The same for the text itself, for callers that already hold it.
-bool parseParameters(const std::string &text, EncoderParameters &parameters, std::string &error);
+// The same for the bytes themselves, checked in full: every number in its
+// range, the source-name pattern safe to format.
+bool parseParameterFile(const char *data, size_t size, EncoderParameters &parameters, std::string &error);

@@ -12,6 +12,10 @@
 
 namespace {
 
+// The header is a few numbers; djpeg writes no comments, others write a
+// line or two.
+constexpr size_t kMaxHeaderBytes = 4096;
+
 bool isSpace(int c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -44,93 +48,148 @@ bool headerNumber(const uint8_t *data, size_t size, size_t &pos, int &value)
     return pos < size && isSpace(data[pos++]);
 }
 
-// The whole file, mapped (a 720 x 576 pixmap maps in a tenth of the time
-// that reading it into fresh memory takes) or, where it cannot be, read.
-std::shared_ptr<const void> loadFile(const std::string &path, size_t &size, std::string &error)
+// Converts the samples of a graymap or of a pixmap of another maxval to
+// RGB of 0 to 255.
+std::shared_ptr<const void> convert(const PnmHeader &h, const uint8_t *source, const uint8_t *&pixels)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return nullptr;
-    }
-    struct stat info = {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        size = size_t(info.st_size);
-        void *mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (mapped != MAP_FAILED) {
-            ::close(fd);
-            return std::shared_ptr<const void>(mapped, [size](const void *p) { ::munmap(const_cast<void *>(p), size); });
+    const size_t count = size_t(h.width) * size_t(h.height);
+    auto rgb = std::make_shared<std::vector<uint8_t>>(count * 3);
+    uint8_t *out = rgb->data();
+    for (size_t i = 0; i < count; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            const int v = h.grey ? source[i] : source[3 * i + c];
+            out[3 * i + c] = uint8_t(std::min(255, (v * 255 + h.maxval / 2) / h.maxval));
         }
     }
-    auto bytes = std::make_shared<std::vector<uint8_t>>();
-    uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    pixels = out;
+    return std::shared_ptr<const void>(rgb, out);
+}
+
+bool readAll(int fd, uint8_t *to, size_t size, off_t offset, size_t &got)
+{
+    got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, to + got, size - got, offset + off_t(got));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            error = std::strerror(errno);
-            ::close(fd);
-            return nullptr;
-        }
+        if (n < 0)
+            return false;
         if (n == 0)
             break;
-        bytes->insert(bytes->end(), chunk, chunk + n);
+        got += size_t(n);
     }
-    ::close(fd);
-    size = bytes->size();
-    return std::shared_ptr<const void>(bytes, bytes->data());
+    return true;
 }
 
 } // namespace
 
-bool readPnm(const std::string &path, RgbPicture &picture, std::string &error)
+bool parsePnmHeader(const uint8_t *data, size_t size, PnmHeader &h, std::string &error)
 {
-    size_t size = 0;
-    std::shared_ptr<const void> file = loadFile(path, size, error);
-    if (!file)
+    if (size == 0) {
+        error = "the file is empty, not a portable pixmap";
         return false;
-    const uint8_t *data = static_cast<const uint8_t *>(file.get());
+    }
     if (size < 2 || data[0] != 'P' || (data[1] != '6' && data[1] != '5')) {
         error = "not a binary portable pixmap (P6) or graymap (P5)";
         return false;
     }
+    h.grey = data[1] == '5';
     size_t pos = 2;
-    int width = 0, height = 0, maxval = 0;
-    if (!headerNumber(data, size, pos, width) || !headerNumber(data, size, pos, height)
-        || !headerNumber(data, size, pos, maxval) || width < 1 || height < 1) {
+    if (!headerNumber(data, size, pos, h.width) || !headerNumber(data, size, pos, h.height)
+        || !headerNumber(data, size, pos, h.maxval) || h.width < 1 || h.height < 1) {
         error = "bad portable pixmap header";
         return false;
     }
-    if (maxval < 1 || maxval > 255) {
-        error = "only 8-bit samples are supported (maxval " + std::to_string(maxval) + ")";
+    if (h.width > kMaxPnmSide || h.height > kMaxPnmSide) {
+        error = "the picture is " + std::to_string(h.width) + " x " + std::to_string(h.height)
+            + ", larger than an MPEG-1 picture can be";
         return false;
     }
-    const bool grey = data[1] == '5';
-    const size_t pixels = size_t(width) * size_t(height);
-    const size_t samples = pixels * (grey ? 1 : 3);
-    if (size - pos < samples) {
+    if (h.maxval < 1 || h.maxval > 255) {
+        error = "only 8-bit samples are supported (maxval " + std::to_string(h.maxval) + ")";
+        return false;
+    }
+    h.dataOffset = pos;
+    h.dataBytes = size_t(h.width) * size_t(h.height) * (h.grey ? 1 : 3);
+    return true;
+}
+
+bool parsePnm(const uint8_t *data, size_t size, RgbPicture &picture, std::string &error)
+{
+    PnmHeader h;
+    if (!parsePnmHeader(data, std::min(size, kMaxHeaderBytes), h, error))
+        return false;
+    if (size - h.dataOffset < h.dataBytes) {
         error = "picture data ends early";
         return false;
     }
-    const uint8_t *source = data + pos;
-    picture.width = width;
-    picture.height = height;
-    if (!grey && maxval == 255) {
-        picture.pixels = source;
-        picture.storage = std::move(file);
-        return true;
+    picture.width = h.width;
+    picture.height = h.height;
+    picture.storage.reset();
+    picture.pixels = data + h.dataOffset;
+    if (h.grey || h.maxval != 255)
+        picture.storage = convert(h, data + h.dataOffset, picture.pixels);
+    return true;
+}
+
+bool readPnm(const std::string &path, RgbPicture &picture, std::string &error)
+{
+    // Not blocking on a FIFO; refused below, as is anything not a regular
+    // file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = "not a regular file";
+        return false;
+    }
+    const size_t fileSize = size_t(info.st_size);
+
+    uint8_t head[kMaxHeaderBytes];
+    size_t got = 0;
+    if (!readAll(fd, head, std::min(fileSize, sizeof head), 0, got)) {
+        error = std::strerror(errno);
+        return false;
+    }
+    PnmHeader h;
+    if (!parsePnmHeader(head, got, h, error))
+        return false;
+    if (fileSize - h.dataOffset < h.dataBytes) {
+        error = "picture data ends early";
+        return false;
     }
 
-    auto rgb = std::make_shared<std::vector<uint8_t>>(pixels * 3);
-    uint8_t *out = rgb->data();
-    for (size_t i = 0; i < pixels; ++i) {
-        for (int c = 0; c < 3; ++c) {
-            const int v = grey ? source[i] : source[3 * i + c];
-            out[3 * i + c] = uint8_t(std::min(255, (v * 255 + maxval / 2) / maxval));
+    // The picture's bytes, mapped (a 720 x 576 pixmap maps in a tenth of
+    // the time that reading it into fresh memory takes) or, where it
+    // cannot be, read; nothing past them.
+    const size_t used = h.dataOffset + h.dataBytes;
+    std::shared_ptr<const void> file;
+    void *mapped = ::mmap(nullptr, used, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (mapped != MAP_FAILED) {
+        file = std::shared_ptr<const void>(mapped, [used](const void *p) { ::munmap(const_cast<void *>(p), used); });
+    } else {
+        auto bytes = std::make_shared<std::vector<uint8_t>>(used);
+        if (!readAll(fd, bytes->data(), used, 0, got)) {
+            error = std::strerror(errno);
+            return false;
         }
+        if (got < used) {
+            error = "picture data ends early";
+            return false;
+        }
+        file = std::shared_ptr<const void>(bytes, bytes->data());
     }
-    picture.pixels = out;
-    picture.storage = std::shared_ptr<const void>(rgb, out);
+    if (!parsePnm(static_cast<const uint8_t *>(file.get()), used, picture, error))
+        return false;
+    if (!picture.storage)
+        picture.storage = std::move(file);
     return true;
 }

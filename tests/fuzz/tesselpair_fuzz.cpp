@@ -1,0 +1,35 @@
+// Tessel's palette pair as found anywhere: after one byte that picks the
+// reading mode and the log, 768 bytes are the PAL file, the rest the RAW
+// file.
+#include "companion/neutrinologo.h"
+#include "fuzzinput.h"
+
+#include <QImage>
+
+using namespace tessel;
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzzinput::start();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const QByteArray bytes = fuzzinput::bytes(data + 1, size - 1);
+    const PaletteTable palette = Palette_from_bytes(bytes.left(768));
+    RawPicture raw;
+    Raw_from_bytes(bytes.mid(768), raw);
+    const ReadingMode modes[] = {ReadingMode::Normal, ReadingMode::Reversed, ReadingMode::Inverted};
+    QImage target;
+    // The log of every pixel is slow: one input in sixteen writes it.
+    if ((data[0] & 0xF0) == 0xF0) {
+        DrawLog log(QStringLiteral("/tmp/logo.raw"), QStringLiteral("/tmp/logo.pal"), palette);
+        Logo_draw(palette, raw, modes[data[0] % 3], target, &log);
+    } else {
+        Logo_draw(palette, raw, modes[data[0] % 3], target);
+    }
+    return 0;
+}
