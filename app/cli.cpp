@@ -1,12 +1,17 @@
 #include "app/cli.h"
 
+#include "bootlogo/bootlogoload.h"
+#include "dialogs/fileaccess.h"
 #include "dialogs/shell.h"
 #include "config/catalogue.h"
 #include "lcd/lcdfile.h"
 #include "lcd/lcdlogo.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QTextStream>
+
+#include <optional>
 
 namespace {
 
@@ -48,10 +53,73 @@ private:
     StreamPrompter m_prompter;
 };
 
+// The questions of the fitting, answered from the command line: a frame
+// only with --frame N, bars only with --bars.
+class BootLogoPrompter : public StreamPrompter
+{
+public:
+    BootLogoPrompter(QTextStream &err, std::optional<QString> frame, bool bars)
+        : StreamPrompter(err), m_frame(std::move(frame)), m_bars(bars)
+    {
+    }
+    bool question(const QString &, const QString &text, PromptIcon) override
+    {
+        if (text == ::Text_load(10124, 0))
+            return m_frame.has_value();
+        if (text == ::Text_load(10126, 0) || text == ::Text_load(10127, 0))
+            return m_bars;
+        return false;
+    }
+    QString input(const QString &, const QString &prompt, const QString &) override
+    {
+        return prompt == ::Text_load(10125, 0) ? m_frame.value_or(QString()) : QString();
+    }
+
+private:
+    std::optional<QString> m_frame;
+    bool m_bars;
+};
+
+// The boot-logo page without its window: a preview that only remembers
+// its file, and the bit-rate box as a string.
+class HeadlessBootLogoView : public BootLogoView
+{
+public:
+    explicit HeadlessBootLogoView(QString bitRate) : m_bitRate(std::move(bitRate)) {}
+    void Player_reset() override { m_logo.clear(); }
+    void Player_show(const QString &path) override { m_logo = path; }
+    QString currentLogo() const override { return m_logo; }
+    QString bitRateText() const override { return m_bitRate; }
+    void setBitRateText(const QString &text) override { m_bitRate = text; }
+
+private:
+    QString m_logo;
+    QString m_bitRate;
+};
+
+// Works in a private folder of its own: two runs never meet, and the
+// window's working files in ProgramDir are never touched. The tools are
+// still taken from ProgramDir.
+class BootLogoShell : public CommandLineShell
+{
+public:
+    BootLogoShell(QTextStream &err, QString workDir, std::optional<QString> frame, bool bars)
+        : CommandLineShell(err), m_prompter(err, std::move(frame), bars), m_workDir(std::move(workDir))
+    {
+    }
+    Prompter &prompter() override { return m_prompter; }
+    QString workDir() const override { return m_workDir; }
+
+private:
+    BootLogoPrompter m_prompter;
+    QString m_workDir;
+};
+
 void usage(QTextStream &out)
 {
     out << "Usage: Marlune [FILE]\n"
            "       Marlune --lcd INPUT OUTPUT\n"
+           "       Marlune --bootlogo INPUT OUTPUT [--bitrate N] [--frame N] [--bars]\n"
            "\n"
            "Without options Marlune opens its window; a FILE is opened by its content\n"
            "(boot logos and pictures on the logo-fb page, everything else on the LCD page).\n"
@@ -60,6 +128,20 @@ void usage(QTextStream &out)
            "                      GIF or bitmap picture turned black and white) and write\n"
            "                      OUTPUT as a 7680-byte RAW file, or as a Windows bitmap\n"
            "                      when OUTPUT ends in .bmp\n"
+           "  --bootlogo INPUT OUTPUT\n"
+           "                      make the boot logo (logo-fb, MPEG-1 720x576) from INPUT, as\n"
+           "                      the logo-fb page does: an MPEG-1 file is copied unchanged,\n"
+           "                      a GIF, bitmap or JPEG picture is fitted into 720x576 and\n"
+           "                      encoded with bmp2jpg, djpeg and mpeg2enc from the program\n"
+           "                      folder. Messages go to stderr. Exit status 0, or 1 when\n"
+           "                      INPUT is no boot logo, cannot be loaded or the encoder\n"
+           "                      produced nothing (OUTPUT is then left as it was)\n"
+           "    --bitrate N       bit/s of the encoding (default 10000000; below 2500000\n"
+           "                      or above 20000000 the limit is used)\n"
+           "    --frame N         draw a black frame N pixels wide (at most 100) around\n"
+           "                      the picture; no frame without it\n"
+           "    --bars            keep a picture that is not 4:3 in proportion with black\n"
+           "                      bars where the question would be asked\n"
            "  --help              show this help\n"
            "  --version           show the version\n";
 }
@@ -74,6 +156,58 @@ int convertLcd(const QString &input, const QString &output, QTextStream &err)
     const bool written = bitmap ? LCD_saveBitmap(logo, output) : LCD_save(logo, output);
     if (!written) {
         err << "Marlune: cannot write " << output << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
+int convertBootLogo(const QStringList &arguments, QTextStream &err)
+{
+    QStringList files;
+    QString bitRate = QStringLiteral("10000000");
+    std::optional<QString> frame;
+    bool bars = false;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if ((a == QLatin1String("--bitrate") || a == QLatin1String("--frame")) && i + 1 < arguments.size()) {
+            (a == QLatin1String("--bitrate") ? bitRate : frame.emplace()) = arguments.at(++i);
+        } else if (a == QLatin1String("--bars")) {
+            bars = true;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            err << "Marlune: unknown or incomplete option " << a << "\n";
+            usage(err);
+            return 2;
+        } else {
+            files << a;
+        }
+    }
+    if (files.size() != 2) {
+        err << "Marlune: --bootlogo needs INPUT and OUTPUT\n";
+        usage(err);
+        return 2;
+    }
+
+    QTemporaryDir work;
+    if (!work.isValid()) {
+        err << "Marlune: no working folder: " << work.errorString() << Qt::endl;
+        return 1;
+    }
+    BootLogoShell shell(err, work.path(), frame, bars);
+    HeadlessBootLogoView view(bitRate);
+    BootLogoLoader loader(shell, view);
+    if (loader.FB_load(files.at(0)) != BootLogoLoad::Shown)
+        return 1;
+
+    // The MPEG-1 input itself, or what the encoder made of the picture.
+    const QString logo = view.currentLogo();
+    const std::optional<QByteArray> head = File_read_head(logo, 4);
+    if (!head || *head != QByteArray("\x00\x00\x01\xB3", 4)) {
+        err << "Marlune: the encoder produced no boot logo" << Qt::endl;
+        return 1;
+    }
+    QString error;
+    if (!Logo_copy(logo, files.at(1), &error)) {
+        err << ::Text_load(10522, 0).arg(files.at(1), error) << Qt::endl;
         return 1;
     }
     return 0;
@@ -105,6 +239,10 @@ bool runCommandLine(const QStringList &arguments, QTextStream &out, QTextStream 
             return true;
         }
         exitCode = convertLcd(arguments.at(1), arguments.at(2), err);
+        return true;
+    }
+    if (first == QLatin1String("--bootlogo")) {
+        exitCode = convertBootLogo(arguments.mid(1), err);
         return true;
     }
     return false;

@@ -258,7 +258,7 @@ void Form1::startUp()
     Config_load();
 
     m_bootLogoPage->mediaPlayer1()->setFileName(QString());
-    removeIfPresent(programFile(QStringLiteral("fbtemp.tmp")));
+    removeIfPresent(workFile(QStringLiteral("fbtemp.tmp")));
 
     const QString startLogo = programFile(QStringLiteral("logo-lcd"));
     if (QFileInfo::exists(startLogo))
@@ -330,8 +330,8 @@ void Form1::File_open(const QString &path)
     if (File_classify(*head) == OpenTarget::BootLogo) {
         m_lightTab1->setActiveTab(1);
         processEvents();
-        // The boot-logo loader enters the file into the recent list.
-        Recent_add(path);
+        // The loader enters the file into the recent list.
+        m_bootLogoPage->FB_load(path);
     } else {
         m_lightTab1->setActiveTab(0);
         processEvents();
@@ -435,7 +435,7 @@ void Form1::Program_end()
     Config_save();
     m_bootLogoPage->mediaPlayer1()->setFileName(QString());
     for (const char *name : WorkingFiles)
-        removeIfPresent(programFile(QString::fromLatin1(name)));
+        removeIfPresent(workFile(QString::fromLatin1(name)));
     m_form2->close();
     if (m_frmLanguage) {
         // Closing the chooser would confirm it and show this window again.

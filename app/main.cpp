@@ -15,7 +15,7 @@ bool isCommandLineOption(int argc, char **argv)
     if (argc < 2)
         return false;
     const QByteArray first(argv[1]);
-    return first == "--lcd" || first == "--help" || first == "-h" || first == "--version";
+    return first == "--lcd" || first == "--bootlogo" || first == "--help" || first == "-h" || first == "--version";
 }
 
 } // namespace

@@ -20,6 +20,9 @@ BootLogoPage::BootLogoPage(Shell &shell, QWidget *parent)
     };
     for (const auto &b : buttons)
         addCommand(b.number, QString::fromUtf8(b.caption), QRect(0, b.y, 129, 25));
+    m_loader = std::make_unique<BootLogoLoader>(shell, *this);
+    connect(command(11), &QPushButton::clicked, this, [this] { Command11(); });
+    connect(command(14), &QPushButton::clicked, this, [this] { Command14(); });
 
     m_frame3 = new QGroupBox(QStringLiteral("Bit/s (bei Enkodierung)"), this);
     m_frame3->setObjectName(QStringLiteral("Frame3"));
@@ -88,6 +91,16 @@ void BootLogoPage::Player_show(const QString &path)
 QString BootLogoPage::currentLogo() const
 {
     return m_mediaPlayer1->fileName();
+}
+
+QString BootLogoPage::bitRateText() const
+{
+    return m_text1->text();
+}
+
+void BootLogoPage::setBitRateText(const QString &text)
+{
+    m_text1->setText(text);
 }
 
 void BootLogoPage::setStatusText(const QString &text)

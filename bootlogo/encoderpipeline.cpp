@@ -1,5 +1,6 @@
 #include "bootlogo/encoderpipeline.h"
 
+#include "dialogs/busywait.h"
 #include "dialogs/fileaccess.h"
 #include "dialogs/shell.h"
 #include "bootlogo/parfile.h"
@@ -9,6 +10,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,20 +30,35 @@ bool blanksConsole(bool debugMode, const QString &osName)
 // output to nothing, "@echo off" the shell's own switch for not showing
 // commands; the cd stops the script when it fails, so that the deletions
 // never run in another folder.
-QStringList scriptStart(const QString &programDir, bool debugMode, const QString &osName)
+QStringList scriptStart(const QString &workDir, bool debugMode, const QString &osName)
 {
     QStringList lines;
     if (blanksConsole(debugMode, osName))
         lines << QStringLiteral("exec </dev/null >/dev/null 2>&1");
     if (!debugMode)
         lines << QStringLiteral("set +x");
-    lines << QStringLiteral("cd ") + EncoderPipeline::shellQuote(programDir) + QStringLiteral(" || exit 1");
+    lines << QStringLiteral("cd ") + EncoderPipeline::shellQuote(workDir) + QStringLiteral(" || exit 1");
     return lines;
+}
+
+// A tool as the script names it: beside the working files it is "./tool";
+// from a working folder elsewhere, its full path in ProgramDir.
+QString toolWord(const QString &programDir, const QString &workDir, const QString &tool)
+{
+    if (programDir == workDir)
+        return QStringLiteral("./") + tool;
+    return EncoderPipeline::shellQuote(programDir + u'/' + tool);
 }
 
 // In place of "pause": Marlune shows the collected output once the script
 // has ended.
 const QString kPauseLine = QStringLiteral("# pause: Marlune shows this script's output when it has ended");
+
+// What each script may leave behind when it is stopped half-way.
+const QStringList kConvertFiles = {QStringLiteral("tempjpeg.tmp")};
+const QStringList kEncodeFiles = {QStringLiteral("fbtemp.tmp"), QStringLiteral("logo0.ppm"),
+                                  QStringLiteral("tempjpeg.tmp"), QStringLiteral("mpeg-1.par"),
+                                  QStringLiteral("stat.out")};
 
 } // namespace
 
@@ -54,31 +74,38 @@ QString EncoderPipeline::shellQuote(const QString &word)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-QStringList EncoderPipeline::BMP_convert_script(const QString &programDir, const QString &name, bool debugMode,
-                                                const QString &osName)
+QStringList EncoderPipeline::BMP_convert_script(const QString &programDir, const QString &workDir,
+                                                const QString &name, bool debugMode, const QString &osName)
 {
     // Plain file names stay as they are; anything else is quoted.
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._][A-Za-z0-9._/-]*$"));
     const QString nameWord = plain.match(name).hasMatch() ? name : shellQuote(name);
-    QStringList lines = scriptStart(programDir, debugMode, osName);
-    lines << QStringLiteral("./bmp2jpg -Q100 ") + nameWord + QStringLiteral(" tempjpeg.tmp");
+    QStringList lines = scriptStart(workDir, debugMode, osName);
+    lines << toolWord(programDir, workDir, QStringLiteral("bmp2jpg")) + QStringLiteral(" -Q100 ") + nameWord
+            + QStringLiteral(" tempjpeg.tmp");
     if (debugMode)
         lines << kPauseLine;
     return lines;
 }
 
-QStringList EncoderPipeline::JPEG_encode_script(const QString &programDir, bool debugMode, const QString &osName)
+QStringList EncoderPipeline::JPEG_encode_script(const QString &programDir, const QString &workDir, bool debugMode,
+                                                const QString &osName)
 {
-    QStringList lines = scriptStart(programDir, debugMode, osName);
-    lines << QStringLiteral("./djpeg -pnm -outfile logo0.ppm tempjpeg.tmp")
-          << QStringLiteral("./mpeg2enc mpeg-1.par fbtemp.tmp")
+    // Both tools run whatever the first did; the clean-up runs always, and
+    // the script's own status tells whether either tool failed.
+    QStringList lines = scriptStart(workDir, debugMode, osName);
+    lines << toolWord(programDir, workDir, QStringLiteral("djpeg"))
+                + QStringLiteral(" -pnm -outfile logo0.ppm tempjpeg.tmp || failed=djpeg")
+          << toolWord(programDir, workDir, QStringLiteral("mpeg2enc"))
+                + QStringLiteral(" mpeg-1.par fbtemp.tmp || failed=mpeg2enc")
           << QStringLiteral("rm -f stat.out")
           << QStringLiteral("rm -f ./*.y")
           << QStringLiteral("rm -f ./*.u")
           << QStringLiteral("rm -f ./*.v")
           << QStringLiteral("rm -f logo0.ppm")
           << QStringLiteral("rm -f tempjpeg.tmp")
-          << QStringLiteral("rm -f mpeg-1.par");
+          << QStringLiteral("rm -f mpeg-1.par")
+          << QStringLiteral("test -z \"$failed\"");
     if (debugMode)
         lines << kPauseLine;
     return lines;
@@ -119,49 +146,68 @@ bool EncoderPipeline::toolPresent(const QString &name) const
     return tool.exists() && tool.size() > 0;
 }
 
-void EncoderPipeline::BMP_convert(const QString &name)
+void EncoderPipeline::removeWorkingFiles(const QStringList &names) const
 {
-    QFile::remove(m_shell.programFile(QStringLiteral("jpgtemp.tmp")));
+    for (const QString &name : names)
+        QFile::remove(m_shell.workFile(name));
+}
+
+bool EncoderPipeline::BMP_convert(const QString &name)
+{
+    m_failed = false;
+    QFile::remove(m_shell.workFile(QStringLiteral("jpgtemp.tmp")));
     m_shell.processEvents();
     if (!toolPresent(QStringLiteral("bmp2jpg"))) {
         m_shell.showText(10122, PromptIcon::Error);
-        return;
+        m_failed = true;
+        return false;
     }
     const bool debug = m_shell.debugMode();
-    Script_run(BMP_convert_script(m_shell.programDir(), name, debug, debug ? QString() : OS_name()), 10123);
+    const QStringList script = BMP_convert_script(m_shell.programDir(), m_shell.workDir(), name, debug,
+                                                  debug ? QString() : OS_name());
+    m_failed = !Script_run(script, 10123, kConvertFiles);
+    return !m_failed;
 }
 
-void EncoderPipeline::JPEG_encode(const QString &source, QString &text1)
+QString EncoderPipeline::JPEG_encode(const QString &source, const QString &text1)
 {
-    QFile::remove(m_shell.programFile(QStringLiteral("logo0.ppm")));
-    QFile::remove(m_shell.programFile(QStringLiteral("fbtemp.tmp")));
+    m_failed = false;
+    QFile::remove(m_shell.workFile(QStringLiteral("logo0.ppm")));
+    QFile::remove(m_shell.workFile(QStringLiteral("fbtemp.tmp")));
     m_shell.processEvents();
     if (!toolPresent(QStringLiteral("djpeg"))) {
         m_shell.showText(10119, PromptIcon::Error);
-        return;
+        m_failed = true;
+        return text1;
     }
     if (!toolPresent(QStringLiteral("mpeg2enc"))) {
         m_shell.showText(10120, PromptIcon::Error);
-        return;
+        m_failed = true;
+        return text1;
     }
-    const QFileInfo parfile(m_shell.programFile(QStringLiteral("mpeg-1.par")));
-    if (!parfile.exists() || parfile.size() == 0)
-        Parfile_write(m_shell, text1);
+    QString shown = text1;
+    const QString parfile = m_shell.workFile(QStringLiteral("mpeg-1.par"));
+    const QFileInfo parInfo(parfile);
+    if (!parInfo.exists() || parInfo.size() == 0)
+        shown = Parfile_write(parfile, text1, Parfile_askDisplay(m_shell));
 
-    const QFileInfo from(QDir(m_shell.programDir()).absoluteFilePath(source));
-    const QString to = m_shell.programFile(QStringLiteral("tempjpeg.tmp"));
+    const QFileInfo from(QDir(m_shell.workDir()).absoluteFilePath(source));
+    const QString to = m_shell.workFile(QStringLiteral("tempjpeg.tmp"));
     if (from.isFile() && from.canonicalFilePath() != QFileInfo(to).canonicalFilePath()) {
         QFile::remove(to);
         QFile::copy(from.filePath(), to);
     }
 
     const bool debug = m_shell.debugMode();
-    Script_run(JPEG_encode_script(m_shell.programDir(), debug, debug ? QString() : OS_name()), 10121);
+    const QStringList script = JPEG_encode_script(m_shell.programDir(), m_shell.workDir(), debug,
+                                                  debug ? QString() : OS_name());
+    m_failed = !Script_run(script, 10121, kEncodeFiles);
+    return shown;
 }
 
-void EncoderPipeline::Script_run(const QStringList &lines, int statusTextId)
+bool EncoderPipeline::Script_run(const QStringList &lines, int statusTextId, const QStringList &workingFiles)
 {
-    const QString path = m_shell.programFile(kScript);
+    const QString path = m_shell.workFile(kScript);
     QByteArray text;
     for (const QString &line : lines)
         text += QFile::encodeName(line) + '\n';
@@ -179,31 +225,49 @@ void EncoderPipeline::Script_run(const QStringList &lines, int statusTextId)
         process.setProcessChannelMode(QProcess::MergedChannels);
     else
         process.setStandardOutputFile(QProcess::nullDevice());
+    // A group of its own, so that a tool that hangs can be ended together
+    // with the shell that started it.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start();
-    const bool started = process.waitForStarted(-1);
-    if (started)
-        process.waitForFinished(-1);
+    // The window keeps painting while the tools run.
+    const bool inTime = Busy_waitForProcess(process, m_timeLimit);
+    if (!inTime) {
+        const qint64 pid = process.processId();
+        if (pid > 0)
+            ::kill(-pid_t(pid), SIGKILL);
+        process.waitForFinished(5000);
+    }
 
+    const bool started = process.error() != QProcess::FailedToStart;
     QString outcome;
-    if (!started)
-        outcome = kScript + QStringLiteral(": ") + process.errorString();
-    else if (process.exitStatus() != QProcess::NormalExit)
+    if (!started || process.exitStatus() != QProcess::NormalExit)
         outcome = kScript + QStringLiteral(": ") + process.errorString();
     else
         outcome = kScript + QStringLiteral(": exit status %1").arg(process.exitCode());
+    const bool ok = inTime && started && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 
+    QByteArray errors;
     if (debug) {
         // What the console window would have held until a key was pressed.
         const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
         m_shell.showMessage(output + outcome, PromptIcon::Information);
     } else {
-        const QByteArray errors = process.readAllStandardError().trimmed();
-        const bool failed = !started || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0;
-        if (failed || !errors.isEmpty())
-            qWarning("%s%s%s", qPrintable(outcome), errors.isEmpty() ? "" : "\n", errors.constData());
+        errors = process.readAllStandardError().trimmed();
+    }
+    if (!ok) {
+        QString reason = m_shell.Text_load(10521).arg(m_timeLimit / 1000);
+        if (inTime)
+            reason = errors.isEmpty() ? outcome : QString::fromLocal8Bit(errors);
+        m_shell.showMessage(m_shell.Text_load(10520).arg(reason), PromptIcon::Error);
+    } else if (!errors.isEmpty()) {
+        // Warnings of a tool that still did its work.
+        qWarning("%s\n%s", qPrintable(outcome), errors.constData());
     }
 
-    m_shell.setStatusText(QString());
+    if (!inTime)
+        removeWorkingFiles(workingFiles);
+    m_shell.setStatusText(m_restingStatus);
     m_shell.processEvents();
     QFile::remove(path);
+    return ok;
 }

@@ -7,24 +7,39 @@ class Shell;
 
 // Drives the three command-line tools in ProgramDir that turn the fitted
 // picture into the boot logo: bmp2jpg, djpeg and mpeg2enc. Each operation
-// checks its tools, writes the script "encode.sh", runs it with /bin/sh,
-// waits for it without a time limit and deletes it.
+// checks its tools, writes the script "encode.sh" into the shell's working
+// folder, runs it with /bin/sh in a process group of its own, waits for it
+// (the window keeps painting) at most the time limit, and deletes it.
 class EncoderPipeline
 {
 public:
+    static constexpr int DefaultTimeLimit = 120'000;
+
     explicit EncoderPipeline(Shell &shell);
 
-    // The bitmap name (relative to ProgramDir) to "tempjpeg.tmp".
-    void BMP_convert(const QString &name);
-    // "tempjpeg.tmp", or source (relative to ProgramDir or a full path)
-    // when it exists, to "fbtemp.tmp". Writes "mpeg-1.par" from the
-    // bit-rate text text1 when needed, which may correct text1.
-    void JPEG_encode(const QString &source, QString &text1);
+    // Past this many milliseconds a script's whole process group is ended
+    // and the run counts as failed.
+    void setTimeLimit(int msecs) { m_timeLimit = msecs; }
+    // The status text shown once a script has ended ("" by default).
+    void setRestingStatus(const QString &text) { m_restingStatus = text; }
 
-    // The script lines, without line ends.
-    static QStringList BMP_convert_script(const QString &programDir, const QString &name, bool debugMode,
+    // The bitmap name (relative to the working folder) to "tempjpeg.tmp".
+    // false when the converter is missing or failed (already reported).
+    bool BMP_convert(const QString &name);
+    // "tempjpeg.tmp", or source (relative to the working folder or a full
+    // path) when it exists, to "fbtemp.tmp". Writes "mpeg-1.par" from the
+    // bit-rate text text1 when needed and returns the text the bit-rate
+    // box shows afterwards. failed() tells whether it went wrong.
+    QString JPEG_encode(const QString &source, const QString &text1);
+    // The last operation stopped for a missing tool or its script failed.
+    bool failed() const { return m_failed; }
+
+    // The script lines, without line ends. Tools are run from programDir,
+    // the script itself works in workDir.
+    static QStringList BMP_convert_script(const QString &programDir, const QString &workDir, const QString &name,
+                                          bool debugMode, const QString &osName);
+    static QStringList JPEG_encode_script(const QString &programDir, const QString &workDir, bool debugMode,
                                           const QString &osName);
-    static QStringList JPEG_encode_script(const QString &programDir, bool debugMode, const QString &osName);
 
     // The Windows version named from the version query's numbers.
     static QString OS_name(int platformId, int major, int minor, int build);
@@ -36,7 +51,11 @@ public:
 
 private:
     bool toolPresent(const QString &name) const;
-    void Script_run(const QStringList &lines, int statusTextId);
+    bool Script_run(const QStringList &lines, int statusTextId, const QStringList &workingFiles);
+    void removeWorkingFiles(const QStringList &names) const;
 
     Shell &m_shell;
+    int m_timeLimit = DefaultTimeLimit;
+    QString m_restingStatus;
+    bool m_failed = false;
 };

@@ -89,22 +89,27 @@ QStringList Parfile_lines(const QString &bitrate, const QString &displayWidth, c
     };
 }
 
-void Parfile_write(Shell &shell, QString &text1)
+ParfileDisplay Parfile_askDisplay(Shell &shell)
 {
-    const QString bitrate = Parfile_bitrate(text1);
-    QString width = QStringLiteral("720");
-    QString height = QStringLiteral("576");
+    ParfileDisplay display;
     if (shell.debugMode()) {
         // German in every language, like the rest of debug mode.
         const QString title = QStringLiteral("DEBUG MODE");
-        width = shell.prompter().input(title, QStringLiteral("Sichtbare horizontale Größe des Logos:"), QString());
-        height = shell.prompter().input(title, QStringLiteral("Sichtbare vertikale Größe des Logos:"), QString());
+        display.width = shell.prompter().input(title, QStringLiteral("Sichtbare horizontale Größe des Logos:"), QString());
+        display.height = shell.prompter().input(title, QStringLiteral("Sichtbare vertikale Größe des Logos:"), QString());
     }
+    return display;
+}
 
+QString Parfile_write(const QString &path, const QString &text1, const ParfileDisplay &display, QString *error)
+{
+    QString shown = text1;
+    const QString bitrate = Parfile_bitrate(shown);
     QByteArray text;
-    for (const QString &line : Parfile_lines(bitrate, width, height))
+    for (const QString &line : Parfile_lines(bitrate, display.width, display.height))
         text += line.toLatin1() + "\r\n";
     // Whole or not at all: the encoder reports a missing file clearly,
     // whereas a cut one would be read with values missing.
-    File_write_atomic(shell.programFile(QStringLiteral("mpeg-1.par")), text);
+    File_write_atomic(path, text, error);
+    return shown;
 }

@@ -14,9 +14,23 @@ class Shell;
 // otherwise Text1's text is written unchanged with ".0" after it.
 QString Parfile_bitrate(QString &text1);
 
+// Lines 31 and 32: what the encoder is told the visible size is.
+struct ParfileDisplay
+{
+    QString width = QStringLiteral("720");
+    QString height = QStringLiteral("576");
+};
+
+// The display sizes for the shell's mode: 720 x 576, or in debug mode the
+// user's two answers in input boxes titled "DEBUG MODE", unchecked.
+ParfileDisplay Parfile_askDisplay(Shell &shell);
+
 // The 55 lines, given line 19 and the display sizes of lines 31 and 32.
 QStringList Parfile_lines(const QString &bitrate, const QString &displayWidth, const QString &displayHeight);
 
-// Writes "mpeg-1.par" in ProgramDir, replacing it. In debug mode the two
-// display sizes are asked for in input boxes titled "DEBUG MODE".
-void Parfile_write(Shell &shell, QString &text1);
+// Writes the parameter file at path, replacing it, from the bit-rate text
+// and the display sizes. Returns the text the bit-rate box shows
+// afterwards (text1, or the limit it was held to). error, if given, gets
+// the system's reason when the file could not be written.
+QString Parfile_write(const QString &path, const QString &text1, const ParfileDisplay &display,
+                      QString *error = nullptr);

@@ -33,4 +33,9 @@ public:
     static QString title() { return QStringLiteral("Marlune"); }
     // ProgramDir, "/", name.
     QString programFile(const QString &name) const { return programDir() + u'/' + name; }
+
+    // Where the boot-logo working files live: ProgramDir for the window; a
+    // private folder for a run without one, so that runs never meet.
+    virtual QString workDir() const { return programDir(); }
+    QString workFile(const QString &name) const { return workDir() + u'/' + name; }
 };

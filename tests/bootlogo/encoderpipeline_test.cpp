@@ -76,26 +76,35 @@ TEST(EncoderScript, LinesInEachMode)
     const QString dir = "/opt/it's here";
     const QString cd = "cd '/opt/it'\\''s here' || exit 1";
     const QString pause = "# pause: Marlune shows this script's output when it has ended";
-    const QStringList encodeTools = {"./djpeg -pnm -outfile logo0.ppm tempjpeg.tmp", "./mpeg2enc mpeg-1.par fbtemp.tmp",
+    const QStringList encodeTools = {"./djpeg -pnm -outfile logo0.ppm tempjpeg.tmp || failed=djpeg",
+                                     "./mpeg2enc mpeg-1.par fbtemp.tmp || failed=mpeg2enc",
                                      "rm -f stat.out", "rm -f ./*.y", "rm -f ./*.u", "rm -f ./*.v", "rm -f logo0.ppm",
-                                     "rm -f tempjpeg.tmp", "rm -f mpeg-1.par"};
+                                     "rm -f tempjpeg.tmp", "rm -f mpeg-1.par", "test -z \"$failed\""};
     const QString unknown = "Unbekanntes Betriebssystem";
 
-    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, "bmplogo.tmp", false, unknown),
+    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, dir, "bmplogo.tmp", false, unknown),
               (QStringList{"set +x", cd, "./bmp2jpg -Q100 bmplogo.tmp tempjpeg.tmp"}));
-    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, "bmplogo.tmp", true, QString()),
+    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, dir, "bmplogo.tmp", true, QString()),
               (QStringList{cd, "./bmp2jpg -Q100 bmplogo.tmp tempjpeg.tmp", pause}));
-    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, "my logo.bmp", false, "Windows ME"),
+    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, dir, "my logo.bmp", false, "Windows ME"),
               (QStringList{"set +x", cd, "./bmp2jpg -Q100 'my logo.bmp' tempjpeg.tmp"}));
-    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, "bmplogo.tmp", false, "Windows 98"),
+    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, dir, "bmplogo.tmp", false, "Windows 98"),
               (QStringList{"exec </dev/null >/dev/null 2>&1", "set +x", cd,
                            "./bmp2jpg -Q100 bmplogo.tmp tempjpeg.tmp"}));
 
-    EXPECT_EQ(EncoderPipeline::JPEG_encode_script(dir, false, unknown), QStringList({"set +x", cd}) + encodeTools);
-    EXPECT_EQ(EncoderPipeline::JPEG_encode_script(dir, true, QString()),
+    EXPECT_EQ(EncoderPipeline::JPEG_encode_script(dir, dir, false, unknown), QStringList({"set +x", cd}) + encodeTools);
+    EXPECT_EQ(EncoderPipeline::JPEG_encode_script(dir, dir, true, QString()),
               QStringList{cd} + encodeTools + QStringList{pause});
-    EXPECT_EQ(EncoderPipeline::JPEG_encode_script(dir, false, "Windows 95").first(), "exec </dev/null >/dev/null 2>&1");
-    EXPECT_EQ(EncoderPipeline::JPEG_encode_script(dir, true, "Windows 98 SE").first(), cd);
+    EXPECT_EQ(EncoderPipeline::JPEG_encode_script(dir, dir, false, "Windows 95").first(), "exec </dev/null >/dev/null 2>&1");
+    EXPECT_EQ(EncoderPipeline::JPEG_encode_script(dir, dir, true, "Windows 98 SE").first(), cd);
+
+    // Working elsewhere than beside the tools: into that folder, and the
+    // tools by their full path.
+    const QStringList elsewhere = EncoderPipeline::JPEG_encode_script(dir, "/tmp/w 1", false, unknown);
+    EXPECT_EQ(elsewhere.at(1), "cd '/tmp/w 1' || exit 1");
+    EXPECT_EQ(elsewhere.at(2), "'/opt/it'\\''s here/djpeg' -pnm -outfile logo0.ppm tempjpeg.tmp || failed=djpeg");
+    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, "/w", "bmplogo.tmp", false, unknown).last(),
+              "'/opt/it'\\''s here/bmp2jpg' -Q100 bmplogo.tmp tempjpeg.tmp");
 }
 
 TEST(EncoderPipeline, ScriptsRunInsideAFolderWithBlankQuoteAndDollar)
@@ -108,7 +117,7 @@ TEST(EncoderPipeline, ScriptsRunInsideAFolderWithBlankQuoteAndDollar)
     EncoderPipeline pipeline(shell);
 
     pipeline.BMP_convert("bmplogo.tmp");
-    pipeline.JPEG_encode("jpgtemp.tmp", text1);
+    text1 = pipeline.JPEG_encode("jpgtemp.tmp", text1);
 
     const QString here = QDir(shell.folder).canonicalPath() + '\n';
     EXPECT_EQ(testfiles::read(shell.programFile("bmp2jpg.pwd")), here.toUtf8());
@@ -165,7 +174,7 @@ TEST(EncoderPipeline, MissingOrEmptyToolStopsAfterTheFirstDeletions)
         if (c.text == 10122)
             pipeline.BMP_convert("bmplogo.tmp");
         else
-            pipeline.JPEG_encode("jpgtemp.tmp", text1);
+            text1 = pipeline.JPEG_encode("jpgtemp.tmp", text1);
 
         ASSERT_EQ(shell.prompts.prompts().size(), 1u);
         EXPECT_EQ(shell.prompts.prompts()[0].text, shell.Text_load(c.text));
@@ -225,7 +234,7 @@ TEST(EncoderPipeline, ParameterFileAndSourceOfAnEncoding)
         }
         QString text1 = "1000";
 
-        EncoderPipeline(shell).JPEG_encode(source, text1);
+        text1 = EncoderPipeline(shell).JPEG_encode(source, text1);
 
         const QByteArray seen = testfiles::read(shell.programFile("seen.par"));
         if (c.parSeen.endsWith('\n'))
@@ -290,7 +299,7 @@ TEST(EncoderPipeline, RealToolsTurnAPictureIntoTheBootLogo)
         } else {
             ASSERT_TRUE(source.save(shell.programFile("jpgtemp.tmp"), "JPG", 95));
         }
-        pipeline.JPEG_encode("jpgtemp.tmp", text1);
+        text1 = pipeline.JPEG_encode("jpgtemp.tmp", text1);
 
         const QByteArray stream = testfiles::read(shell.programFile("fbtemp.tmp"));
         mpeg1check::SequenceHeader h;

@@ -1,0 +1,298 @@
+#include "bootlogo/bootlogoload.h"
+
+#include "bootlogo/encoderpipeline.h"
+#include "dialogs/fileaccess.h"
+#include "dialogs/fileboxes.h"
+#include "dialogs/shell.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <initializer_list>
+
+namespace {
+
+bool bytesAt(const QByteArray &head, int offset, std::initializer_list<int> bytes)
+{
+    if (offset + int(bytes.size()) > head.size())
+        return false;
+    int i = offset;
+    for (int b : bytes)
+        if (static_cast<unsigned char>(head.at(i++)) != b)
+            return false;
+    return true;
+}
+
+// Little-endian field; bytes beyond the end count as 0.
+qint64 field(const QByteArray &head, int offset, int size, bool isSigned)
+{
+    quint32 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | (offset + i < head.size() ? static_cast<unsigned char>(head.at(offset + i)) : 0u);
+    if (!isSigned)
+        return value;
+    return size == 4 ? qint64(qint32(value)) : qint64(qint16(value));
+}
+
+void removeIfPresent(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        QFile::remove(path);
+}
+
+} // namespace
+
+BootLogoHead BootLogo_recognise(const QByteArray &head)
+{
+    BootLogoHead h;
+    if (bytesAt(head, 0, {0x00, 0x00, 0x01, 0xB3})) {
+        h.kind = BootLogoKind::Mpeg;
+    } else if (bytesAt(head, 0, {'G', 'I', 'F'})) {
+        h.kind = BootLogoKind::Gif;
+        h.gifVersion = QString::fromLatin1(head.mid(3, 3));
+    } else if (bytesAt(head, 0, {'B', 'M'})) {
+        h.kind = BootLogoKind::Bitmap;
+        // An OS/2 header (12 bytes) has 16-bit sizes; every later one 32-bit,
+        // the height negative for a bitmap stored top-down.
+        if (field(head, 14, 4, false) == 12) {
+            h.bitmapWidth = field(head, 18, 2, false);
+            h.bitmapHeight = field(head, 20, 2, false);
+        } else {
+            h.bitmapWidth = field(head, 18, 4, true);
+            h.bitmapHeight = qAbs(field(head, 22, 4, true));
+        }
+    } else if (bytesAt(head, 0, {0xFF, 0xD8}) || bytesAt(head, 6, {'J', 'F', 'I', 'F'})) {
+        h.kind = BootLogoKind::Jpeg;
+        // Where the plain JFIF header and two quantisation tables put it.
+        h.jpeg720x576 = bytesAt(head, 158, {0xFF, 0xC0}) && bytesAt(head, 163, {0x02, 0x40, 0x02, 0xD0});
+    }
+    return h;
+}
+
+bool Logo_copy(const QString &source, const QString &target, QString *error)
+{
+    auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (!File_is_regular(source))
+        return fail(QStringLiteral("%1: not a regular file").arg(source));
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(in.errorString());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out.errorString());
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(chunk.data(), chunk.size());
+        if (n < 0) {
+            out.cancelWriting();
+            return fail(in.errorString());
+        }
+        if (n == 0)
+            break;
+        if (out.write(chunk.constData(), n) != n) {
+            const QString reason = out.errorString();
+            out.cancelWriting();
+            return fail(reason);
+        }
+    }
+    // commit() does not notice a buffered write that failed: flush first.
+    if (!out.flush()) {
+        const QString reason = out.errorString();
+        out.cancelWriting();
+        return fail(reason);
+    }
+    if (!out.commit())
+        return fail(out.errorString());
+    return true;
+}
+
+BootLogoLoader::BootLogoLoader(Shell &shell, BootLogoView &view)
+    : m_shell(shell)
+    , m_view(view)
+    , m_timeLimit(EncoderPipeline::DefaultTimeLimit)
+    , m_reencode(ImageLibrary_reencode)
+{
+}
+
+void BootLogoLoader::showStatus(int id)
+{
+    m_status = m_shell.Text_load(id);
+    m_shell.setStatusText(m_status);
+}
+
+BootLogoLoad BootLogoLoader::FB_load(const QString &path)
+{
+    m_shell.Controls_lock();
+    const BootLogoLoad result = path.isEmpty() ? BootLogoLoad::Nothing : load(path);
+    m_status.clear();
+    m_shell.setStatusText(QString());
+    m_shell.Controls_unlock();
+    return result;
+}
+
+BootLogoLoad BootLogoLoader::load(const QString &path)
+{
+    m_border = LogoBorder();
+
+    // The first bytes decide; a special file or a huge one is never read whole.
+    const std::optional<QByteArray> head = File_read_head(path, BootLogoHeadBytes);
+    if (!head || head->isEmpty()) {
+        m_shell.showText(10063, PromptIcon::Error);
+        return BootLogoLoad::NotLoaded;
+    }
+    m_view.Player_reset();
+    m_shell.Recent_add(path);
+
+    const BootLogoHead h = BootLogo_recognise(*head);
+    switch (h.kind) {
+    case BootLogoKind::Mpeg:
+        showStatus(10064);
+        // Shown where it lies, neither copied nor converted.
+        m_view.Player_show(path);
+        return BootLogoLoad::Shown;
+
+    case BootLogoKind::Gif: {
+        const QString &v = h.gifVersion;
+        m_shell.showMessage(m_shell.Text_load(10128).arg(v.mid(0, 1), v.mid(1, 1), v.mid(2, 1)),
+                            PromptIcon::Information);
+        showStatus(10065);
+        QString error;
+        const QImage picture = Picture_read(path, &error);
+        if (picture.isNull()) {
+            m_shell.showMessage(m_shell.Text_load(10066) + error, PromptIcon::Error);
+            return BootLogoLoad::NotLoaded;
+        }
+        return encode(picture, QString());
+    }
+
+    case BootLogoKind::Bitmap: {
+        const bool exact = h.bitmapWidth == 720 && h.bitmapHeight == 576;
+        m_shell.showMessage(m_shell.Text_load(exact ? 10067 : 10068)
+                                .replace(QStringLiteral("%1"), QString::number(h.bitmapWidth))
+                                .replace(QStringLiteral("%2"), QString::number(h.bitmapHeight)),
+                            PromptIcon::Information);
+        showStatus(10069);
+        // A bitmap of 720 x 576 is fitted like any other, frame and all.
+        const QImage picture = loadPicture(path, ImageLibraryFormat::Bitmap, 10071, 10072, 10073);
+        return picture.isNull() ? BootLogoLoad::NotLoaded : encode(picture, QString());
+    }
+
+    case BootLogoKind::Jpeg: {
+        showStatus(10074);
+        const bool exact = h.jpeg720x576;
+        m_shell.showText(exact ? 10075 : 10079, PromptIcon::Information);
+        const QImage picture = exact ? loadPicture(path, ImageLibraryFormat::Jpeg, 10076, 10077, 10078)
+                                     : loadPicture(path, ImageLibraryFormat::Jpeg, 10080, 10081, 10082);
+        if (picture.isNull())
+            return BootLogoLoad::NotLoaded;
+        return encode(picture, exact ? path : QString());
+    }
+
+    case BootLogoKind::Other:
+        break;
+    }
+    m_shell.showText(10083, PromptIcon::Error);
+    return BootLogoLoad::NotBootLogo;
+}
+
+QImage BootLogoLoader::loadPicture(const QString &path, ImageLibraryFormat format, int failedText, int libraryText,
+                                   int copyText)
+{
+    QString error;
+    QImage picture = Picture_read(path, &error);
+    if (!picture.isNull())
+        return picture;
+
+    // The second attempt: the image library's own JPEG of the picture.
+    m_shell.showMessage(m_shell.Text_load(failedText).replace(QStringLiteral("%1"), error), PromptIcon::Error);
+    const QString copy = m_shell.workFile(QStringLiteral("jpglogo.tmp"));
+    QString libraryError;
+    const ImageLibraryResult result = m_reencode(path, format, copy, &libraryError);
+    if (result == ImageLibraryResult::NotLoaded) {
+        if (!libraryError.isEmpty())
+            qWarning("FreeImage: %s", qPrintable(libraryError));
+        m_shell.showText(libraryText, PromptIcon::Error);
+        return QImage();
+    }
+    if (result == ImageLibraryResult::Written)
+        picture = Picture_read(copy);
+    removeIfPresent(copy);
+    if (picture.isNull())
+        m_shell.showText(copyText, PromptIcon::Error);
+    return picture;
+}
+
+BootLogoLoad BootLogoLoader::encode(const QImage &picture, const QString &userJpeg)
+{
+    const QImage frame = Logo_resize(m_shell.prompter(), Logo_resize_texts(m_shell), picture, m_border);
+
+    const QString bitmap = m_shell.workFile(QStringLiteral("bmplogo.tmp"));
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        frame.save(&buffer, "BMP");
+    }
+    File_write_atomic(bitmap, bytes);
+
+    EncoderPipeline pipeline(m_shell);
+    pipeline.setTimeLimit(m_timeLimit);
+    pipeline.setRestingStatus(m_status);
+    const bool converted = pipeline.BMP_convert(QStringLiteral("bmplogo.tmp"));
+    const QString jpegCopy = m_shell.workFile(QStringLiteral("jpgtemp.tmp"));
+    // The user's own 720 x 576 JPEG is what gets encoded; the fitted
+    // picture (and any frame) gives way to it.
+    if (!userJpeg.isEmpty())
+        Logo_copy(userJpeg, jpegCopy);
+    m_view.setBitRateText(pipeline.JPEG_encode(QStringLiteral("jpgtemp.tmp"), m_view.bitRateText()));
+    const bool encoded = !pipeline.failed() && (converted || !userJpeg.isEmpty());
+
+    m_view.Player_show(m_shell.workFile(QStringLiteral("fbtemp.tmp")));
+    // The direct chain keeps its bitmap until the program ends.
+    if (userJpeg.isEmpty())
+        removeIfPresent(bitmap);
+    removeIfPresent(jpegCopy);
+    return encoded ? BootLogoLoad::Shown : BootLogoLoad::EncodeFailed;
+}
+
+void BootLogoLoader::Command11()
+{
+    m_shell.Controls_lock();
+    const QString path = FileBox_open(m_shell.prompter(), QStringLiteral("Logo (*.*)|*.*"), m_shell.programDir());
+    m_shell.processEvents();
+    FB_load(path);
+    m_shell.Controls_unlock();
+}
+
+void BootLogoLoader::Command14()
+{
+    const QString source = m_view.currentLogo();
+    if (source.isEmpty())
+        return;
+    m_shell.Controls_lock();
+    const QString target =
+        FileBox_save(m_shell.prompter(), QStringLiteral("logo-fb (M1V)|*.m1v"), QString(), m_shell.programDir());
+    if (target.isEmpty()) {
+        m_shell.Controls_unlock();
+        return;
+    }
+    m_shell.setStatusText(m_shell.Text_load(10089));
+    m_shell.processEvents();
+    if (target.right(3).toUpper() == QLatin1String("M1V")) {
+        m_view.Player_reset();
+        QString error;
+        if (source != target && !Logo_copy(source, target, &error))
+            m_shell.showMessage(m_shell.Text_load(10522).arg(target, error), PromptIcon::Error);
+        // Shows the source again, also after a failed copy.
+        m_view.Player_show(source);
+    }
+    m_shell.setStatusText(QString());
+    m_shell.Controls_unlock();
+    m_shell.processEvents();
+}

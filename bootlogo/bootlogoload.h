@@ -1,0 +1,111 @@
+#pragma once
+
+#include "bootlogo/imagelibrary.h"
+#include "bootlogo/logoresize.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <functional>
+
+class Shell;
+
+// What a file's first bytes make of it.
+enum class BootLogoKind { Mpeg, Gif, Bitmap, Jpeg, Other };
+
+struct BootLogoHead
+{
+    BootLogoKind kind = BootLogoKind::Other;
+    // JPEG: a baseline frame header of 720 x 576 at offset 158.
+    bool jpeg720x576 = false;
+    // Bitmap: the header's width and height (a top-down bitmap's height
+    // counted as its absolute value); only for the messages.
+    qint64 bitmapWidth = 0;
+    qint64 bitmapHeight = 0;
+    // GIF: bytes 3 to 5, the version ("87a", "89a").
+    QString gifVersion;
+};
+
+// How much of a file the recognition reads: up to byte 166, the last one
+// the 720 x 576 JPEG test looks at.
+constexpr qint64 BootLogoHeadBytes = 167;
+
+// Recognition by the first bytes, in order: MPEG sequence header, "GIF",
+// "BM", JPEG start or "JFIF" at byte 6. A test that needs a byte beyond the
+// end of head is not met.
+BootLogoHead BootLogo_recognise(const QByteArray &head);
+
+// What the boot-logo loader needs of its page: the preview and the
+// bit-rate box.
+class BootLogoView
+{
+public:
+    virtual ~BootLogoView() = default;
+    // The preview lets go of its file and shows nothing.
+    virtual void Player_reset() = 0;
+    // The preview shows path (the current boot logo), then takes its size.
+    virtual void Player_show(const QString &path) = 0;
+    // The current boot logo: the path the preview shows, "" when none.
+    virtual QString currentLogo() const = 0;
+    // Text1.
+    virtual QString bitRateText() const = 0;
+    virtual void setBitRateText(const QString &text) = 0;
+};
+
+// How a load ended.
+enum class BootLogoLoad {
+    Nothing,       // empty path
+    NotLoaded,     // missing, empty, not a regular file, or the picture could not be read
+    NotBootLogo,   // none of the four kinds
+    EncodeFailed,  // a tool was missing or failed; the preview got what there is
+    Shown,         // the preview shows the MPEG-1 file or the encoded logo
+};
+
+// The boot-logo page's work without its widgets: loading and recognising a
+// file, fitting and encoding pictures, and saving the current boot logo.
+// The window and the command line run the same code.
+class BootLogoLoader
+{
+public:
+    using Reencode = std::function<ImageLibraryResult(const QString &path, ImageLibraryFormat format,
+                                                      const QString &jpegPath, QString *error)>;
+
+    BootLogoLoader(Shell &shell, BootLogoView &view);
+
+    BootLogoLoad FB_load(const QString &path);
+    // "Logo laden": asks for a file and loads it.
+    void Command11();
+    // "Logo speichern (M1V)": copies the current boot logo where the user says.
+    void Command14();
+
+    // The black frame of the last load: Border_x at the left and right,
+    // Border_y at the top and bottom, in pixels.
+    qint16 Border_x() const { return m_border.x; }
+    qint16 Border_y() const { return m_border.y; }
+
+    // Time limit of each encoder script, in milliseconds.
+    void setTimeLimit(int msecs) { m_timeLimit = msecs; }
+    // The second attempt's re-encoding (FreeImage unless replaced).
+    void setReencode(Reencode reencode) { m_reencode = std::move(reencode); }
+
+private:
+    BootLogoLoad load(const QString &path);
+    void showStatus(int id);
+    // Picture3: the picture, or null after the messages of a failure.
+    QImage loadPicture(const QString &path, ImageLibraryFormat format, int failedText, int libraryText,
+                       int copyText);
+    BootLogoLoad encode(const QImage &picture, const QString &userJpeg);
+
+    Shell &m_shell;
+    BootLogoView &m_view;
+    LogoBorder m_border;
+    int m_timeLimit;
+    QString m_status;
+    Reencode m_reencode;
+};
+
+// Copies source to target through a temporary file beside target, renamed
+// over it at the end: the target is whole or as it was. error, if given,
+// holds the system's reason for a failure.
+bool Logo_copy(const QString &source, const QString &target, QString *error = nullptr);
