@@ -111,7 +111,9 @@ TEST_F(Opening, DropsLoadWhereTheyLand)
     prompts.clear();
     ASSERT_TRUE(drop(form->bootLogoPage()->frame3(), {bitmap}));
     EXPECT_EQ(visiblePage(), 1);
-    EXPECT_EQ(prompts.messages(), QStringList());
+    // No tools beside this program: the chain says which ones are missing.
+    EXPECT_EQ(prompts.messages(), (QStringList{text(10068).replace("%1", "60").replace("%2", "32"), text(10122),
+                                               text(10119)}));
     EXPECT_EQ(form->recentFiles().slot(1), bitmap);
 
     // A RAW file dropped on the boot-logo page is sent to the LCD page.

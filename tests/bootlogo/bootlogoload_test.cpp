@@ -1,0 +1,329 @@
+// The boot-logo loader without a window: recognition details, the second
+// attempt through the image library, saving, and a script that hangs.
+#include "bootlogo/bootlogoload.h"
+#include "support/fakeshell.h"
+#include "support/testfiles.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+class FakeView : public BootLogoView
+{
+public:
+    void Player_reset() override
+    {
+        logo.clear();
+        ++resets;
+    }
+    void Player_show(const QString &path) override
+    {
+        logo = path;
+        shown << path;
+    }
+    QString currentLogo() const override { return logo; }
+    QString bitRateText() const override { return bitRate; }
+    void setBitRateText(const QString &text) override { bitRate = text; }
+
+    QString logo;
+    QStringList shown;
+    int resets = 0;
+    QString bitRate = QStringLiteral("10000000");
+};
+
+QByteArray bitmapBytes(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(qRgb(10, 200, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+void put32(QByteArray &bytes, int offset, qint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + i] = char((quint32(value) >> (8 * i)) & 0xFF);
+}
+
+void writeTool(const Shell &shell, const QString &name, const QByteArray &body)
+{
+    const QString path = shell.programFile(name);
+    ASSERT_TRUE(testfiles::write(path, "#!/bin/sh\n" + body));
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+}
+
+} // namespace
+
+TEST(BootLogoRecognition, FirstBytesOnlyAndNothingBeyondTheEnd)
+{
+    QByteArray jpeg720(200, '\0');
+    jpeg720[0] = char(0xFF);
+    jpeg720[1] = char(0xD8);
+    jpeg720.replace(158, 2, "\xFF\xC0");
+    jpeg720.replace(163, 4, "\x02\x40\x02\xD0");
+    QByteArray progressive = jpeg720;
+    progressive[159] = char(0xC2);
+
+    QByteArray topDown = bitmapBytes(720, 576);
+    put32(topDown, 22, -576);
+    QByteArray os2("BM", 2);
+    os2 += QByteArray(12, '\0') + QByteArray("\x0C\x00\x00\x00\xD0\x02\x40\x02", 8);
+    QByteArray wide = bitmapBytes(4, 4);
+    put32(wide, 18, 70000);
+
+    struct Case
+    {
+        const char *name;
+        QByteArray head;
+        BootLogoKind kind;
+        bool jpeg720;
+        qint64 width, height;
+    };
+    const Case cases[] = {
+        {"MPEG", QByteArray("\x00\x00\x01\xB3", 4), BootLogoKind::Mpeg, false, 0, 0},
+        {"MPEG cut short", QByteArray("\x00\x00\x01", 3), BootLogoKind::Other, false, 0, 0},
+        {"GIF", "GIF89a", BootLogoKind::Gif, false, 0, 0},
+        {"GI only", "GI", BootLogoKind::Other, false, 0, 0},
+        {"bitmap", bitmapBytes(64, 48), BootLogoKind::Bitmap, false, 64, 48},
+        {"top-down bitmap", topDown, BootLogoKind::Bitmap, false, 720, 576},
+        {"OS/2 bitmap", os2, BootLogoKind::Bitmap, false, 720, 576},
+        {"very wide bitmap", wide, BootLogoKind::Bitmap, false, 70000, 4},
+        {"bare BM", "BM", BootLogoKind::Bitmap, false, 0, 0},
+        {"JPEG 720x576", jpeg720, BootLogoKind::Jpeg, true, 0, 0},
+        {"progressive 720x576", progressive, BootLogoKind::Jpeg, false, 0, 0},
+        {"frame header cut off", jpeg720.left(165), BootLogoKind::Jpeg, false, 0, 0},
+        {"JFIF without SOI", QByteArray("\0\0\0\0\0\0JFIF", 10), BootLogoKind::Jpeg, false, 0, 0},
+        {"JFI at the end", QByteArray("\0\0\0\0\0\0JFI", 9), BootLogoKind::Other, false, 0, 0},
+        {"text", "hello world", BootLogoKind::Other, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const BootLogoHead h = BootLogo_recognise(c.head);
+        EXPECT_EQ(h.kind, c.kind);
+        EXPECT_EQ(h.jpeg720x576, c.jpeg720);
+        if (c.kind == BootLogoKind::Bitmap) {
+            EXPECT_EQ(h.bitmapWidth, c.width);
+            EXPECT_EQ(h.bitmapHeight, c.height);
+        }
+    }
+}
+
+TEST(BootLogoLoader, SecondAttemptForABitmapQtRefuses)
+{
+    // 24 bits a pixel with colour masks: Qt's reader gives up, FreeImage
+    // does not mind.
+    const int width = 64, height = 48, row = width * 3;
+    QByteArray odd("BM", 2);
+    odd += QByteArray(12, '\0') + QByteArray(40 + 12, '\0') + QByteArray(row * height, char(0x80));
+    put32(odd, 2, odd.size());
+    put32(odd, 10, 14 + 40 + 12);
+    put32(odd, 14, 40);
+    put32(odd, 18, width);
+    put32(odd, 22, height);
+    odd[26] = 1;    // planes
+    odd[28] = 24;   // bits a pixel
+    put32(odd, 30, 3);   // BI_BITFIELDS
+    put32(odd, 54, 0xFF0000);
+    put32(odd, 58, 0x00FF00);
+    put32(odd, 62, 0x0000FF);
+    FakeShell shell;
+    FakeView view;
+    const QString file = shell.dir.filePath("odd.bmp");
+    ASSERT_TRUE(testfiles::write(file, odd));
+    QImageReader qt(file);
+    ASSERT_TRUE(qt.read().isNull());
+
+    EXPECT_EQ(BootLogoLoader(shell, view).FB_load(file), BootLogoLoad::EncodeFailed);   // no tools here
+
+    const QStringList messages = shell.prompts.messages();
+    ASSERT_GE(messages.size(), 2);
+    EXPECT_EQ(messages[0], shell.Text_load(10068).replace("%1", "64").replace("%2", "48"));
+    EXPECT_TRUE(messages[1].startsWith(shell.Text_load(10071).section("%1", 0, 0))) << messages[1].toStdString();
+    // It got as far as the converter, so the picture was loaded.
+    EXPECT_EQ(messages.value(2), shell.Text_load(10122));
+    EXPECT_FALSE(QFile::exists(shell.workFile("jpglogo.tmp")));
+}
+
+TEST(BootLogoLoader, SecondAttemptMessagesForJpeg)
+{
+    // A JPEG that Qt cannot decode: start and JFIF header, then nothing.
+    const QByteArray broken("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xFF\xD9", 22);
+    struct Case
+    {
+        const char *name;
+        ImageLibraryResult result;
+        QByteArray copy;   // what the library writes
+        QList<int> texts;  // after 10079
+    };
+    QByteArray goodJpeg;
+    {
+        QBuffer b(&goodJpeg);
+        b.open(QIODevice::WriteOnly);
+        QImage(32, 24, QImage::Format_RGB32).save(&b, "JPG");
+    }
+    const Case cases[] = {
+        {"library cannot read it", ImageLibraryResult::NotLoaded, {}, {10080, 10081}},
+        {"library cannot write it", ImageLibraryResult::NotWritten, {}, {10080, 10082}},
+        {"its copy does not load", ImageLibraryResult::Written, "garbage", {10080, 10082}},
+        {"its copy loads", ImageLibraryResult::Written, goodJpeg, {10080, 10122}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeShell shell;
+        FakeView view;
+        const QString file = shell.dir.filePath("broken.jpg");
+        ASSERT_TRUE(testfiles::write(file, broken));
+        BootLogoLoader loader(shell, view);
+        QString copyPath;
+        loader.setReencode([&](const QString &path, ImageLibraryFormat format, const QString &jpegPath, QString *) {
+            EXPECT_EQ(path, file);
+            EXPECT_EQ(format, ImageLibraryFormat::Jpeg);
+            copyPath = jpegPath;
+            if (!c.copy.isNull())
+                testfiles::write(jpegPath, c.copy);
+            return c.result;
+        });
+        loader.FB_load(file);
+
+        const QStringList messages = shell.prompts.messages();
+        ASSERT_GE(messages.size(), 1 + c.texts.size());
+        EXPECT_EQ(messages[0], shell.Text_load(10079));
+        EXPECT_TRUE(messages[1].startsWith(shell.Text_load(10080).section("%1", 0, 0)));
+        EXPECT_FALSE(messages[1].contains("%1"));
+        EXPECT_EQ(messages[2], shell.Text_load(c.texts[1]));
+        EXPECT_EQ(shell.prompts.prompts()[1].icon, PromptIcon::Error);
+        EXPECT_EQ(copyPath, shell.workFile("jpglogo.tmp"));
+        EXPECT_FALSE(QFile::exists(copyPath));
+        EXPECT_EQ(shell.recent, QStringList{file});
+        EXPECT_FALSE(shell.locked);
+    }
+}
+
+TEST(BootLogoLoader, SaveCopiesOnlyToNamesEndingInM1v)
+{
+    struct Case
+    {
+        const char *name;
+        const char *target;   // "" cancels
+        bool written;
+    };
+    const Case cases[] = {
+        {"lower case", "logo.m1v", true},   {"upper case", "LOGO.M1V", true}, {"no dot", "logom1v", true},
+        {"other ending", "logo.mpg", false}, {"no ending", "logo", false},   {"cancelled", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeShell shell;
+        FakeView view;
+        const QString source = shell.workFile("fbtemp.tmp");
+        ASSERT_TRUE(testfiles::write(source, "the logo"));
+        view.Player_show(source);
+        shell.setStatusText("before");
+        const QString target = QByteArray(c.target).isEmpty() ? QString() : shell.dir.filePath(c.target);
+        shell.prompts.answer(target);
+
+        BootLogoLoader(shell, view).Command14();
+
+        ASSERT_EQ(shell.prompts.prompts().size(), 1u);
+        const auto &request = shell.prompts.prompts()[0].request;
+        EXPECT_EQ(request.filters.value(0), (QPair<QString, QString>("logo-fb (M1V)", "*.m1v")));
+        EXPECT_EQ(request.defaultExtension, QString());
+        EXPECT_EQ(request.initialDirectory, shell.programDir());
+        if (!target.isEmpty())
+            EXPECT_EQ(QFile::exists(target), c.written);
+        if (c.written)
+            EXPECT_EQ(testfiles::read(target), "the logo");
+        EXPECT_EQ(view.logo, source);
+        EXPECT_EQ(shell.locks, 1);
+        EXPECT_FALSE(shell.locked);
+        // Cancelled: the status line stays; otherwise it ends empty.
+        EXPECT_EQ(shell.statusTexts.last(), target.isEmpty() ? "before" : "");
+    }
+}
+
+TEST(BootLogoLoader, SaveWithEmptyPreviewOrOntoItselfOrFailing)
+{
+    FakeShell shell;
+    FakeView view;
+    BootLogoLoader loader(shell, view);
+    loader.Command14();
+    EXPECT_TRUE(shell.prompts.prompts().empty());
+    EXPECT_EQ(shell.locks, 0);
+
+    const QString own = shell.dir.filePath("mine.m1v");
+    ASSERT_TRUE(testfiles::write(own, "own stream"));
+    view.Player_show(own);
+    shell.prompts.answer(own);
+    loader.Command14();
+    EXPECT_EQ(testfiles::read(own), "own stream");
+    EXPECT_EQ(view.logo, own);
+
+    // Into a folder that is not there: the reason is told, nothing is left
+    // at the target, and the preview shows the source again.
+    const QString target = shell.dir.filePath("gone/logo.m1v");
+    shell.prompts.clear();
+    shell.prompts.answer(target);
+    loader.Command14();
+    ASSERT_EQ(shell.prompts.messages().size(), 1);
+    const QString message = shell.prompts.messages()[0];
+    EXPECT_TRUE(message.startsWith(shell.Text_load(10522).arg(target, QString())));
+    EXPECT_GT(message.size(), shell.Text_load(10522).arg(target, QString()).size());
+    EXPECT_EQ(shell.prompts.prompts().back().icon, PromptIcon::Error);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(view.logo, own);
+    EXPECT_FALSE(shell.locked);
+}
+
+TEST(BootLogoLoader, AScriptPastItsTimeLimitIsEndedWithItsToolsAndLeavesNothing)
+{
+    FakeShell shell;
+    FakeView view;
+    // A converter that hangs, with a child of its own.
+    writeTool(shell, "bmp2jpg", "sleep 30 & echo $! > \"$0.child\"\ntouch tempjpeg.tmp\nwait\n");
+    writeTool(shell, "djpeg", "sleep 30\n");
+    writeTool(shell, "mpeg2enc", "exit 0\n");
+    const QString picture = shell.dir.filePath("p.bmp");
+    ASSERT_TRUE(testfiles::write(picture, bitmapBytes(64, 48)));
+    BootLogoLoader loader(shell, view);
+    loader.setTimeLimit(700);
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(loader.FB_load(picture), BootLogoLoad::EncodeFailed);
+    EXPECT_LT(timer.elapsed(), 10000);
+
+    const QString stopped = shell.Text_load(10520).arg(shell.Text_load(10521).arg(0));
+    const QStringList messages = shell.prompts.messages();
+    ASSERT_EQ(messages.size(), 3);   // the notice, then both scripts
+    EXPECT_EQ(messages[1], stopped);
+    EXPECT_EQ(messages[2], stopped);
+    bool ok = false;
+    const int child = testfiles::read(shell.programFile("bmp2jpg.child")).trimmed().toInt(&ok);
+    ASSERT_TRUE(ok);
+    // Gone with its group (or only waiting to be reaped).
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(child);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 3000 && QFile::exists(stat)
+           && testfiles::read(stat).split(' ').value(2) != "Z")
+        QThread::msleep(20);
+    EXPECT_TRUE(!QFile::exists(stat) || testfiles::read(stat).split(' ').value(2) == "Z");
+    QStringList left = QDir(shell.dir.path()).entryList(QDir::Files);
+    for (const char *kept : {"bmp2jpg", "djpeg", "mpeg2enc", "bmp2jpg.child", "p.bmp"})
+        left.removeAll(kept);
+    EXPECT_EQ(left, QStringList());
+    EXPECT_EQ(view.logo, shell.workFile("fbtemp.tmp"));
+    EXPECT_FALSE(shell.locked);
+}
