@@ -1,5 +1,10 @@
+#include "bootlogo/logoresize.h"
 #include "config/catalogue.h"
 #include "support/testfiles.h"
+#include "tools/mpeg1check.h"
+
+#include <QLinearGradient>
+#include <QPainter>
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -14,18 +19,43 @@ struct Outcome
     QString err;
 };
 
-Outcome marlune(const QStringList &arguments)
+void startMarlune(QProcess &process, const QStringList &arguments)
 {
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");   // no display needed at all
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(MARLUNE_PROGRAM_DIR "/Marlune"), arguments);
-    process.waitForFinished(30000);
+}
+
+Outcome finished(QProcess &process)
+{
+    process.waitForFinished(60000);
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
+}
+
+Outcome marlune(const QStringList &arguments)
+{
+    QProcess process;
+    startMarlune(process, arguments);
+    return finished(process);
+}
+
+// A wide picture with detail: gradients and shapes, 1920 x 1080.
+QImage widePicture()
+{
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 1920, 1080);
+    g.setColorAt(0, QColor(20, 40, 160));
+    g.setColorAt(1, QColor(230, 200, 40));
+    p.fillRect(image.rect(), g);
+    p.setBrush(QColor(200, 30, 30));
+    p.drawEllipse(QRect(600, 200, 700, 700));
+    p.fillRect(QRect(100, 100, 300, 880), QColor(250, 250, 250));
+    return image;
 }
 
 } // namespace
@@ -63,9 +93,84 @@ TEST(CommandLine, HelpVersionAndUsageErrors)
     const Outcome help = marlune({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("--lcd INPUT OUTPUT"));
+    EXPECT_TRUE(help.out.contains("--bootlogo INPUT OUTPUT [--bitrate N] [--frame N] [--bars]"));
     const Outcome version = marlune({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.trimmed(), "Marlune 1.0.0");
     const Outcome missing = marlune({"--lcd", "only-one"});
     EXPECT_EQ(missing.exitCode, 2);
+    for (const QStringList &wrong : {QStringList{"--bootlogo", "in"}, QStringList{"--bootlogo", "a", "b", "--frame"},
+                                     QStringList{"--bootlogo", "a", "b", "--colour", "red"}})
+        EXPECT_EQ(marlune(wrong).exitCode, 2) << wrong.join(' ').toStdString();
+}
+
+TEST(CommandLine, BootLogoFromAWidePictureThroughTheRealTools)
+{
+    QTemporaryDir dir;
+    const QImage source = widePicture();
+    ASSERT_TRUE(source.save(dir.filePath("wide.jpg"), "JPG", 95));
+
+    // Two runs at once never meet in their working files.
+    QProcess first, second;
+    startMarlune(first, {"--bootlogo", dir.filePath("wide.jpg"), dir.filePath("bars.m1v"), "--bars"});
+    startMarlune(second, {"--bootlogo", dir.filePath("wide.jpg"), dir.filePath("framed.m1v"), "--frame", "20",
+                          "--bitrate", "1000"});
+    const Outcome bars = finished(first);
+    const Outcome framed = finished(second);
+    ASSERT_EQ(bars.exitCode, 0) << bars.err.toStdString();
+    ASSERT_EQ(framed.exitCode, 0) << framed.err.toStdString();
+    EXPECT_EQ(bars.err.trimmed(), Text_load(10079, 0));
+
+    const QImage decodedSource(dir.filePath("wide.jpg"));
+    struct Case
+    {
+        const char *file;
+        LogoBorder border;
+        LogoPlacement placement;
+        double minPsnr;
+    };
+    for (const Case &c : {Case{"bars.m1v", {}, LogoPlacement::BarsTopBottom, 30.0},
+                          Case{"framed.m1v", {20, 15}, LogoPlacement::Fill, 26.0}}) {
+        SCOPED_TRACE(c.file);
+        const QByteArray stream = testfiles::read(dir.filePath(c.file));
+        mpeg1check::SequenceHeader h;
+        ASSERT_TRUE(mpeg1check::sequenceHeader(stream, h));
+        EXPECT_EQ(QSize(h.width, h.height), QSize(720, 576));
+        const mpeg1check::Picture decoded = mpeg1check::decode(stream);
+        ASSERT_FALSE(decoded.rgb.isNull());
+        const QImage fitted =
+            Logo_paint(decodedSource, Logo_placement(decodedSource.size(), c.border, c.placement))
+                .convertToFormat(QImage::Format_RGB888);
+        EXPECT_GT(mpeg1check::psnr(fitted, decoded.rgb), c.minPsnr);
+    }
+    // The lower bit rate was held to its limit: the framed logo costs less.
+    EXPECT_LT(testfiles::read(dir.filePath("framed.m1v")).size(), testfiles::read(dir.filePath("bars.m1v")).size());
+
+    // An MPEG-1 input is copied unchanged.
+    const Outcome copy = marlune({"--bootlogo", dir.filePath("bars.m1v"), dir.filePath("copy")});
+    EXPECT_EQ(copy.exitCode, 0);
+    EXPECT_EQ(testfiles::read(dir.filePath("copy")), testfiles::read(dir.filePath("bars.m1v")));
+}
+
+TEST(CommandLine, BootLogoFailuresExitWithOneAndLeaveOutputAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(testfiles::write(dir.filePath("notes.txt"), "no picture\n"));
+    ASSERT_TRUE(testfiles::write(dir.filePath("broken.bmp"), "BM but nothing else"));
+    ASSERT_TRUE(testfiles::write(dir.filePath("out.m1v"), "previous logo"));
+    struct Case
+    {
+        const char *input;
+        int text;
+    };
+    for (const Case &c : {Case{"notes.txt", 10083}, Case{"missing", 10063}, Case{"broken.bmp", 10072}}) {
+        SCOPED_TRACE(c.input);
+        const Outcome run = marlune({"--bootlogo", dir.filePath(c.input), dir.filePath("out.m1v")});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(Text_load(c.text, 0))) << run.err.toStdString();
+        EXPECT_EQ(testfiles::read(dir.filePath("out.m1v")), "previous logo");
+        const Outcome fresh = marlune({"--bootlogo", dir.filePath(c.input), dir.filePath("new.m1v")});
+        EXPECT_EQ(fresh.exitCode, 1);
+        EXPECT_FALSE(QFile::exists(dir.filePath("new.m1v")));
+    }
 }
