@@ -1,12 +1,12 @@
 #include "app/cli.h"
-#include "app/form1.h"
-#include "dialogs/qtprompter.h"
 
-#include <QApplication>
-#include <QFileInfo>
+#include <QCoreApplication>
 #include <QTextStream>
 
 #include <cstdio>
+#include <dlfcn.h>
+#include <unistd.h>
+#include <string>
 
 namespace {
 
@@ -18,12 +18,24 @@ bool isCommandLineOption(int argc, char **argv)
     return first == "--lcd" || first == "--bootlogo" || first == "--help" || first == "-h" || first == "--version";
 }
 
+// The folder of this executable, before any Qt object exists.
+std::string programDir()
+{
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return ".";
+    std::string dir(path, size_t(n));
+    const size_t slash = dir.rfind('/');
+    return slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (isCommandLineOption(argc, argv)) {
-        // No window, no display needed.
+        // No window, no display, and none of the window's libraries.
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
@@ -36,15 +48,13 @@ int main(int argc, char **argv)
     // screen pixel for each pixel of the logo, also on dense screens.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    QApplication app(argc, argv);
-    QtPrompter prompter;
-    Form1Setup setup;
-    setup.programDir = QCoreApplication::applicationDirPath();
-    setup.executableName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    setup.prompter = &prompter;
-    setup.arguments = app.arguments().mid(1);
-
-    Form1 form1(setup);
-    form1.startUp();
-    return app.exec();
+    const std::string module = programDir() + "/marlune_window.so";
+    void *window = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    using WindowMain = int (*)(int, char **);
+    auto windowMain = window ? reinterpret_cast<WindowMain>(::dlsym(window, "marlune_window_main")) : nullptr;
+    if (!windowMain) {
+        std::fprintf(stderr, "Marlune: cannot open the window: %s\n", ::dlerror());
+        return 1;
+    }
+    return windowMain(argc, argv);
 }

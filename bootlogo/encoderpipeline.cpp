@@ -98,13 +98,8 @@ QStringList EncoderPipeline::JPEG_encode_script(const QString &programDir, const
                 + QStringLiteral(" -pnm -outfile logo0.ppm tempjpeg.tmp || failed=djpeg")
           << toolWord(programDir, workDir, QStringLiteral("mpeg2enc"))
                 + QStringLiteral(" mpeg-1.par fbtemp.tmp || failed=mpeg2enc")
-          << QStringLiteral("rm -f stat.out")
-          << QStringLiteral("rm -f ./*.y")
-          << QStringLiteral("rm -f ./*.u")
-          << QStringLiteral("rm -f ./*.v")
-          << QStringLiteral("rm -f logo0.ppm")
-          << QStringLiteral("rm -f tempjpeg.tmp")
-          << QStringLiteral("rm -f mpeg-1.par")
+          // One rm for all: every process start shows in the time a logo takes.
+          << QStringLiteral("rm -f stat.out ./*.y ./*.u ./*.v logo0.ppm tempjpeg.tmp mpeg-1.par")
           << QStringLiteral("test -z \"$failed\"");
     if (debugMode)
         lines << kPauseLine;

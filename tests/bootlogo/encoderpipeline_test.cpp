@@ -78,8 +78,8 @@ TEST(EncoderScript, LinesInEachMode)
     const QString pause = "# pause: Marlune shows this script's output when it has ended";
     const QStringList encodeTools = {"./djpeg -pnm -outfile logo0.ppm tempjpeg.tmp || failed=djpeg",
                                      "./mpeg2enc mpeg-1.par fbtemp.tmp || failed=mpeg2enc",
-                                     "rm -f stat.out", "rm -f ./*.y", "rm -f ./*.u", "rm -f ./*.v", "rm -f logo0.ppm",
-                                     "rm -f tempjpeg.tmp", "rm -f mpeg-1.par", "test -z \"$failed\""};
+                                     "rm -f stat.out ./*.y ./*.u ./*.v logo0.ppm tempjpeg.tmp mpeg-1.par",
+                                     "test -z \"$failed\""};
     const QString unknown = "Unbekanntes Betriebssystem";
 
     EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, dir, "bmplogo.tmp", false, unknown),

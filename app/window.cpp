@@ -1,0 +1,23 @@
+#include "app/form1.h"
+#include "dialogs/qtprompter.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+// The window half of Marlune. It lives in a module of its own that main()
+// opens only when a window is wanted, so the command line never loads the
+// widget, FTP and preview libraries.
+extern "C" Q_DECL_EXPORT int marlune_window_main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QtPrompter prompter;
+    Form1Setup setup;
+    setup.programDir = QCoreApplication::applicationDirPath();
+    setup.executableName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    setup.prompter = &prompter;
+    setup.arguments = app.arguments().mid(1);
+
+    Form1 form1(setup);
+    form1.startUp();
+    return app.exec();
+}
