@@ -1,6 +1,7 @@
 #include "app/cli.h"
 
 #include "bootlogo/bootlogoload.h"
+#include "bootlogo/logoresize.h"
 #include "dialogs/fileaccess.h"
 #include "dialogs/shell.h"
 #include "config/catalogue.h"
@@ -184,6 +185,12 @@ int convertBootLogo(const QStringList &arguments, QTextStream &err)
     if (files.size() != 2) {
         err << "Marlune: --bootlogo needs INPUT and OUTPUT\n";
         usage(err);
+        return 2;
+    }
+    // The window asks again after an answer that is no number; here the
+    // answer cannot change, so it is refused at once.
+    if (frame && !Logo_border_width(*frame)) {
+        err << "Marlune: --frame needs a number, not " << *frame << "\n";
         return 2;
     }
 

@@ -100,7 +100,8 @@ TEST(CommandLine, HelpVersionAndUsageErrors)
     const Outcome missing = marlune({"--lcd", "only-one"});
     EXPECT_EQ(missing.exitCode, 2);
     for (const QStringList &wrong : {QStringList{"--bootlogo", "in"}, QStringList{"--bootlogo", "a", "b", "--frame"},
-                                     QStringList{"--bootlogo", "a", "b", "--colour", "red"}})
+                                     QStringList{"--bootlogo", "a", "b", "--colour", "red"},
+                                     QStringList{"--bootlogo", "a", "b", "--frame", "wide"}})
         EXPECT_EQ(marlune(wrong).exitCode, 2) << wrong.join(' ').toStdString();
 }
 
