@@ -54,33 +54,6 @@ private:
     StreamPrompter m_prompter;
 };
 
-// The questions of the fitting, answered from the command line: a frame
-// only with --frame N, bars only with --bars.
-class BootLogoPrompter : public StreamPrompter
-{
-public:
-    BootLogoPrompter(QTextStream &err, std::optional<QString> frame, bool bars)
-        : StreamPrompter(err), m_frame(std::move(frame)), m_bars(bars)
-    {
-    }
-    bool question(const QString &, const QString &text, PromptIcon) override
-    {
-        if (text == ::Text_load(10124, 0))
-            return m_frame.has_value();
-        if (text == ::Text_load(10126, 0) || text == ::Text_load(10127, 0))
-            return m_bars;
-        return false;
-    }
-    QString input(const QString &, const QString &prompt, const QString &) override
-    {
-        return prompt == ::Text_load(10125, 0) ? m_frame.value_or(QString()) : QString();
-    }
-
-private:
-    std::optional<QString> m_frame;
-    bool m_bars;
-};
-
 // The boot-logo page without its window: a preview that only remembers
 // its file, and the bit-rate box as a string.
 class HeadlessBootLogoView : public BootLogoView
@@ -104,15 +77,19 @@ private:
 class BootLogoShell : public CommandLineShell
 {
 public:
+    // The fitting's questions are answered from the options: a frame only
+    // with --frame N, bars only with --bars.
     BootLogoShell(QTextStream &err, QString workDir, std::optional<QString> frame, bool bars)
-        : CommandLineShell(err), m_prompter(err, std::move(frame), bars), m_workDir(std::move(workDir))
+        : CommandLineShell(err)
+        , m_answers(CommandLineShell::prompter(), Logo_resize_texts(*this), std::move(frame), bars)
+        , m_workDir(std::move(workDir))
     {
     }
-    Prompter &prompter() override { return m_prompter; }
+    Prompter &prompter() override { return m_answers; }
     QString workDir() const override { return m_workDir; }
 
 private:
-    BootLogoPrompter m_prompter;
+    LogoAnswers m_answers;
     QString m_workDir;
 };
 
