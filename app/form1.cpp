@@ -2,6 +2,8 @@
 
 #include "dialogs/droprouter.h"
 #include "app/fileopen.h"
+#include "app/desktop/appicon.h"
+#include "app/frmabout.h"
 #include "app/frmlanguage.h"
 #include "bootlogo/bootlogopage.h"
 #include "bootlogo/mediaplayer.h"
@@ -23,15 +25,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -51,16 +56,28 @@ void removeIfPresent(const QString &path)
         QFile::remove(path);
 }
 
+QIcon programIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(QPixmap::fromImage(Marlune_icon(size)));
+    return icon;
+}
+
 } // namespace
 
 Form1::Form1(const Form1Setup &setup)
     : m_programDir(setup.programDir)
     , m_executableName(setup.executableName)
+    , m_places(setup.programDir)
+    , m_openUrl(setup.openUrl)
+    , m_startDetached(setup.startDetached)
     , m_prompter(setup.prompter)
     , m_arguments(setup.arguments)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Marlune"));
+    setWindowIcon(programIcon());
     // The fixed layout is measured for a small dialog font, and frames carry
     // their caption on the border line.
     setStyleSheet(QStringLiteral(
@@ -79,7 +96,7 @@ Form1::Form1(const Form1Setup &setup)
         passwords = std::make_unique<KeychainPasswordStore>(configFilePath());
     else
         passwords = std::make_unique<InFilePasswordStore>();
-    m_config = std::make_unique<ConfigFile>(m_programDir, m_executableName, std::move(passwords));
+    m_config = std::make_unique<ConfigFile>(m_places.configDir(), m_executableName, std::move(passwords));
 
     // The connection settings dialog lives, hidden, for the whole run.
     m_form2 = new Form2(*this, setup.makePinger ? setup.makePinger() : nullptr, this);
@@ -93,9 +110,21 @@ Form1::Form1(const Form1Setup &setup)
         Config_load();
         m_form2->showFromMenu();
     });
+
+    languageListeners.push_back([this] { applyAboutTexts(); });
+    connect(menuAction(QStringLiteral("About")), &QAction::triggered, this, &Form1::About_Click);
+    connect(menuAction(QStringLiteral("Readme")), &QAction::triggered, this, &Form1::Readme_Click);
+    connect(menuAction(QStringLiteral("Tessel")), &QAction::triggered, this, &Form1::Tessel_Click);
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // The about box is a window of its own, not a child of this one.
+    if (m_frmAbout) {
+        m_frmAbout->disconnect(this);
+        delete m_frmAbout.data();
+    }
+}
 
 QString Form1::captionForVersion(int major, int minor, int patch)
 {
@@ -216,7 +245,7 @@ QString Form1::Text_load(int id) const
 
 QString Form1::configFilePath() const
 {
-    return m_programDir + u'/' + m_executableName.toLower() + QLatin1String(".cfg");
+    return m_places.configDir() + u'/' + m_executableName.toLower() + QLatin1String(".cfg");
 }
 
 ConnectionSettings &Form1::connectionSettings()
@@ -416,6 +445,47 @@ void Form1::Sprache_setzen()
         listener();
 }
 
+void Form1::About_Click()
+{
+    if (m_frmAbout) {
+        m_frmAbout->raise();
+        m_frmAbout->activateWindow();
+        return;
+    }
+    // Disabled main window while the box is open: modal in effect, without
+    // a nested event loop.
+    setEnabled(false);
+    m_frmAbout = new FrmAbout(this, windowIcon());
+    applyAboutTexts();
+    connect(m_frmAbout, &QDialog::finished, this, [this] { setEnabled(true); });
+    connect(m_frmAbout, &QObject::destroyed, this, [this] { setEnabled(true); });
+    m_frmAbout->show();
+    // The keyboard goes to the box, so Enter and Escape close it at once.
+    m_frmAbout->activateWindow();
+}
+
+void Form1::applyAboutTexts()
+{
+    if (m_frmAbout)
+        m_frmAbout->applyTexts(menuAction(QStringLiteral("About"))->text(), Text_load(10008), Text_load(10009));
+}
+
+void Form1::Readme_Click()
+{
+    const QUrl url = QUrl::fromLocalFile(programFile(Text_load(10010)));
+    const bool started = m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url);
+    if (!started)
+        showText(10011, PromptIcon::Error);
+}
+
+void Form1::Tessel_Click()
+{
+    const QString program = programFile(QStringLiteral("Tessel"));
+    const bool started = m_startDetached ? m_startDetached(program) : QProcess::startDetached(program, {});
+    if (!started)
+        showText(10118, PromptIcon::Error);
+}
+
 void Form1::Controls_lock()
 {
     m_busy = true;
@@ -450,6 +520,8 @@ void Form1::Program_end()
     for (const char *name : WorkingFiles)
         removeIfPresent(workFile(QString::fromLatin1(name)));
     m_form2->close();
+    if (m_frmAbout)
+        m_frmAbout->close();
     if (m_frmLanguage) {
         // Closing the chooser would confirm it and show this window again.
         m_frmLanguage->disconnect(this);
@@ -482,4 +554,9 @@ void Form1::closeEvent(QCloseEvent *event)
 FrmLanguage *Form1::frmLanguage() const
 {
     return m_frmLanguage;
+}
+
+FrmAbout *Form1::frmAbout() const
+{
+    return m_frmAbout;
 }

@@ -3,6 +3,7 @@
 #include "app/recentfiles.h"
 #include "dialogs/shell.h"
 #include "config/configplaces.h"
+#include "config/programplaces.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -17,6 +18,7 @@ class QMenu;
 class QPushButton;
 class BootLogoPage;
 class ChannelListPage;
+class FrmAbout;
 class FrmLanguage;
 class LcdPage;
 class LightTab;
@@ -25,6 +27,7 @@ class ConfigFile;
 class Form2;
 class Pinger;
 class TabPage;
+class QUrl;
 
 // What the main window is started with; the tests give it a temporary
 // program folder and scripted prompts.
@@ -41,6 +44,13 @@ struct Form1Setup
     bool useCredentialStore = true;
     // The ping of the settings dialog; null pings for real.
     std::function<std::unique_ptr<Pinger>()> makePinger;
+    // Hands a file to the desktop's handler for its type (the read-me) and
+    // does not wait; false when nothing could be started. Null uses
+    // QDesktopServices::openUrl.
+    std::function<bool(const QUrl &)> openUrl;
+    // Starts a program without arguments and without waiting (Tessel);
+    // false when it could not be started. Null uses QProcess::startDetached.
+    std::function<bool(const QString &program)> startDetached;
 };
 
 // Marlune's main window: menus, the tab strip and the three pages. It is
@@ -69,6 +79,7 @@ public:
     QString Text_load(int id) const override;
     Prompter &prompter() override { return *m_prompter; }
     QString programDir() const override { return m_programDir; }
+    QString workDir() const override { return m_places.workDir(); }
     void Recent_add(const QString &path) override;
     bool debugMode() const override { return m_debugMode; }
     // The language offset: 0, 1000 or 2000.
@@ -91,6 +102,8 @@ public:
     ChannelListPage *channelListPage() const { return m_channelListPage; }
     TabPage *frame7(int index) const { return m_frame7[index]; }
     FrmLanguage *frmLanguage() const;
+    // The about box while it is open, else null.
+    FrmAbout *frmAbout() const;
     Form2 *form2() const { return m_form2; }
     QAction *menuAction(const QString &name) const;
     // Command1 ... Command26, on whichever page each lives.
@@ -129,9 +142,16 @@ private:
     void mnuRecent_Click(int number);
     void Datei_oeffnen_Click();
     void chooseLanguage(int language);
+    void About_Click();
+    void Readme_Click();
+    void Tessel_Click();
+    void applyAboutTexts();
 
     QString m_programDir;
     QString m_executableName;
+    ProgramPlaces m_places;
+    std::function<bool(const QUrl &)> m_openUrl;
+    std::function<bool(const QString &)> m_startDetached;
     Prompter *m_prompter;
     QStringList m_arguments;
     RecentFiles m_recent;
@@ -151,6 +171,7 @@ private:
     ChannelListPage *m_channelListPage = nullptr;
     TabPage *m_frame7[3] = {};
     QPointer<FrmLanguage> m_frmLanguage;
+    QPointer<FrmAbout> m_frmAbout;
     QSet<const QWidget *> m_dropBlockers;
 
     QMap<QString, QAction *> m_actions;

@@ -35,6 +35,9 @@ std::string programDir()
 
 int main(int argc, char **argv)
 {
+    // Names the per-user folders of an installed copy (~/.config/Marlune),
+    // whatever the executable is called.
+    QCoreApplication::setApplicationName(QStringLiteral("Marlune"));
     if (isCommandLineOption(argc, argv)) {
         // No window, no display, and none of the window's libraries.
         QCoreApplication app(argc, argv);

@@ -10,6 +10,8 @@
 extern "C" Q_DECL_EXPORT int marlune_window_main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Lets the desktop match the window to marlune.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("marlune"));
     QtPrompter prompter;
     Form1Setup setup;
     setup.programDir = QCoreApplication::applicationDirPath();

@@ -1,16 +1,14 @@
 #include "bootlogo/mpegpicture.h"
 
-#include <QFile>
+#include "dialogs/fileaccess.h"
 
+#include <cstdint>
 #include <cstring>
-#include <mutex>
+#include <memory>
+#include <vector>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/log.h>
-#include <libavutil/mem.h>
-#include <libswscale/swscale.h>
+#include <mpeg2dec/mpeg2.h>
 }
 
 namespace {
@@ -18,198 +16,373 @@ namespace {
 // A boot logo is one picture of some ten kilobytes; even in a long film the
 // first picture lies well inside this much of the file.
 constexpr qint64 MaxBytesRead = 8 * 1024 * 1024;
-constexpr int IoBufferSize = 64 * 1024;
+// Pictures decoded before one is ready to show; a stream that has shown
+// nothing after this many is not worth more.
+constexpr int MaxPictures = 64;
+// Frame buffers handed to the decoder; it keeps at most three in use.
+constexpr int MaxFrameBuffers = 12;
 
-struct MemoryReader
+const unsigned char *bytes(const QByteArray &data)
 {
-    const QByteArray &data;
-    qint64 position = 0;
-};
-
-int readPacket(void *opaque, uint8_t *buffer, int size)
-{
-    auto *reader = static_cast<MemoryReader *>(opaque);
-    const qint64 left = reader->data.size() - reader->position;
-    if (left <= 0)
-        return AVERROR_EOF;
-    const int count = int(qMin<qint64>(size, left));
-    std::memcpy(buffer, reader->data.constData() + reader->position, size_t(count));
-    reader->position += count;
-    return count;
+    return reinterpret_cast<const unsigned char *>(data.constData());
 }
 
-int64_t seekTo(void *opaque, int64_t offset, int whence)
+// Position of the next start code prefix 00 00 01 at or after from, or -1.
+qsizetype nextStartCode(const QByteArray &data, qsizetype from)
 {
-    auto *reader = static_cast<MemoryReader *>(opaque);
-    const qint64 size = reader->data.size();
-    switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE:
-        return size;
-    case SEEK_SET:
-        break;
-    case SEEK_CUR:
-        offset += reader->position;
-        break;
-    case SEEK_END:
-        offset += size;
-        break;
-    default:
-        return AVERROR(EINVAL);
-    }
-    if (offset < 0 || offset > size)
-        return AVERROR(EINVAL);
-    reader->position = offset;
-    return offset;
+    return data.indexOf(QByteArray::fromRawData("\x00\x00\x01", 3), from);
 }
 
-// Playlists and the like would make a demuxer open further files or URLs;
-// a preview reads nothing but the bytes it was given.
-int refuseNestedOpen(AVFormatContext *, AVIOContext **, const char *, int, AVDictionary **)
+unsigned readU16(const unsigned char *p)
 {
-    return AVERROR(EPERM);
+    return unsigned(p[0]) << 8 | p[1];
 }
 
-struct Demuxer
+// The video elementary stream of an MPEG-1 system stream or an MPEG-2
+// program stream: the payloads of the first video stream's packets, in
+// order. Packs, system headers and other streams are skipped; a damaged
+// packet makes the reader look for the next start code.
+QByteArray videoOfProgramStream(const QByteArray &data, qsizetype position)
 {
-    ~Demuxer()
-    {
-        avformat_close_input(&format);
-        if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+    const unsigned char *const d = bytes(data);
+    const qsizetype size = data.size();
+    QByteArray video;
+    int videoId = -1;
+    while (position >= 0 && position + 4 <= size) {
+        const unsigned code = d[position + 3];
+        if (d[position] != 0 || d[position + 1] != 0 || d[position + 2] != 1 || code < 0xb9) {
+            position = nextStartCode(data, position + 1);
+            continue;
         }
+        if (code == 0xb9) // program end
+            break;
+        if (code == 0xba) { // pack header
+            if (position + 5 > size)
+                break;
+            if ((d[position + 4] & 0xc0) == 0x40) { // MPEG-2
+                if (position + 14 > size)
+                    break;
+                position += 14 + (d[position + 13] & 0x07);
+            } else {
+                position += 12;
+            }
+            continue;
+        }
+        if (position + 6 > size)
+            break;
+        const qsizetype length = readU16(d + position + 4);
+        const qsizetype end = position + 6 + length;
+        if (length == 0 || end > size) {
+            position = nextStartCode(data, position + 4);
+            continue;
+        }
+        const bool isVideo = code >= 0xe0 && code <= 0xef;
+        if (isVideo && (videoId < 0 || int(code) == videoId)) {
+            qsizetype p = position + 6;
+            if ((d[p] & 0xc0) == 0x80) { // MPEG-2 header: flags, then its length
+                if (p + 3 > end)
+                    break;
+                p += 3 + d[p + 2];
+            } else { // MPEG-1 header: stuffing, buffer size, time stamps
+                while (p < end && d[p] == 0xff)
+                    ++p;
+                if (p < end && (d[p] & 0xc0) == 0x40)
+                    p += 2;
+                if (p < end && (d[p] & 0xf0) == 0x20)
+                    p += 5;
+                else if (p < end && (d[p] & 0xf0) == 0x30)
+                    p += 10;
+                else
+                    p += 1; // 0x0f: no time stamps
+            }
+            if (p <= end) {
+                videoId = int(code);
+                video.append(data.constData() + p, end - p);
+            }
+        }
+        position = end;
     }
-    AVFormatContext *format = nullptr;
-    AVIOContext *io = nullptr;
+    return video;
+}
+
+// A frame buffer of the decoder's own layout (planes of the macroblock-
+// aligned size), black until something is decoded into it, so a picture
+// with missing slices shows black there and never stale memory. It keeps
+// the sizes it was made for: a later sequence may have other ones.
+struct FrameBuffer
+{
+    explicit FrameBuffer(const mpeg2_sequence_t &sequence)
+        : width(sequence.width)
+        , height(sequence.height)
+        , chromaWidth(sequence.chroma_width)
+        , chromaHeight(sequence.chroma_height)
+        , pictureWidth(sequence.picture_width)
+        , pictureHeight(sequence.picture_height)
+    {
+        const size_t lumaSize = size_t(width) * height;
+        const size_t chromaSize = size_t(chromaWidth) * chromaHeight;
+        // The decoder's SIMD code wants 16-byte aligned planes.
+        const size_t lumaPadded = (lumaSize + 15) & ~size_t(15);
+        const size_t chromaPadded = (chromaSize + 15) & ~size_t(15);
+        storage.resize(lumaPadded + 2 * chromaPadded + 16);
+        auto *base = reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(storage.data()) + 15)
+                                                 & ~uintptr_t(15));
+        planes[0] = base;
+        planes[1] = base + lumaPadded;
+        planes[2] = base + lumaPadded + chromaPadded;
+        std::memset(planes[0], 16, lumaSize);
+        std::memset(planes[1], 128, chromaSize);
+        std::memset(planes[2], 128, chromaSize);
+    }
+    bool fits(const mpeg2_sequence_t &sequence) const
+    {
+        return sequence.width == width && sequence.height == height && sequence.chroma_width == chromaWidth
+               && sequence.chroma_height == chromaHeight && sequence.picture_width == pictureWidth
+               && sequence.picture_height == pictureHeight;
+    }
+
+    unsigned width, height, chromaWidth, chromaHeight, pictureWidth, pictureHeight;
+    std::vector<uint8_t> storage;
+    uint8_t *planes[3];
+    bool used = false;
+    // Handed out for a picture, not only as a starting reference: the
+    // decoder shows such a buffer at the end of a stream without pictures.
+    bool holdsPicture = false;
 };
 
-struct Decoder
+class Decoder
 {
+public:
+    Decoder() : m_decoder(mpeg2_init()) {}
     ~Decoder()
     {
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
+        if (m_decoder)
+            mpeg2_close(m_decoder);
     }
-    AVCodecContext *codec = nullptr;
-    AVPacket *packet = nullptr;
-    AVFrame *frame = nullptr;
+    Decoder(const Decoder &) = delete;
+    Decoder &operator=(const Decoder &) = delete;
+
+    MpegPlanes firstPicture(const QByteArray &video);
+
+private:
+    // A free buffer of the current sequence's size, handed to the decoder.
+    bool giveBuffer(const mpeg2_sequence_t &sequence, bool forPicture);
+    static MpegPlanes copyOut(const FrameBuffer &frame);
+
+    mpeg2dec_t *m_decoder;
+    // Every buffer lives until the decoder is closed: one it may still
+    // point at is never freed under it.
+    std::vector<std::unique_ptr<FrameBuffer>> m_buffers;
 };
 
-QImage toImage(const AVFrame *frame)
+bool Decoder::giveBuffer(const mpeg2_sequence_t &sequence, bool forPicture)
 {
-    const int w = frame->width;
-    const int h = frame->height;
-    if (w <= 0 || h <= 0)
-        return QImage();
-    SwsContext *scaler = sws_getContext(w, h, AVPixelFormat(frame->format), w, h,
-                                        AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!scaler)
-        return QImage();
-    QImage image(w, h, QImage::Format_RGB32);
-    uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    const int rows = sws_scale(scaler, frame->data, frame->linesize, 0, h, planes, strides);
-    sws_freeContext(scaler);
-    return rows == h ? image : QImage();
-}
-
-// Receives the first finished picture, if the decoder has one ready.
-bool receive(Decoder &decoder, QImage &image)
-{
-    if (avcodec_receive_frame(decoder.codec, decoder.frame) != 0)
-        return false;
-    image = toImage(decoder.frame);
+    FrameBuffer *buffer = nullptr;
+    for (const auto &candidate : m_buffers)
+        if (!candidate->used && candidate->fits(sequence)) {
+            buffer = candidate.get();
+            break;
+        }
+    if (!buffer) {
+        if (m_buffers.size() >= MaxFrameBuffers)
+            return false;
+        m_buffers.push_back(std::make_unique<FrameBuffer>(sequence));
+        buffer = m_buffers.back().get();
+    }
+    buffer->used = true;
+    buffer->holdsPicture = forPicture;
+    mpeg2_set_buf(m_decoder, buffer->planes, buffer);
     return true;
 }
 
-QImage decode(const QByteArray &data, const AVInputFormat *forced)
+MpegPlanes Decoder::copyOut(const FrameBuffer &frame)
 {
-    MemoryReader reader{data};
-    Demuxer demuxer;
-    auto *buffer = static_cast<unsigned char *>(av_malloc(IoBufferSize));
-    if (!buffer)
-        return QImage();
-    demuxer.io = avio_alloc_context(buffer, IoBufferSize, 0, &reader, readPacket, nullptr, seekTo);
-    if (!demuxer.io) {
-        av_free(buffer);
-        return QImage();
+    const int width = int(frame.pictureWidth);
+    const int height = int(frame.pictureHeight);
+    // The chroma planes cover the picture at the sequence's subsampling.
+    const int xShift = frame.chromaWidth < frame.width ? 1 : 0;
+    const int yShift = frame.chromaHeight < frame.height ? 1 : 0;
+    const int chromaWidth = (width + xShift) >> xShift;
+    const int chromaHeight = (height + yShift) >> yShift;
+
+    MpegPlanes planes;
+    auto copy = [](const uint8_t *source, unsigned stride, int w, int h) {
+        QByteArray plane(qsizetype(w) * h, Qt::Uninitialized);
+        for (int row = 0; row < h; ++row)
+            std::memcpy(plane.data() + qsizetype(row) * w, source + size_t(row) * stride, size_t(w));
+        return plane;
+    };
+    planes.y = copy(frame.planes[0], frame.width, width, height);
+    planes.cb = copy(frame.planes[1], frame.chromaWidth, chromaWidth, chromaHeight);
+    planes.cr = copy(frame.planes[2], frame.chromaWidth, chromaWidth, chromaHeight);
+    planes.size = QSize(width, height);
+    planes.chromaSize = QSize(chromaWidth, chromaHeight);
+    return planes;
+}
+
+MpegPlanes Decoder::firstPicture(const QByteArray &video)
+{
+    if (!m_decoder)
+        return {};
+    // A sequence end code after the data makes the decoder finish the last
+    // picture: a one-picture logo without one of its own still shows.
+    QByteArray input = video;
+    input.append("\x00\x00\x01\xb7", 4);
+    auto *begin = const_cast<uint8_t *>(bytes(input));
+    const mpeg2_info_t *info = mpeg2_info(m_decoder);
+    bool fed = false;
+    int pictures = 0;
+    for (;;) {
+        switch (mpeg2_parse(m_decoder)) {
+        case STATE_BUFFER:
+            if (fed)
+                return {};
+            mpeg2_buffer(m_decoder, begin, begin + input.size());
+            fed = true;
+            break;
+        case STATE_SEQUENCE: {
+            const mpeg2_sequence_t &sequence = *info->sequence;
+            if (sequence.picture_width == 0 || sequence.picture_height == 0
+                || qint64(sequence.width) * sequence.height > MaxPicturePixels
+                || sequence.picture_width > sequence.width || sequence.picture_height > sequence.height)
+                return {};
+            // A new sequence starts with two reference buffers of its size.
+            mpeg2_custom_fbuf(m_decoder, 1);
+            for (const auto &buffer : m_buffers)
+                buffer->used = false;
+            if (!giveBuffer(sequence, false) || !giveBuffer(sequence, false))
+                return {};
+            break;
+        }
+        case STATE_PICTURE:
+            if (++pictures > MaxPictures || !giveBuffer(*info->sequence, true))
+                return {};
+            break;
+        case STATE_SLICE:
+        case STATE_END:
+        case STATE_INVALID_END:
+            if (info->display_fbuf && info->display_fbuf->id) {
+                const auto *shown = static_cast<const FrameBuffer *>(info->display_fbuf->id);
+                if (shown->holdsPicture)
+                    return copyOut(*shown);
+            }
+            if (info->discard_fbuf && info->discard_fbuf->id)
+                static_cast<FrameBuffer *>(info->discard_fbuf->id)->used = false;
+            break;
+        default:
+            break;
+        }
     }
-    demuxer.format = avformat_alloc_context();
-    if (!demuxer.format)
-        return QImage();
-    demuxer.format->pb = demuxer.io;
-    demuxer.format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    demuxer.format->io_open = refuseNestedOpen;
-    demuxer.format->format_whitelist = av_strdup("mpeg,mpegvideo");
-    demuxer.format->codec_whitelist = av_strdup("mpeg1video,mpeg2video");
-    // On failure this frees the context and nulls the pointer.
-    if (avformat_open_input(&demuxer.format, "", forced, nullptr) < 0)
-        return QImage();
-    if (avformat_find_stream_info(demuxer.format, nullptr) < 0)
-        return QImage();
+}
 
-    const AVCodec *codec = nullptr;
-    const int stream = av_find_best_stream(demuxer.format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (stream < 0 || !codec)
-        return QImage();
-    const AVCodecID id = demuxer.format->streams[stream]->codecpar->codec_id;
-    if (id != AV_CODEC_ID_MPEG1VIDEO && id != AV_CODEC_ID_MPEG2VIDEO)
-        return QImage();
+int clampByte(int value)
+{
+    return value < 0 ? 0 : value > 255 ? 255 : value;
+}
 
-    Decoder decoder;
-    decoder.codec = avcodec_alloc_context3(codec);
-    decoder.packet = av_packet_alloc();
-    decoder.frame = av_frame_alloc();
-    if (!decoder.codec || !decoder.packet || !decoder.frame)
-        return QImage();
-    if (avcodec_parameters_to_context(decoder.codec, demuxer.format->streams[stream]->codecpar) < 0)
-        return QImage();
-    decoder.codec->thread_count = 1;
-    if (avcodec_open2(decoder.codec, codec, nullptr) < 0)
-        return QImage();
+// For each luma column (or row), the two chroma samples around it and the
+// weight of the nearer, out of 4: a 2:1 subsampled chroma sample sits
+// between its two luma samples, so it weighs 3/4 for both and its
+// neighbour 1/4.
+struct Taps
+{
+    std::vector<int> nearer;
+    std::vector<int> farther;
+};
 
-    QImage image;
-    while (av_read_frame(demuxer.format, decoder.packet) >= 0) {
-        const bool ours = decoder.packet->stream_index == stream;
-        // A damaged packet is skipped as a player would; later ones may decode.
-        if (ours)
-            avcodec_send_packet(decoder.codec, decoder.packet);
-        av_packet_unref(decoder.packet);
-        if (ours && receive(decoder, image))
-            return image;
+Taps chromaTaps(int lumaCount, int chromaCount)
+{
+    Taps taps;
+    taps.nearer.resize(size_t(lumaCount));
+    taps.farther.resize(size_t(lumaCount));
+    const bool subsampled = chromaCount < lumaCount;
+    for (int i = 0; i < lumaCount; ++i) {
+        if (!subsampled) {
+            taps.nearer[size_t(i)] = taps.farther[size_t(i)] = qMin(i, chromaCount - 1);
+            continue;
+        }
+        const int c = qMin(i / 2, chromaCount - 1);
+        const int other = (i % 2 == 0) ? c - 1 : c + 1;
+        taps.nearer[size_t(i)] = c;
+        taps.farther[size_t(i)] = qBound(0, other, chromaCount - 1);
     }
-    // The decoder holds a picture back until the next one arrives; at the
-    // end of the stream an empty packet lets it go, so a one-picture logo
-    // decodes.
-    avcodec_send_packet(decoder.codec, nullptr);
-    receive(decoder, image);
-    return image;
+    return taps;
 }
 
 } // namespace
 
+MpegPlanes decodeFirstPicturePlanes(const QByteArray &stream)
+{
+    // A program stream starts with a pack header; anything else is read as
+    // bare video, where the decoder itself skips whatever precedes the
+    // first sequence header.
+    const qsizetype first = nextStartCode(stream, 0);
+    if (first < 0)
+        return {};
+    const bool programStream = first + 3 < stream.size() && bytes(stream)[first + 3] == 0xba;
+    const QByteArray video = programStream ? videoOfProgramStream(stream, first) : stream;
+    if (video.isEmpty())
+        return {};
+    Decoder decoder;
+    return decoder.firstPicture(video);
+}
+
+QImage planesToImage(const MpegPlanes &planes)
+{
+    const int width = planes.size.width();
+    const int height = planes.size.height();
+    const int chromaWidth = planes.chromaSize.width();
+    const int chromaHeight = planes.chromaSize.height();
+    if (planes.isNull() || planes.chromaSize.isEmpty() || planes.y.size() < qsizetype(width) * height
+        || planes.cb.size() < qsizetype(chromaWidth) * chromaHeight
+        || planes.cr.size() < qsizetype(chromaWidth) * chromaHeight)
+        return QImage();
+
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    const Taps columns = chromaTaps(width, chromaWidth);
+    const Taps rows = chromaTaps(height, chromaHeight);
+    const int nearWeight = chromaHeight < height ? 3 : 4;
+    const int nearColumnWeight = chromaWidth < width ? 3 : 4;
+    const unsigned char *const luma = bytes(planes.y);
+    const unsigned char *const cb = bytes(planes.cb);
+    const unsigned char *const cr = bytes(planes.cr);
+    // One chroma row at a time, interpolated between its two source rows
+    // (x4), then per pixel between two columns (x16 in all).
+    std::vector<int> cbRow(static_cast<size_t>(chromaWidth));
+    std::vector<int> crRow(static_cast<size_t>(chromaWidth));
+    for (int y = 0; y < height; ++y) {
+        const qsizetype near = qsizetype(rows.nearer[size_t(y)]) * chromaWidth;
+        const qsizetype far = qsizetype(rows.farther[size_t(y)]) * chromaWidth;
+        for (int c = 0; c < chromaWidth; ++c) {
+            cbRow[size_t(c)] = nearWeight * cb[near + c] + (4 - nearWeight) * cb[far + c];
+            crRow[size_t(c)] = nearWeight * cr[near + c] + (4 - nearWeight) * cr[far + c];
+        }
+        const unsigned char *lumaRow = luma + qsizetype(y) * width;
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const size_t cn = size_t(columns.nearer[size_t(x)]);
+            const size_t cf = size_t(columns.farther[size_t(x)]);
+            const int u = nearColumnWeight * cbRow[cn] + (4 - nearColumnWeight) * cbRow[cf] - 128 * 16;
+            const int v = nearColumnWeight * crRow[cn] + (4 - nearColumnWeight) * crRow[cf] - 128 * 16;
+            // BT.601 video range in 16.16 fixed point; chroma still x16.
+            const int l = (int(lumaRow[x]) - 16) * 76309 + (1 << 15);
+            const int r = (l + ((104597 * v) >> 4)) >> 16;
+            const int g = (l - ((25675 * u + 53279 * v) >> 4)) >> 16;
+            const int b = (l + ((132201 * u) >> 4)) >> 16;
+            out[x] = qRgb(clampByte(r), clampByte(g), clampByte(b));
+        }
+    }
+    return image;
+}
+
 QImage decodeFirstPicture(const QString &path)
 {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-
     if (path.isEmpty())
         return QImage();
-    QByteArray data;
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return QImage();
-        data = file.read(MaxBytesRead);
-    }
-    if (data.isEmpty())
+    const std::optional<QByteArray> data = File_read_head(path, MaxBytesRead);
+    if (!data || data->isEmpty())
         return QImage();
-
-    const QImage image = decode(data, nullptr);
-    if (!image.isNull())
-        return image;
-    // A bare video stream without a name that tells its kind is not always
-    // recognised from its first bytes.
-    return decode(data, av_find_input_format("mpegvideo"));
+    return planesToImage(decodeFirstPicturePlanes(*data));
 }

@@ -116,15 +116,15 @@ qint16 parseLanguage(const QString &value)
 
 } // namespace
 
-ConfigFile::ConfigFile(QString programDir, QString exeBaseName, std::unique_ptr<PasswordStore> passwords)
-    : m_programDir(std::move(programDir)), m_baseName(std::move(exeBaseName)), m_passwords(std::move(passwords))
+ConfigFile::ConfigFile(QString folder, QString exeBaseName, std::unique_ptr<PasswordStore> passwords)
+    : m_folder(std::move(folder)), m_baseName(std::move(exeBaseName)), m_passwords(std::move(passwords))
 {
 }
 
 
 QString ConfigFile::path() const
 {
-    return m_programDir + u'/' + m_baseName.toLower() + QStringLiteral(".cfg");
+    return m_folder + u'/' + m_baseName.toLower() + QStringLiteral(".cfg");
 }
 
 bool ConfigFile::isMissingOrEmpty() const

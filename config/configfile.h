@@ -8,7 +8,8 @@
 
 class ConfigPlaces;
 
-// Marlune's settings between runs: one text file in the program folder,
+// Marlune's settings between runs: one text file in the folder that
+// ProgramPlaces::configDir() names (the program folder unless installed),
 // named after the executable in lower case with ".cfg". Read by position:
 // line n always feeds the same setting, whatever key it carries.
 //
@@ -24,7 +25,7 @@ class ConfigPlaces;
 class ConfigFile
 {
 public:
-    ConfigFile(QString programDir, QString exeBaseName, std::unique_ptr<PasswordStore> passwords);
+    ConfigFile(QString folder, QString exeBaseName, std::unique_ptr<PasswordStore> passwords);
 
     QString path() const;
     // The start-up shows the language chooser on a first start.
@@ -37,7 +38,7 @@ public:
     void Config_save(ConfigPlaces &places);
 
 private:
-    QString m_programDir;
+    QString m_folder;
     QString m_baseName;
     std::unique_ptr<PasswordStore> m_passwords;
     // What the password field held when the store could not be read.

@@ -20,6 +20,10 @@ public:
     virtual Prompter &prompter() = 0;
     // The folder of the running executable.
     virtual QString programDir() const = 0;
+    // The folder of the working files of the boot-logo chain and the
+    // transfers: the program folder, or a private per-user folder when the
+    // program is installed (see config/programplaces.h).
+    virtual QString workDir() const { return programDir(); }
     virtual void Recent_add(const QString &path) = 0;
     virtual bool debugMode() const = 0;
     virtual void Controls_lock() = 0;
@@ -42,9 +46,6 @@ public:
     static QString title() { return QStringLiteral("Marlune"); }
     // ProgramDir, "/", name.
     QString programFile(const QString &name) const { return programDir() + u'/' + name; }
-
-    // Where the boot-logo working files live: ProgramDir for the window; a
-    // private folder for a run without one, so that runs never meet.
-    virtual QString workDir() const { return programDir(); }
+    // workDir(), "/", name.
     QString workFile(const QString &name) const { return workDir() + u'/' + name; }
 };

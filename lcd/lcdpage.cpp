@@ -9,6 +9,7 @@
 
 #include <QButtonGroup>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QUrl>
 #include <QGroupBox>
@@ -112,7 +113,10 @@ bool LcdPage::eventFilter(QObject *watched, QEvent *event)
         QString address = m_labels[2]->text();
         if (!address.contains(QLatin1String("://")))
             address.prepend(QLatin1String("https://"));
-        QDesktopServices::openUrl(QUrl(address));   // failures are ignored
+        // Busy pointer while the desktop starts its browser; failures are ignored.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        QDesktopServices::openUrl(QUrl(address));
+        QGuiApplication::restoreOverrideCursor();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -139,6 +139,8 @@ TEST(CommandLine, BootLogoFromAWidePictureThroughTheRealTools)
         EXPECT_EQ(QSize(h.width, h.height), QSize(720, 576));
         const mpeg1check::Picture decoded = mpeg1check::decode(stream);
         ASSERT_FALSE(decoded.rgb.isNull());
+        // The box's kind of decoder reads it too.
+        EXPECT_FALSE(mpeg1check::decodeWithLibmpeg2(stream).luma.isNull());
         const QImage fitted =
             Logo_paint(decodedSource, Logo_placement(decodedSource.size(), c.border, c.placement))
                 .convertToFormat(QImage::Format_RGB888);

@@ -34,6 +34,8 @@ protected:
         setup.prompter = &prompts;
         setup.arguments = arguments;
         setup.useCredentialStore = false;
+        setup.openUrl = openUrl;
+        setup.startDetached = startDetached;
         form = std::make_unique<Form1>(setup);
         form->startUp();
         return *form;
@@ -75,5 +77,8 @@ protected:
 
     QTemporaryDir dir;
     ScriptedPrompter prompts;
+    // The desktop's handlers; null uses the real ones.
+    std::function<bool(const QUrl &)> openUrl;
+    std::function<bool(const QString &)> startDetached;
     std::unique_ptr<Form1> form;
 };

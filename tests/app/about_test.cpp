@@ -1,0 +1,184 @@
+// The about box, the read-me item and the Tessel item of the main window.
+#include "form1fixture.h"
+
+#include "app/frmabout.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QDir>
+#include <QPointer>
+#include <QTest>
+
+namespace {
+
+class About : public Form1Fixture
+{
+protected:
+    FrmAbout *openAbout()
+    {
+        form->menuAction("About")->trigger();
+        return form->frmAbout();
+    }
+
+    // Caption, description and disclaimer as shown.
+    static QStringList texts(FrmAbout *about)
+    {
+        return {about->windowTitle(), about->lblDescription()->text(), about->lblDisclaimer()->text()};
+    }
+    QStringList expected(int language) const
+    {
+        return {text(10007, language), text(10008, language), text(10009, language)};
+    }
+};
+
+} // namespace
+
+TEST(AboutVersion, MinorAndRevisionRunTogether)
+{
+    EXPECT_EQ(FrmAbout::versionText(1, 0, 0), "Version 1.00");
+    EXPECT_EQ(FrmAbout::versionText(1, 2, 3), "Version 1.23");
+    EXPECT_EQ(FrmAbout::versionText(2, 10, 4), "Version 2.104");
+}
+
+TEST_F(About, ShowsTheTextsOfTheCurrentLanguageEachTimeItOpens)
+{
+    writeConfig();
+    start();
+
+    FrmAbout *first = openAbout();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(texts(first), expected(0));
+    EXPECT_EQ(first->lblTitle()->text(), "Marlune");
+    EXPECT_EQ(first->lblVersion()->text(),
+              FrmAbout::versionText(MARLUNE_VERSION_MAJOR, MARLUNE_VERSION_MINOR, MARLUNE_VERSION_PATCH));
+    EXPECT_FALSE(first->picIcon()->pixmap().isNull());
+    EXPECT_FALSE(first->windowIcon().isNull());
+    EXPECT_EQ(first->size(), QSize(382, 183));
+    EXPECT_EQ(first->cmdOK()->geometry(), QRect(283, 144, 84, 23));
+    EXPECT_TRUE(first->cmdOK()->isDefault());
+    QTest::mouseClick(first->cmdOK(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(form->frmAbout(), nullptr);
+
+    // Again in German: never the texts of another language.
+    FrmAbout *second = openAbout();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(texts(second), expected(0));
+    second->close();
+    QApplication::processEvents();
+
+    form->menuAction("Sprache_English")->trigger();
+    FrmAbout *english = openAbout();
+    ASSERT_NE(english, nullptr);
+    EXPECT_EQ(texts(english), expected(1000));
+
+    // A language chosen while it is open reaches it too.
+    form->menuAction("Sprache_Polski")->trigger();
+    EXPECT_EQ(texts(english), expected(2000));
+    EXPECT_TRUE(prompts.prompts().empty());
+}
+
+TEST_F(About, MainWindowTakesNoInputWhileItIsOpen)
+{
+    writeConfig();
+    start();
+    QPushButton *invert = form->command(2);   // "Logo invertieren"
+    const QByteArray before = form->lcdPage()->logo().toRaw();
+
+    FrmAbout *about = openAbout();
+    ASSERT_NE(about, nullptr);
+    EXPECT_FALSE(form->isEnabled());
+    EXPECT_TRUE(about->isEnabled());
+    QTest::mouseClick(invert, Qt::LeftButton);
+    EXPECT_EQ(form->lcdPage()->logo().toRaw(), before);
+
+    QTest::keyClick(about, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(form->frmAbout(), nullptr);
+    EXPECT_TRUE(form->isEnabled());
+    QTest::mouseClick(invert, Qt::LeftButton);
+    EXPECT_NE(form->lcdPage()->logo().toRaw(), before);
+
+    // Enter presses OK; the close box closes it too, and both enable again.
+    about = openAbout();
+    ASSERT_NE(about, nullptr);
+    QTest::keyClick(about, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(form->frmAbout(), nullptr);
+    EXPECT_TRUE(form->isEnabled());
+    about = openAbout();
+    ASSERT_NE(about, nullptr);
+    about->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(About, ProgramEndClosesIt)
+{
+    writeConfig();
+    start();
+    QPointer<FrmAbout> about = openAbout();
+    ASSERT_FALSE(about.isNull());
+    form->menuAction("Beenden")->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(about.isNull() || !about->isVisible());
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(About, ReadmeOpensTheFileOfTheLanguageOrSaysItCannot)
+{
+    QList<QUrl> opened;
+    bool starts = true;
+    openUrl = [&](const QUrl &url) {
+        opened << url;
+        return starts;
+    };
+    writeConfig();
+    testfiles::write(path("Readme_English.txt"), "read me");
+    testfiles::write(path("Readme_Deutsch.txt"), "lies mich");
+    start();
+
+    form->menuAction("Readme")->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(path("Readme_Deutsch.txt")));
+    EXPECT_TRUE(prompts.prompts().empty());
+
+    form->menuAction("Sprache_English")->trigger();
+    starts = false;
+    form->menuAction("Readme")->trigger();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1], QUrl::fromLocalFile(path("Readme_English.txt")));
+    ASSERT_EQ(prompts.prompts().size(), 1u);
+    EXPECT_EQ(prompts.prompts()[0].text, text(10011, 1000));
+    EXPECT_EQ(prompts.prompts()[0].icon, PromptIcon::Error);
+    EXPECT_EQ(prompts.prompts()[0].title, "Marlune");
+}
+
+TEST_F(About, TesselMissingGivesItsMessageAndNothingElse)
+{
+    writeConfig();
+    start();
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    form->menuAction("Tessel")->trigger();
+    ASSERT_EQ(prompts.prompts().size(), 1u);
+    EXPECT_EQ(prompts.prompts()[0].text, text(10118));
+    EXPECT_EQ(prompts.prompts()[0].icon, PromptIcon::Error);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+    EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(About, TesselStartsDetachedWithoutArguments)
+{
+    writeConfig();
+    // A stand-in that writes its arguments and where it was started.
+    testfiles::write(path("Tessel"), "#!/bin/sh\necho \"$#:$*\" > \"$(dirname \"$0\")/started.tmp\"\n");
+    QFile::setPermissions(path("Tessel"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    start();
+    form->menuAction("Tessel")->trigger();
+    EXPECT_TRUE(prompts.prompts().empty());
+    // Marlune did not wait: the file appears when the stand-in has run.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path("started.tmp")) && QFileInfo(path("started.tmp")).size() > 0, 10000);
+    EXPECT_EQ(testfiles::read(path("started.tmp")), QByteArray("0:\n"));
+}

@@ -1,0 +1,118 @@
+// cmake --install into a temporary prefix gives a complete, working program.
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome
+{
+    int exitCode = -1;
+    QString output;
+};
+
+// No display: the command-line modes must not need one.
+Outcome run(const QString &program, const QStringList &arguments, int timeoutMs = 60000)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("DESTDIR");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, QStringLiteral("%1 did not finish: %2").arg(program, process.errorString())};
+    }
+    Outcome result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.output = QString::fromUtf8(process.readAll());
+    return result;
+}
+
+bool isExecutableFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+} // namespace
+
+TEST(Install, PrefixHoldsAWorkingProgramWithMenuEntriesAndIcons)
+{
+    const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
+    if (cmake.isEmpty())
+        GTEST_SKIP() << "cmake is not installed";
+
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    // A blank in the prefix: the commands and the menu entries must quote.
+    const QString prefix = temp.filePath("my prefix");
+    const Outcome install = run(cmake, {"--install", MARLUNE_BINARY_DIR, "--prefix", prefix}, 300000);
+    ASSERT_EQ(install.exitCode, 0) << install.output.toStdString();
+
+    QStringList programs = {"Marlune", "bmp2jpg", "djpeg", "mpeg2enc"};
+    QStringList commands = {"marlune"};
+    if (MARLUNE_HAVE_TESSEL) {
+        programs << "Tessel";
+        commands << "tessel";
+    }
+    for (const QString &program : programs)
+        EXPECT_TRUE(isExecutableFile(prefix + "/lib/marlune/" + program)) << program.toStdString();
+    for (const char *readme : {"Readme_Deutsch.txt", "Readme_English.txt", "Czytaj_polski.txt", "marlune.installed"})
+        EXPECT_GT(QFileInfo(prefix + "/lib/marlune/" + readme).size(), 0) << readme;
+    for (const QString &command : commands) {
+        EXPECT_TRUE(isExecutableFile(prefix + "/bin/" + command)) << command.toStdString();
+        EXPECT_TRUE(QFileInfo(prefix + "/share/icons/hicolor/scalable/apps/" + command + ".svg").isFile());
+        for (int size : {16, 32, 48, 256}) {
+            const QImage icon(QStringLiteral("%1/share/icons/hicolor/%2x%2/apps/%3.png").arg(prefix).arg(size).arg(command));
+            EXPECT_EQ(icon.size(), QSize(size, size)) << command.toStdString() << ' ' << size;
+        }
+    }
+
+    // The installed command, from a folder of its own.
+    const Outcome version = run(prefix + "/bin/marlune", {"--version"});
+    EXPECT_EQ(version.exitCode, 0) << version.output.toStdString();
+    EXPECT_EQ(version.output.trimmed(),
+              QStringLiteral("Marlune %1.%2.%3").arg(MARLUNE_VERSION_MAJOR).arg(MARLUNE_VERSION_MINOR).arg(MARLUNE_VERSION_PATCH));
+
+    if (MARLUNE_HAVE_TESSEL) {
+        const Outcome tessel = run(prefix + "/bin/tessel", {"--help"});
+        EXPECT_EQ(tessel.exitCode, 0) << tessel.output.toStdString();
+    }
+
+    QImage picture(120, 64, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    picture.setPixel(0, 0, qRgb(0, 0, 0));
+    ASSERT_TRUE(picture.save(temp.filePath("in.bmp"), "BMP"));
+    const Outcome lcd = run(prefix + "/bin/marlune", {"--lcd", temp.filePath("in.bmp"), temp.filePath("out.raw")});
+    EXPECT_EQ(lcd.exitCode, 0) << lcd.output.toStdString();
+    const QByteArray raw = testfiles::read(temp.filePath("out.raw"));
+    ASSERT_EQ(raw.size(), 7680);
+    EXPECT_EQ(uchar(raw[0]), 0x00);
+    EXPECT_EQ(uchar(raw[1]), 0xFF);
+
+    const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    ASSERT_FALSE(validate.isEmpty()) << "desktop-file-validate is missing (package desktop-file-utils)";
+    for (const QString &command : commands) {
+        const QString entry = prefix + "/share/applications/" + command + ".desktop";
+        ASSERT_TRUE(QFileInfo(entry).isFile()) << entry.toStdString();
+        const Outcome check = run(validate, {entry});
+        EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+        EXPECT_FALSE(check.output.contains("error", Qt::CaseInsensitive)) << check.output.toStdString();
+        const QString text = QString::fromUtf8(testfiles::read(entry));
+        EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"%1/bin/%2\"").arg(prefix, command))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\nIcon=%1\n").arg(command)));
+    }
+    const QString marlune = QString::fromUtf8(testfiles::read(prefix + "/share/applications/marlune.desktop"));
+    EXPECT_TRUE(marlune.contains("\nMimeType=video/mpeg;image/jpeg;image/gif;image/bmp;\n"));
+}
