@@ -11,6 +11,8 @@ foreach(tool bmp2jpg mpeg2enc Tessel)
     endif()
 endforeach()
 install(TARGETS ${marlune_programs} RUNTIME DESTINATION ${MARLUNE_INSTALL_PROGRAM_DIR})
+# Marlune opens its window from this module beside it.
+install(TARGETS marlune_window LIBRARY DESTINATION ${MARLUNE_INSTALL_PROGRAM_DIR})
 install(PROGRAMS "${MARLUNE_PROGRAM_DIR}/djpeg" DESTINATION ${MARLUNE_INSTALL_PROGRAM_DIR})
 install(FILES
     "${CMAKE_SOURCE_DIR}/docs/readme/Readme_Deutsch.txt"
