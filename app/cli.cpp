@@ -1,6 +1,7 @@
 #include "app/cli.h"
 
 #include "bootlogo/bootlogoload.h"
+#include "bootlogo/boxready.h"
 #include "bootlogo/logoresize.h"
 #include "dialogs/fileaccess.h"
 #include "dialogs/shell.h"
@@ -98,18 +99,21 @@ void usage(QTextStream &out)
     out << "Usage: Marlune [FILE]\n"
            "       Marlune --lcd INPUT OUTPUT\n"
            "       Marlune --bootlogo INPUT OUTPUT [--bitrate N] [--frame N] [--bars]\n"
+           "       Marlune --check-bootlogo FILE\n"
            "\n"
            "Without options Marlune opens its window; a FILE is opened by its content\n"
            "(boot logos and pictures on the logo-fb page, everything else on the LCD page).\n"
            "\n"
            "  --lcd INPUT OUTPUT  load INPUT as the 120x64 LCD logo (a RAW file, or a JPEG,\n"
-           "                      GIF or bitmap picture turned black and white) and write\n"
+           "                      GIF, bitmap, PNG or WebP picture turned black and white;\n"
+           "                      transparent parts become white) and write\n"
            "                      OUTPUT as a 7680-byte RAW file, or as a Windows bitmap\n"
            "                      when OUTPUT ends in .bmp\n"
            "  --bootlogo INPUT OUTPUT\n"
            "                      make the boot logo (logo-fb, MPEG-1 720x576) from INPUT, as\n"
            "                      the logo-fb page does: an MPEG-1 file is copied unchanged,\n"
-           "                      a GIF, bitmap or JPEG picture is fitted into 720x576 and\n"
+           "                      a GIF, bitmap, JPEG, PNG or WebP picture is fitted into\n"
+           "                      720x576 (transparent parts become black) and\n"
            "                      encoded with bmp2jpg, djpeg and mpeg2enc from the program\n"
            "                      folder. Messages go to stderr. Exit status 0, or 1 when\n"
            "                      INPUT is no boot logo, cannot be loaded or the encoder\n"
@@ -120,6 +124,10 @@ void usage(QTextStream &out)
            "                      the picture; no frame without it\n"
            "    --bars            keep a picture that is not 4:3 in proportion with black\n"
            "                      bars where the question would be asked\n"
+           "  --check-bootlogo FILE\n"
+           "                      read the MPEG headers of FILE and print what they hold;\n"
+           "                      exit status 0 when the box can show it (MPEG-1 video,\n"
+           "                      720x576, exactly one intra-coded picture), 1 when not\n"
            "  --help              show this help\n"
            "  --version           show the version\n";
 }
@@ -197,6 +205,15 @@ int convertBootLogo(const QStringList &arguments, QTextStream &err)
     return 0;
 }
 
+int checkBootLogo(const QString &path, QTextStream &out)
+{
+    const BoxReadyCheck check = BootLogo_check(path);
+    const bool ready = check.boxReady();
+    out << path << ": " << BoxReady_describe(check) << ": " << (ready ? "box-ready" : "not box-ready")
+        << Qt::endl;
+    return ready ? 0 : 1;
+}
+
 } // namespace
 
 bool runCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &err, int &exitCode)
@@ -223,6 +240,16 @@ bool runCommandLine(const QStringList &arguments, QTextStream &out, QTextStream 
             return true;
         }
         exitCode = convertLcd(arguments.at(1), arguments.at(2), err);
+        return true;
+    }
+    if (first == QLatin1String("--check-bootlogo")) {
+        if (arguments.size() != 2) {
+            err << "Marlune: --check-bootlogo needs FILE\n";
+            usage(err);
+            exitCode = 2;
+            return true;
+        }
+        exitCode = checkBootLogo(arguments.at(1), out);
         return true;
     }
     if (first == QLatin1String("--bootlogo")) {

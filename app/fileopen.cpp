@@ -1,5 +1,7 @@
 #include "app/fileopen.h"
 
+#include "dialogs/fileaccess.h"
+
 namespace {
 
 // Bytes beyond the end of a short file read as 0.
@@ -17,5 +19,6 @@ OpenTarget File_classify(const QByteArray &bytes)
     const bool bitmap = at(bytes, 0) == 'B' && at(bytes, 1) == 'M';
     const bool jpeg = (at(bytes, 6) == 'J' && at(bytes, 7) == 'F' && at(bytes, 8) == 'I' && at(bytes, 9) == 'F')
         || (at(bytes, 0) == 0xFF && at(bytes, 1) == 0xD8);
-    return mpeg || gif || bitmap || jpeg ? OpenTarget::BootLogo : OpenTarget::Lcd;
+    const bool modern = Picture_modern(bytes) != ModernPicture::None;
+    return mpeg || gif || bitmap || jpeg || modern ? OpenTarget::BootLogo : OpenTarget::Lcd;
 }

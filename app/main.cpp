@@ -15,7 +15,8 @@ bool isCommandLineOption(int argc, char **argv)
     if (argc < 2)
         return false;
     const QByteArray first(argv[1]);
-    return first == "--lcd" || first == "--bootlogo" || first == "--help" || first == "-h" || first == "--version";
+    return first == "--lcd" || first == "--bootlogo" || first == "--check-bootlogo"
+        || first == "--help" || first == "-h" || first == "--version";
 }
 
 // The folder of this executable, before any Qt object exists.

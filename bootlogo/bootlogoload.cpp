@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSaveFile>
 
 #include <initializer_list>
@@ -67,6 +68,8 @@ BootLogoHead BootLogo_recognise(const QByteArray &head)
         h.kind = BootLogoKind::Jpeg;
         // Where the plain JFIF header and two quantisation tables put it.
         h.jpeg720x576 = bytesAt(head, 158, {0xFF, 0xC0}) && bytesAt(head, 163, {0x02, 0x40, 0x02, 0xD0});
+    } else if (const ModernPicture modern = Picture_modern(head); modern != ModernPicture::None) {
+        h.kind = modern == ModernPicture::Png ? BootLogoKind::Png : BootLogoKind::Webp;
     }
     return h;
 }
@@ -194,11 +197,37 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
         return encode(picture, exact ? path : QString());
     }
 
+    case BootLogoKind::Png:
+    case BootLogoKind::Webp:
+        return loadModern(path, h.kind);
+
     case BootLogoKind::Other:
         break;
     }
     m_shell.showText(10083, PromptIcon::Error);
     return BootLogoLoad::NotBootLogo;
+}
+
+BootLogoLoad BootLogoLoader::loadModern(const QString &path, BootLogoKind kind)
+{
+    const bool png = kind == BootLogoKind::Png;
+    // The size comes from the decoder's header reading, before any pixel.
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    m_shell.showMessage(m_shell.Text_load(png ? 10570 : 10571)
+                            .replace(QStringLiteral("%1"), QString::number(qMax(size.width(), 0)))
+                            .replace(QStringLiteral("%2"), QString::number(qMax(size.height(), 0))),
+                        PromptIcon::Information);
+    showStatus(png ? 10572 : 10573);
+    QString error;
+    const QImage picture = Picture_read(path, &error);
+    if (picture.isNull()) {
+        m_shell.showMessage(m_shell.Text_load(png ? 10574 : 10575) + error, PromptIcon::Error);
+        return BootLogoLoad::NotLoaded;
+    }
+    // The frame is black where nothing is drawn, and so is the box's screen.
+    return encode(Picture_flatten(picture, qRgb(0, 0, 0)), QString());
 }
 
 QImage BootLogoLoader::loadPicture(const QString &path, ImageLibraryFormat format, int failedText, int libraryText,

@@ -12,7 +12,7 @@
 class Shell;
 
 // What a file's first bytes make of it.
-enum class BootLogoKind { Mpeg, Gif, Bitmap, Jpeg, Other };
+enum class BootLogoKind { Mpeg, Gif, Bitmap, Jpeg, Png, Webp, Other };
 
 struct BootLogoHead
 {
@@ -32,7 +32,7 @@ struct BootLogoHead
 constexpr qint64 BootLogoHeadBytes = 167;
 
 // Recognition by the first bytes, in order: MPEG sequence header, "GIF",
-// "BM", JPEG start or "JFIF" at byte 6. A test that needs a byte beyond the
+// "BM", JPEG start or "JFIF" at byte 6, PNG signature, "RIFF"..."WEBP". A test that needs a byte beyond the
 // end of head is not met.
 BootLogoHead BootLogo_recognise(const QByteArray &head);
 
@@ -96,6 +96,7 @@ private:
     QImage loadPicture(const QString &path, ImageLibraryFormat format, int failedText, int libraryText,
                        int copyText);
     BootLogoLoad encode(const QImage &picture, const QString &userJpeg);
+    BootLogoLoad loadModern(const QString &path, BootLogoKind kind);
 
     Shell &m_shell;
     BootLogoView &m_view;

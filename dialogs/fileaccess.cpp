@@ -1,6 +1,7 @@
 #include "dialogs/fileaccess.h"
 
 #include <QBuffer>
+#include <QPainter>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -98,4 +99,26 @@ QImage Picture_decode(const QByteArray &bytes, QString *error)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     return readWithin(reader, error);
+}
+
+ModernPicture Picture_modern(const QByteArray &head)
+{
+    static const QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    if (head.startsWith(png))
+        return ModernPicture::Png;
+    if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
+        return ModernPicture::Webp;
+    return ModernPicture::None;
+}
+
+QImage Picture_flatten(const QImage &picture, QRgb background)
+{
+    if (picture.isNull() || !picture.hasAlphaChannel())
+        return picture;
+    QImage flat(picture.size(), QImage::Format_RGB32);
+    flat.fill(background);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, picture);
+    painter.end();
+    return flat;
 }

@@ -35,3 +35,12 @@ constexpr qint64 PictureMaxPixels = 120'000'000;
 // the limits above; a null image (with the reason) otherwise.
 QImage Picture_read(const QString &path, QString *error = nullptr);
 QImage Picture_decode(const QByteArray &bytes, QString *error = nullptr);
+
+// Pictures of today's formats, told by their first bytes: PNG by its 8-byte
+// signature, WebP by "RIFF" at 0 and "WEBP" at 8. Checked after the older
+// formats, so a file those claim stays theirs.
+enum class ModernPicture { None, Png, Webp };
+constexpr qint64 ModernPictureHeadBytes = 12;
+ModernPicture Picture_modern(const QByteArray &head);
+// A decoded picture with every transparent pixel composited onto background.
+QImage Picture_flatten(const QImage &picture, QRgb background);

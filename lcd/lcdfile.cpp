@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QtEndian>
 
@@ -50,15 +51,26 @@ QString bitmapMessage(const Shell &shell, const QByteArray &bytes)
 // The bitmap header with its size fields, the GIF version, the JPEG marker.
 constexpr qint64 PictureHeaderSize = 64;
 
-bool importPicture(LcdLogo &logo, Shell &shell, const QString &path)
+bool importPicture(LcdLogo &logo, Shell &shell, const QString &path, bool flattenOnWhite = false)
 {
     const QImage picture = Picture_read(path);
     if (picture.isNull()) {
         shell.showText(10063, PromptIcon::Error);
         return false;
     }
-    logo.importPicture(picture);
+    // PNG and WebP transparency shows the white of a cleared logo.
+    logo.importPicture(flattenOnWhite ? Picture_flatten(picture, qRgb(255, 255, 255)) : picture);
     return true;
+}
+
+QString modernMessage(const Shell &shell, const QString &path, int text)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    return shell.Text_load(text)
+        .replace(QLatin1String("%1"), QString::number(qMax(size.width(), 0)))
+        .replace(QLatin1String("%2"), QString::number(qMax(size.height(), 0)));
 }
 
 } // namespace
@@ -71,6 +83,14 @@ LcdFileKind LCD_classify(const QByteArray &bytes)
         return LcdFileKind::Gif;
     if (byteAt(bytes, 0) == 'B' && byteAt(bytes, 1) == 'M')
         return LcdFileKind::Bitmap;
+    switch (Picture_modern(bytes)) {
+    case ModernPicture::Png:
+        return LcdFileKind::Png;
+    case ModernPicture::Webp:
+        return LcdFileKind::Webp;
+    case ModernPicture::None:
+        break;
+    }
     return LcdFileKind::Raw;
 }
 
@@ -103,6 +123,12 @@ bool LCD_load(LcdLogo &logo, Shell &shell, const QString &path, bool skipRecent)
     case LcdFileKind::Bitmap:
         shell.showMessage(bitmapMessage(shell, bytes), PromptIcon::Information);
         return importPicture(logo, shell, path);
+    case LcdFileKind::Png:
+    case LcdFileKind::Webp: {
+        const bool png = LCD_classify(bytes) == LcdFileKind::Png;
+        shell.showMessage(modernMessage(shell, path, png ? 10576 : 10577), PromptIcon::Information);
+        return importPicture(logo, shell, path, true);
+    }
     case LcdFileKind::Raw: {
         const qint64 size = QFileInfo(path).size();
         if (size > LcdLogo::RawSize)

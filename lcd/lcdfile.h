@@ -7,11 +7,11 @@ class LcdLogo;
 class Shell;
 
 // How the loader treats a file, by its first bytes.
-enum class LcdFileKind { Jpeg, Gif, Bitmap, Raw };
+enum class LcdFileKind { Jpeg, Gif, Bitmap, Png, Webp, Raw };
 
 LcdFileKind LCD_classify(const QByteArray &bytes);
 
-// Loads a RAW file, or a JPEG, GIF or bitmap picture, into the logo, with
+// Loads a RAW file, or a JPEG, GIF, bitmap, PNG or WebP picture, into the logo, with
 // the messages the user expects. false when the file could not be read
 // (message 10063 shown, logo unchanged) or a picture could not be decoded.
 bool LCD_load(LcdLogo &logo, Shell &shell, const QString &path, bool skipRecent);

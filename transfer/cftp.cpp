@@ -26,6 +26,22 @@ size_t writeToFile(char *data, size_t size, size_t count, void *file)
     return static_cast<QSaveFile *>(file)->write(data, length) == length ? size * count : 0;
 }
 
+struct MemoryTarget
+{
+    QByteArray *data;
+    qint64 maxBytes;
+};
+
+size_t writeToMemory(char *data, size_t size, size_t count, void *target)
+{
+    auto *memory = static_cast<MemoryTarget *>(target);
+    const qint64 length = qint64(size * count);
+    // One byte beyond the limit is enough to know the file is too long.
+    const qint64 room = memory->maxBytes + 1 - memory->data->size();
+    memory->data->append(data, qMin(length, qMax<qint64>(room, 0)));
+    return memory->data->size() > memory->maxBytes ? 0 : size * count;
+}
+
 size_t discard(char *, size_t size, size_t count, void *)
 {
     return size * count;
@@ -246,6 +262,24 @@ bool cFTP::GetFile(const QString &ServerFileAndPath, const QString &DestinationF
         return false;
     }
     return true;
+}
+
+bool cFTP::GetData(const QString &ServerFileAndPath, QByteArray &data, int TransferType, qint64 maxBytes)
+{
+    if (!m_connected)
+        throw ObjectError(2005, source("GetData"), NotConnectedText);
+
+    MemoryTarget target{&data, maxBytes};
+    prepareRequest(ServerFileAndPath, false, false, TransferType);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, writeToMemory);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &target);
+    const bool done = perform([&] {
+        data.clear(); // a retry starts empty
+        return true;
+    });
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, discard);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
+    return done && data.size() <= maxBytes;
 }
 
 bool cFTP::PutFile(const QString &LocalFileAndPath, const QString &ServerFileAndPath, int TransferType)

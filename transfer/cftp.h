@@ -61,6 +61,10 @@ public:
     bool GetFile(const QString &ServerFileAndPath, const QString &DestinationFileAndPath,
                  int TransferType);
     bool PutFile(const QString &LocalFileAndPath, const QString &ServerFileAndPath, int TransferType);
+    // Downloads a remote file into memory, under the same timeouts as
+    // GetFile. More than maxBytes stops the transfer with false; data then
+    // holds the first maxBytes + 1 bytes at most.
+    bool GetData(const QString &ServerFileAndPath, QByteArray &data, int TransferType, qint64 maxBytes);
 
     // Takes effect at the next Connect.
     int port() const { return m_port; }

@@ -93,10 +93,17 @@ void upload(Shell &shell, const ChannelListTransfer &row)
     steps.fileStep = [&](const QString &directory) {
         cFTP *ftp = shell.ftp();
         const QString remote = directory + QString::fromUtf8(row.remoteName);
-        if (Transfer_call([&] { return ftp->PutFile(source, remote, Type); }))
+        switch (Transfer_upload(ftp, source, remote, Type)) {
+        case UploadResult::Arrived:
             Transfer_tell(shell, row.successText, PromptIcon::None);
-        else
+            break;
+        case UploadResult::Altered:
+            Transfer_report_altered(shell, QString::fromUtf8(row.remoteName));
+            break;
+        case UploadResult::Failed:
             Transfer_tell(shell, row.failureText, PromptIcon::Error);
+            break;
+        }
     };
     Transfer_run(shell, steps);
 }

@@ -1,5 +1,6 @@
 #include "transfer/logotransfers.h"
 
+#include "bootlogo/boxready.h"
 #include "dialogs/shell.h"
 #include "transfer/cftp.h"
 #include "transfer/transferframe.h"
@@ -42,10 +43,12 @@ void LCD_upload(Shell &shell, const std::function<bool(const QString &path)> &sa
         const QString local = shell.programFile(LcdTemporary);
         // Nothing is sent unless this logo was written: a stale file of
         // that name must not reach the box.
-        const bool sent = save(local)
-            && Transfer_call([&] { return ftp->PutFile(local, directory + LcdRemote, Type); });
-        if (sent)
+        const UploadResult sent =
+            save(local) ? Transfer_upload(ftp, local, directory + LcdRemote, Type) : UploadResult::Failed;
+        if (sent == UploadResult::Arrived)
             Transfer_tell(shell, 10062, PromptIcon::None);
+        else if (sent == UploadResult::Altered)
+            Transfer_report_altered(shell, LcdRemote);
         else
             Transfer_tell(shell, 10061, PromptIcon::Error);
         QFile::remove(local);
@@ -80,13 +83,34 @@ void FB_upload(Shell &shell, const BootLogoPreview &preview)
 {
     shell.setStatusText(shell.Text_load(10086));
     TransferSteps steps;
+    steps.beforeConnect = [&] {
+        // A logo the box may not show is sent only when the user says so;
+        // with none loaded the upload fails as before.
+        const QString logo = preview.current();
+        if (logo.isEmpty())
+            return true;
+        const BoxReadyCheck check = BootLogo_check(logo);
+        if (check.boxReady())
+            return true;
+        const QString text = shell.Text_load(10578).replace(QLatin1String("%1"), BoxReady_describe(check, shell));
+        bool send = false;
+        Transfer_ask([&] { send = shell.prompter().question(shell.title(), text, PromptIcon::Question); });
+        return send;
+    };
     steps.fileStep = [&](const QString &directory) {
         cFTP *ftp = shell.ftp();
         const QString logo = preview.current();
-        if (Transfer_call([&] { return ftp->PutFile(logo, directory + FbRemote, Type); }))
+        switch (Transfer_upload(ftp, logo, directory + FbRemote, Type)) {
+        case UploadResult::Arrived:
             Transfer_tell(shell, 10088, PromptIcon::None);
-        else
+            break;
+        case UploadResult::Altered:
+            Transfer_report_altered(shell, FbRemote);
+            break;
+        case UploadResult::Failed:
             Transfer_tell(shell, 10087, PromptIcon::Error);
+            break;
+        }
     };
     steps.beforeUnlock = [&] { shell.setStatusText(QString()); };
     Transfer_run(shell, steps);

@@ -1,6 +1,7 @@
 #include "transfer/transferframe.h"
 
 #include "dialogs/busywait.h"
+#include "dialogs/fileaccess.h"
 #include "dialogs/shell.h"
 #include "transfer/cftp.h"
 
@@ -76,6 +77,24 @@ void Transfer_tell(Shell &shell, const QString &text, PromptIcon icon)
 void Transfer_tell(Shell &shell, int textId, PromptIcon icon)
 {
     Transfer_tell(shell, shell.Text_load(textId), icon);
+}
+
+UploadResult Transfer_upload(cFTP *ftp, const QString &local, const QString &remote, int transferType)
+{
+    if (!Transfer_call([&] { return ftp->PutFile(local, remote, transferType); }))
+        return UploadResult::Failed;
+    const std::optional<QByteArray> sent = File_read_head(local, UploadCheckMaxBytes + 1);
+    if (!sent || sent->size() > UploadCheckMaxBytes)
+        return UploadResult::Altered;
+    // One byte more than was sent is enough to see that the box's file is longer.
+    QByteArray held;
+    const bool read = Transfer_call([&] { return ftp->GetData(remote, held, transferType, sent->size()); });
+    return read && held == *sent ? UploadResult::Arrived : UploadResult::Altered;
+}
+
+void Transfer_report_altered(Shell &shell, const QString &remoteName)
+{
+    Transfer_tell(shell, shell.Text_load(10579).replace(QLatin1String("%1"), remoteName), PromptIcon::Error);
 }
 
 QString Transfer_filter(const QString &description, const QString &pattern)

@@ -8,6 +8,7 @@
 #include <functional>
 
 class Shell;
+class cFTP;
 
 // Every transfer to or from the box runs in the same frame: the busy state,
 // the check that the settings it needs are filled in, a fresh connection
@@ -41,6 +42,15 @@ bool Transfer_call(const std::function<bool()> &call);
 void Transfer_ask(const std::function<void()> &prompt);
 void Transfer_tell(Shell &shell, const QString &text, PromptIcon icon);
 void Transfer_tell(Shell &shell, int textId, PromptIcon icon);
+
+// An upload that the server accepted is read back over the same connection
+// and compared byte for byte: only then has it arrived.
+enum class UploadResult { Failed, Altered, Arrived };
+UploadResult Transfer_upload(cFTP *ftp, const QString &local, const QString &remote, int transferType);
+// The largest file that is read back whole into memory.
+constexpr qint64 UploadCheckMaxBytes = 256 * 1024 * 1024;
+// The message for an upload that did not arrive as sent (10579).
+void Transfer_report_altered(Shell &shell, const QString &remoteName);
 
 // A file dialog filter of one entry in the NUL-separated form.
 QString Transfer_filter(const QString &description, const QString &pattern);

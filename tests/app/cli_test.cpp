@@ -177,3 +177,46 @@ TEST(CommandLine, BootLogoFailuresExitWithOneAndLeaveOutputAlone)
         EXPECT_FALSE(QFile::exists(dir.filePath("new.m1v")));
     }
 }
+
+// What the box shows is one intra MPEG-1 picture of 720 x 576: our own
+// encoder's output and an independent encoder's such stream pass; another
+// size, MPEG-2, a second picture or no MPEG at all do not.
+TEST(CommandLine, CheckBootLogoTellsBoxReadyStreamsFromOthers)
+{
+    QTemporaryDir dir;
+    const QImage source = widePicture().scaled(720, 576);
+    ASSERT_TRUE(source.save(dir.filePath("p.bmp"), "BMP"));
+    const Outcome own = marlune({"--bootlogo", dir.filePath("p.bmp"), dir.filePath("own.m1v")});
+    ASSERT_EQ(own.exitCode, 0) << own.err.toStdString();
+
+    auto ffmpeg = [&](const char *name, const char *size, const char *codec, int frames) {
+        QProcess p;
+        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", QStringLiteral("testsrc=size=%1:rate=25").arg(size),
+                           "-frames:v", QString::number(frames), "-c:v", codec, "-f", codec, dir.filePath(name)});
+        return p.waitForFinished(60000) && p.exitCode() == 0;
+    };
+    ASSERT_TRUE(ffmpeg("ff.m1v", "720x576", "mpeg1video", 1));
+    ASSERT_TRUE(ffmpeg("mpeg2.m2v", "720x576", "mpeg2video", 1));
+    ASSERT_TRUE(ffmpeg("cif.m1v", "352x288", "mpeg1video", 1));
+    ASSERT_TRUE(ffmpeg("two.m1v", "720x576", "mpeg1video", 2));
+    ASSERT_TRUE(testfiles::write(dir.filePath("text.txt"), "hello"));
+
+    struct Case { const char *file; int exitCode; const char *found; };
+    const Case cases[] = {
+        {"own.m1v", 0, "MPEG-1 video, 720x576, 1 picture, picture types: I: box-ready"},
+        {"ff.m1v", 0, "MPEG-1 video, 720x576, 1 picture, picture types: I: box-ready"},
+        {"mpeg2.m2v", 1, "MPEG-2 video, 720x576, 1 picture, picture types: I: not box-ready"},
+        {"cif.m1v", 1, "MPEG-1 video, 352x288, 1 picture, picture types: I: not box-ready"},
+        {"two.m1v", 1, "MPEG-1 video, 720x576, 2 or more pictures, picture types: IP: not box-ready"},
+        {"text.txt", 1, "no MPEG video"},
+        {"missing", 1, "not a readable regular file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const Outcome check = marlune({"--check-bootlogo", dir.filePath(c.file)});
+        EXPECT_EQ(check.exitCode, c.exitCode);
+        EXPECT_TRUE(check.out.contains(c.found)) << check.out.toStdString();
+    }
+    EXPECT_EQ(marlune({"--check-bootlogo"}).exitCode, 2);
+    EXPECT_TRUE(marlune({"--help"}).out.contains("--check-bootlogo FILE"));
+}

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// The dispatcher reads this much; a WebP is known only at its 12th byte.
+static_assert(File_classify_size >= 12);
+
 TEST(FileClassify, SignaturesAndShortFiles)
 {
     struct Case { QByteArray bytes; OpenTarget target; };
@@ -21,6 +24,14 @@ TEST(FileClassify, SignaturesAndShortFiles)
         {"xxxxxxJFI", OpenTarget::Lcd},
         {QByteArray(7680, '\0'), OpenTarget::Lcd},
         {QByteArray(8, '\0'), OpenTarget::Lcd},
+        // Today's pictures, after the older tests.
+        {QByteArray("\x89PNG\r\n\x1a\n", 8), OpenTarget::BootLogo},
+        {QByteArray("\x89PNG\r\n\x1a", 7), OpenTarget::Lcd},          // signature cut short
+        {QByteArray("\x89PNG\r\n\x1a\x0d", 8), OpenTarget::Lcd},      // last byte wrong
+        {QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16), OpenTarget::BootLogo},
+        {QByteArray("RIFF\x10\0\0\0WEBP", 12), OpenTarget::BootLogo},
+        {QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16), OpenTarget::Lcd}, // RIFF, not WebP
+        {QByteArray("RIFF\x10\0\0\0WEB", 11), OpenTarget::Lcd},
     };
     for (const Case &c : cases)
         EXPECT_EQ(File_classify(c.bytes), c.target) << c.bytes.left(10).toHex().constData();

@@ -88,6 +88,14 @@ ConnectionField directoryOf(int command)
     return row ? row->directory : ConnectionField::Path;
 }
 
+// The headers of an encoded boot logo as the box wants it: MPEG-1, 720 x 576,
+// one intra picture.
+const QByteArray EncodedLogo = QByteArray::fromHex("000001b32d024023ffffe0"   // sequence header
+                                                   "000001b800080000"         // group of pictures
+                                                   "0000010000080000"         // picture, type I
+                                                   "0000010112345678"         // a slice
+                                                   "000001b7");
+
 LcdLogo patternLogo(int shape)
 {
     LcdLogo logo;
@@ -124,6 +132,7 @@ protected:
     {
         FtpServer::Options options;
         options.kind = kind;
+        options.alterStored = alterStored;
         // As root on port 21 of an address of its own: the address field
         // alone leads there, as to the box.
         options.ownAddress = geteuid() == 0;
@@ -192,6 +201,7 @@ protected:
     }
 
     std::unique_ptr<FtpServer> server;
+    QString alterStored; // see FtpServer::Options
 };
 
 // Both servers: pyftpdlib converts line ends in ASCII type, vsftpd does not.
@@ -225,7 +235,10 @@ TEST_P(TransferRoundTrips, LogoButtonsMoveTheirFilesByteForByte)
     const QByteArray ownLogo = awkwardBytes(13);
     ASSERT_TRUE(testfiles::write(path("own.m1v"), ownLogo));
     form->bootLogoPage()->Player_show(path("own.m1v"));
+    prompts.answer(true); // no MPEG at all: sent only on Yes
     click(13);
+    ASSERT_FALSE(prompts.prompts().empty());
+    EXPECT_EQ(prompts.prompts().front().kind, Kind::Question);
     EXPECT_EQ(takeMessages(), one(10088, PromptIcon::None));
     EXPECT_EQ(testfiles::read(remoteFile(ConnectionField::Path, "logo-fb")), ownLogo);
     expectIdle("Command13");
@@ -334,7 +347,7 @@ protected:
         serve();
         // Local state no failed transfer may change.
         form->lcdPage()->logo() = patternLogo(5);
-        ASSERT_TRUE(testfiles::write(path("fbtemp.tmp"), "encoded logo"));
+        ASSERT_TRUE(testfiles::write(path("fbtemp.tmp"), EncodedLogo));
         form->bootLogoPage()->Player_show(path("fbtemp.tmp"));
         ASSERT_TRUE(testfiles::write(path("upload.xml"), "<channels/>"));
     }
@@ -350,7 +363,7 @@ protected:
     void expectLocalStateKept()
     {
         EXPECT_TRUE(form->lcdPage()->logo() == patternLogo(5));
-        EXPECT_EQ(testfiles::read(path("fbtemp.tmp")), "encoded logo");
+        EXPECT_EQ(testfiles::read(path("fbtemp.tmp")), EncodedLogo);
         EXPECT_EQ(form->bootLogoPage()->currentLogo(), path("fbtemp.tmp"));
         EXPECT_EQ(testfiles::read(path("upload.xml")), "<channels/>");
     }
@@ -536,4 +549,76 @@ TEST_F(TransferFailures, ACloseRequestWaitsUntilTheTransferHasEnded)
     // Once the handler has returned, the window closes as asked.
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->isVisible());
+}
+
+class UploadChecks : public TransfersTest
+{
+};
+
+// Every accepted upload is read back over its own connection. A box that
+// keeps what it got shows the success text; one that stores something else
+// ends in the read-back error, for logos and channel lists alike.
+TEST_F(UploadChecks, OnlyAFileThatArrivedAsSentCountsAsUploaded)
+{
+    alterStored = "logo-lcd"; // the server garbles this one only
+    serve();
+    ASSERT_TRUE(testfiles::write(path("fbtemp.tmp"), EncodedLogo));
+    form->bootLogoPage()->Player_show(path("fbtemp.tmp"));
+    click(13);
+    EXPECT_EQ(takeMessages(), one(10088, PromptIcon::None)); // box-ready: no question either
+    EXPECT_EQ(testfiles::read(remoteFile(ConnectionField::Path, "logo-fb")), EncodedLogo);
+
+    form->lcdPage()->logo() = patternLogo(2);
+    click(10);
+    EXPECT_EQ(takeMessages(),
+              (std::vector<std::pair<QString, PromptIcon>>{{text(10579).replace("%1", "logo-lcd"), PromptIcon::Error}}));
+    expectIdle("Command10");
+
+    server->stop();
+    alterStored = "all";
+    serve();
+    ASSERT_TRUE(testfiles::write(path("upload.xml"), "<channels/>"));
+    prompts.answer(path("upload.xml"));
+    click(17);
+    EXPECT_EQ(takeMessages(), (std::vector<std::pair<QString, PromptIcon>>{
+                                  {text(10579).replace("%1", "services.xml"), PromptIcon::Error}}));
+    click(13);
+    EXPECT_EQ(takeMessages(),
+              (std::vector<std::pair<QString, PromptIcon>>{{text(10579).replace("%1", "logo-fb"), PromptIcon::Error}}));
+    expectIdle("Command13");
+
+    // Read back on the connection that sent it.
+    const QStringList log = server->log();
+    const int stored = int(log.indexOf("STOR logo-fb"));
+    ASSERT_GE(stored, 0);
+    const int read = int(log.indexOf("RETR logo-fb", stored));
+    ASSERT_GT(read, stored) << log.join(' ').toStdString();
+    EXPECT_FALSE(log.mid(stored, read - stored).contains("CONNECT"));
+    EXPECT_EQ(server->connections(), 2);
+}
+
+// A boot logo the box may not show is sent only when the user says Yes;
+// the question tells what was found.
+TEST_F(UploadChecks, ALogoThatIsNotBoxReadyIsSentOnlyOnYes)
+{
+    serve();
+    QByteArray small = EncodedLogo;
+    small.replace(4, 3, QByteArray::fromHex("160120")); // 352 x 288
+    ASSERT_TRUE(testfiles::write(path("small.m1v"), small));
+    form->bootLogoPage()->Player_show(path("small.m1v"));
+
+    click(13); // nothing queued: No
+    ASSERT_EQ(prompts.prompts().size(), 1u);
+    EXPECT_EQ(prompts.prompts().front().kind, Kind::Question);
+    EXPECT_TRUE(prompts.prompts().front().text.contains("352x288")) << prompts.prompts().front().text.toStdString();
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(server->connections(), 0);
+    EXPECT_FALSE(QFileInfo::exists(remoteFile(ConnectionField::Path, "logo-fb")));
+    expectIdle("No");
+
+    prompts.answer(true);
+    click(13);
+    EXPECT_EQ(takeMessages(), one(10088, PromptIcon::None));
+    EXPECT_EQ(testfiles::read(remoteFile(ConnectionField::Path, "logo-fb")), small);
+    expectIdle("Yes");
 }

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,11 @@ TEST(BootLogoRecognition, FirstBytesOnlyAndNothingBeyondTheEnd)
         {"JFIF without SOI", QByteArray("\0\0\0\0\0\0JFIF", 10), BootLogoKind::Jpeg, false, 0, 0},
         {"JFI at the end", QByteArray("\0\0\0\0\0\0JFI", 9), BootLogoKind::Other, false, 0, 0},
         {"text", "hello world", BootLogoKind::Other, false, 0, 0},
+        {"PNG", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), BootLogoKind::Png, false, 0, 0},
+        {"PNG cut short", QByteArray("\x89PNG\r\n\x1a", 7), BootLogoKind::Other, false, 0, 0},
+        {"WebP", QByteArray("RIFF\x24\0\0\0WEBPVP8 ", 16), BootLogoKind::Webp, false, 0, 0},
+        {"RIFF wave", QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16), BootLogoKind::Other, false, 0, 0},
+        {"RIFF cut at WEB", QByteArray("RIFF\x24\0\0\0WEB", 11), BootLogoKind::Other, false, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,6 +160,44 @@ TEST(BootLogoLoader, SecondAttemptForABitmapQtRefuses)
     // It got as far as the converter, so the picture was loaded.
     EXPECT_EQ(messages.value(2), shell.Text_load(10122));
     EXPECT_FALSE(QFile::exists(shell.workFile("jpglogo.tmp")));
+}
+
+// PNG and WebP run the fitting chain with their own notice; what the
+// converter gets is black where the picture is transparent (the box's frame
+// is black), even where the transparent pixels carry white.
+TEST(BootLogoLoader, PngAndWebpAreFittedOntoBlack)
+{
+    QImage half(40, 20, QImage::Format_ARGB32);
+    half.fill(qRgba(255, 255, 255, 0));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            half.setPixel(x, y, qRgba(255, 255, 255, 255));
+    struct Case { const char *name; const char *format; int notice; int status; };
+    const Case cases[] = {{"half.png", "PNG", 10570, 10572}, {"half.webp", "WEBP", 10571, 10573}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeShell shell;
+        FakeView view;
+        // The converter keeps what it was given; the rest of the chain does nothing.
+        writeTool(shell, "bmp2jpg", "cp \"$2\" \"$(dirname \"$0\")/seen.bmp\"\n");
+        writeTool(shell, "djpeg", "exit 0\n");
+        writeTool(shell, "mpeg2enc", "exit 0\n");
+        const QString file = shell.dir.filePath(c.name);
+        QImageWriter writer(file, c.format);
+        writer.setQuality(100);
+        ASSERT_TRUE(writer.write(half)) << writer.errorString().toStdString();
+
+        BootLogoLoader(shell, view).FB_load(file);
+        const QStringList messages = shell.prompts.messages();
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_EQ(messages[0], shell.Text_load(c.notice).replace("%1", "40").replace("%2", "20"));
+        EXPECT_TRUE(shell.statusTexts.contains(shell.Text_load(c.status)));
+        const QImage seen(shell.programFile("seen.bmp"));
+        ASSERT_EQ(seen.size(), QSize(720, 576));
+        EXPECT_EQ(seen.pixel(100, 300), qRgb(255, 255, 255));
+        EXPECT_EQ(seen.pixel(600, 300), qRgb(0, 0, 0));
+        EXPECT_EQ(view.logo, shell.workFile("fbtemp.tmp"));
+    }
 }
 
 TEST(BootLogoLoader, SecondAttemptMessagesForJpeg)

@@ -114,5 +114,5 @@ TEST(Install, PrefixHoldsAWorkingProgramWithMenuEntriesAndIcons)
         EXPECT_TRUE(text.contains(QStringLiteral("\nIcon=%1\n").arg(command)));
     }
     const QString marlune = QString::fromUtf8(testfiles::read(prefix + "/share/applications/marlune.desktop"));
-    EXPECT_TRUE(marlune.contains("\nMimeType=video/mpeg;image/jpeg;image/gif;image/bmp;\n"));
+    EXPECT_TRUE(marlune.contains("\nMimeType=video/mpeg;image/jpeg;image/gif;image/bmp;image/png;image/webp;\n"));
 }

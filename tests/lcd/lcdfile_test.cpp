@@ -4,6 +4,7 @@
 #include "support/testfiles.h"
 
 #include <QFile>
+#include <QImageWriter>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,6 +50,11 @@ TEST_F(LcdFile, ClassifiesByFirstBytesWithShortFilesReadAsZeros)
         {QByteArray(7680, '\xFF'), LcdFileKind::Raw},
         {"BMJFIF....", LcdFileKind::Bitmap},
         {"GIF...JFIF", LcdFileKind::Jpeg},
+        {QByteArray("\x89PNG\r\n\x1a\n", 8), LcdFileKind::Png},
+        {QByteArray("\x89PNG\r\n", 6), LcdFileKind::Raw},               // signature cut short
+        {QByteArray("RIFF\x10\0\0\0WEBPVP8L", 16), LcdFileKind::Webp},
+        {QByteArray("RIFF\x10\0\0\0AVI LIST", 16), LcdFileKind::Raw}, // RIFF, not WebP
+        {QByteArray("BM\x89PNG\r\n\x1a\n", 10), LcdFileKind::Bitmap},   // older tests first
     };
     for (const Case &c : cases)
         EXPECT_EQ(LCD_classify(c.bytes), c.kind) << c.bytes.left(10).toHex().constData();
@@ -166,6 +172,31 @@ TEST_F(LcdFile, GifAndJpegMessages)
     EXPECT_EQ(messages.at(0), text(10110).replace("%1", "8").replace("%2", "9"));
     EXPECT_TRUE(messages.at(0).contains("GIF89 Datei"));
     EXPECT_EQ(logo.toRaw().count(char(0xFF)), LcdLogo::RawSize);
+}
+
+// Transparent parts of a PNG or WebP show the white of a cleared logo; the
+// opaque black half stays black. Both formats, the message with the size.
+TEST_F(LcdFile, TransparentPartsOfPngAndWebpBecomeWhite)
+{
+    QImage half(40, 20, QImage::Format_ARGB32);
+    half.fill(qRgba(0, 0, 0, 0)); // transparent black: the colour must not leak through
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            half.setPixel(x, y, qRgba(0, 0, 0, 255));
+    struct Case { const char *name; const char *format; int text; };
+    const Case cases[] = {{"half.png", "PNG", 10576}, {"half.webp", "WEBP", 10577}};
+    for (const Case &c : cases) {
+        // Lossless, so the alpha survives exactly.
+        QImageWriter writer(path(c.name), c.format);
+        writer.setQuality(100);
+        ASSERT_TRUE(writer.write(half)) << c.name << ": " << writer.errorString().toStdString();
+        logo.fill(true); // all black before: every white pixel comes from the import
+        EXPECT_EQ(load(path(c.name)), QStringList{text(c.text).replace("%1", "40").replace("%2", "20")}) << c.name;
+        EXPECT_TRUE(logo.isBlack(0, 0)) << c.name;
+        EXPECT_TRUE(logo.isBlack(55, 63)) << c.name;
+        EXPECT_FALSE(logo.isBlack(65, 0)) << c.name;
+        EXPECT_FALSE(logo.isBlack(119, 63)) << c.name;
+    }
 }
 
 TEST_F(LcdFile, UndecodablePictureIsReportedAndLeavesTheLogo)

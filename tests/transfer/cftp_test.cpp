@@ -416,3 +416,22 @@ TEST(CftpVsftpd, AsciiTypeOnlyAsksTheServerAndLeavesTheBytesAlone)
         EXPECT_EQ(testfiles::read(local.filePath(name)), bytes) << c.name;
     }
 }
+
+// The read-back into memory: the whole file, a file longer than allowed
+// stops at the limit, a missing one fails, and the connection stays usable.
+TEST_F(CftpTest, GetDataReadsIntoMemoryWithinItsLimit)
+{
+    QByteArray bytes(70000, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    ASSERT_TRUE(serve("boot/f.bin", bytes));
+    ASSERT_TRUE(connect());
+    QByteArray data;
+    EXPECT_TRUE(ftp.GetData(QStringLiteral("/boot/f.bin"), data, 2, bytes.size()));
+    EXPECT_EQ(data, bytes);
+    EXPECT_FALSE(ftp.GetData(QStringLiteral("/boot/f.bin"), data, 2, 1000));
+    EXPECT_LE(data.size(), 1001);
+    EXPECT_FALSE(ftp.GetData(QStringLiteral("/boot/missing"), data, 2, 10));
+    EXPECT_TRUE(ftp.GetData(QStringLiteral("/boot/f.bin"), data, 2, bytes.size()));
+    EXPECT_EQ(data, bytes);
+}

@@ -22,7 +22,7 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
-root, user, password, log_path, port_path, idle, drop, host, port = sys.argv[1:10]
+root, user, password, log_path, port_path, idle, drop, host, port, alter = sys.argv[1:11]
 logging.basicConfig(level=logging.WARNING)
 log = open(log_path, "a", buffering=1)
 
@@ -38,6 +38,13 @@ class Handler(FTPHandler):
             self.close()
             return
         FTPHandler.pre_process_command(self, line, cmd, arg)
+    def on_file_received(self, file):
+        # A box whose storage garbles what it was sent.
+        if alter == "all" or (alter and os.path.basename(file) == alter):
+            with open(file, "r+b") as f:
+                first = f.read(1)
+                f.seek(0)
+                f.write(bytes([(first[0] ^ 0xFF) if first else 0x2A]))
 
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elradfmwMT")
@@ -213,7 +220,7 @@ bool FtpServer::startPyftpdlib()
                     {script, root(), m_options.user, m_options.password,
                      m_dir.filePath(QStringLiteral("log")), portFile,
                      QString::number(m_options.idleSeconds), m_options.dropOnce, m_host,
-                     QString::number(m_port)});
+                     QString::number(m_port), m_options.alterStored});
     if (!waitForListener(portFile))
         return false;
     m_port = quint16(testfiles::read(portFile).toUInt());

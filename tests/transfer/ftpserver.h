@@ -23,6 +23,9 @@ public:
         QString password = QStringLiteral("dbox2");
         double idleSeconds = 0; // 0: the server's default of 300 s
         QString dropOnce;       // a command on which the server once hangs up
+        // Pyftpdlib only: after storing a file of this name ("all": every
+        // file) the server flips its first byte, as a faulty box would.
+        QString alterStored;
         // Listen on port 21 of an unused 127.x.y.z address, so clients can
         // reach it by address alone. Needs root; vsftpd always does.
         bool ownAddress = false;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class Shell;
+
+// What the box shows at start-up is narrower than what MPEG allows: one
+// intra-coded MPEG-1 picture of 720 x 576. The check reads the sequence and
+// picture headers of a file and tells whether it is such a stream.
+struct BoxReadyCheck
+{
+    bool readable = false;   // a regular file that could be read
+    bool mpeg = false;       // a sequence header at byte 0
+    bool mpeg2 = false;      // a sequence extension follows (MPEG-2)
+    int width = 0;
+    int height = 0;
+    int pictures = 0;        // counted up to 2; the reading stops after its type
+    QString pictureTypes;    // "I", "P", "B", "D" (or "?") in stream order
+    bool tooLarge = false;   // more than BoxReadyMaxBytes: not read at all
+
+    bool boxReady() const
+    {
+        return readable && !tooLarge && mpeg && !mpeg2 && width == 720 && height == 576 && pictures == 1
+            && pictureTypes == QLatin1String("I");
+    }
+};
+
+// Reads no more of path than it needs: up to the second picture header, or
+// the whole file when it holds one picture (at most BoxReadyMaxBytes).
+// Only regular files are read.
+BoxReadyCheck BootLogo_check(const QString &path);
+// A boot logo is well under a megabyte; anything far bigger is no logo.
+constexpr qint64 BoxReadyMaxBytes = 64 * 1024 * 1024;
+
+// "MPEG-1 video, 720x576, 1 picture, picture types: I" and the like, for
+// the command line and logs (English, technical).
+QString BoxReady_describe(const BoxReadyCheck &check);
+// The same in the user's language (catalogue 10580, 10581).
+QString BoxReady_describe(const BoxReadyCheck &check, const Shell &shell);
