@@ -8,6 +8,15 @@ seconds=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$folder/fuzz_corpus" "$work/corpus" || exit 1
+# Real MPEG streams for the boot-logo reader: MPEG-1 and MPEG-2, one and
+# two pictures.
+if command -v ffmpeg >/dev/null 2>&1; then
+    for spec in "mpeg1video 720x576 1" "mpeg1video 64x48 2" "mpeg2video 64x48 1"; do
+        set -- $spec
+        ffmpeg -loglevel error -f lavfi -i "testsrc=size=$2:rate=25" -frames:v "$3" -c:v "$1" -f "$1" \
+            "$work/corpus/bootlogo_fuzz/$1-$2-$3.m1v" </dev/null || true
+    done
+fi
 
 status=0
 for target in "$folder"/*_fuzz; do

@@ -100,5 +100,12 @@ int main(int argc, char **argv)
     ok = put(out + QStringLiteral("/config_fuzz"), QStringLiteral("marlune.cfg"), config) && ok;
     ok = put(out + QStringLiteral("/config_fuzz"), QStringLiteral("scrambled.cfg"),
              "[Marlune]\nIP=10.0.0.1\nUserID=x\nPW=abc\x7f\nPath=/\n") && ok;
+    // Boot logos: the pictures above and a bare sequence header (the run
+    // script adds real streams).
+    const QString logos = out + QStringLiteral("/bootlogo_fuzz");
+    for (const auto &p : pictures)
+        ok = put(logos, QLatin1String(p.name), p.bytes) && ok;
+    ok = put(logos, QStringLiteral("sequence-only"),
+             QByteArray::fromHex("000001b32d024013ffffe0a0000001b8000808000000010000fff8")) && ok;
     return ok ? 0 : 1;
 }
