@@ -20,10 +20,10 @@ namespace {
 // A 1 x 1 GIF with a two-colour table, version bytes left to the caller.
 QByteArray gif(const char *version)
 {
-    return QByteArray("GIF") + version
-        + QByteArray("\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
-                     "D\x01\x00;",
-                     32);
+    static const char rest[] = "\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00"
+                               "\x00\x02\x02"
+                               "D\x01\x00;";
+    return QByteArray("GIF") + version + QByteArray(rest, sizeof rest - 1);
 }
 
 QByteArray jpeg(const QImage &image)
@@ -115,8 +115,9 @@ TEST_F(BootLogoPageTest, RecognitionByTheFirstBytes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = path(c.name);
-        if (!c.bytes.isNull())
+        if (!c.bytes.isNull()) {
             ASSERT_TRUE(testfiles::write(file, c.bytes));
+        }
         const QString before = logo();
         const QString recentBefore = form->recentFiles().slot(1);
         prompts.clear();
@@ -124,11 +125,13 @@ TEST_F(BootLogoPageTest, RecognitionByTheFirstBytes)
         page().FB_load(file);
 
         EXPECT_EQ(prompts.messages(), c.messages);
-        for (const auto &p : prompts.prompts())
-            if (p.kind == ScriptedPrompter::Kind::Message)
+        for (const auto &p : prompts.prompts()) {
+            if (p.kind == ScriptedPrompter::Kind::Message) {
                 EXPECT_EQ(p.icon, p.text.startsWith("Das Logo ist ist") || p.text.startsWith("Das Logo ist eine GIF")
                                       ? PromptIcon::Information
                                       : PromptIcon::Error);
+            }
+        }
         EXPECT_EQ(form->recentFiles().slot(1), c.entersRecent ? file : recentBefore);
         switch (c.preview) {
         case Case::Untouched: EXPECT_EQ(logo(), before); break;
