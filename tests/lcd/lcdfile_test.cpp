@@ -41,8 +41,8 @@ TEST_F(LcdFile, ClassifiesByFirstBytesWithShortFilesReadAsZeros)
 {
     struct Case { QByteArray bytes; LcdFileKind kind; };
     const Case cases[] = {
-        {QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11), LcdFileKind::Jpeg},
-        {QByteArray("\xFF\xD8\xFF\xE1\x00\x10Exif\x00", 11), LcdFileKind::Raw},
+        {QByteArray("\xFF\xD8\xFF\xE0\x00\x10" "JFIF\x00", 11), LcdFileKind::Jpeg},
+        {QByteArray("\xFF\xD8\xFF\xE1\x00\x10" "Exif\x00", 11), LcdFileKind::Raw},
         {"GIF89a", LcdFileKind::Gif},
         {"GIF", LcdFileKind::Gif},
         {"BM", LcdFileKind::Bitmap},
