@@ -11,8 +11,8 @@ trap 'rm -rf "$work"' EXIT
 # Real MPEG streams for the boot-logo reader: MPEG-1 and MPEG-2, one and
 # two pictures.
 if command -v ffmpeg >/dev/null 2>&1; then
-    for spec in "mpeg1video 720x576 1" "mpeg1video 64x48 2" "mpeg2video 64x48 1"; do
-        set -- $spec
+    for stream in "mpeg1video 720x576 1" "mpeg1video 64x48 2" "mpeg2video 64x48 1"; do
+        set -- $stream
         ffmpeg -loglevel error -f lavfi -i "testsrc=size=$2:rate=25" -frames:v "$3" -c:v "$1" -f "$1" \
             "$work/corpus/bootlogo_fuzz/$1-$2-$3.m1v" </dev/null || true
     done

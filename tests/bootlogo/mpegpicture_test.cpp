@@ -288,16 +288,16 @@ Reference decodeWithLibavcodec(const QByteArray &elementary)
 
 // A picture with detail everywhere: gradients, fine stripes, hard edges
 // and noise, so that every coefficient of the transform is exercised.
-QImage detailed(int width, int height, int seed)
+QImage detailed(int width, int height, int variant)
 {
     QImage image(width, height, QImage::Format_RGB32);
-    quint32 noise = quint32(seed) * 2654435761u + 1;
+    quint32 noise = quint32(variant) * 2654435761u + 1;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             noise = noise * 1664525u + 1013904223u;
             const int n = int(noise >> 27);
             const int stripes = ((x / 3 + y / 5) % 2) * 60;
-            const int r = (x * 255 / width + n + seed * 40) % 256;
+            const int r = (x * 255 / width + n + variant * 40) % 256;
             const int g = qBound(0, (y * 255 / height) - stripes + n, 255);
             const int b = (x / 16 + y / 16) % 2 ? 230 : 20 + n;
             image.setPixel(x, y, qRgb(r, g, b));
@@ -482,8 +482,8 @@ TEST(DecodeFirstPicturePlanes, TakesTheFirstPictureWhenTheSizeChangesAfterIt)
     // Streams joined one after the other, as a cut-and-paste of logos
     // gives: the picture shown is the first, at its own size, although the
     // next sequence header has announced another size by then.
-    auto stream = [](int width, int height, int seed) {
-        QByteArray bytes = encodeAll(AV_CODEC_ID_MPEG1VIDEO, {detailed(width, height, seed)}).elementary;
+    auto stream = [](int width, int height, int variant) {
+        QByteArray bytes = encodeAll(AV_CODEC_ID_MPEG1VIDEO, {detailed(width, height, variant)}).elementary;
         bytes.chop(4); // no sequence end code between the two
         return bytes;
     };
