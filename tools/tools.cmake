@@ -2,16 +2,25 @@
 # tests and fuzz targets call the very code the tools run.
 add_library(tool_parsers STATIC
     bmp2jpg/bitmapheader.cpp bmp2jpg/bitmapheader.h
+    bmp2jpg/bitmappixels.cpp bmp2jpg/bitmappixels.h
+    common/wholefile.cpp common/wholefile.h
     mpeg2enc/parameterfile.cpp mpeg2enc/parameterfile.h
     mpeg2enc/pnmfile.cpp mpeg2enc/pnmfile.h)
 target_include_directories(tool_parsers PUBLIC "${CMAKE_SOURCE_DIR}")
 set_target_properties(tool_parsers PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 
 # bmp2jpg: Windows bitmap to baseline JPEG, "bmp2jpg -Q100 INPUT OUTPUT".
-add_executable(bmp2jpg bmp2jpg/main.cpp bmp2jpg/jpegwriter.cpp bmp2jpg/jpegwriter.h)
-target_include_directories(bmp2jpg PRIVATE "${CMAKE_SOURCE_DIR}")
-target_link_libraries(bmp2jpg PRIVATE tool_parsers Qt6::Gui JPEG::JPEG FreeImage::FreeImage)
-set_target_properties(bmp2jpg PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${MARLUNE_PROGRAM_DIR}")
+# Plain C++ on libjpeg; FreeImage is opened at run time for the rare
+# bitmaps only, so only its header is needed here.
+add_executable(bmp2jpg
+    bmp2jpg/main.cpp
+    bmp2jpg/jpegwriter.cpp bmp2jpg/jpegwriter.h
+    bmp2jpg/freeimagebitmap.cpp bmp2jpg/freeimagebitmap.h)
+target_include_directories(bmp2jpg PRIVATE "${CMAKE_SOURCE_DIR}" "${FREEIMAGE_INCLUDE_DIR}")
+target_link_libraries(bmp2jpg PRIVATE tool_parsers JPEG::JPEG ${CMAKE_DL_LIBS})
+set_target_properties(bmp2jpg PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${MARLUNE_PROGRAM_DIR}"
+    AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 
 # mpeg2enc: parameter file and portable pixmaps to an intra-coded MPEG-1
 # stream, "mpeg2enc PARFILE OUTPUT". Plain C++ without Qt: it starts for

@@ -454,12 +454,64 @@ QByteArray bitmapClaiming(qint32 width, qint32 height, quint32 compression = 0)
     return b;
 }
 
+void putLe(QByteArray &b, int at, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        b[at + i] = char((value >> (8 * i)) & 0xFF);
+}
+
+// The same 24-bit bitmap with its rows stored top to bottom.
+QByteArray topDown(const QImage &image)
+{
+    QByteArray b = bitmap(image.convertToFormat(QImage::Format_RGB888));
+    const int offset = int(uchar(b[10])) | int(uchar(b[11])) << 8;
+    const int stride = (image.width() * 3 + 3) & ~3;
+    QByteArray flipped = b.left(offset);
+    for (int y = image.height() - 1; y >= 0; --y)
+        flipped += b.mid(offset + y * stride, stride);
+    putLe(flipped, 22, quint32(-image.height()), 4);
+    return flipped;
+}
+
+// A 24-bit bitmap behind the 12-byte header of OS/2 1.x, which only the
+// full decoder knows.
+QByteArray os2Bitmap(const QImage &image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const int stride = (rgb.width() * 3 + 3) & ~3;
+    QByteArray b(26, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    putLe(b, 2, quint32(26 + stride * rgb.height()), 4);
+    putLe(b, 10, 26, 4);
+    putLe(b, 14, 12, 4);
+    putLe(b, 18, quint32(rgb.width()), 2);
+    putLe(b, 20, quint32(rgb.height()), 2);
+    putLe(b, 22, 1, 2);
+    putLe(b, 24, 24, 2);
+    for (int y = rgb.height() - 1; y >= 0; --y) {
+        QByteArray row(stride, '\0');
+        const uchar *from = rgb.constScanLine(y);
+        for (int x = 0; x < rgb.width(); ++x) {
+            row[3 * x] = char(from[3 * x + 2]);
+            row[3 * x + 1] = char(from[3 * x + 1]);
+            row[3 * x + 2] = char(from[3 * x]);
+        }
+        b += row;
+    }
+    return b;
+}
+
 TEST(Bmp2jpg, ConvertsBitmapsByContentAndRefusesAllElse)
 {
     const QImage source = testpictures::logo();
     const Conversion cases[] = {
         {"24-bit bitmap", bitmap(source), {"-Q100"}, true, nullptr},
         {"palette bitmap", bitmap(source.convertToFormat(QImage::Format_Indexed8)), {"-Q100"}, true, nullptr},
+        {"1-bit bitmap", bitmap(source.convertToFormat(QImage::Format_Mono)), {"-Q100"}, true, nullptr},
+        {"24-bit bitmap stored top down", topDown(source), {"-Q100"}, true, nullptr},
+        {"32-bit bitmap with alpha", bitmap(source.convertToFormat(QImage::Format_ARGB32)), {"-Q100"}, true, nullptr},
+        {"OS/2 bitmap", os2Bitmap(source), {"-Q100"}, true, nullptr},
         {"text file", "just some text, no picture", {"-Q100"}, false, "not a Windows bitmap"},
         {"JPEG, not a bitmap", QByteArray::fromHex("FFD8FFE000104A464946"), {"-Q100"}, false, "not a Windows bitmap"},
         {"bitmap header only", bitmap(source).left(40), {"-Q100"}, false, "bmplogo.tmp"},
@@ -499,7 +551,9 @@ TEST(Bmp2jpg, ConvertsBitmapsByContentAndRefusesAllElse)
             EXPECT_EQ(uchar(jpeg[169 + 3 * component]), 0x11) << "component " << component;
         const QImage decoded = QImage::fromData(jpeg, "JPG");
         ASSERT_EQ(decoded.size(), QSize(720, 576));
-        const QImage expected = QImage::fromData(c.input, "BMP");
+        QImage expected = QImage::fromData(c.input, "BMP");
+        if (expected.isNull())   // Qt knows no OS/2 bitmap
+            expected = source;
         EXPECT_GT(mpeg1check::psnr(expected, decoded), 40.0);
     }
 }

@@ -24,11 +24,11 @@ void errorExit(j_common_ptr cinfo)
 
 } // namespace
 
-bool writeJpeg(const QImage &image, int quality, QByteArray &jpeg, QString &error)
+bool writeJpeg(const uint8_t *rgb, int width, int height, int quality, std::vector<uint8_t> &jpeg,
+               std::string &error)
 {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    if (rgb.isNull()) {
-        error = QStringLiteral("no picture to encode");
+    if (!rgb || width < 1 || height < 1) {
+        error = "no picture to encode";
         return false;
     }
 
@@ -41,14 +41,14 @@ bool writeJpeg(const QImage &image, int quality, QByteArray &jpeg, QString &erro
     if (setjmp(manager.jump)) {
         jpeg_destroy_compress(&cinfo);
         std::free(buffer);
-        error = QString::fromLocal8Bit(manager.message);
+        error = manager.message;
         return false;
     }
 
     jpeg_create_compress(&cinfo);
     jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(rgb.width());
-    cinfo.image_height = JDIMENSION(rgb.height());
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
@@ -61,13 +61,13 @@ bool writeJpeg(const QImage &image, int quality, QByteArray &jpeg, QString &erro
     }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(cinfo.next_scanline)));
+        JSAMPROW row = const_cast<JSAMPROW>(rgb + size_t(cinfo.next_scanline) * size_t(width) * 3);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
 
-    jpeg = QByteArray(reinterpret_cast<const char *>(buffer), qsizetype(size));
+    jpeg.assign(buffer, buffer + size);
     std::free(buffer);
     return true;
 }

@@ -5,16 +5,10 @@
 #include "tools/mpeg2enc/intraencoder.h"
 #include "tools/mpeg2enc/parameterfile.h"
 #include "tools/mpeg2enc/pnmfile.h"
+#include "tools/common/wholefile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,41 +18,6 @@ int fail(const std::string &message)
 {
     std::fprintf(stderr, "mpeg2enc: %s\n", message.c_str());
     return 1;
-}
-
-// Writes the stream whole or not at all: a cut stream would pass for a
-// logo. The temporary file is made anew beside the target under a name
-// nobody can have planted a link at, then renamed over it. Returns the
-// system's reason on failure.
-std::string writeWhole(const std::string &output, const std::vector<uint8_t> &stream)
-{
-    std::string temporary = output + ".XXXXXX";
-    const int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
-    if (fd < 0)
-        return std::strerror(errno);
-    // mkstemp makes the file private; a logo is as readable as any file
-    // the user makes.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    int code = ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
-    for (size_t done = 0; !code && done < stream.size();) {
-        const ssize_t n = ::write(fd, stream.data() + done, stream.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            code = errno;
-        else
-            done += size_t(n);
-    }
-    if (::close(fd) != 0 && !code)
-        code = errno;
-    if (!code && std::rename(temporary.c_str(), output.c_str()) != 0)
-        code = errno;
-    if (code) {
-        ::unlink(temporary.c_str());
-        return std::strerror(code);
-    }
-    return {};
 }
 
 } // namespace
@@ -104,7 +63,7 @@ int main(int argc, char **argv)
     // libavcodec leaves the sequence end code out; decoders need it.
     stream.insert(stream.end(), {0x00, 0x00, 0x01, 0xB7});
 
-    const std::string reason = writeWhole(output, stream);
+    const std::string reason = writeWhole(output, stream.data(), stream.size());
     if (!reason.empty())
         return fail(output + ": " + reason);
     return 0;
