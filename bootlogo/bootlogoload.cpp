@@ -5,7 +5,6 @@
 #include "dialogs/fileboxes.h"
 #include "dialogs/shell.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -171,7 +170,7 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
             m_shell.showMessage(m_shell.Text_load(10066) + error, PromptIcon::Error);
             return BootLogoLoad::NotLoaded;
         }
-        return encode(picture, QString());
+        return encode({picture, picture.size()}, QString());
     }
 
     case BootLogoKind::Bitmap: {
@@ -182,17 +181,17 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
                             PromptIcon::Information);
         showStatus(10069);
         // A bitmap of 720 x 576 is fitted like any other, frame and all.
-        const QImage picture = loadPicture(path, ImageLibraryFormat::Bitmap, 10071, 10072, 10073);
-        return picture.isNull() ? BootLogoLoad::NotLoaded : encode(picture, QString());
+        const FramePicture picture = loadPicture(path, ImageLibraryFormat::Bitmap, 10071, 10072, 10073);
+        return picture.image.isNull() ? BootLogoLoad::NotLoaded : encode(picture, QString());
     }
 
     case BootLogoKind::Jpeg: {
         showStatus(10074);
         const bool exact = h.jpeg720x576;
         m_shell.showText(exact ? 10075 : 10079, PromptIcon::Information);
-        const QImage picture = exact ? loadPicture(path, ImageLibraryFormat::Jpeg, 10076, 10077, 10078)
-                                     : loadPicture(path, ImageLibraryFormat::Jpeg, 10080, 10081, 10082);
-        if (picture.isNull())
+        const FramePicture picture = exact ? loadPicture(path, ImageLibraryFormat::Jpeg, 10076, 10077, 10078)
+                                           : loadPicture(path, ImageLibraryFormat::Jpeg, 10080, 10081, 10082);
+        if (picture.image.isNull())
             return BootLogoLoad::NotLoaded;
         return encode(picture, exact ? path : QString());
     }
@@ -227,15 +226,19 @@ BootLogoLoad BootLogoLoader::loadModern(const QString &path, BootLogoKind kind)
         return BootLogoLoad::NotLoaded;
     }
     // The frame is black where nothing is drawn, and so is the box's screen.
-    return encode(Picture_flatten(picture, qRgb(0, 0, 0)), QString());
+    return encode({Picture_flatten(picture, qRgb(0, 0, 0)), picture.size()}, QString());
 }
 
-QImage BootLogoLoader::loadPicture(const QString &path, ImageLibraryFormat format, int failedText, int libraryText,
-                                   int copyText)
+BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, ImageLibraryFormat format,
+                                                        int failedText, int libraryText, int copyText)
 {
+    // Nothing is drawn larger than the frame, so a large JPEG need not be
+    // decoded whole.
+    const QSize frame(LogoFrameWidth, LogoFrameHeight);
+    FramePicture picture;
     QString error;
-    QImage picture = Picture_read(path, &error);
-    if (!picture.isNull())
+    picture.image = Picture_read_covering(path, frame, &picture.fullSize, &error);
+    if (!picture.image.isNull())
         return picture;
 
     // The second attempt: the image library's own JPEG of the picture.
@@ -247,28 +250,23 @@ QImage BootLogoLoader::loadPicture(const QString &path, ImageLibraryFormat forma
         if (!libraryError.isEmpty())
             qWarning("FreeImage: %s", qPrintable(libraryError));
         m_shell.showText(libraryText, PromptIcon::Error);
-        return QImage();
+        return {};
     }
     if (result == ImageLibraryResult::Written)
-        picture = Picture_read(copy);
+        picture.image = Picture_read_covering(copy, frame, &picture.fullSize);
     removeIfPresent(copy);
-    if (picture.isNull())
+    if (picture.image.isNull())
         m_shell.showText(copyText, PromptIcon::Error);
     return picture;
 }
 
-BootLogoLoad BootLogoLoader::encode(const QImage &picture, const QString &userJpeg)
+BootLogoLoad BootLogoLoader::encode(const FramePicture &picture, const QString &userJpeg)
 {
-    const QImage frame = Logo_resize(m_shell.prompter(), Logo_resize_texts(m_shell), picture, m_border);
+    const QImage frame =
+        Logo_resize(m_shell.prompter(), Logo_resize_texts(m_shell), picture.image, m_border, picture.fullSize);
 
     const QString bitmap = m_shell.workFile(QStringLiteral("bmplogo.tmp"));
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        frame.save(&buffer, "BMP");
-    }
-    File_write_atomic(bitmap, bytes);
+    File_write_atomic(bitmap, Bitmap_bytes(frame));
 
     EncoderPipeline pipeline(m_shell);
     pipeline.setTimeLimit(m_timeLimit);

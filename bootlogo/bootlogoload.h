@@ -92,10 +92,17 @@ public:
 private:
     BootLogoLoad load(const QString &path);
     void showStatus(int id);
-    // Picture3: the picture, or null after the messages of a failure.
-    QImage loadPicture(const QString &path, ImageLibraryFormat format, int failedText, int libraryText,
-                       int copyText);
-    BootLogoLoad encode(const QImage &picture, const QString &userJpeg);
+    // A picture as decoded for fitting into the frame: a large JPEG comes
+    // decoded smaller, and the size the file holds gives the proportions.
+    struct FramePicture
+    {
+        QImage image;
+        QSize fullSize;
+    };
+    // Picture3: the picture, or a null image after the messages of a failure.
+    FramePicture loadPicture(const QString &path, ImageLibraryFormat format, int failedText, int libraryText,
+                             int copyText);
+    BootLogoLoad encode(const FramePicture &picture, const QString &userJpeg);
     BootLogoLoad loadModern(const QString &path, BootLogoKind kind);
 
     Shell &m_shell;

@@ -187,38 +187,4 @@ QByteArray Text_cp1252(const QString &text)
     return out;
 }
 
-QByteArray Bitmap_bytes(const QImage &picture)
-{
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    const int w = rgb.width();
-    const int h = rgb.height();
-    const int stride = (w * 3 + 3) & ~3;
-    const quint32 dataSize = quint32(stride) * quint32(h);
-    QByteArray bytes(54 + qsizetype(dataSize), '\0');
-    char *d = bytes.data();
-    d[0] = 'B';
-    d[1] = 'M';
-    qToLittleEndian<quint32>(54 + dataSize, d + 2);
-    qToLittleEndian<quint32>(54, d + 10);
-    qToLittleEndian<quint32>(40, d + 14);
-    qToLittleEndian<qint32>(w, d + 18);
-    qToLittleEndian<qint32>(h, d + 22);
-    qToLittleEndian<quint16>(1, d + 26);
-    qToLittleEndian<quint16>(24, d + 28);
-    qToLittleEndian<quint32>(dataSize, d + 34);
-    qToLittleEndian<qint32>(3780, d + 38);   // 96 dpi
-    qToLittleEndian<qint32>(3780, d + 42);
-    // Rows bottom-up, blue green red.
-    for (int y = 0; y < h; ++y) {
-        const uchar *src = rgb.constScanLine(y);
-        auto *dst = reinterpret_cast<uchar *>(d + 54 + qsizetype(stride) * (h - 1 - y));
-        for (int x = 0; x < w; ++x) {
-            dst[3 * x] = src[3 * x + 2];
-            dst[3 * x + 1] = src[3 * x + 1];
-            dst[3 * x + 2] = src[3 * x];
-        }
-    }
-    return bytes;
-}
-
 } // namespace tessel

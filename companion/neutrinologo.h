@@ -73,7 +73,4 @@ QString Readout_text(QRgb colour, int x, int y);
 // Text in Windows-1252; characters it lacks become "?".
 QByteArray Text_cp1252(const QString &text);
 
-// A 720 x 576 picture as a 24-bit Windows bitmap file.
-QByteArray Bitmap_bytes(const QImage &picture);
-
 } // namespace tessel

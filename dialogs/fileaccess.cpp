@@ -1,18 +1,50 @@
 #include "dialogs/fileaccess.h"
 
+#include "dialogs/jpegread.h"
+
 #include <QBuffer>
 #include <QPainter>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
+#include <QtEndian>
 
 #include <sys/stat.h>
 
 namespace {
 
-QImage readWithin(QImageReader &reader, QString *error)
+// The format a picture's first bytes declare, for the formats that have a
+// signature; empty when they declare none. Telling the reader the format
+// spares it from loading every image plugin in turn to ask each.
+QByteArray formatFromContent(QIODevice &device)
 {
+    const QByteArray head = device.peek(12);
+    if (head.startsWith("\xFF\xD8\xFF"))
+        return QByteArrayLiteral("jpeg");
+    if (head.startsWith("\x89PNG\r\n\x1A\n"))
+        return QByteArrayLiteral("png");
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return QByteArrayLiteral("gif");
+    if (head.startsWith("BM"))
+        return QByteArrayLiteral("bmp");
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
+        return QByteArrayLiteral("webp");
+    if (head.startsWith(QByteArrayLiteral("II*\0")) || head.startsWith(QByteArrayLiteral("MM\0*")))
+        return QByteArrayLiteral("tiff");
+    return {};
+}
+
+// Decodes from an open device, by content, within the limits. With a
+// cover size, a decoder that scales while decoding (JPEG, in eighths)
+// delivers the picture as small as it can while both sides stay at least
+// cover's; fullSize receives the size the picture holds.
+QImage readWithin(QIODevice &device, QString *error, QSize cover = QSize(), QSize *fullSize = nullptr)
+{
+    const QByteArray format = formatFromContent(device);
+    QImageReader reader(&device, format);
+    // A signature that lies is still decoded by whatever plugin knows it.
+    reader.setDecideFormatFromContent(format.isEmpty());
     // Qt's own limit catches what a header hides (a palette bitmap that
     // expands, an animated GIF); the size check refuses early.
     QImageReader::setAllocationLimit(int((PictureMaxPixels * 4) >> 20) + 16);
@@ -24,9 +56,24 @@ QImage readWithin(QImageReader &reader, QString *error)
             *error = QStringLiteral("picture too large (%1 x %2)").arg(size.width()).arg(size.height());
         return {};
     }
+    if (cover.isValid() && size.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        // The smallest of 1/8, 1/4 and 1/2 that still covers (libjpeg-turbo
+        // has fast code for these only; other eighths decode slower than
+        // the whole picture). Asking for exactly the size libjpeg makes of
+        // it leaves Qt nothing to scale afterwards.
+        for (int eighths : {1, 2, 4}) {
+            const QSize scaled((size.width() * eighths + 7) / 8, (size.height() * eighths + 7) / 8);
+            if (scaled.width() >= cover.width() && scaled.height() >= cover.height()) {
+                reader.setScaledSize(scaled);
+                break;
+            }
+        }
+    }
     QImage image = reader.read();
     if (image.isNull() && error)
         *error = reader.errorString();
+    if (fullSize)
+        *fullSize = size.isValid() ? size : image.size();
     return image;
 }
 
@@ -80,16 +127,53 @@ std::optional<QByteArray> File_read_head(const QString &path, qint64 maxBytes, Q
     return bytes;
 }
 
-QImage Picture_read(const QString &path, QString *error)
+namespace {
+
+QImage readFile(const QString &path, QString *error, QSize cover, QSize *fullSize)
 {
     if (!File_is_regular(path)) {
         if (error)
             *error = QStringLiteral("not a regular file");
         return {};
     }
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return readWithin(reader, error);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return {};
+    }
+    if (cover.isValid()) {
+        // Mapped, not read: only the pages the decoder touches are loaded.
+        const qint64 size = file.size();
+        if (const uchar *bytes = size > 0 ? file.map(0, size) : nullptr) {
+            QImage image;
+            QSize held;
+            QString reason;
+            const JpegRead read = Jpeg_read_covering(bytes, size, cover, QSize(PictureMaxSide, PictureMaxSide),
+                                                     PictureMaxPixels, image, held, reason);
+            file.unmap(const_cast<uchar *>(bytes));
+            if (read != JpegRead::Declined) {
+                if (error)
+                    *error = reason;
+                if (fullSize)
+                    *fullSize = held;
+                return image;
+            }
+        }
+    }
+    return readWithin(file, error, cover, fullSize);
+}
+
+} // namespace
+
+QImage Picture_read(const QString &path, QString *error)
+{
+    return readFile(path, error, QSize(), nullptr);
+}
+
+QImage Picture_read_covering(const QString &path, QSize cover, QSize *fullSize, QString *error)
+{
+    return readFile(path, error, cover, fullSize);
 }
 
 QImage Picture_decode(const QByteArray &bytes, QString *error)
@@ -97,8 +181,42 @@ QImage Picture_decode(const QByteArray &bytes, QString *error)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return readWithin(reader, error);
+    return readWithin(buffer, error);
+}
+
+QByteArray Bitmap_bytes(const QImage &picture)
+{
+    const QImage rgb = picture.format() == QImage::Format_RGB32 ? picture
+                                                                 : picture.convertToFormat(QImage::Format_RGB32);
+    const int w = rgb.width();
+    const int h = rgb.height();
+    const int stride = (w * 3 + 3) & ~3;
+    const quint32 dataSize = quint32(stride) * quint32(h);
+    QByteArray bytes(54 + qsizetype(dataSize), '\0');
+    char *d = bytes.data();
+    d[0] = 'B';
+    d[1] = 'M';
+    qToLittleEndian<quint32>(54 + dataSize, d + 2);
+    qToLittleEndian<quint32>(54, d + 10);
+    qToLittleEndian<quint32>(40, d + 14);
+    qToLittleEndian<qint32>(w, d + 18);
+    qToLittleEndian<qint32>(h, d + 22);
+    qToLittleEndian<quint16>(1, d + 26);
+    qToLittleEndian<quint16>(24, d + 28);
+    qToLittleEndian<quint32>(dataSize, d + 34);
+    qToLittleEndian<qint32>(3780, d + 38);   // 96 dpi
+    qToLittleEndian<qint32>(3780, d + 42);
+    // Rows bottom-up, blue green red.
+    for (int y = 0; y < h; ++y) {
+        const auto *src = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        auto *dst = reinterpret_cast<uchar *>(d + 54 + qsizetype(stride) * (h - 1 - y));
+        for (int x = 0; x < w; ++x, dst += 3) {
+            dst[0] = uchar(qBlue(src[x]));
+            dst[1] = uchar(qGreen(src[x]));
+            dst[2] = uchar(qRed(src[x]));
+        }
+    }
+    return bytes;
 }
 
 ModernPicture Picture_modern(const QByteArray &head)

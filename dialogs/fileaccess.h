@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -35,6 +36,17 @@ constexpr qint64 PictureMaxPixels = 120'000'000;
 // the limits above; a null image (with the reason) otherwise.
 QImage Picture_read(const QString &path, QString *error = nullptr);
 QImage Picture_decode(const QByteArray &bytes, QString *error = nullptr);
+// For a picture that is only to be drawn at cover's size or smaller: a
+// JPEG decodes straight to a smaller size (libjpeg scales in eighths while
+// decoding, far quicker than decoding it whole and scaling it down), with
+// both sides at least cover's; other formats come whole. fullSize receives
+// the size the file holds, which decides proportions.
+QImage Picture_read_covering(const QString &path, QSize cover, QSize *fullSize, QString *error = nullptr);
+
+// A picture as a 24-bit Windows bitmap file (rows bottom-up, 96 dpi).
+// Written here rather than through QImageWriter, which loads every image
+// plugin to see whether one of them wants to write bitmaps.
+QByteArray Bitmap_bytes(const QImage &picture);
 
 // Pictures of today's formats, told by their first bytes: PNG by its 8-byte
 // signature, WebP by "RIFF" at 0 and "WEBP" at 8. Checked after the older

@@ -1,5 +1,6 @@
 #include "companion/neutrinologo.h"
 #include "companion/tesselcommands.h"
+#include "dialogs/fileaccess.h"
 #include "support/scriptedprompter.h"
 #include "support/testfiles.h"
 #include "tesselfixtures.h"

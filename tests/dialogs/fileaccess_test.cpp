@@ -1,8 +1,11 @@
 #include "dialogs/fileaccess.h"
 #include "support/testfiles.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -109,4 +112,122 @@ TEST(PictureRead, RefusesPicturesBeyondTheLimitsBeforeDecoding)
     }
 }
 
+// A picture with detail everywhere, so that a wrong row or colour shows.
+QImage detailed(QSize size, bool grey = false)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = grey ? qRgb((x + y) & 0xFF, (x + y) & 0xFF, (x + y) & 0xFF)
+                           : qRgb(x & 0xFF, y & 0xFF, (x * y) & 0xFF);
+    }
+    return grey ? image.convertToFormat(QImage::Format_Grayscale8) : image;
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format, 90)) << format;
+    return bytes;
+}
+
+TEST(PictureRead, TellsTheFormatByContentWhateverTheName)
+{
+    const QImage source = detailed(QSize(40, 30));
+    struct Case
+    {
+        const char *format;
+        const char *name;
+    };
+    const Case cases[] = {{"PNG", "picture.jpg"}, {"JPEG", "bmplogo.tmp"}, {"TIFF", "picture.bmp"},
+                          {"BMP", "picture.png"}, {"WEBP", "picture"},     {"PPM", "picture.gif"}};
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.format);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        ASSERT_TRUE(testfiles::write(path, encoded(source, c.format)));
+        QString reason;
+        EXPECT_EQ(Picture_read(path, &reason).size(), source.size()) << reason.toStdString();
+        QSize held;
+        EXPECT_EQ(Picture_read_covering(path, QSize(720, 576), &held).size(), source.size());
+        EXPECT_EQ(held, source.size());
+        QFile::remove(path);
+    }
+}
+
+TEST(PictureReadCovering, DecodesAJpegAtTheSmallestQuickFractionThatStillCovers)
+{
+    struct Case
+    {
+        QSize picture;
+        QSize cover;
+        QSize decoded;
+        bool grey;
+    };
+    const Case cases[] = {
+        {QSize(1920, 1080), QSize(720, 576), QSize(1920, 1080), false},   // a half has 540 rows only
+        {QSize(1600, 1280), QSize(720, 576), QSize(800, 640), false},
+        {QSize(2904, 2304), QSize(720, 576), QSize(726, 576), false},    // quarters
+        {QSize(1600, 1280), QSize(100, 80), QSize(200, 160), false},     // eighths
+        {QSize(400, 300), QSize(720, 576), QSize(400, 300), false},
+        {QSize(1600, 1280), QSize(720, 576), QSize(800, 640), true},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.picture.width() << " x " << c.picture.height() << (c.grey ? " grey" : ""));
+        ASSERT_TRUE(testfiles::write(path, encoded(detailed(c.picture, c.grey), "JPEG")));
+        QSize held;
+        QString reason;
+        const QImage image = Picture_read_covering(path, c.cover, &held, &reason);
+        ASSERT_EQ(image.size(), c.decoded) << reason.toStdString();
+        EXPECT_EQ(held, c.picture);
+        EXPECT_EQ(image.format(), QImage::Format_RGB32);
+
+        // The very pixels Qt's own reader gives at that size.
+        QImageReader reader(path);
+        reader.setScaledSize(c.decoded);
+        const QImage expected = reader.read().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(expected.size(), c.decoded);
+        EXPECT_EQ(image, expected);
+    }
+}
+
+TEST(PictureReadCovering, RefusesOrHandsOnWhatItCannotDecode)
+{
+    QTemporaryDir dir;
+    const QByteArray jpeg = encoded(detailed(QSize(64, 48)), "JPEG");
+
+    // A frame header claiming 30000 x 48: refused before decoding.
+    QByteArray huge = jpeg;
+    const qsizetype frame = huge.indexOf(QByteArray::fromHex("FFC0"));
+    ASSERT_GT(frame, 0);
+    qToBigEndian<quint16>(30000, huge.data() + frame + 7);
+    // Garbage after the start of image: left to Qt, which says why.
+    const QByteArray broken = jpeg.left(4) + QByteArray(200, 'x');
+    for (const QByteArray &bytes : {huge, broken}) {
+        const QString path = dir.filePath(QStringLiteral("bad.jpg"));
+        ASSERT_TRUE(testfiles::write(path, bytes));
+        QString reason;
+        QSize held;
+        EXPECT_TRUE(Picture_read_covering(path, QSize(720, 576), &held, &reason).isNull());
+        EXPECT_FALSE(reason.isEmpty());
+    }
+}
+
+TEST(BitmapBytes, WritesA24BitBitmapThatReadsBackExactly)
+{
+    const QImage source = detailed(QSize(37, 5));   // rows padded to 4 bytes
+    const QByteArray bytes = Bitmap_bytes(source);
+    EXPECT_EQ(bytes.size(), 54 + 5 * 112);
+    EXPECT_EQ(QImage::fromData(bytes, "BMP").convertToFormat(QImage::Format_RGB32), source);
+    EXPECT_EQ(QImage::fromData(Bitmap_bytes(source.convertToFormat(QImage::Format_RGB888)), "BMP")
+                  .convertToFormat(QImage::Format_RGB32),
+              source);
+}
+
 } // namespace
+

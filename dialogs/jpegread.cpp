@@ -1,0 +1,96 @@
+#include "dialogs/jpegread.h"
+
+#include <QSysInfo>
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace {
+
+struct ErrorManager
+{
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+void errorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->jump, 1);
+}
+
+// A picture cut short decodes as far as it goes, grey below, as with Qt;
+// the warning is not for the terminal.
+void noOutput(j_common_ptr)
+{
+}
+
+struct Decompressor
+{
+    jpeg_decompress_struct cinfo {};
+    ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+};
+
+} // namespace
+
+JpegRead Jpeg_read_covering(const uchar *bytes, qint64 size, QSize cover, QSize maxSize, qint64 maxPixels,
+                            QImage &image, QSize &fullSize, QString &error)
+{
+    if (size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF)
+        return JpegRead::Declined;
+
+    Decompressor d;
+    ErrorManager manager {};
+    d.cinfo.err = jpeg_std_error(&manager.base);
+    manager.base.error_exit = errorExit;
+    manager.base.output_message = noOutput;
+    QImage decoded;
+    // Nothing below holds a resource the jump would leak: the image and
+    // the decompressor clean up after themselves.
+    if (setjmp(manager.jump))
+        return JpegRead::Declined;
+
+    jpeg_create_decompress(&d.cinfo);
+    jpeg_mem_src(&d.cinfo, bytes, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK)
+        return JpegRead::Declined;
+    const QSize held(int(qMin<JDIMENSION>(d.cinfo.image_width, 1u << 30)),
+                     int(qMin<JDIMENSION>(d.cinfo.image_height, 1u << 30)));
+    if (held.width() > maxSize.width() || held.height() > maxSize.height()
+        || qint64(held.width()) * held.height() > maxPixels) {
+        error = QStringLiteral("picture too large (%1 x %2)").arg(held.width()).arg(held.height());
+        return JpegRead::Refused;
+    }
+    // Four-colour pictures need the inversions Qt's reader knows.
+    if (d.cinfo.jpeg_color_space != JCS_GRAYSCALE && d.cinfo.jpeg_color_space != JCS_YCbCr
+        && d.cinfo.jpeg_color_space != JCS_RGB)
+        return JpegRead::Declined;
+
+    // libjpeg-turbo has fast code for halves, quarters and eighths only;
+    // other fractions decode slower than the whole picture.
+    for (const unsigned denominator : {8u, 4u, 2u}) {
+        if ((held.width() + denominator - 1) / denominator >= unsigned(cover.width())
+            && (held.height() + denominator - 1) / denominator >= unsigned(cover.height())) {
+            d.cinfo.scale_num = 1;
+            d.cinfo.scale_denom = denominator;
+            break;
+        }
+    }
+    // Straight into Format_RGB32's bytes: 0xffRRGGBB in the machine's order.
+    d.cinfo.out_color_space = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+    jpeg_start_decompress(&d.cinfo);
+    decoded = QImage(int(d.cinfo.output_width), int(d.cinfo.output_height), QImage::Format_RGB32);
+    if (decoded.isNull()) {
+        error = QStringLiteral("not enough memory for a %1 x %2 picture").arg(held.width()).arg(held.height());
+        return JpegRead::Refused;
+    }
+    while (d.cinfo.output_scanline < d.cinfo.output_height) {
+        JSAMPROW row = decoded.scanLine(int(d.cinfo.output_scanline));
+        jpeg_read_scanlines(&d.cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&d.cinfo);
+    image = decoded;
+    fullSize = held;
+    return JpegRead::Decoded;
+}

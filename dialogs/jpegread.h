@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// JPEG straight from libjpeg for pictures that are only to be drawn
+// small: it decodes in halves, quarters or eighths where those still
+// cover the size needed, into the layout of QImage::Format_RGB32, and
+// needs none of Qt's image plugins (choosing one by content would load
+// every plugin in turn).
+enum class JpegRead {
+    Decoded,   // image holds the picture
+    Refused,   // error holds why: too large for the limits
+    Declined,  // not for this reader (CMYK, broken, not JPEG): ask Qt
+};
+
+// Decodes bytes (a whole JPEG file) at the smallest of 1/8, 1/4, 1/2 and 1
+// whose both sides stay at least cover's (or the picture's own, when
+// smaller). fullSize receives the picture's size in the file.
+JpegRead Jpeg_read_covering(const uchar *bytes, qint64 size, QSize cover, QSize maxSize, qint64 maxPixels,
+                            QImage &image, QSize &fullSize, QString &error);
