@@ -8,15 +8,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::string error;
     BitmapHeader header;
-    if (checkBitmapHeader(data, size, header, error)) {
-        std::vector<uint8_t> rgb;
-        decodeBitmapPixels(data, size, header, rgb);
+    BitmapRows rows;
+    if (checkBitmapHeader(data, size, header, error) && rows.open(data, size, header)) {
+        const size_t rowBytes = size_t(header.width) * size_t(rows.bytesPerPixel());
+        unsigned sum = 0;
+        for (int y = 0; y < header.height; ++y) {
+            const uint8_t *row = rows.row(y);
+            sum += row[0] + row[rowBytes - 1];
+        }
+        (void)sum;
     }
     EncoderParameters parameters;
     parseParameterFile(reinterpret_cast<const char *>(data), size, parameters, error);

@@ -62,44 +62,44 @@ size_t bitmapBytesNeeded(const uint8_t *data, size_t size, const BitmapHeader &h
     return layout.pixelOffset + layout.stride * size_t(header.height);
 }
 
-BitmapPixels decodeBitmapPixels(const uint8_t *data, size_t size, const BitmapHeader &h, std::vector<uint8_t> &rgb)
+bool BitmapRows::open(const uint8_t *data, size_t size, const BitmapHeader &h)
 {
     Layout layout;
     if (!fastLayout(data, size, h, layout) || layout.pixelOffset > size
         || (size - layout.pixelOffset) / layout.stride < size_t(h.height))
-        return BitmapPixels::Unsupported;
+        return false;
+    m_pixels = data + layout.pixelOffset;
+    m_palette = data + layout.paletteOffset;
+    m_paletteEntries = layout.paletteEntries;
+    m_stride = layout.stride;
+    m_width = h.width;
+    m_height = h.height;
+    m_bits = h.bitsPerPixel;
+    m_topDown = h.topDown;
+    m_looked.assign(m_bits <= 8 ? size_t(m_width) * 3 : 0, 0);
+    return true;
+}
 
-    const size_t width = size_t(h.width);
-    rgb.resize(width * size_t(h.height) * 3);
-    const uint8_t *palette = data + layout.paletteOffset;
-    const int bits = h.bitsPerPixel;
-    const uint32_t mask = (1u << (bits <= 8 ? bits : 0)) - 1;
-    for (int y = 0; y < h.height; ++y) {
-        const int stored = h.topDown ? y : h.height - 1 - y;
-        const uint8_t *from = data + layout.pixelOffset + size_t(stored) * layout.stride;
-        uint8_t *to = rgb.data() + size_t(y) * width * 3;
-        if (bits == 24 || bits == 32) {
-            const size_t step = size_t(bits / 8);
-            for (size_t x = 0; x < width; ++x, from += step, to += 3) {
-                to[0] = from[2];
-                to[1] = from[1];
-                to[2] = from[0];
-            }
+const uint8_t *BitmapRows::row(int y)
+{
+    const int stored = m_topDown ? y : m_height - 1 - y;
+    const uint8_t *from = m_pixels + size_t(stored) * m_stride;
+    if (m_bits > 8)
+        return from;
+    const uint32_t mask = (1u << m_bits) - 1;
+    uint8_t *to = m_looked.data();
+    for (size_t x = 0; x < size_t(m_width); ++x, to += 3) {
+        // Pixels fill each byte from its high bits down.
+        const size_t bit = x * size_t(m_bits);
+        const uint32_t index = (from[bit / 8] >> (8 - m_bits - int(bit % 8))) & mask;
+        if (index >= m_paletteEntries) {
+            to[0] = to[1] = to[2] = 0;
             continue;
         }
-        for (size_t x = 0; x < width; ++x, to += 3) {
-            // Pixels fill each byte from its high bits down.
-            const size_t bit = x * size_t(bits);
-            const uint32_t index = (from[bit / 8] >> (8 - bits - bit % 8)) & mask;
-            if (index >= layout.paletteEntries) {
-                to[0] = to[1] = to[2] = 0;
-                continue;
-            }
-            const uint8_t *entry = palette + index * 4;
-            to[0] = entry[2];
-            to[1] = entry[1];
-            to[2] = entry[0];
-        }
+        const uint8_t *entry = m_palette + index * 4;
+        to[0] = entry[0];
+        to[1] = entry[1];
+        to[2] = entry[2];
     }
-    return BitmapPixels::Decoded;
+    return m_looked.data();
 }

@@ -24,10 +24,10 @@ void errorExit(j_common_ptr cinfo)
 
 } // namespace
 
-bool writeJpeg(const uint8_t *rgb, int width, int height, int quality, std::vector<uint8_t> &jpeg,
-               std::string &error)
+bool writeJpeg(int width, int height, JpegRowLayout layout, const JpegRowSource &row, int quality,
+               std::vector<uint8_t> &jpeg, std::string &error)
 {
-    if (!rgb || width < 1 || height < 1) {
+    if (!row || width < 1 || height < 1) {
         error = "no picture to encode";
         return false;
     }
@@ -49,8 +49,11 @@ bool writeJpeg(const uint8_t *rgb, int width, int height, int quality, std::vect
     jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = JDIMENSION(width);
     cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    // libjpeg-turbo takes the bitmap's byte orders as they are.
+    cinfo.input_components = layout == JpegRowLayout::Bgrx ? 4 : 3;
+    cinfo.in_color_space = layout == JpegRowLayout::Rgb ? JCS_RGB
+                         : layout == JpegRowLayout::Bgr ? JCS_EXT_BGR
+                                                        : JCS_EXT_BGRX;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     if (quality >= 100) {
@@ -61,8 +64,8 @@ bool writeJpeg(const uint8_t *rgb, int width, int height, int quality, std::vect
     }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb + size_t(cinfo.next_scanline) * size_t(width) * 3);
-        jpeg_write_scanlines(&cinfo, &row, 1);
+        JSAMPROW line = const_cast<JSAMPROW>(row(int(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &line, 1);
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);

@@ -26,23 +26,45 @@ int fail(const std::string &message)
 // Headers and the largest palette.
 constexpr size_t kHeadBytes = 2048;
 
-// Refuses anything that is no bitmap, and every header claiming a size no
-// boot logo has, before a decoder allocates for it. The everyday bitmaps
-// are decoded here; FreeImage takes the rarer variants.
-bool readBitmap(const std::string &path, std::vector<uint8_t> &rgb, BitmapHeader &header, std::string &error)
+// The picture of a bitmap file, row by row. Refuses anything that is no
+// bitmap, and every header claiming a size no boot logo has, before a
+// decoder allocates for it. The everyday bitmaps go to the encoder
+// straight from the mapped file; FreeImage decodes the rarer variants.
+class BitmapSource
 {
-    std::vector<uint8_t> bytes;
-    if (!readRegularFile(path, kHeadBytes, bytes, error))
-        return false;
-    if (!checkBitmapHeader(bytes.data(), bytes.size(), header, error))
-        return false;
-    const size_t needed = bitmapBytesNeeded(bytes.data(), bytes.size(), header);
-    if (needed > bytes.size() && !readRegularFile(path, needed, bytes, error))
-        return false;
-    if (needed && decodeBitmapPixels(bytes.data(), bytes.size(), header, rgb) == BitmapPixels::Decoded)
-        return true;
-    return decodeWithFreeImage(path, header, rgb, error);
-}
+public:
+    bool open(const std::string &path, std::string &error)
+    {
+        if (!m_file.map(path, kHeadBytes, error) || !checkBitmapHeader(m_file.data(), m_file.size(), m_header, error))
+            return false;
+        const size_t needed = bitmapBytesNeeded(m_file.data(), m_file.size(), m_header);
+        if (needed > m_file.size() && !m_file.map(path, needed, error))
+            return false;
+        if (needed && m_rows.open(m_file.data(), m_file.size(), m_header)) {
+            m_layout = m_rows.bytesPerPixel() == 4 ? JpegRowLayout::Bgrx : JpegRowLayout::Bgr;
+            return true;
+        }
+        m_decoded = true;
+        m_layout = JpegRowLayout::Rgb;
+        return decodeWithFreeImage(path, m_header, m_rgb, error);
+    }
+
+    int width() const { return m_header.width; }
+    int height() const { return m_header.height; }
+    JpegRowLayout layout() const { return m_layout; }
+    const uint8_t *row(int y)
+    {
+        return m_decoded ? m_rgb.data() + size_t(y) * size_t(m_header.width) * 3 : m_rows.row(y);
+    }
+
+private:
+    MappedFile m_file;
+    BitmapHeader m_header;
+    BitmapRows m_rows;
+    bool m_decoded = false;
+    std::vector<uint8_t> m_rgb;
+    JpegRowLayout m_layout = JpegRowLayout::Rgb;
+};
 
 } // namespace
 
@@ -71,13 +93,12 @@ int main(int argc, char **argv)
     std::signal(SIGXFSZ, SIG_IGN);
 
     std::string error;
-    std::vector<uint8_t> rgb;
-    BitmapHeader header;
-    if (!readBitmap(files[0], rgb, header, error))
+    BitmapSource bitmap;
+    if (!bitmap.open(files[0], error))
         return fail(files[0] + ": " + error);
-
     std::vector<uint8_t> jpeg;
-    if (!writeJpeg(rgb.data(), header.width, header.height, quality, jpeg, error))
+    if (!writeJpeg(bitmap.width(), bitmap.height(), bitmap.layout(), [&bitmap](int y) { return bitmap.row(y); },
+                   quality, jpeg, error))
         return fail(files[1] + ": " + error);
     const std::string reason = writeWhole(files[1], jpeg.data(), jpeg.size());
     if (!reason.empty())

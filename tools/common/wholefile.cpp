@@ -1,6 +1,7 @@
 #include "tools/common/wholefile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +10,24 @@
 #include <cstdio>
 #include <cstring>
 
-bool readRegularFile(const std::string &path, size_t limit, std::vector<uint8_t> &bytes, std::string &error)
+MappedFile::~MappedFile()
 {
+    release();
+}
+
+void MappedFile::release()
+{
+    if (m_mapped)
+        ::munmap(const_cast<uint8_t *>(m_data), m_size);
+    m_data = nullptr;
+    m_size = 0;
+    m_mapped = false;
+    m_copy.clear();
+}
+
+bool MappedFile::map(const std::string &path, size_t limit, std::string &error)
+{
+    release();
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = std::strerror(errno);
@@ -22,15 +39,29 @@ bool readRegularFile(const std::string &path, size_t limit, std::vector<uint8_t>
         error = "not a regular file";
         return false;
     }
-    bytes.resize(std::min(size_t(info.st_size), limit));
+    const size_t size = std::min(size_t(info.st_size), limit);
+    if (size == 0) {
+        ::close(fd);
+        return true;
+    }
+    void *mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (mapped != MAP_FAILED) {
+        ::close(fd);
+        m_data = static_cast<const uint8_t *>(mapped);
+        m_size = size;
+        m_mapped = true;
+        return true;
+    }
+    m_copy.resize(size);
     size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    while (got < size) {
+        const ssize_t n = ::read(fd, m_copy.data() + got, size - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             error = std::strerror(errno);
             ::close(fd);
+            m_copy.clear();
             return false;
         }
         if (n == 0)
@@ -38,7 +69,9 @@ bool readRegularFile(const std::string &path, size_t limit, std::vector<uint8_t>
         got += size_t(n);
     }
     ::close(fd);
-    bytes.resize(got);
+    m_copy.resize(got);
+    m_data = m_copy.data();
+    m_size = got;
     return true;
 }
 

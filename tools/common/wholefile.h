@@ -9,10 +9,32 @@
 // the working folder and must neither hang on a FIFO nor leave a cut file
 // behind.
 
-// Reads at most limit bytes of a regular file. Anything else (a FIFO, a
-// device, a folder) is refused without blocking. On failure returns false
-// and sets error to the reason.
-bool readRegularFile(const std::string &path, size_t limit, std::vector<uint8_t> &bytes, std::string &error);
+// The first bytes of a regular file, mapped into memory: nothing is
+// copied or zeroed, and only the pages used are ever read.
+class MappedFile
+{
+public:
+    MappedFile() = default;
+    MappedFile(const MappedFile &) = delete;
+    MappedFile &operator=(const MappedFile &) = delete;
+    ~MappedFile();
+
+    // Maps at most limit bytes of path. Anything but a regular file (a
+    // FIFO, a device, a folder) is refused without blocking. On failure
+    // returns false and sets error to the reason.
+    bool map(const std::string &path, size_t limit, std::string &error);
+
+    const uint8_t *data() const { return m_data; }
+    size_t size() const { return m_size; }
+
+private:
+    void release();
+
+    const uint8_t *m_data = nullptr;
+    size_t m_size = 0;
+    bool m_mapped = false;
+    std::vector<uint8_t> m_copy;   // where mapping is impossible
+};
 
 // Writes the bytes whole or not at all: a temporary file is made anew
 // beside the target, under a name nobody can have planted a link at, and
