@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <csignal>
@@ -59,6 +60,22 @@ const QStringList kConvertFiles = {QStringLiteral("tempjpeg.tmp")};
 const QStringList kEncodeFiles = {QStringLiteral("fbtemp.tmp"), QStringLiteral("logo0.ppm"),
                                   QStringLiteral("tempjpeg.tmp"), QStringLiteral("mpeg-1.par"),
                                   QStringLiteral("stat.out")};
+
+// The tools each allocate a few megabytes for one picture. Fresh memory
+// costs a page fault for every 4 KiB touched, on small virtual machines
+// more than the encoding itself: glibc's allocator is asked to grow its
+// heap in large steps and to advise large pages for it. Advice only; a
+// system without large pages ignores it. The user's own settings come
+// last and so win.
+QProcessEnvironment toolEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString ours = QStringLiteral(
+        "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=33554432:glibc.malloc.mmap_threshold=33554432");
+    const QString theirs = environment.value(QStringLiteral("GLIBC_TUNABLES"));
+    environment.insert(QStringLiteral("GLIBC_TUNABLES"), theirs.isEmpty() ? ours : ours + u':' + theirs);
+    return environment;
+}
 
 } // namespace
 
@@ -220,6 +237,7 @@ bool EncoderPipeline::Script_run(const QStringList &lines, int statusTextId, con
         process.setProcessChannelMode(QProcess::MergedChannels);
     else
         process.setStandardOutputFile(QProcess::nullDevice());
+    process.setProcessEnvironment(toolEnvironment());
     // A group of its own, so that a tool that hangs can be ended together
     // with the shell that started it.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });

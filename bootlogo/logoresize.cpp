@@ -1,5 +1,6 @@
 #include "bootlogo/logoresize.h"
 
+#include "dialogs/fileaccess.h"
 #include "dialogs/prompter.h"
 #include "dialogs/shell.h"
 
@@ -81,7 +82,7 @@ LogoRect Logo_placement(QSize size, LogoBorder border, LogoPlacement placement)
 
 QImage Logo_paint(const QImage &picture, const LogoRect &rect)
 {
-    QImage frame(LogoFrameWidth, LogoFrameHeight, QImage::Format_RGB32);
+    QImage frame = Picture_allocate(QSize(LogoFrameWidth, LogoFrameHeight), QImage::Format_RGB32);
     frame.fill(Qt::black);
     if (picture.isNull() || !(rect.w > 0.0f) || !(rect.h > 0.0f))
         return frame;

@@ -10,7 +10,10 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+
+#include <climits>
 
 namespace {
 
@@ -182,6 +185,49 @@ QImage Picture_decode(const QByteArray &bytes, QString *error)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     return readWithin(buffer, error);
+}
+
+namespace {
+
+struct LargePages
+{
+    void *base;
+    size_t length;
+};
+
+void releaseLargePages(void *info)
+{
+    auto *pages = static_cast<LargePages *>(info);
+    ::munmap(pages->base, pages->length);
+    delete pages;
+}
+
+} // namespace
+
+QImage Picture_allocate(QSize size, QImage::Format format)
+{
+    constexpr size_t kLargePage = size_t(2) << 20;
+    const QImage probe(1, 1, format);   // for the depth alone
+    if (size.isEmpty() || probe.isNull())
+        return {};
+    const qint64 bytesPerLine = (qint64(size.width()) * probe.depth() + 31) / 32 * 4;
+    const qint64 bytes = bytesPerLine * size.height();
+    if (bytes < qint64(kLargePage) / 2 || bytesPerLine > INT_MAX)
+        return QImage(size, format);
+    // Room to start at a large-page boundary, and whole large pages.
+    const size_t used = (size_t(bytes) + kLargePage - 1) & ~(kLargePage - 1);
+    const size_t length = used + kLargePage;
+    void *base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED)
+        return QImage(size, format);
+    auto *start = reinterpret_cast<uchar *>((quintptr(base) + kLargePage - 1) & ~quintptr(kLargePage - 1));
+    // Only advice: where the system has no large pages it is ignored.
+    ::madvise(start, used, MADV_HUGEPAGE);
+    auto *pages = new LargePages{base, length};
+    QImage image(start, size.width(), size.height(), qsizetype(bytesPerLine), format, releaseLargePages, pages);
+    if (image.isNull())
+        releaseLargePages(pages);
+    return image;
 }
 
 QByteArray Bitmap_bytes(const QImage &picture)

@@ -43,6 +43,12 @@ QImage Picture_decode(const QByteArray &bytes, QString *error = nullptr);
 // the size the file holds, which decides proportions.
 QImage Picture_read_covering(const QString &path, QSize cover, QSize *fullSize, QString *error = nullptr);
 
+// A picture whose pixels lie in memory the system may back with 2 MiB
+// pages: every fresh 4 KiB page costs a fault, and for the 8 MB of a
+// decoded photo the faults took longer than the decoding. Small pictures
+// are plain QImages. Null when the memory cannot be had.
+QImage Picture_allocate(QSize size, QImage::Format format);
+
 // A picture as a 24-bit Windows bitmap file (rows bottom-up, 96 dpi).
 // Written here rather than through QImageWriter, which loads every image
 // plugin to see whether one of them wants to write bitmaps.

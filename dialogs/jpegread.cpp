@@ -1,5 +1,7 @@
 #include "dialogs/jpegread.h"
 
+#include "dialogs/fileaccess.h"
+
 #include <QSysInfo>
 
 #include <csetjmp>
@@ -80,7 +82,7 @@ JpegRead Jpeg_read_covering(const uchar *bytes, qint64 size, QSize cover, QSize 
     // Straight into Format_RGB32's bytes: 0xffRRGGBB in the machine's order.
     d.cinfo.out_color_space = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB;
     jpeg_start_decompress(&d.cinfo);
-    decoded = QImage(int(d.cinfo.output_width), int(d.cinfo.output_height), QImage::Format_RGB32);
+    decoded = Picture_allocate(QSize(int(d.cinfo.output_width), int(d.cinfo.output_height)), QImage::Format_RGB32);
     if (decoded.isNull()) {
         error = QStringLiteral("not enough memory for a %1 x %2 picture").arg(held.width()).arg(held.height());
         return JpegRead::Refused;

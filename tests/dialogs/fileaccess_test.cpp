@@ -231,3 +231,39 @@ TEST(BitmapBytes, WritesA24BitBitmapThatReadsBackExactly)
 
 } // namespace
 
+
+namespace {
+
+TEST(PictureAllocate, GivesOrdinaryPicturesOfAnySize)
+{
+    struct Case
+    {
+        QSize size;
+        QImage::Format format;
+    };
+    const Case cases[] = {{QSize(100, 80), QImage::Format_RGB32},
+                          {QSize(720, 576), QImage::Format_RGB32},   // the frame, just on large pages
+                          {QSize(1921, 1081), QImage::Format_RGB888},
+                          {QSize(0, 10), QImage::Format_RGB32}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size.width());
+        QImage image = Picture_allocate(c.size, c.format);
+        const QImage plain(c.size, c.format);
+        ASSERT_EQ(image.isNull(), plain.isNull());
+        if (image.isNull())
+            continue;
+        EXPECT_EQ(image.bytesPerLine(), plain.bytesPerLine());
+        image.fill(qRgb(10, 20, 30));
+        image.setPixel(c.size.width() - 1, c.size.height() - 1, qRgb(200, 100, 50));
+        // A copy shares the pixels until written, then stands alone; both
+        // outlive each other in either order.
+        QImage copy = image;
+        copy.setPixel(0, 0, qRgb(1, 2, 3));
+        EXPECT_EQ(image.pixel(0, 0), qRgb(10, 20, 30));
+        EXPECT_EQ(copy.pixel(c.size.width() - 1, c.size.height() - 1), qRgb(200, 100, 50));
+        image = QImage();
+        EXPECT_EQ(copy.pixel(1, 1), qRgb(10, 20, 30));
+    }
+}
+
+} // namespace
