@@ -1,12 +1,8 @@
 #include "tools/mpeg2enc/parameterfile.h"
 
 #include "bootlogo/leadingnumber.h"
+#include "tools/common/wholefile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <algorithm>
 #include <cmath>
@@ -220,35 +216,11 @@ bool parseParameterFile(const char *data, size_t size, EncoderParameters &p, std
 
 bool readParameterFile(const std::string &path, EncoderParameters &parameters, std::string &error)
 {
-    // Not blocking on a FIFO; refused below, as is anything not a regular
-    // file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::string("cannot open the parameter file: ") + std::strerror(errno);
+    MappedFile file;
+    std::string reason;
+    if (!file.map(path, kMaxParameterFileBytes, reason)) {
+        error = "cannot open the parameter file: " + reason;
         return false;
     }
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        error = "the parameter file is not a regular file";
-        return false;
-    }
-    std::string text(std::min(size_t(info.st_size), kMaxParameterFileBytes), '\0');
-    size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd, &text[got], text.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = std::string("cannot read the parameter file: ") + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        got += size_t(n);
-    }
-    ::close(fd);
-    text.resize(got);
-    return parseParameterFile(text.data(), text.size(), parameters, error);
+    return parseParameterFile(reinterpret_cast<const char *>(file.data()), file.size(), parameters, error);
 }
