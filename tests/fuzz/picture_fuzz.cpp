@@ -1,5 +1,7 @@
-// Decoding any picture within the limits, then the LCD import of it.
+// Decoding any picture within the limits, then the LCD import of it; and
+// the boot logo's reduced JPEG decoding of the same bytes.
 #include "dialogs/fileaccess.h"
+#include "dialogs/jpegread.h"
 #include "fuzzinput.h"
 #include "lcd/lcdlogo.h"
 
@@ -16,5 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         LcdLogo logo;
         logo.importPicture(picture);
     }
+    QImage reduced;
+    QSize held;
+    QString error;
+    Jpeg_read_covering(data, qint64(size), QSize(90, 72), QSize(PictureMaxSide, PictureMaxSide), PictureMaxPixels,
+                       reduced, held, error);
     return 0;
 }
