@@ -20,7 +20,6 @@
 #include "transfer/channellistpage.h"
 #include "transfer/form2.h"
 #include "transfer/pinger.h"
-#include "transfer/objecterror.h"
 
 #include <QAction>
 #include <QApplication>
@@ -278,11 +277,8 @@ void Form1::startUp()
     // Each step on its own: a step that fails leaves the next one to run.
     setWindowTitle(captionForVersion(MARLUNE_VERSION_MAJOR, MARLUNE_VERSION_MINOR, MARLUNE_VERSION_PATCH));
 
-    try {
-        m_ftp = std::make_unique<cFTP>();
-    } catch (const ObjectError &) {
-        // Without an internet layer there is simply no FTP client.
-    }
+    // Loads nothing yet: libcurl is opened by the first transfer.
+    m_ftp = std::make_unique<cFTP>();
 
     m_lcdPage->logo().clear();
     m_lcdPage->refresh();
