@@ -76,7 +76,6 @@ Form1::Form1(const Form1Setup &setup)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Marlune"));
-    setWindowIcon(programIcon());
     // The fixed layout is measured for a small dialog font, and frames carry
     // their caption on the border line.
     setStyleSheet(QStringLiteral(
@@ -300,6 +299,7 @@ void Form1::startUp()
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     if (m_config->isMissingOrEmpty()) {
         hide();
+        applyWindowIcon(); // the chooser shows its parent's icon
         m_frmLanguage = new FrmLanguage(this);
         connect(m_frmLanguage, &FrmLanguage::confirmed, this, [this](int language) {
             m_language = language;
@@ -309,6 +309,7 @@ void Form1::startUp()
         m_frmLanguage->show();
     } else {
         show();
+        applyWindowIcon();
     }
 
     Sprache_setzen();
@@ -317,6 +318,17 @@ void Form1::startUp()
     commandLine.remove(u'"');
     if (!commandLine.isEmpty())
         File_open(commandLine);
+}
+
+// Only once the window is mapped (show() waits for the X server): painting
+// the seven sizes and handing them to the window system cost more than
+// anything else the window adds to a bare one, and the icon need not be
+// there before the window itself.
+void Form1::applyWindowIcon()
+{
+    const QIcon icon = programIcon();
+    setWindowIcon(icon);
+    m_form2->setWindowIcon(icon);
 }
 
 void Form1::fitTabCaptions()

@@ -138,6 +138,7 @@ private:
     void buildPages();
     void installDrops();
     void fitTabCaptions();
+    void applyWindowIcon();
     void setControlsEnabled(bool enabled);
     void mnuRecent_Click(int number);
     void Datei_oeffnen_Click();
