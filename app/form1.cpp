@@ -9,7 +9,6 @@
 #include "bootlogo/mediaplayer.h"
 #include "config/catalogue.h"
 #include "config/configfile.h"
-#include "config/infilepasswordstore.h"
 #include "config/keychainpasswordstore.h"
 #include "dialogs/fileaccess.h"
 #include "dialogs/fileboxes.h"
@@ -89,11 +88,9 @@ Form1::Form1(const Form1Setup &setup)
     installDrops();
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
 
-    std::unique_ptr<PasswordStore> passwords;
-    if (setup.useCredentialStore)
-        passwords = std::make_unique<KeychainPasswordStore>(configFilePath());
-    else
-        passwords = std::make_unique<InFilePasswordStore>();
+    std::unique_ptr<PasswordStore> passwords = setup.makePasswordStore
+        ? setup.makePasswordStore()
+        : std::make_unique<KeychainPasswordStore>(configFilePath());
     m_config = std::make_unique<ConfigFile>(m_places.configDir(), m_executableName, std::move(passwords));
 
     // The connection settings dialog lives, hidden, for the whole run.
@@ -282,7 +279,9 @@ void Form1::startUp()
     m_lcdPage->logo().clear();
     m_lcdPage->refresh();
 
-    Config_load();
+    // The password of a bare "PW=" comes from the credential store once the
+    // window is shown.
+    m_config->Config_load(*this, ConfigFile::StoredPassword::ReadLater);
 
     m_bootLogoPage->mediaPlayer1()->setFileName(QString());
     removeIfPresent(workFile(QStringLiteral("fbtemp.tmp")));
@@ -313,6 +312,9 @@ void Form1::startUp()
     }
 
     Sprache_setzen();
+    // Before anything can prompt: its wait lets the window paint, but takes
+    // no input, so nobody can have typed into the field meanwhile.
+    m_config->Password_load(*this);
 
     QString commandLine = m_arguments.join(u' ');
     commandLine.remove(u'"');
