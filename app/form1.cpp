@@ -9,7 +9,6 @@
 #include "bootlogo/mediaplayer.h"
 #include "config/catalogue.h"
 #include "config/configfile.h"
-#include "config/infilepasswordstore.h"
 #include "config/keychainpasswordstore.h"
 #include "dialogs/fileaccess.h"
 #include "dialogs/fileboxes.h"
@@ -20,7 +19,6 @@
 #include "transfer/channellistpage.h"
 #include "transfer/form2.h"
 #include "transfer/pinger.h"
-#include "transfer/objecterror.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,7 +75,6 @@ Form1::Form1(const Form1Setup &setup)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Marlune"));
-    setWindowIcon(programIcon());
     // The fixed layout is measured for a small dialog font, and frames carry
     // their caption on the border line.
     setStyleSheet(QStringLiteral(
@@ -91,11 +88,9 @@ Form1::Form1(const Form1Setup &setup)
     installDrops();
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
 
-    std::unique_ptr<PasswordStore> passwords;
-    if (setup.useCredentialStore)
-        passwords = std::make_unique<KeychainPasswordStore>(configFilePath());
-    else
-        passwords = std::make_unique<InFilePasswordStore>();
+    std::unique_ptr<PasswordStore> passwords = setup.makePasswordStore
+        ? setup.makePasswordStore()
+        : std::make_unique<KeychainPasswordStore>(configFilePath());
     m_config = std::make_unique<ConfigFile>(m_places.configDir(), m_executableName, std::move(passwords));
 
     // The connection settings dialog lives, hidden, for the whole run.
@@ -278,16 +273,15 @@ void Form1::startUp()
     // Each step on its own: a step that fails leaves the next one to run.
     setWindowTitle(captionForVersion(MARLUNE_VERSION_MAJOR, MARLUNE_VERSION_MINOR, MARLUNE_VERSION_PATCH));
 
-    try {
-        m_ftp = std::make_unique<cFTP>();
-    } catch (const ObjectError &) {
-        // Without an internet layer there is simply no FTP client.
-    }
+    // Loads nothing yet: libcurl is opened by the first transfer.
+    m_ftp = std::make_unique<cFTP>();
 
     m_lcdPage->logo().clear();
     m_lcdPage->refresh();
 
-    Config_load();
+    // The password of a bare "PW=" comes from the credential store once the
+    // window is shown.
+    m_config->Config_load(*this, ConfigFile::StoredPassword::ReadLater);
 
     m_bootLogoPage->mediaPlayer1()->setFileName(QString());
     removeIfPresent(workFile(QStringLiteral("fbtemp.tmp")));
@@ -304,6 +298,7 @@ void Form1::startUp()
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     if (m_config->isMissingOrEmpty()) {
         hide();
+        applyWindowIcon(); // the chooser shows its parent's icon
         m_frmLanguage = new FrmLanguage(this);
         connect(m_frmLanguage, &FrmLanguage::confirmed, this, [this](int language) {
             m_language = language;
@@ -313,14 +308,29 @@ void Form1::startUp()
         m_frmLanguage->show();
     } else {
         show();
+        applyWindowIcon();
     }
 
     Sprache_setzen();
+    // Before anything can prompt: its wait lets the window paint, but takes
+    // no input, so nobody can have typed into the field meanwhile.
+    m_config->Password_load(*this);
 
     QString commandLine = m_arguments.join(u' ');
     commandLine.remove(u'"');
     if (!commandLine.isEmpty())
         File_open(commandLine);
+}
+
+// Only once the window is mapped (show() waits for the X server): painting
+// the seven sizes and handing them to the window system cost more than
+// anything else the window adds to a bare one, and the icon need not be
+// there before the window itself.
+void Form1::applyWindowIcon()
+{
+    const QIcon icon = programIcon();
+    setWindowIcon(icon);
+    m_form2->setWindowIcon(icon);
 }
 
 void Form1::fitTabCaptions()

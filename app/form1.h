@@ -25,6 +25,7 @@ class LightTab;
 class cFTP;
 class ConfigFile;
 class Form2;
+class PasswordStore;
 class Pinger;
 class TabPage;
 class QUrl;
@@ -39,9 +40,10 @@ struct Form1Setup
     Prompter *prompter = nullptr;
     // Command-line arguments after the program name.
     QStringList arguments;
-    // The FTP password in the desktop's credential store; the tests keep it
-    // in the configuration file instead.
-    bool useCredentialStore = true;
+    // Where the FTP password is kept besides the configuration file; null
+    // takes the desktop's credential store. The tests keep it in the file
+    // or in a store of their own.
+    std::function<std::unique_ptr<PasswordStore>()> makePasswordStore;
     // The ping of the settings dialog; null pings for real.
     std::function<std::unique_ptr<Pinger>()> makePinger;
     // Hands a file to the desktop's handler for its type (the read-me) and
@@ -138,6 +140,7 @@ private:
     void buildPages();
     void installDrops();
     void fitTabCaptions();
+    void applyWindowIcon();
     void setControlsEnabled(bool enabled);
     void mnuRecent_Click(int number);
     void Datei_oeffnen_Click();

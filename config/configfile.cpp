@@ -133,7 +133,7 @@ bool ConfigFile::isMissingOrEmpty() const
     return !info.exists() || info.size() == 0;
 }
 
-void ConfigFile::Config_load(ConfigPlaces &places)
+void ConfigFile::Config_load(ConfigPlaces &places, StoredPassword stored)
 {
     // Fourteen short lines; a file far larger than that, or one that is not
     // a regular file, is not read beyond what could matter.
@@ -162,11 +162,16 @@ void ConfigFile::Config_load(ConfigPlaces &places)
             // store does not answer, the field keeps what it holds, and that
             // must not later overwrite the stored password.
             m_storeUnread.reset();
+            m_storePending = false;
             if (value.isEmpty()) {
-                const std::optional<QString> stored = m_passwords->read();
-                if (!stored)
+                if (stored == StoredPassword::ReadLater) {
+                    // Until then the store counts as unread: a save in
+                    // between keeps its entry.
                     m_storeUnread = settings.PW();
-                value = stored.value_or(QString());
+                    m_storePending = true;
+                    continue;
+                }
+                value = readStore(settings.PW()).value_or(QString());
             } else {
                 value = Decrypt(value);
             }
@@ -187,6 +192,26 @@ void ConfigFile::Config_load(ConfigPlaces &places)
         if (!caption.contains(QLatin1String("DEBUG")))
             places.setCaption(caption + QStringLiteral("   DEBUG MODE"));
     }
+}
+
+void ConfigFile::Password_load(ConfigPlaces &places)
+{
+    if (!m_storePending)
+        return;
+    m_storePending = false;
+    ConnectionSettings &settings = places.connectionSettings();
+    m_storeUnread.reset();
+    const QString value = readStore(settings.PW()).value_or(QString());
+    if (!value.isEmpty())
+        settings.setField(ConnectionField::PW, value);
+}
+
+std::optional<QString> ConfigFile::readStore(const QString &fieldBefore)
+{
+    const std::optional<QString> stored = m_passwords->read();
+    if (!stored)
+        m_storeUnread = fieldBefore;
+    return stored;
 }
 
 void ConfigFile::Config_save(ConfigPlaces &places)

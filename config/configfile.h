@@ -31,9 +31,20 @@ public:
     // The start-up shows the language chooser on a first start.
     bool isMissingOrEmpty() const;
 
+    // When a bare "PW=" line sends Config_load to the credential store.
+    // Asking the store can take a D-Bus round trip (up to its timeout when
+    // nobody answers) and loads its libraries, so the start-up asks it only
+    // once its window is on the screen.
+    enum class StoredPassword { ReadNow, ReadLater };
+
     // Missing file or a foreign first line: nothing changes. Empty values
     // leave the connection fields alone; the recent files take them.
-    void Config_load(ConfigPlaces &places);
+    // ReadLater leaves the password field to a later Password_load, which
+    // must come before anyone can edit the field.
+    void Config_load(ConfigPlaces &places, StoredPassword stored = StoredPassword::ReadNow);
+    // The store's part of the last Config_load(..., ReadLater), with the
+    // same outcome as ReadNow would have had; nothing when none is pending.
+    void Password_load(ConfigPlaces &places);
     // Replaces the file as a whole, so a failed write keeps the old one.
     void Config_save(ConfigPlaces &places);
 
@@ -41,6 +52,10 @@ private:
     QString m_folder;
     QString m_baseName;
     std::unique_ptr<PasswordStore> m_passwords;
-    // What the password field held when the store could not be read.
+    std::optional<QString> readStore(const QString &fieldBefore);
+
+    // What the password field held when the store could not be read (or
+    // had not been read yet).
     std::optional<QString> m_storeUnread;
+    bool m_storePending = false;
 };

@@ -70,11 +70,11 @@ QByteArray encodedPath(const QString &path)
     return encoded + segments.join('/');
 }
 
-QString describe(CURLcode result, long responseCode)
+QString describe(const CurlFunctions &lib, CURLcode result, long responseCode)
 {
     // The error buffer of libcurl names the wrong cause in active mode; the
     // code and the server's reply do not.
-    QString text = QString::fromLatin1(curl_easy_strerror(result));
+    QString text = QString::fromLatin1(lib.easy_strerror(result));
     if (responseCode > 0)
         text += QStringLiteral(" (server reply %1)").arg(responseCode);
     return text;
@@ -99,27 +99,19 @@ bool connectionLost(CURLcode result, long responseCode)
 
 } // namespace
 
-cFTP::cFTP()
-    : m_typeAscii(curl_slist_append(nullptr, "TYPE A"))
-    , m_typeBinary(curl_slist_append(nullptr, "TYPE I"))
+cFTP::cFTP(const QString &curlLibraryFile)
+    : m_curlLibraryFile(curlLibraryFile)
 {
-    const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!ready || !openHandle()) {
-        if (ready)
-            curl_global_cleanup();
-        curl_slist_free_all(m_typeAscii);
-        curl_slist_free_all(m_typeBinary);
-        throw ObjectError(2008, source("Class_Initialise"),
-                          QStringLiteral("Es kann keine Verbindung zur WinInet.dll hergestellt werden!"));
-    }
 }
 
 cFTP::~cFTP()
 {
+    if (!m_lib)
+        return;
     closeHandle();
-    curl_slist_free_all(m_typeAscii);
-    curl_slist_free_all(m_typeBinary);
-    curl_global_cleanup();
+    m_lib->slist_free_all(m_typeAscii);
+    m_lib->slist_free_all(m_typeBinary);
+    m_lib->global_cleanup();
 }
 
 void cFTP::checkNotConnected(const char *operation) const
@@ -189,18 +181,16 @@ bool cFTP::Connect(const QString &sHostName, const QString &sUserName, const QSt
         m_errorString = QStringLiteral("Invalid host name: %1").arg(m_host);
         return false;
     }
-    if (!m_curl && !openHandle()) {
-        m_errorString = QStringLiteral("libcurl could not be set up");
+    if (!m_curl && !openHandle())
         return false;
-    }
     m_baseUrl = base.toEncoded();
     m_remoteDirectory.clear();
 
     // Without a user libcurl logs in anonymously, as WinINet did.
     const QByteArray user = m_user.toLocal8Bit();
     const QByteArray password = m_password.toLocal8Bit();
-    curl_easy_setopt(m_curl, CURLOPT_USERNAME, m_user.isEmpty() ? nullptr : user.constData());
-    curl_easy_setopt(m_curl, CURLOPT_PASSWORD, m_user.isEmpty() ? nullptr : password.constData());
+    m_lib->easy_setopt(m_curl, CURLOPT_USERNAME, m_user.isEmpty() ? nullptr : user.constData());
+    m_lib->easy_setopt(m_curl, CURLOPT_PASSWORD, m_user.isEmpty() ? nullptr : password.constData());
 
     // Logging in on the root: the connection stays in the handle's cache and
     // every later request of this object reuses it.
@@ -241,17 +231,17 @@ bool cFTP::GetFile(const QString &ServerFileAndPath, const QString &DestinationF
     }
     std::unique_ptr<QSaveFile> file;
     prepareRequest(ServerFileAndPath, false, false, TransferType);
-    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, writeToFile);
+    m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, writeToFile);
     const bool done = perform([&] {
         file = std::make_unique<QSaveFile>(DestinationFileAndPath); // a retry starts empty
         if (!file->open(QIODevice::WriteOnly)) {
             m_errorString = file->errorString();
             return false;
         }
-        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, file.get());
+        m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, file.get());
         return true;
     });
-    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, discard);
+    m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, discard);
     if (!done) {
         if (file && file->error() != QFileDevice::NoError)
             m_errorString = file->errorString();
@@ -271,14 +261,14 @@ bool cFTP::GetData(const QString &ServerFileAndPath, QByteArray &data, int Trans
 
     MemoryTarget target{&data, maxBytes};
     prepareRequest(ServerFileAndPath, false, false, TransferType);
-    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, writeToMemory);
-    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &target);
+    m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, writeToMemory);
+    m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, &target);
     const bool done = perform([&] {
         data.clear(); // a retry starts empty
         return true;
     });
-    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, discard);
-    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
+    m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, discard);
+    m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
     return done && data.size() <= maxBytes;
 }
 
@@ -293,18 +283,18 @@ bool cFTP::PutFile(const QString &LocalFileAndPath, const QString &ServerFileAnd
     }
     QFile file(LocalFileAndPath);
     prepareRequest(ServerFileAndPath, false, true, TransferType);
-    curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, readFromFile);
-    curl_easy_setopt(m_curl, CURLOPT_READDATA, &file);
+    m_lib->easy_setopt(m_curl, CURLOPT_READFUNCTION, readFromFile);
+    m_lib->easy_setopt(m_curl, CURLOPT_READDATA, &file);
     const bool done = perform([&] {
         if (!file.isOpen() && !file.open(QIODevice::ReadOnly)) {
             m_errorString = file.errorString();
             return false;
         }
         file.seek(0);
-        curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+        m_lib->easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
         return true;
     });
-    curl_easy_setopt(m_curl, CURLOPT_READDATA, nullptr);
+    m_lib->easy_setopt(m_curl, CURLOPT_READDATA, nullptr);
     return done;
 }
 
@@ -329,23 +319,49 @@ void cFTP::RemoteChDir(const QString &sDirectory)
     m_remoteDirectory = resolve(directory);
 }
 
+// Done once per object, at its first Connect; libcurl counts the global
+// set-ups and undoes them with the last cleanup.
+bool cFTP::loadLibrary()
+{
+    if (m_lib)
+        return true;
+    QString reason;
+    const CurlFunctions *lib = Curl_functions(m_curlLibraryFile, &reason);
+    if (!lib) {
+        m_errorString = reason;
+        return false;
+    }
+    if (lib->global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        m_errorString = QStringLiteral("libcurl could not be set up");
+        return false;
+    }
+    m_lib = lib;
+    m_typeAscii = m_lib->slist_append(nullptr, "TYPE A");
+    m_typeBinary = m_lib->slist_append(nullptr, "TYPE I");
+    return true;
+}
+
 bool cFTP::openHandle()
 {
-    m_curl = curl_easy_init();
-    if (!m_curl)
+    if (!loadLibrary())
         return false;
-    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "ftp");
+    m_curl = m_lib->easy_init();
+    if (!m_curl) {
+        m_errorString = QStringLiteral("libcurl could not be set up");
+        return false;
+    }
+    m_lib->easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+    m_lib->easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    m_lib->easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "ftp");
     // Straight to the server, whatever ftp_proxy says.
-    curl_easy_setopt(m_curl, CURLOPT_PROXY, "");
+    m_lib->easy_setopt(m_curl, CURLOPT_PROXY, "");
     // Active mode with the plain PORT command, on the control connection's
     // own address.
-    curl_easy_setopt(m_curl, CURLOPT_FTPPORT, "-");
-    curl_easy_setopt(m_curl, CURLOPT_FTP_USE_EPRT, 0L);
-    curl_easy_setopt(m_curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
-    curl_easy_setopt(m_curl, CURLOPT_MAXCONNECTS, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    m_lib->easy_setopt(m_curl, CURLOPT_FTPPORT, "-");
+    m_lib->easy_setopt(m_curl, CURLOPT_FTP_USE_EPRT, 0L);
+    m_lib->easy_setopt(m_curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    m_lib->easy_setopt(m_curl, CURLOPT_MAXCONNECTS, 1L);
+    m_lib->easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     applyTimeouts();
     return true;
 }
@@ -353,16 +369,16 @@ bool cFTP::openHandle()
 void cFTP::closeHandle()
 {
     if (m_curl)
-        curl_easy_cleanup(m_curl);
+        m_lib->easy_cleanup(m_curl);
     m_curl = nullptr;
 }
 
 void cFTP::applyTimeouts()
 {
-    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, m_timeouts.connectSeconds);
-    curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, m_timeouts.responseSeconds);
-    curl_easy_setopt(m_curl, CURLOPT_ACCEPTTIMEOUT_MS, m_timeouts.acceptSeconds * 1000L);
-    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, m_timeouts.lowSpeedSeconds);
+    m_lib->easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, m_timeouts.connectSeconds);
+    m_lib->easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, m_timeouts.responseSeconds);
+    m_lib->easy_setopt(m_curl, CURLOPT_ACCEPTTIMEOUT_MS, m_timeouts.acceptSeconds * 1000L);
+    m_lib->easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, m_timeouts.lowSpeedSeconds);
 }
 
 // libcurl starts every request from the login directory; a relative path
@@ -382,25 +398,25 @@ void cFTP::prepareRequest(const QString &remotePath, bool directory, bool upload
     if (directory && !path.isEmpty() && !path.endsWith('/'))
         path += '/';
     const QByteArray url = m_baseUrl + '/' + path;
-    curl_easy_setopt(m_curl, CURLOPT_URL, url.constData());
+    m_lib->easy_setopt(m_curl, CURLOPT_URL, url.constData());
     // These stay set from one request to the next unless set every time.
-    curl_easy_setopt(m_curl, CURLOPT_UPLOAD, upload ? 1L : 0L);
-    curl_easy_setopt(m_curl, CURLOPT_NOBODY, directory ? 1L : 0L);
-    curl_easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
+    m_lib->easy_setopt(m_curl, CURLOPT_UPLOAD, upload ? 1L : 0L);
+    m_lib->easy_setopt(m_curl, CURLOPT_NOBODY, directory ? 1L : 0L);
+    m_lib->easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
     // libcurl's own text mode would turn line ends around on this side as
     // well; the type is the server's business only. libcurl always asks for
     // TYPE I, and the command sent right after it names the type wanted.
     // Sent for binary too: libcurl does not see the TYPE A and would take
     // the server to be still in binary on the next request.
     const bool ascii = (transferType & 3) == Ascii;
-    curl_easy_setopt(m_curl, CURLOPT_TRANSFERTEXT, 0L);
-    curl_easy_setopt(m_curl, CURLOPT_PREQUOTE, directory ? nullptr : (ascii ? m_typeAscii : m_typeBinary));
+    m_lib->easy_setopt(m_curl, CURLOPT_TRANSFERTEXT, 0L);
+    m_lib->easy_setopt(m_curl, CURLOPT_PREQUOTE, directory ? nullptr : (ascii ? m_typeAscii : m_typeBinary));
     // A size the server gives for the binary file says nothing about what
     // an ASCII transfer delivers.
-    curl_easy_setopt(m_curl, CURLOPT_IGNORE_CONTENT_LENGTH, ascii ? 1L : 0L);
+    m_lib->easy_setopt(m_curl, CURLOPT_IGNORE_CONTENT_LENGTH, ascii ? 1L : 0L);
     // Whatever a request without a target file receives goes nowhere.
-    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, discard);
-    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
+    m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, discard);
+    m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
 }
 
 // Runs the prepared request. One that failed because the connection it
@@ -411,16 +427,16 @@ bool cFTP::perform(const std::function<bool()> &beforeAttempt)
     for (int attempt = 1;; ++attempt) {
         if (!beforeAttempt())
             return false;
-        const CURLcode result = curl_easy_perform(m_curl);
+        const CURLcode result = m_lib->easy_perform(m_curl);
         if (result == CURLE_OK) {
             m_errorString.clear();
             return true;
         }
         long responseCode = 0;
         long connects = 0;
-        curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &responseCode);
-        curl_easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
-        m_errorString = describe(result, responseCode);
+        m_lib->easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &responseCode);
+        m_lib->easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
+        m_errorString = describe(*m_lib, result, responseCode);
         if (attempt > 1 || connects > 0 || !connectionLost(result, responseCode))
             return false;
     }

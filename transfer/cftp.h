@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <curl/curl.h>
+#include "transfer/curllibrary.h"
 
 #include <functional>
 
@@ -30,8 +30,10 @@ public:
         long lowSpeedSeconds = 20; // below 1 byte/s for this long
     };
 
-    // Touches no network; raises 2008 if libcurl cannot be set up.
-    cFTP();
+    // Touches no network and loads nothing: libcurl (curlLibraryFile) is
+    // opened and set up by the first Connect. When it cannot be, Connect
+    // gives false and errorString() says why.
+    explicit cFTP(const QString &curlLibraryFile = CurlLibraryFile);
     ~cFTP();
     cFTP(const cFTP &) = delete;
     cFTP &operator=(const cFTP &) = delete;
@@ -79,6 +81,7 @@ private:
     void RemoteChDir(const QString &sDirectory);
 
     void checkNotConnected(const char *operation) const;
+    bool loadLibrary();
     bool openHandle();
     void closeHandle();
     void applyTimeouts();
@@ -86,6 +89,8 @@ private:
     void prepareRequest(const QString &remotePath, bool directory, bool upload, int transferType);
     bool perform(const std::function<bool()> &beforeAttempt);
 
+    QString m_curlLibraryFile;
+    const CurlFunctions *m_lib = nullptr; // set once the library is loaded and initialised
     CURL *m_curl = nullptr;
     bool m_connected = false;
     QString m_host;

@@ -15,6 +15,32 @@ QByteArray configText(const QStringList &lines)
 
 using Configuration = Form1Fixture;
 
+// A credential store holding a password, noting for each read whether the
+// main window was already on the screen.
+class WatchingStore : public PasswordStore
+{
+public:
+    WatchingStore(const std::unique_ptr<Form1> &form, QList<bool> &reads, QString &kept)
+        : m_form(form), m_reads(reads), m_kept(kept)
+    {
+    }
+    bool write(const QString &password) override
+    {
+        m_kept = password;
+        return true;
+    }
+    std::optional<QString> read() override
+    {
+        m_reads << (m_form && m_form->isVisible());
+        return m_kept;
+    }
+
+private:
+    const std::unique_ptr<Form1> &m_form;
+    QList<bool> &m_reads;
+    QString &m_kept;
+};
+
 } // namespace
 
 TEST_F(Configuration, StartUpReadsTheFileAndExitWritesItBack)
@@ -87,4 +113,25 @@ TEST_F(Configuration, FirstStartWritesTheChosenLanguageAtExit)
     EXPECT_TRUE(written.startsWith("[Marlune]\r\n"));
     EXPECT_TRUE(written.contains("\r\nSprache=1000\r\n"));
     EXPECT_FALSE(written.contains("Debug"));
+}
+
+// Asking the store takes a D-Bus round trip and loads its libraries: the
+// start-up asks only once the window is shown, and still before anything
+// else can use or change the password.
+TEST_F(Configuration, TheCredentialStoreIsAskedOnceTheWindowIsShown)
+{
+    testfiles::write(path("marlune.cfg"),
+                     configText({"[Marlune]", "IP=127.0.0.3", "UserID=box", "PW=", "Path=/boot/", "PathSettings1=",
+                                 "PathSettings2=", "PathSettings3=", "Datei1=", "Datei2=", "Datei3=", "Datei4=",
+                                 "Sprache=0"}));
+    QList<bool> reads;
+    QString kept = QStringLiteral("geheim");
+    makePasswordStore = [&] { return std::make_unique<WatchingStore>(form, reads, kept); };
+    Form1 &f = start();
+    EXPECT_EQ(reads, QList<bool>{true});
+    EXPECT_EQ(f.connectionSettings().PW(), "geheim");
+
+    f.close();
+    EXPECT_EQ(kept, "geheim");
+    EXPECT_TRUE(testfiles::read(path("marlune.cfg")).contains("\r\nPW=\r\n"));
 }

@@ -2,6 +2,7 @@
 
 #include "bootlogo/mediaplayer.h"
 #include "lcd/lcdpicture.h"
+#include "transfer/form2.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -34,6 +35,9 @@ TEST_F(Form1Test, StartUpShowsTheLcdPageWithTheLogoBesideTheProgram)
     EXPECT_EQ(visiblePage(), 0);
     EXPECT_EQ(f.frame7(0)->geometry(), QRect(18, 25, 437, 195));
     EXPECT_NE(f.ftp(), nullptr);
+    // Set once the window is shown, on the settings dialog too.
+    EXPECT_FALSE(f.windowIcon().isNull());
+    EXPECT_EQ(f.form2()->windowIcon().cacheKey(), f.windowIcon().cacheKey());
 }
 
 TEST_F(Form1Test, ControlsSitAtTheirDesignedPlaces)

@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "config/catalogue.h"
+#include "config/infilepasswordstore.h"
 #include "bootlogo/bootlogopage.h"
 #include "lcd/lcdpage.h"
 #include "support/scriptedprompter.h"
@@ -33,7 +34,7 @@ protected:
         setup.programDir = dir.path();
         setup.prompter = &prompts;
         setup.arguments = arguments;
-        setup.useCredentialStore = false;
+        setup.makePasswordStore = makePasswordStore;
         setup.openUrl = openUrl;
         setup.startDetached = startDetached;
         form = std::make_unique<Form1>(setup);
@@ -80,5 +81,9 @@ protected:
     // The desktop's handlers; null uses the real ones.
     std::function<bool(const QUrl &)> openUrl;
     std::function<bool(const QString &)> startDetached;
+    // The password stays in the configuration file unless a test says otherwise.
+    std::function<std::unique_ptr<PasswordStore>()> makePasswordStore = [] {
+        return std::make_unique<InFilePasswordStore>();
+    };
     std::unique_ptr<Form1> form;
 };

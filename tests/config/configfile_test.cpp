@@ -27,6 +27,7 @@ public:
     }
     std::optional<QString> read() override
     {
+        ++reads;
         if (!answers)
             return std::nullopt;
         return kept;
@@ -34,6 +35,7 @@ public:
 
     bool answers = true;
     QString kept;
+    int reads = 0;
 };
 
 const QString kCaption = QStringLiteral("Marlune V1.00");
@@ -375,6 +377,62 @@ TEST_F(ConfigFileTest, PasswordLine)
         config.Config_load(places);
         EXPECT_EQ(record.PW(), c.expected);
     }
+}
+
+// The start-up reads the file first and asks the store once its window is
+// shown; that must end exactly as reading both at once, and a save in
+// between must not touch the store's entry.
+TEST_F(ConfigFileTest, AStoreAskedLaterEndsAsIfAskedAtOnce)
+{
+    const struct
+    {
+        const char *name;
+        bool storeAnswers;
+        QString kept;
+    } cases[] = {
+        {"the store has it", true, "geheim"},
+        {"the store has none", true, ""},
+        {"no store answers", false, "geheim"},
+    };
+    QStringList lines = fullLines();
+    lines[3] = QStringLiteral("PW=");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Outcome { QString field; QByteArray file; QString kept; };
+        auto run = [&](ConfigFile::StoredPassword when) {
+            writeLines(lines);
+            store->answers = c.storeAnswers;
+            store->kept = c.kept;
+            store->reads = 0;
+            record.setPW(QStringLiteral("dbox2"));
+            config.Config_load(places, when);
+            if (when == ConfigFile::StoredPassword::ReadLater) {
+                EXPECT_EQ(store->reads, 0);
+                EXPECT_EQ(record.PW(), "dbox2");
+                config.Password_load(places);
+                config.Password_load(places); // nothing left to read
+            }
+            EXPECT_EQ(store->reads, 1);
+            const QString field = record.PW();
+            config.Config_save(places);
+            return Outcome{field, testfiles::read(filePath()), store->kept};
+        };
+        const Outcome now = run(ConfigFile::StoredPassword::ReadNow);
+        const Outcome later = run(ConfigFile::StoredPassword::ReadLater);
+        EXPECT_EQ(later.field, now.field);
+        EXPECT_EQ(later.file, now.file);
+        EXPECT_EQ(later.kept, now.kept);
+    }
+
+    // Saved before the store was asked: its entry and the bare line stay.
+    writeLines(lines);
+    store->answers = true;
+    store->kept = QStringLiteral("geheim");
+    record.setPW(QStringLiteral("dbox2"));
+    config.Config_load(places, ConfigFile::StoredPassword::ReadLater);
+    config.Config_save(places);
+    EXPECT_EQ(store->kept, "geheim");
+    EXPECT_TRUE(testfiles::read(filePath()).contains("\r\nPW=\r\n"));
 }
 
 TEST_F(ConfigFileTest, SettingsInWindows1252BecomeUtf8AndFileNamesKeepTheirBytes)

@@ -138,6 +138,27 @@ TEST(Cftp, ConnectFailsQuietlyWithoutAServer)
     }
 }
 
+// libcurl is opened only by the first Connect; a system without it (or with
+// something else under its name) gets a failed connection and the reason,
+// no crash and no exception.
+TEST(Cftp, WithoutAUsableLibcurlConnectFailsAndSaysWhy)
+{
+    struct Case { const char *libraryFile; const char *reason; };
+    const Case cases[] = {{"libcurl-absent.so.4", "cannot be loaded"}, {"libm.so.6", "curl_global_init"}};
+    for (const Case &c : cases) {
+        cFTP ftp{QLatin1String(c.libraryFile)};
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            EXPECT_FALSE(ftp.Connect(Loopback, QStringLiteral("box"), QStringLiteral("dbox2"))) << c.libraryFile;
+            EXPECT_FALSE(ftp.Connected()) << c.libraryFile;
+            EXPECT_TRUE(ftp.errorString().contains(QLatin1String(c.libraryFile))) << qPrintable(ftp.errorString());
+            EXPECT_TRUE(ftp.errorString().contains(QLatin1String(c.reason))) << qPrintable(ftp.errorString());
+        }
+        EXPECT_THROW(ftp.GetFile(QStringLiteral("logo-lcd"), QStringLiteral("/nonexistent"), cFTP::Binary),
+                     ObjectError);
+        EXPECT_FALSE(ftp.Disconnect());
+    }
+}
+
 TEST(Cftp, DefaultsAreThoseOfTheBox)
 {
     const cFTP ftp;
