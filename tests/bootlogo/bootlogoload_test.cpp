@@ -285,10 +285,12 @@ TEST(BootLogoLoader, SaveCopiesOnlyToNamesEndingInM1v)
         EXPECT_EQ(request.filters.value(0), (QPair<QString, QString>("logo-fb (M1V)", "*.m1v")));
         EXPECT_EQ(request.defaultExtension, QString());
         EXPECT_EQ(request.initialDirectory, shell.programDir());
-        if (!target.isEmpty())
+        if (!target.isEmpty()) {
             EXPECT_EQ(QFile::exists(target), c.written);
-        if (c.written)
+        }
+        if (c.written) {
             EXPECT_EQ(testfiles::read(target), "the logo");
+        }
         EXPECT_EQ(view.logo, source);
         EXPECT_EQ(shell.locks, 1);
         EXPECT_FALSE(shell.locked);

@@ -409,7 +409,9 @@ TEST(CftpVsftpd, AsciiTypeOnlyAsksTheServerAndLeavesTheBytesAlone)
 {
     if (!FtpServer::vsftpdAvailable())
         GTEST_SKIP() << "needs root and vsftpd";
-    FtpServer server(FtpServer::Options{FtpServer::Kind::Vsftpd});
+    FtpServer::Options options;
+    options.kind = FtpServer::Kind::Vsftpd;
+    FtpServer server(options);
     ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
     ASSERT_TRUE(server.makeFolder(QStringLiteral("box")));
     QTemporaryDir local;
