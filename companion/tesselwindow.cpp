@@ -59,23 +59,23 @@ Form1::Form1(Prompter &prompter, const QString &programDir, const QString &homeP
     m_picture1->setGeometry(twips(120, 120, 10800, 8640));
     m_picture1->mouseMoved = [this](QPoint p) { Picture1_MouseMove(p); };
 
-    const auto button = [this](const char *name, const QString &text, QRect place) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setGeometry(place);
-        return b;
+    // One control of the window: its name, caption and place.
+    const auto control = [this](auto *widget, const char *name, QRect place) {
+        widget->setObjectName(QLatin1String(name));
+        widget->setGeometry(place);
+        return widget;
+    };
+    const auto button = [&](const char *name, const QString &text, QRect place) {
+        return control(new QPushButton(text, this), name, place);
+    };
+    const auto check = [&](const char *name, const QString &text, QRect place) {
+        return control(new QCheckBox(text, this), name, place);
     };
     m_command1 = button("Command1", QStringLiteral("PAL und RAW laden"), twips(120, 8880, 2415, 375));
     m_command4 = button("Command4", QStringLiteral("Bitmap laden"), twips(2640, 8880, 2775, 375));
     m_command3 = button("Command3", QStringLiteral("PAL und RAW speichern"), twips(120, 9360, 2415, 375));
     m_command2 = button("Command2", QStringLiteral("Bitmap speichern"), twips(2640, 9360, 2775, 375));
 
-    const auto check = [this](const char *name, const QString &text, QRect place) {
-        auto *c = new QCheckBox(text, this);
-        c->setObjectName(QLatin1String(name));
-        c->setGeometry(place);
-        return c;
-    };
     m_check1 = check("Check1", QStringLiteral("Log"), twips(5520, 8880, 615, 375));
     m_check2 = check("Check2", QStringLiteral("RevRGB"), twips(5520, 9360, 1095, 375));
     m_check3 = check("Check3", QStringLiteral("InvRGB"), twips(5520, 9840, 1095, 255));
