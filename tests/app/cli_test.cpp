@@ -12,35 +12,17 @@
 
 namespace {
 
-struct Outcome
-{
-    int exitCode;
-    QString out;
-    QString err;
-};
+using Outcome = testfiles::ProgramRun;
+using testfiles::finished;
 
 void startMarlune(QProcess &process, const QStringList &arguments)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");   // no display needed at all
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(MARLUNE_PROGRAM_DIR "/Marlune"), arguments);
-}
-
-Outcome finished(QProcess &process)
-{
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    testfiles::startHeadless(process, QStringLiteral(MARLUNE_PROGRAM_DIR "/Marlune"), arguments);
 }
 
 Outcome marlune(const QStringList &arguments)
 {
-    QProcess process;
-    startMarlune(process, arguments);
-    return finished(process);
+    return testfiles::runHeadless(QStringLiteral(MARLUNE_PROGRAM_DIR "/Marlune"), arguments);
 }
 
 // A wide picture with detail: gradients and shapes, 1920 x 1080.

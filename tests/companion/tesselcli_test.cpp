@@ -8,25 +8,11 @@
 
 namespace {
 
-struct Outcome
-{
-    int exitCode;
-    QString out;
-    QString err;
-};
+using Outcome = testfiles::ProgramRun;
 
 Outcome tessel(const QStringList &arguments)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");   // no display needed at all
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(MARLUNE_PROGRAM_DIR "/Tessel"), arguments);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return testfiles::runHeadless(QStringLiteral(MARLUNE_PROGRAM_DIR "/Tessel"), arguments);
 }
 
 QString errorLines(const Outcome &o)
