@@ -74,11 +74,18 @@ QString decodePath(const QByteArray &bytes)
 QByteArray encodePath(const QString &path)
 {
     QByteArray bytes;
-    for (const QChar c : path) {
-        if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF)
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path.at(i);
+        // A character beyond U+FFFF is a pair, whose second half may lie
+        // in the range of the kept bytes: it is one character, not a byte.
+        if (c.isHighSurrogate() && i + 1 < path.size() && path.at(i + 1).isLowSurrogate()) {
+            bytes += path.mid(i, 2).toUtf8();
+            ++i;
+        } else if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF) {
             bytes += char(c.unicode() - 0xDC00);
-        else
+        } else {
             bytes += QString(c).toUtf8();
+        }
     }
     return bytes;
 }

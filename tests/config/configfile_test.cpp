@@ -443,7 +443,10 @@ TEST_F(ConfigFileTest, SettingsInWindows1252BecomeUtf8AndFileNamesKeepTheirBytes
                        "Path=/\xe4/\r\n"                                   // Windows-1252
                        "PathSettings1=/n/\r\nPathSettings2=/e/\r\nPathSettings3=/l/\r\n"
                        "Datei1=/Bilder/M\xfcnchen \x80 \x93x\x94.bmp\r\n"  // Latin-1 file name
-                       "Datei2=/r2\r\nDatei3=/r3\r\nDatei4=/r4\r\nSprache=1000\r\n";
+                       // UTF-8 beyond the first 65536 characters, one of them
+                       // with the second half of its pair in U+DC80..U+DCFF
+                       "Datei2=/r2 \xf0\x9f\x98\x80 \xf0\x90\x82\x80\r\n"
+                       "Datei3=/r3\r\nDatei4=/r4\r\nSprache=1000\r\n";
     ASSERT_TRUE(testfiles::write(filePath(), bytes));
     config.Config_load(places);
 
@@ -451,13 +454,15 @@ TEST_F(ConfigFileTest, SettingsInWindows1252BecomeUtf8AndFileNamesKeepTheirBytes
     EXPECT_EQ(record.UserID(), "Jürgen");
     EXPECT_EQ(record.Path(), "/ä/");
     EXPECT_EQ(record.PathSettings1(), "/n/");
-    EXPECT_EQ(places.recent.mid(1), QStringList({"/r2", "/r3", "/r4"}));
+    EXPECT_EQ(places.recent.mid(1),
+              QStringList({QString::fromUtf8("/r2 \xf0\x9f\x98\x80 \xf0\x90\x82\x80"), "/r3", "/r4"}));
     EXPECT_EQ(places.languageValue, 1000);
 
     config.Config_save(places);
     const QByteArray saved = testfiles::read(filePath());
     // A file name is the system's bytes: written back as it was read.
     EXPECT_TRUE(saved.contains("\r\nDatei1=/Bilder/M\xfcnchen \x80 \x93x\x94.bmp\r\n"));
+    EXPECT_TRUE(saved.contains("\r\nDatei2=/r2 \xf0\x9f\x98\x80 \xf0\x90\x82\x80\r\n"));
     EXPECT_TRUE(saved.contains("Path=/\xc3\xa4/\r\n"));
 }
 
