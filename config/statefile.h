@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+// Small things the window remembers between runs that have no place in
+// marlune.cfg, whose line layout other copies of the program read: the
+// folder last used for each kind of file, the LCD editor's zoom. One
+// "key=value" line each, in the configuration folder beside marlune.cfg.
+// Every change is written at once, atomically; a file that cannot be read
+// or written only means that nothing is remembered.
+class StateFile
+{
+public:
+    explicit StateFile(QString path);
+
+    static QString fileName() { return QStringLiteral("marlune.state"); }
+
+    QString path() const { return m_path; }
+    QString value(const QString &key, const QString &fallback = {}) const;
+    // Stores value under key and writes the file; false (with the system's
+    // reason in errorString()) when the file could not be written. Keys
+    // hold no '=' and neither holds a line break.
+    bool setValue(const QString &key, const QString &value);
+    QString errorString() const { return m_error; }
+
+private:
+    QString m_path;
+    QMap<QString, QString> m_values;
+    QString m_error;
+};
