@@ -62,7 +62,10 @@ bool Transfer_call(const std::function<bool()> &call)
 
 void Transfer_ask(const std::function<void()> &prompt)
 {
-    const bool busyPointer = QGuiApplication::overrideCursor() != nullptr;
+    // The command line runs transfers without a GUI application, and so
+    // without a pointer.
+    const bool busyPointer =
+        qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && QGuiApplication::overrideCursor();
     if (busyPointer)
         QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     prompt();
