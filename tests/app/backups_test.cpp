@@ -1,5 +1,7 @@
 #include "form1fixture.h"
 
+#include "app/backupswindow.h"
+
 #include "lcd/lcdlogo.h"
 #include "transfer/boxbackup.h"
 #include "transfer/boxsets.h"
@@ -8,7 +10,12 @@
 #include "transfer/uploadbackup.h"
 #include "../transfer/ftpserver.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -352,4 +359,83 @@ TEST_F(BackupsTest, AWholeBoxBackupSavesWhatTheBoxHoldsAndRestoresIt)
     EXPECT_EQ(testfiles::read(boxFile(services)), boxBytes("services.xml"));
     ASSERT_EQ(versions(services).size(), 1);
     EXPECT_EQ(testfiles::read(versions(services).first().path), "changed");
+}
+
+// The window of the Extras menu over versions made beforehand: listing
+// newest first with a picture of the LCD logo, Restore through the upload,
+// Save as, Delete and Open folder; then the whole-box backup of the menu.
+TEST_F(BackupsTest, TheBackupsWindowRestoresSavesAndDeletesVersions)
+{
+    QList<QUrl> opened;
+    openUrl = [&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    };
+    form.reset();
+    start();
+    serve();
+    const BoxBackups backups(dir.path());
+    const QString lcd = remotePath(LcdUpload);
+    const QByteArray older = stripes().toRaw();
+    const QByteArray newer = LcdLogo().toRaw();
+    ASSERT_TRUE(backups.keep(server->host(), lcd, older, nullptr));
+    ASSERT_TRUE(backups.keep(server->host(), lcd, newer, nullptr));
+    ASSERT_TRUE(backups.keep(server->host(), remotePath(ServicesUpload), "<services/>", nullptr));
+    const QByteArray current = boxBytes("current", LcdLogo::RawSize);
+    ASSERT_TRUE(putOnBox(LcdUpload, current));
+
+    form->menuAction("Sicherungen")->trigger();
+    auto *window = form->findChild<BackupsWindow *>("frmBackups");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(window->boxes()->currentText(), server->host());
+    ASSERT_EQ(window->files()->count(), 2);
+    EXPECT_EQ(window->files()->item(0)->text(), lcd);
+    EXPECT_EQ(window->files()->currentRow(), 0);
+    ASSERT_EQ(window->versions()->topLevelItemCount(), 2);
+    EXPECT_EQ(window->versions()->topLevelItem(0)->text(1), QLocale().toString(LcdLogo::RawSize));
+    EXPECT_FALSE(window->preview()->pixmap().isNull());
+
+    // The older one, the striped logo, goes back to the box.
+    window->versions()->setCurrentItem(window->versions()->topLevelItem(1));
+    const QImage shown = window->preview()->pixmap().toImage();
+    EXPECT_NE(shown.pixel(0, 0), shown.pixel(0, shown.height() - 1)) << "stripes on a white logo";
+    window->restoreButton()->click();
+    EXPECT_EQ(takePrompts(), (std::vector<std::pair<Kind, QString>>{{Kind::Message, text(10062)}}));
+    EXPECT_EQ(testfiles::read(boxFile(LcdUpload)), older);
+    ASSERT_EQ(window->versions()->topLevelItemCount(), 3);
+    EXPECT_EQ(testfiles::read(versions(LcdUpload).first().path), current);
+    EXPECT_TRUE(window->restoreButton()->isEnabled());
+
+    // Save as: the chosen version, whole.
+    window->versions()->setCurrentItem(window->versions()->topLevelItem(0));
+    prompts.answer(path("saved-logo"));
+    window->saveAsButton()->click();
+    EXPECT_EQ(testfiles::read(path("saved-logo")), current);
+
+    // Delete asks first; No keeps it.
+    const QString chosen = versions(LcdUpload).first().path;
+    window->deleteButton()->click();
+    EXPECT_TRUE(QFileInfo::exists(chosen));
+    prompts.answer(true);
+    window->deleteButton()->click();
+    EXPECT_FALSE(QFileInfo::exists(chosen));
+    EXPECT_EQ(window->versions()->topLevelItemCount(), 2);
+    const auto seen = takePrompts();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, Kind::Question);
+
+    window->openFolderButton()->click();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(backups.folderOf(server->host(), lcd))});
+    window->close();
+
+    form->menuAction("Box_sichern")->trigger();
+    const auto summary = takePrompts();
+    ASSERT_EQ(summary.size(), 1u);
+    EXPECT_TRUE(summary[0].second.contains(text(10715, "logo-lcd"))) << qPrintable(summary[0].second);
+    const QDir sets(path("box-backups/" + server->host()));
+    ASSERT_EQ(sets.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    EXPECT_EQ(testfiles::read(sets.filePath(sets.entryList(QDir::Dirs | QDir::NoDotAndDotDot).first() + "/logo-lcd")),
+              older);
 }
