@@ -80,11 +80,15 @@ BackupsWindow::BackupsWindow(Shell &shell, const QString &workDir, std::function
     m_versions->setObjectName(QStringLiteral("lstVersions"));
     m_versions->setRootIsDecorated(false);
     m_versions->setHeaderLabels({shell.Text_load(10710), shell.Text_load(10711)});
-    m_versions->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_versions->header()->setStretchLastSection(false);
+    m_versions->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_versions->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_versions->setMinimumWidth(240);
     m_preview = new QLabel(this);
     m_preview->setObjectName(QStringLiteral("picPreview"));
     m_preview->setFixedSize(PreviewSize);
     m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->setFrameShape(QFrame::StyledPanel);
     m_empty = new QLabel(shell.Text_load(10718), this);
     m_empty->setObjectName(QStringLiteral("lblEmpty"));
 
@@ -111,8 +115,9 @@ BackupsWindow::BackupsWindow(Shell &shell, const QString &workDir, std::function
     grid->addWidget(m_versions, 1, 1);
     grid->addWidget(m_preview, 1, 2, Qt::AlignTop);
     grid->addLayout(buttons, 2, 0, 1, 3);
+    grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
-    resize(640, 320);
+    resize(720, 320);
 
     connect(m_boxes, &QComboBox::currentIndexChanged, this, &BackupsWindow::showFiles);
     connect(m_files, &QListWidget::currentRowChanged, this, &BackupsWindow::showVersions);
