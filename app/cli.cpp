@@ -134,6 +134,8 @@ public:
         config.Config_load(*this);
     }
     QString Text_load(int id) const override { return ::Text_load(id, m_language); }
+    // An installed program folder takes no working files.
+    QString workDir() const override { return ProgramPlaces(programDir()).workDir(); }
     cFTP *ftp() const override { return &m_ftp; }
     ConnectionSettings *connectionFields() override { return &m_settings; }
     bool debugMode() const override { return false; }
