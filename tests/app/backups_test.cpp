@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -401,7 +402,16 @@ TEST_F(BackupsTest, TheBackupsWindowRestoresSavesAndDeletesVersions)
     window->versions()->setCurrentItem(window->versions()->topLevelItem(1));
     const QImage shown = window->preview()->pixmap().toImage();
     EXPECT_NE(shown.pixel(0, 0), shown.pixel(0, shown.height() - 1)) << "stripes on a white logo";
+    // While it runs, the window paints but offers nothing to click.
+    bool probed = false, buttonsOff = false;
+    QTimer::singleShot(0, window, [&] {
+        probed = true;
+        buttonsOff = form->isBusy() && !window->restoreButton()->isEnabled() && !window->deleteButton()->isEnabled()
+            && !window->versions()->isEnabled();
+    });
     window->restoreButton()->click();
+    EXPECT_TRUE(probed);
+    EXPECT_TRUE(buttonsOff);
     EXPECT_EQ(takePrompts(), (std::vector<std::pair<Kind, QString>>{{Kind::Message, text(10062)}}));
     EXPECT_EQ(testfiles::read(boxFile(LcdUpload)), older);
     ASSERT_EQ(window->versions()->topLevelItemCount(), 3);
