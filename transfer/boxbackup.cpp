@@ -147,7 +147,9 @@ bool BoxBackups::keep(const QString &box, const QString &remotePath, const QByte
     const std::optional<QByteArray> check = File_read_head(path, bytes.size() + 1, error);
     if (!check || *check != bytes) {
         if (check)
-            *error = QStringLiteral("the file written holds %1 bytes instead of %2").arg(check->size()).arg(bytes.size());
+            *error = QStringLiteral("the file written holds %1 bytes instead of %2")
+                         .arg(check->size())
+                         .arg(bytes.size());
         QFile::remove(path);
         return false;
     }

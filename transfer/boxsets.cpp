@@ -21,7 +21,8 @@ BoxSetReport Box_backup_set(Shell &shell, const QString &parent)
         const QString folder = parent.isEmpty()
             ? Backup_work_dir(shell) + QStringLiteral("/box-backups/") + Backup_safe_name(report.box)
             : parent;
-        const QString set = folder + u'/' + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+        const QString set =
+            folder + u'/' + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
         for (const BoxFile &file : Box_files()) {
             const QString name = QString::fromLatin1(file.name);
             QString directory = settings->field(file.directory);

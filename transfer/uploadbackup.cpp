@@ -13,8 +13,9 @@ namespace {
 
 bool overwriteWithoutBackup(Shell &shell, int textId, const QString &remote, const QString &reason)
 {
-    const QString text =
-        shell.Text_load(textId).replace(QLatin1String("%1"), QFileInfo(remote).fileName()).replace(QLatin1String("%2"), reason);
+    const QString text = shell.Text_load(textId)
+                             .replace(QLatin1String("%1"), QFileInfo(remote).fileName())
+                             .replace(QLatin1String("%2"), reason);
     bool yes = false;
     Transfer_ask([&] { yes = shell.prompter().question(Shell::title(), text, PromptIcon::Warning); });
     return yes;

@@ -150,7 +150,8 @@ void BM_UploadWithBackup(benchmark::State &state)
     }
     const qint64 size = state.range(0);
     const QString remote = QStringLiteral("/var/tuxbox/boot/logo-fb");
-    const QString local[2] = {box.shell->dir.filePath(QStringLiteral("a")), box.shell->dir.filePath(QStringLiteral("b"))};
+    const QString local[2] = {box.shell->dir.filePath(QStringLiteral("a")),
+                              box.shell->dir.filePath(QStringLiteral("b"))};
     for (int i = 0; i < 2; ++i) {
         QFile file(local[i]);
         file.open(QIODevice::WriteOnly);

@@ -110,7 +110,10 @@ protected:
     }
 
     QString remotePath(const Upload &u) const { return u'/' + folderOf(u.field) + u'/' + QLatin1String(u.remoteName); }
-    QString boxFile(const Upload &u) const { return server->file(folderOf(u.field) + u'/' + QLatin1String(u.remoteName)); }
+    QString boxFile(const Upload &u) const
+    {
+        return server->file(folderOf(u.field) + u'/' + QLatin1String(u.remoteName));
+    }
     bool putOnBox(const Upload &u, const QByteArray &bytes) const
     {
         return server->place(folderOf(u.field) + u'/' + QLatin1String(u.remoteName), bytes);
@@ -241,7 +244,8 @@ TEST_F(BackupsTest, AFetchThatFailsAsksAndNoSendsNothing)
     const auto seen = takePrompts();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].first, Kind::Question);
-    EXPECT_TRUE(seen[0].second.startsWith(text(10700, "services.xml").section("%2", 0, 0))) << qPrintable(seen[0].second);
+    EXPECT_TRUE(seen[0].second.startsWith(text(10700, "services.xml").section("%2", 0, 0)))
+        << qPrintable(seen[0].second);
     EXPECT_EQ(stores(), 0);
     EXPECT_EQ(testfiles::read(boxFile(ServicesUpload)), previous);
     EXPECT_TRUE(versions(ServicesUpload).isEmpty());
@@ -345,7 +349,8 @@ TEST_F(BackupsTest, AWholeBoxBackupSavesWhatTheBoxHoldsAndRestoresIt)
     EXPECT_EQ(report.missing, (QStringList{"bouquets.xml", "services", "lcars.dvb"}));
     EXPECT_TRUE(report.failed.isEmpty());
     EXPECT_TRUE(report.set.startsWith(path("sets/")));
-    EXPECT_EQ(QDir(report.set).entryList(QDir::Files, QDir::Name), (QStringList{"bouquets", "logo-fb", "logo-lcd", "services.xml", "transponders.dvb2"}));
+    EXPECT_EQ(QDir(report.set).entryList(QDir::Files, QDir::Name),
+              (QStringList{"bouquets", "logo-fb", "logo-lcd", "services.xml", "transponders.dvb2"}));
     for (const QString &name : present)
         EXPECT_EQ(testfiles::read(report.set + u'/' + name), boxBytes(name.toLatin1())) << qPrintable(name);
     EXPECT_TRUE(takePrompts().empty());
@@ -356,7 +361,8 @@ TEST_F(BackupsTest, AWholeBoxBackupSavesWhatTheBoxHoldsAndRestoresIt)
     const auto results = Box_restore_set(*form, report.set);
     ASSERT_EQ(results.size(), 5u);
     for (const auto &[name, result] : results)
-        EXPECT_EQ(result, name == "services.xml" ? UploadResult::Arrived : UploadResult::AlreadyThere) << qPrintable(name);
+        EXPECT_EQ(result, name == "services.xml" ? UploadResult::Arrived : UploadResult::AlreadyThere)
+            << qPrintable(name);
     EXPECT_EQ(testfiles::read(boxFile(services)), boxBytes("services.xml"));
     ASSERT_EQ(versions(services).size(), 1);
     EXPECT_EQ(testfiles::read(versions(services).first().path), "changed");
