@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -113,4 +114,54 @@ TEST(BoxCommandLine, BackupBoxSavesWhatTheBoxHoldsAndRestoreBoxSendsItBack)
     server.stop();
     EXPECT_EQ(marlune(copy, {"--backup-box", "--to", program.filePath("sets")}).exitCode, 1);
     EXPECT_EQ(marlune(copy, {"--restore-box", set}).exitCode, 1);
+}
+
+// An installed copy run by an ordinary user: its program folder takes
+// nothing; the configuration comes from the user's folder, and the backups,
+// the sets and the working copy of a restore go to the user's data folder.
+TEST(BoxCommandLine, AnInstalledCopyKeepsItsFilesInTheUsersFolders)
+{
+    if (geteuid() != 0 || !QFileInfo::exists("/usr/sbin/runuser"))
+        GTEST_SKIP() << "runs the program as nobody; needs root and runuser";
+    QTemporaryDir base;
+    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::ExeOther;
+    QFile::setPermissions(base.path(), open);
+    ASSERT_TRUE(QDir(base.path()).mkpath("program"));
+    ASSERT_TRUE(QDir(base.path()).mkpath("home/.config/Marlune"));
+    ASSERT_TRUE(QDir(base.path()).mkpath("set"));
+    const QString copy = base.filePath("program/Marlune");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MARLUNE_PROGRAM_DIR "/Marlune"), copy));
+
+    FtpServer::Options options;
+    options.ownAddress = true;
+    FtpServer server(options);
+    ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+    ASSERT_TRUE(server.makeFolder("var/tuxbox/boot"));
+    ASSERT_TRUE(server.place("var/tuxbox/boot/logo-lcd", "old"));
+    ASSERT_TRUE(testfiles::write(base.filePath("set/logo-lcd"), "restored"));
+    ASSERT_TRUE(testfiles::write(base.filePath("home/.config/Marlune/marlune.cfg"),
+                                 "[Marlune]\r\nIP=" + server.host().toLatin1() + "\r\nUserID="
+                                     + server.user().toLatin1() + "\r\nPW=" + Encrypt(server.password()).toLatin1()
+                                     + "\r\nPath=/var/tuxbox/boot/\r\n"));
+    ASSERT_EQ(QProcess::execute("chown", {"-R", "nobody", base.filePath("home")}), 0);
+
+    const auto asNobody = [&](const QStringList &arguments) {
+        return testfiles::runHeadless("/usr/sbin/runuser",
+                                      QStringList{"-u", "nobody", "--", "env", "HOME=" + base.filePath("home"),
+                                                  "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", copy}
+                                          + arguments);
+    };
+    const Outcome restore = asNobody({"--restore-box", base.filePath("set")});
+    EXPECT_EQ(restore.exitCode, 0) << qPrintable(restore.err);
+    EXPECT_EQ(testfiles::read(server.file("var/tuxbox/boot/logo-lcd")), "restored");
+    const QDir kept(base.filePath("home/.local/share/Marlune/backups/" + server.host() + "/var/tuxbox/boot/logo-lcd"));
+    ASSERT_EQ(kept.entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(testfiles::read(kept.filePath(kept.entryList(QDir::Files).first())), "old");
+
+    const Outcome backup = asNobody({"--backup-box"});
+    EXPECT_EQ(backup.exitCode, 0) << qPrintable(backup.err);
+    const QDir sets(base.filePath("home/.local/share/Marlune/box-backups/" + server.host()));
+    EXPECT_EQ(sets.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    EXPECT_EQ(QDir(base.filePath("program")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Marlune"});
 }
