@@ -6,8 +6,17 @@
 #include "dialogs/fileaccess.h"
 #include "dialogs/shell.h"
 #include "config/catalogue.h"
+#include "config/configfile.h"
+#include "config/configplaces.h"
+#include "config/keychainpasswordstore.h"
+#include "config/programplaces.h"
 #include "lcd/lcdfile.h"
 #include "lcd/lcdlogo.h"
+#include "transfer/boxsets.h"
+#include "transfer/cftp.h"
+#include "transfer/connectionsettings.h"
+
+#include <QFileInfo>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -94,12 +103,68 @@ private:
     QString m_workDir;
 };
 
+// The connection settings as the window would start with them: the
+// designed defaults, then the configuration file.
+class SettingsRecord : public ConnectionSettings
+{
+public:
+    SettingsRecord()
+    {
+        for (int i = 0; i < 7; ++i)
+            m_fields[i] = designedDefault(ConnectionField(i));
+    }
+    QString field(ConnectionField which) const override { return m_fields[int(which)]; }
+    void setField(ConnectionField which, const QString &value) override { m_fields[int(which)] = value; }
+
+private:
+    QString m_fields[7];
+};
+
+// Talks to the box with the saved settings and the saved language; never
+// writes the configuration file.
+class BoxShell : public CommandLineShell, private ConfigPlaces
+{
+public:
+    explicit BoxShell(QTextStream &err) : CommandLineShell(err)
+    {
+        const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+        const QString folder = ProgramPlaces(programDir()).configDir();
+        const QString path = folder + u'/' + exe.toLower() + QLatin1String(".cfg");
+        ConfigFile config(folder, exe, std::make_unique<KeychainPasswordStore>(path));
+        config.Config_load(*this);
+    }
+    QString Text_load(int id) const override { return ::Text_load(id, m_language); }
+    // An installed program folder takes no working files.
+    QString workDir() const override { return ProgramPlaces(programDir()).workDir(); }
+    cFTP *ftp() const override { return &m_ftp; }
+    ConnectionSettings *connectionFields() override { return &m_settings; }
+    bool debugMode() const override { return false; }
+
+private:
+    // ConfigPlaces
+    ConnectionSettings &connectionSettings() override { return m_settings; }
+    QString recentFile(int) const override { return QString(); }
+    void setRecentFile(int, const QString &) override {}
+    void Recent_show() override {}
+    qint16 language() const override { return m_language; }
+    void setLanguage(qint16 language) override { m_language = language; }
+    void setDebugMode(bool) override {}
+    QString caption() const override { return QString(); }
+    void setCaption(const QString &) override {}
+
+    mutable cFTP m_ftp;
+    SettingsRecord m_settings;
+    qint16 m_language = 0;
+};
+
 void usage(QTextStream &out)
 {
     out << "Usage: Marlune [FILE]\n"
            "       Marlune --lcd INPUT OUTPUT\n"
            "       Marlune --bootlogo INPUT OUTPUT [--bitrate N] [--frame N] [--bars]\n"
            "       Marlune --check-bootlogo FILE\n"
+           "       Marlune --backup-box [--to FOLDER]\n"
+           "       Marlune --restore-box SET\n"
            "\n"
            "Without options Marlune opens its window; a FILE is opened by its content\n"
            "(boot logos and pictures on the logo-fb page, everything else on the LCD page).\n"
@@ -128,6 +193,16 @@ void usage(QTextStream &out)
            "                      read the MPEG headers of FILE and print what they hold;\n"
            "                      exit status 0 when the box can show it (MPEG-1 video,\n"
            "                      720x576, exactly one intra-coded picture), 1 when not\n"
+           "  --backup-box        fetch every box file that the box holds (logo-lcd, logo-fb\n"
+           "                      and the six channel lists) into one new dated folder, the\n"
+           "                      set, with the saved connection settings; files the box\n"
+           "                      lacks are listed. Exit status 0 when every file the box\n"
+           "                      holds was saved, 1 otherwise\n"
+           "    --to FOLDER       make the set in FOLDER instead of box-backups/ of the\n"
+           "                      working-files folder\n"
+           "  --restore-box SET   send the box files of a set back to the box, each one\n"
+           "                      backed up first as an upload does. Exit status 0 when\n"
+           "                      every file arrived or the box had it already, 1 otherwise\n"
            "  --help              show this help\n"
            "  --version           show the version\n";
 }
@@ -214,6 +289,41 @@ int checkBootLogo(const QString &path, QTextStream &out)
     return ready ? 0 : 1;
 }
 
+int backupBox(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    QString parent;
+    if (arguments.size() == 2 && arguments.at(0) == QLatin1String("--to") && !arguments.at(1).isEmpty()) {
+        parent = QFileInfo(arguments.at(1)).absoluteFilePath();
+    } else if (!arguments.isEmpty()) {
+        err << "Marlune: --backup-box takes only --to FOLDER\n";
+        usage(err);
+        return 2;
+    }
+    BoxShell shell(err);
+    const BoxSetReport report = Box_backup_set(shell, parent);
+    if (report.reached)
+        out << Box_set_summary(shell, report) << Qt::endl;
+    return report.complete() ? 0 : 1;
+}
+
+int restoreBox(const QString &set, QTextStream &err)
+{
+    if (!QFileInfo(set).isDir()) {
+        err << "Marlune: no such folder: " << set << Qt::endl;
+        return 1;
+    }
+    BoxShell shell(err);
+    const auto results = Box_restore_set(shell, set);
+    if (results.empty()) {
+        err << "Marlune: " << set << " holds none of the box files" << Qt::endl;
+        return 1;
+    }
+    for (const auto &[name, result] : results)
+        if (result != UploadResult::Arrived && result != UploadResult::AlreadyThere)
+            return 1;
+    return 0;
+}
+
 } // namespace
 
 bool runCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &err, int &exitCode)
@@ -250,6 +360,20 @@ bool runCommandLine(const QStringList &arguments, QTextStream &out, QTextStream 
             return true;
         }
         exitCode = checkBootLogo(arguments.at(1), out);
+        return true;
+    }
+    if (first == QLatin1String("--backup-box")) {
+        exitCode = backupBox(arguments.mid(1), out, err);
+        return true;
+    }
+    if (first == QLatin1String("--restore-box")) {
+        if (arguments.size() != 2) {
+            err << "Marlune: --restore-box needs SET\n";
+            usage(err);
+            exitCode = 2;
+            return true;
+        }
+        exitCode = restoreBox(arguments.at(1), err);
         return true;
     }
     if (first == QLatin1String("--bootlogo")) {

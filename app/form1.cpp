@@ -2,6 +2,7 @@
 
 #include "dialogs/droprouter.h"
 #include "app/fileopen.h"
+#include "app/backupswindow.h"
 #include "app/desktop/appicon.h"
 #include "app/frmabout.h"
 #include "app/frmlanguage.h"
@@ -110,6 +111,15 @@ Form1::Form1(const Form1Setup &setup)
     connect(menuAction(QStringLiteral("About")), &QAction::triggered, this, &Form1::About_Click);
     connect(menuAction(QStringLiteral("Readme")), &QAction::triggered, this, &Form1::Readme_Click);
     connect(menuAction(QStringLiteral("Tessel")), &QAction::triggered, this, &Form1::Tessel_Click);
+    // Both use the connection and the settings fields of the transfers.
+    connect(menuAction(QStringLiteral("Sicherungen")), &QAction::triggered, this, [this] {
+        if (!m_busy)
+            (new BackupsWindow(*this, m_places.workDir(), m_openUrl, this))->show();
+    });
+    connect(menuAction(QStringLiteral("Box_sichern")), &QAction::triggered, this, [this] {
+        if (!m_busy)
+            Backups_whole_box(*this);
+    });
 }
 
 Form1::~Form1()
@@ -173,6 +183,8 @@ void Form1::buildMenus()
 
     QMenu *extras = menu(nullptr, QStringLiteral("Extras"), QStringLiteral("Extras"));
     action(extras, QStringLiteral("Tessel"), QStringLiteral("Tessel"));
+    action(extras, QStringLiteral("Sicherungen"), QStringLiteral("Sicherungen..."));
+    action(extras, QStringLiteral("Box_sichern"), QStringLiteral("Ganze Box sichern"));
 
     QMenu *info = menu(nullptr, QStringLiteral("Infomenü"), QStringLiteral("?"));
     action(info, QStringLiteral("Readme"), QStringLiteral("Readme"));
@@ -442,7 +454,8 @@ void Form1::Sprache_setzen()
 
     const struct { const char *name; int id; } menus[] = {
         {"Datei", 10000}, {"Datei_öffnen", 10001}, {"Beenden", 10002}, {"Einstellungen", 10003},
-        {"FTP_Einstellung", 10004}, {"Sprache", 10005}, {"Extras", 10006}, {"About", 10007}, {"Readme", 10129}};
+        {"FTP_Einstellung", 10004}, {"Sprache", 10005}, {"Extras", 10006}, {"About", 10007}, {"Readme", 10129},
+        {"Sicherungen", 10703}, {"Box_sichern", 10704}};
     for (const auto &m : menus)
         m_actions.value(QString::fromUtf8(m.name))->setText(Text_load(m.id));
 

@@ -16,7 +16,8 @@ bool isCommandLineOption(int argc, char **argv)
         return false;
     const QByteArray first(argv[1]);
     return first == "--lcd" || first == "--bootlogo" || first == "--check-bootlogo"
-        || first == "--help" || first == "-h" || first == "--version";
+        || first == "--backup-box" || first == "--restore-box" || first == "--help" || first == "-h"
+        || first == "--version";
 }
 
 // The folder of this executable, before any Qt object exists.

@@ -424,6 +424,7 @@ void cFTP::prepareRequest(const QString &remotePath, bool directory, bool upload
 // libcurl then connects and logs in afresh.
 bool cFTP::perform(const std::function<bool()> &beforeAttempt)
 {
+    m_replyCode = 0;
     for (int attempt = 1;; ++attempt) {
         if (!beforeAttempt())
             return false;
@@ -437,6 +438,7 @@ bool cFTP::perform(const std::function<bool()> &beforeAttempt)
         m_lib->easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &responseCode);
         m_lib->easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
         m_errorString = describe(*m_lib, result, responseCode);
+        m_replyCode = responseCode;
         if (attempt > 1 || connects > 0 || !connectionLost(result, responseCode))
             return false;
     }

@@ -76,6 +76,9 @@ public:
 
     // Why the last network call failed, for diagnostics; empty after success.
     QString errorString() const { return m_errorString; }
+    // The server's reply code to the last failed call (550: no such file or
+    // folder), 0 after success or when the server never answered.
+    long replyCode() const { return m_replyCode; }
 
 private:
     void RemoteChDir(const QString &sDirectory);
@@ -105,6 +108,7 @@ private:
     QByteArray m_baseUrl; // "ftp://host:port", fixed by Connect
     Timeouts m_timeouts;
     QString m_errorString;
+    long m_replyCode = 0;
     // The commands that set the transfer type just before each transfer.
     curl_slist *m_typeAscii = nullptr;
     curl_slist *m_typeBinary = nullptr;

@@ -91,9 +91,8 @@ void upload(Shell &shell, const ChannelListTransfer &row)
         return !source.isEmpty();
     };
     steps.fileStep = [&](const QString &directory) {
-        cFTP *ftp = shell.ftp();
         const QString remote = directory + QString::fromUtf8(row.remoteName);
-        switch (Transfer_upload(ftp, source, remote, Type)) {
+        switch (Transfer_upload(shell, source, remote, Type)) {
         case UploadResult::Arrived:
             Transfer_tell(shell, row.successText, PromptIcon::None);
             break;
@@ -102,6 +101,9 @@ void upload(Shell &shell, const ChannelListTransfer &row)
             break;
         case UploadResult::Failed:
             Transfer_tell(shell, row.failureText, PromptIcon::Error);
+            break;
+        case UploadResult::AlreadyThere:
+        case UploadResult::NotSent:
             break;
         }
     };

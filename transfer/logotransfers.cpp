@@ -39,17 +39,16 @@ void LCD_upload(Shell &shell, const std::function<bool(const QString &path)> &sa
 {
     TransferSteps steps;
     steps.fileStep = [&](const QString &directory) {
-        cFTP *ftp = shell.ftp();
         const QString local = shell.programFile(LcdTemporary);
         // Nothing is sent unless this logo was written: a stale file of
         // that name must not reach the box.
         const UploadResult sent =
-            save(local) ? Transfer_upload(ftp, local, directory + LcdRemote, Type) : UploadResult::Failed;
+            save(local) ? Transfer_upload(shell, local, directory + LcdRemote, Type) : UploadResult::Failed;
         if (sent == UploadResult::Arrived)
             Transfer_tell(shell, 10062, PromptIcon::None);
         else if (sent == UploadResult::Altered)
             Transfer_report_altered(shell, LcdRemote);
-        else
+        else if (sent == UploadResult::Failed)
             Transfer_tell(shell, 10061, PromptIcon::Error);
         QFile::remove(local);
     };
@@ -98,9 +97,8 @@ void FB_upload(Shell &shell, const BootLogoPreview &preview)
         return send;
     };
     steps.fileStep = [&](const QString &directory) {
-        cFTP *ftp = shell.ftp();
         const QString logo = preview.current();
-        switch (Transfer_upload(ftp, logo, directory + FbRemote, Type)) {
+        switch (Transfer_upload(shell, logo, directory + FbRemote, Type)) {
         case UploadResult::Arrived:
             Transfer_tell(shell, 10088, PromptIcon::None);
             break;
@@ -109,6 +107,9 @@ void FB_upload(Shell &shell, const BootLogoPreview &preview)
             break;
         case UploadResult::Failed:
             Transfer_tell(shell, 10087, PromptIcon::Error);
+            break;
+        case UploadResult::AlreadyThere:
+        case UploadResult::NotSent:
             break;
         }
     };

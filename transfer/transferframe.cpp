@@ -4,6 +4,7 @@
 #include "dialogs/fileaccess.h"
 #include "dialogs/shell.h"
 #include "transfer/cftp.h"
+#include "transfer/uploadbackup.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -61,7 +62,10 @@ bool Transfer_call(const std::function<bool()> &call)
 
 void Transfer_ask(const std::function<void()> &prompt)
 {
-    const bool busyPointer = QGuiApplication::overrideCursor() != nullptr;
+    // The command line runs transfers without a GUI application, and so
+    // without a pointer.
+    const bool busyPointer =
+        qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && QGuiApplication::overrideCursor();
     if (busyPointer)
         QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     prompt();
@@ -79,8 +83,11 @@ void Transfer_tell(Shell &shell, int textId, PromptIcon icon)
     Transfer_tell(shell, shell.Text_load(textId), icon);
 }
 
-UploadResult Transfer_upload(cFTP *ftp, const QString &local, const QString &remote, int transferType)
+UploadResult Transfer_upload(Shell &shell, const QString &local, const QString &remote, int transferType)
 {
+    if (const std::optional<UploadResult> unsent = Backup_before_upload(shell, local, remote, transferType))
+        return *unsent;
+    cFTP *ftp = shell.ftp();
     if (!Transfer_call([&] { return ftp->PutFile(local, remote, transferType); }))
         return UploadResult::Failed;
     const std::optional<QByteArray> sent = File_read_head(local, UploadCheckMaxBytes + 1);

@@ -44,9 +44,11 @@ void Transfer_tell(Shell &shell, const QString &text, PromptIcon icon);
 void Transfer_tell(Shell &shell, int textId, PromptIcon icon);
 
 // An upload that the server accepted is read back over the same connection
-// and compared byte for byte: only then has it arrived.
-enum class UploadResult { Failed, Altered, Arrived };
-UploadResult Transfer_upload(cFTP *ftp, const QString &local, const QString &remote, int transferType);
+// and compared byte for byte: only then has it arrived. Before it is sent,
+// the box's current file is backed up (transfer/uploadbackup.h); AlreadyThere
+// and NotSent end an upload that sent nothing and told the user why.
+enum class UploadResult { Failed, Altered, Arrived, AlreadyThere, NotSent };
+UploadResult Transfer_upload(Shell &shell, const QString &local, const QString &remote, int transferType);
 // The largest file that is read back whole into memory.
 constexpr qint64 UploadCheckMaxBytes = 256 * 1024 * 1024;
 // The message for an upload that did not arrive as sent (10579).

@@ -33,7 +33,7 @@ class Handler(FTPHandler):
         log.write("CONNECT\n")
     def pre_process_command(self, line, cmd, arg):
         log.write(cmd + (" " + arg if arg else "") + "\n")
-        if cmd == drop and not Handler.dropped:
+        if cmd == drop.lstrip("*") and (drop.startswith("*") or not Handler.dropped):
             Handler.dropped = True
             self.close()
             return

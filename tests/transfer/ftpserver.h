@@ -22,7 +22,7 @@ public:
         QString user = QStringLiteral("box");
         QString password = QStringLiteral("dbox2");
         double idleSeconds = 0; // 0: the server's default of 300 s
-        QString dropOnce;       // a command on which the server once hangs up
+        QString dropOnce;       // a command on which the server once hangs up; "*RETR": at every RETR
         // Pyftpdlib only: after storing a file of this name ("all": every
         // file) the server flips its first byte, as a faulty box would.
         QString alterStored;

@@ -1,0 +1,292 @@
+#include "app/backupswindow.h"
+
+#include "bootlogo/mpegpicture.h"
+#include "dialogs/fileaccess.h"
+#include "dialogs/fileboxes.h"
+#include "dialogs/shell.h"
+#include "lcd/lcdlogo.h"
+#include "transfer/boxsets.h"
+#include "transfer/connectionsettings.h"
+#include "transfer/uploadbackup.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace {
+
+constexpr QSize PreviewSize(180, 144);
+
+QString shownDate(const BackupVersion &version)
+{
+    return QLocale().toString(version.taken.toLocalTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString nameOf(const QString &remote)
+{
+    return remote.section(u'/', -1);
+}
+
+// The LCD logo as the box's display shows it, the boot logo's first
+// picture; nothing for the other files or what does not decode.
+QPixmap previewOf(const BackupVersion &version, const QString &name)
+{
+    QImage picture;
+    if (name == QLatin1String("logo-lcd")) {
+        const std::optional<QByteArray> raw = File_read_head(version.path, LcdLogo::RawSize);
+        if (raw && raw->size() == LcdLogo::RawSize) {
+            LcdLogo logo;
+            logo.loadRaw(*raw);
+            picture = logo.toImage().scaled(LcdLogo::Width * 3 / 2, LcdLogo::Height * 3 / 2);
+        }
+    } else if (name == QLatin1String("logo-fb")) {
+        picture = decodeFirstPicture(version.path);
+        if (!picture.isNull())
+            picture = picture.scaled(PreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    return picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
+}
+
+} // namespace
+
+BackupsWindow::BackupsWindow(Shell &shell, const QString &workDir, std::function<bool(const QUrl &)> openUrl,
+                             QWidget *parent)
+    : QDialog(parent)
+    , m_shell(shell)
+    , m_backups(workDir)
+    , m_openUrl(std::move(openUrl))
+{
+    setObjectName(QStringLiteral("frmBackups"));
+    setWindowTitle(shell.Text_load(10705));
+    setWindowModality(Qt::WindowModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    m_boxes = new QComboBox(this);
+    m_boxes->setObjectName(QStringLiteral("cboBox"));
+    m_files = new QListWidget(this);
+    m_files->setObjectName(QStringLiteral("lstFiles"));
+    m_versions = new QTreeWidget(this);
+    m_versions->setObjectName(QStringLiteral("lstVersions"));
+    m_versions->setRootIsDecorated(false);
+    m_versions->setHeaderLabels({shell.Text_load(10710), shell.Text_load(10711)});
+    m_versions->header()->setStretchLastSection(false);
+    m_versions->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_versions->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_versions->setMinimumWidth(240);
+    m_preview = new QLabel(this);
+    m_preview->setObjectName(QStringLiteral("picPreview"));
+    m_preview->setFixedSize(PreviewSize);
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->setFrameShape(QFrame::StyledPanel);
+    m_empty = new QLabel(shell.Text_load(10718), this);
+    m_empty->setObjectName(QStringLiteral("lblEmpty"));
+
+    auto button = [this](const char *name, int text, void (BackupsWindow::*slot)()) {
+        auto *b = new QPushButton(m_shell.Text_load(text), this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, slot);
+        return b;
+    };
+    m_restore = button("cmdRestore", 10706, &BackupsWindow::restore);
+    m_saveAs = button("cmdSaveAs", 10707, &BackupsWindow::saveAs);
+    m_delete = button("cmdDelete", 10708, &BackupsWindow::remove);
+    m_openFolder = button("cmdOpenFolder", 10709, &BackupsWindow::openFolder);
+
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {m_restore, m_saveAs, m_delete, m_openFolder})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(m_boxes, 0, 0);
+    grid->addWidget(m_empty, 0, 1, 1, 2);
+    grid->addWidget(m_files, 1, 0);
+    grid->addWidget(m_versions, 1, 1);
+    grid->addWidget(m_preview, 1, 2, Qt::AlignTop);
+    grid->addLayout(buttons, 2, 0, 1, 3);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    resize(720, 320);
+
+    connect(m_boxes, &QComboBox::currentIndexChanged, this, &BackupsWindow::showFiles);
+    connect(m_files, &QListWidget::currentRowChanged, this, &BackupsWindow::showVersions);
+    connect(m_versions, &QTreeWidget::currentItemChanged, this, [this] {
+        showPreview();
+        updateButtons();
+    });
+    refresh();
+}
+
+void BackupsWindow::refresh()
+{
+    const QString box = selectedBox();
+    const QString remote = selectedRemote();
+    const BackupVersion *version = selectedVersion();
+    const QString versionPath = version ? version->path : QString();
+
+    QStringList boxes = m_backups.boxes();
+    // The box of the connection settings first: that is where Restore sends.
+    const ConnectionSettings *settings = m_shell.connectionFields();
+    const QString current = settings ? Backup_safe_name(settings->IP()) : QString();
+    if (boxes.removeAll(current) > 0)
+        boxes.prepend(current);
+    {
+        const QSignalBlocker block(m_boxes);
+        m_boxes->clear();
+        m_boxes->addItems(boxes);
+        m_boxes->setCurrentIndex(qMax(0, int(boxes.indexOf(box))));
+    }
+    m_empty->setVisible(boxes.isEmpty());
+    showFiles();
+    if (!remote.isEmpty()) {
+        const QList<QListWidgetItem *> same = m_files->findItems(remote, Qt::MatchExactly);
+        if (!same.isEmpty())
+            m_files->setCurrentItem(same.first());
+    }
+    for (int i = 0; i < m_shown.size(); ++i)
+        if (m_shown.at(i).path == versionPath)
+            m_versions->setCurrentItem(m_versions->topLevelItem(i));
+}
+
+void BackupsWindow::showFiles()
+{
+    {
+        const QSignalBlocker block(m_files);
+        m_files->clear();
+        if (!selectedBox().isEmpty())
+            m_files->addItems(m_backups.remotePaths(selectedBox()));
+    }
+    m_files->setCurrentRow(m_files->count() > 0 ? 0 : -1);
+    showVersions();
+}
+
+void BackupsWindow::showVersions()
+{
+    m_shown = selectedRemote().isEmpty() ? QList<BackupVersion>() : m_backups.versions(selectedBox(), selectedRemote());
+    {
+        const QSignalBlocker block(m_versions);
+        m_versions->clear();
+        for (const BackupVersion &version : m_shown) {
+            auto *item = new QTreeWidgetItem(m_versions, {shownDate(version), QLocale().toString(version.size)});
+            item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        if (!m_shown.isEmpty())
+            m_versions->setCurrentItem(m_versions->topLevelItem(0));
+    }
+    showPreview();
+    updateButtons();
+}
+
+void BackupsWindow::showPreview()
+{
+    const BackupVersion *version = selectedVersion();
+    m_preview->setPixmap(version ? previewOf(*version, nameOf(selectedRemote())) : QPixmap());
+}
+
+void BackupsWindow::updateButtons()
+{
+    const bool chosen = selectedVersion() != nullptr && !m_running;
+    const ConnectionSettings *settings = m_shell.connectionFields();
+    // Restore sends to the box of the connection settings only.
+    const bool thisBox = settings && Backup_safe_name(settings->IP()) == selectedBox();
+    m_restore->setEnabled(chosen && thisBox && Box_file(nameOf(selectedRemote())));
+    m_saveAs->setEnabled(chosen);
+    m_delete->setEnabled(chosen);
+    m_openFolder->setEnabled(!selectedRemote().isEmpty() && !m_running);
+    m_boxes->setEnabled(!m_running);
+    m_files->setEnabled(!m_running);
+    m_versions->setEnabled(!m_running);
+}
+
+const BackupVersion *BackupsWindow::selectedVersion() const
+{
+    const int row = m_versions->currentItem() ? m_versions->indexOfTopLevelItem(m_versions->currentItem()) : -1;
+    return row >= 0 && row < m_shown.size() ? &m_shown.at(row) : nullptr;
+}
+
+QString BackupsWindow::selectedBox() const
+{
+    return m_boxes->currentText();
+}
+
+QString BackupsWindow::selectedRemote() const
+{
+    return m_files->currentItem() ? m_files->currentItem()->text() : QString();
+}
+
+void BackupsWindow::restore()
+{
+    const BackupVersion *version = selectedVersion();
+    const BoxFile *file = version ? Box_file(nameOf(selectedRemote())) : nullptr;
+    if (!file)
+        return;
+    const QString path = version->path;
+    m_running = true;
+    updateButtons();
+    Backup_restore(m_shell, *file, path, selectedRemote());
+    m_running = false;
+    refresh();
+}
+
+void BackupsWindow::saveAs()
+{
+    const BackupVersion *version = selectedVersion();
+    if (!version)
+        return;
+    const QString source = version->path;
+    const QString filter = QStringLiteral("%1|*.*|").arg(nameOf(selectedRemote()));
+    const QString target = FileBox_save(m_shell.prompter(), filter, QString(), m_shell.programDir());
+    if (target.isEmpty())
+        return;
+    QString reason;
+    const std::optional<QByteArray> bytes = File_read_head(source, BackupMaxBytes, &reason);
+    if (!bytes || !File_write_atomic(target, *bytes, &reason))
+        m_shell.showMessage(m_shell.Text_load(10500).arg(target, reason), PromptIcon::Error);
+}
+
+void BackupsWindow::remove()
+{
+    const BackupVersion *version = selectedVersion();
+    if (!version)
+        return;
+    const QString path = version->path;
+    const QString question = m_shell.Text_load(10712)
+                                 .replace(QLatin1String("%1"), nameOf(selectedRemote()))
+                                 .replace(QLatin1String("%2"), shownDate(*version));
+    if (!m_shell.prompter().question(Shell::title(), question, PromptIcon::Question))
+        return;
+    QFile file(path);
+    if (!file.remove())
+        m_shell.showMessage(m_shell.Text_load(10713).arg(QDir::toNativeSeparators(path), file.errorString()),
+                            PromptIcon::Error);
+    refresh();
+}
+
+void BackupsWindow::openFolder()
+{
+    const QString folder = m_backups.folderOf(selectedBox(), selectedRemote());
+    const QUrl url = QUrl::fromLocalFile(folder);
+    const bool started = m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url);
+    if (!started)
+        m_shell.showMessage(m_shell.Text_load(10719).arg(QDir::toNativeSeparators(folder)), PromptIcon::Error);
+}
+
+void Backups_whole_box(Shell &shell)
+{
+    const BoxSetReport report = Box_backup_set(shell);
+    // A connection that failed has been told by the transfer frame.
+    if (report.reached)
+        shell.showMessage(Box_set_summary(shell, report),
+                          report.complete() ? PromptIcon::Information : PromptIcon::Error);
+}

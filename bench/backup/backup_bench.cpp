@@ -1,0 +1,224 @@
+// What keeping the box's file costs an upload: the fetch over the open
+// connection, the comparison, the atomic write with its check and the
+// pruning, for a 40 KB boot logo and a 200 KB channel list; beside it the
+// upload itself (send and read-back) and a whole-box backup of eight files.
+// Against the tests' FTP servers on loopback: pyftpdlib, and vsftpd when
+// run as root.
+
+#include "dialogs/shell.h"
+#include "transfer/boxsets.h"
+#include "transfer/cftp.h"
+#include "transfer/connectionsettings.h"
+#include "transfer/transferframe.h"
+#include "transfer/uploadbackup.h"
+#include "transfer/ftpserver.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+class NoPrompter : public Prompter
+{
+public:
+    void message(const QString &, const QString &, PromptIcon) override {}
+    bool question(const QString &, const QString &, PromptIcon) override { return false; }
+    QString input(const QString &, const QString &, const QString &) override { return {}; }
+    QString openFile(const FileDialogRequest &) override { return {}; }
+    QString saveFile(const FileDialogRequest &) override { return {}; }
+};
+
+class Settings : public ConnectionSettings
+{
+public:
+    QString field(ConnectionField which) const override { return m_fields[int(which)]; }
+    void setField(ConnectionField which, const QString &value) override { m_fields[int(which)] = value; }
+
+private:
+    QString m_fields[7];
+};
+
+class BenchShell : public Shell
+{
+public:
+    QString Text_load(int) const override { return QStringLiteral("%1 %2"); }
+    Prompter &prompter() override { return m_prompter; }
+    QString programDir() const override { return dir.path(); }
+    void Recent_add(const QString &) override {}
+    bool debugMode() const override { return false; }
+    void Controls_lock() override {}
+    void Controls_unlock() override {}
+    void processEvents() override {}
+    void setStatusText(const QString &) override {}
+    cFTP *ftp() const override { return &client; }
+    ConnectionSettings *connectionFields() override { return &settings; }
+
+    QTemporaryDir dir;
+    mutable cFTP client;
+    Settings settings;
+
+private:
+    NoPrompter m_prompter;
+};
+
+const char *const Folders[] = {"var/tuxbox/boot", "var/tuxbox/config/zapit", "var/tuxbox/config/enigma",
+                               "var/tuxbox/config/lcars"};
+
+QByteArray bytesOf(qint64 size, char salt)
+{
+    QByteArray bytes(size, '\0');
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char(i * 31 + salt);
+    return bytes;
+}
+
+struct Box
+{
+    std::unique_ptr<FtpServer> server;
+    std::unique_ptr<BenchShell> shell;
+};
+
+// A served box with the settings of the shell pointing at it; empty when
+// the server kind cannot run here.
+Box startBox(FtpServer::Kind kind)
+{
+    if (kind == FtpServer::Kind::Vsftpd && !FtpServer::vsftpdAvailable())
+        return {};
+    FtpServer::Options options;
+    options.kind = kind;
+    Box box{std::make_unique<FtpServer>(options), std::make_unique<BenchShell>()};
+    if (!box.server->start())
+        return {};
+    BenchShell &shell = *box.shell;
+    shell.settings.setIP(box.server->host());
+    shell.settings.setUserID(box.server->user());
+    shell.settings.setPW(box.server->password());
+    shell.client.setPort(box.server->port());
+    const ConnectionField fields[] = {ConnectionField::Path, ConnectionField::PathSettings1,
+                                      ConnectionField::PathSettings2, ConnectionField::PathSettings3};
+    for (int i = 0; i < 4; ++i) {
+        box.server->makeFolder(QString::fromLatin1(Folders[i]));
+        shell.settings.setField(fields[i], u'/' + QString::fromLatin1(Folders[i]) + u'/');
+    }
+    return box;
+}
+
+FtpServer::Kind kindOf(const benchmark::State &state)
+{
+    return state.range(1) ? FtpServer::Kind::Vsftpd : FtpServer::Kind::Pyftpdlib;
+}
+
+// The step before the upload on an open connection: the box's file differs
+// from the local one, so it is fetched, compared, written and pruned.
+void BM_BackupBeforeUpload(benchmark::State &state)
+{
+    Box box = startBox(kindOf(state));
+    if (!box.server) {
+        state.SkipWithError("server not available");
+        return;
+    }
+    const qint64 size = state.range(0);
+    const QString remote = QStringLiteral("/var/tuxbox/boot/logo-fb");
+    box.server->place(QStringLiteral("var/tuxbox/boot/logo-fb"), bytesOf(size, 1));
+    const QString local = box.shell->dir.filePath(QStringLiteral("local"));
+    QFile::remove(local);
+    QFile file(local);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytesOf(size, 2));
+    file.close();
+    cFTP &ftp = box.shell->client;
+    ftp.Connect(box.server->host(), box.server->user(), box.server->password());
+    for (auto _ : state) {
+        const std::optional<UploadResult> unsent = Backup_before_upload(*box.shell, local, remote, cFTP::Binary);
+        if (unsent)
+            state.SkipWithError("the backup did not let the upload go on");
+    }
+    ftp.Disconnect();
+}
+
+// The upload itself on an open connection, backup included: send, read back.
+void BM_UploadWithBackup(benchmark::State &state)
+{
+    Box box = startBox(kindOf(state));
+    if (!box.server) {
+        state.SkipWithError("server not available");
+        return;
+    }
+    const qint64 size = state.range(0);
+    const QString remote = QStringLiteral("/var/tuxbox/boot/logo-fb");
+    const QString local[2] = {box.shell->dir.filePath(QStringLiteral("a")),
+                              box.shell->dir.filePath(QStringLiteral("b"))};
+    for (int i = 0; i < 2; ++i) {
+        QFile file(local[i]);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytesOf(size, char(i)));
+    }
+    box.server->place(QStringLiteral("var/tuxbox/boot/logo-fb"), bytesOf(size, 1));
+    cFTP &ftp = box.shell->client;
+    ftp.Connect(box.server->host(), box.server->user(), box.server->password());
+    int turn = 0;
+    for (auto _ : state) {
+        // Alternating, so the box always holds the other file.
+        if (Transfer_upload(*box.shell, local[turn], remote, cFTP::Binary) != UploadResult::Arrived)
+            state.SkipWithError("upload failed");
+        turn = 1 - turn;
+    }
+    ftp.Disconnect();
+}
+
+// Connect, fetch the eight files (a 40 KB boot logo, the LCD logo and six
+// channel lists of 200 KB), write the set, disconnect.
+void BM_WholeBoxBackup(benchmark::State &state)
+{
+    Box box = startBox(kindOf(state));
+    if (!box.server) {
+        state.SkipWithError("server not available");
+        return;
+    }
+    const struct { const char *path; qint64 size; } files[] = {
+        {"var/tuxbox/boot/logo-lcd", 7680},
+        {"var/tuxbox/boot/logo-fb", 40 * 1024},
+        {"var/tuxbox/config/zapit/services.xml", 200 * 1024},
+        {"var/tuxbox/config/zapit/bouquets.xml", 200 * 1024},
+        {"var/tuxbox/config/enigma/services", 200 * 1024},
+        {"var/tuxbox/config/enigma/bouquets", 200 * 1024},
+        {"var/tuxbox/config/lcars/lcars.dvb", 200 * 1024},
+        {"var/tuxbox/config/lcars/transponders.dvb2", 200 * 1024},
+    };
+    for (const auto &f : files)
+        box.server->place(QString::fromLatin1(f.path), bytesOf(f.size, 3));
+    const QString sets = box.shell->dir.filePath(QStringLiteral("sets"));
+    for (auto _ : state) {
+        const BoxSetReport report = Box_backup_set(*box.shell, sets);
+        if (report.saved.size() != 8)
+            state.SkipWithError("not all eight saved");
+    }
+}
+
+void sizesAndServers(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"bytes", "vsftpd"});
+    for (int vsftpd : {0, 1})
+        for (qint64 size : {40 * 1024, 200 * 1024})
+            b->Args({size, vsftpd});
+}
+
+} // namespace
+
+BENCHMARK(BM_BackupBeforeUpload)->Apply(sizesAndServers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UploadWithBackup)->Apply(sizesAndServers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeBoxBackup)->ArgsProduct({{0}, {0, 1}})->ArgNames({"", "vsftpd"})->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    // The transfer calls wait in a local event loop.
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

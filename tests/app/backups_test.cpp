@@ -1,0 +1,457 @@
+#include "form1fixture.h"
+
+#include "app/backupswindow.h"
+
+#include "lcd/lcdlogo.h"
+#include "transfer/boxbackup.h"
+#include "transfer/boxsets.h"
+#include "transfer/cftp.h"
+#include "transfer/connectionsettings.h"
+#include "transfer/uploadbackup.h"
+#include "../transfer/ftpserver.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QTreeWidget>
+#include <QPushButton>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+using Kind = ScriptedPrompter::Kind;
+
+const struct { ConnectionField field; const char *folder; } Folders[] = {
+    {ConnectionField::Path, "var/tuxbox/boot"},
+    {ConnectionField::PathSettings1, "var/tuxbox/config/zapit"},
+    {ConnectionField::PathSettings2, "var/tuxbox/config/enigma"},
+    {ConnectionField::PathSettings3, "var/tuxbox/config/lcars"},
+};
+
+QString folderOf(ConnectionField field)
+{
+    for (const auto &f : Folders)
+        if (f.field == field)
+            return QString::fromLatin1(f.folder);
+    return {};
+}
+
+// Bytes a text-mode transfer would spoil, different for each salt.
+QByteArray boxBytes(const QByteArray &salt, int size = 600)
+{
+    QByteArray bytes = salt + QByteArray("\r\n\x00\x1a\xff\n", 6);
+    while (bytes.size() < size)
+        bytes += char(bytes.size() * 7 + salt.size());
+    return bytes;
+}
+
+LcdLogo stripes()
+{
+    LcdLogo logo;
+    for (int y = 0; y < 64; y += 2)
+        logo.fillRect(QRect(0, y, 120, 1), true);
+    return logo;
+}
+
+// An upload button and what it sends; the text it shows when it arrived.
+struct Upload
+{
+    int command;
+    const char *remoteName;
+    ConnectionField field;
+    int successText;
+};
+
+const Upload LcdUpload{10, "logo-lcd", ConnectionField::Path, 10062};
+const Upload BootLogoUpload{13, "logo-fb", ConnectionField::Path, 10088};
+const Upload ServicesUpload{17, "services.xml", ConnectionField::PathSettings1, 10093};
+const Upload TranspondersUpload{26, "transponders.dvb2", ConnectionField::PathSettings3, 10107};
+
+} // namespace
+
+class BackupsTest : public Form1Fixture
+{
+protected:
+    void SetUp() override
+    {
+        writeConfig();
+        start();
+        ASSERT_NE(form->ftp(), nullptr);
+        cFTP::Timeouts timeouts;
+        timeouts.connectSeconds = 2;
+        timeouts.responseSeconds = 2;
+        timeouts.acceptSeconds = 2;
+        timeouts.lowSpeedSeconds = 2;
+        form->ftp()->setTimeouts(timeouts);
+    }
+
+    void serve(const QString &dropOnce = {})
+    {
+        FtpServer::Options options;
+        options.dropOnce = dropOnce;
+        server = std::make_unique<FtpServer>(options);
+        ASSERT_TRUE(server->start()) << qPrintable(server->errorString());
+        ConnectionSettings &settings = form->connectionSettings();
+        settings.setIP(server->host());
+        form->ftp()->setPort(server->port());
+        settings.setUserID(server->user());
+        settings.setPW(server->password());
+        for (const auto &f : Folders) {
+            ASSERT_TRUE(server->makeFolder(QString::fromLatin1(f.folder)));
+            settings.setField(f.field, u'/' + QString::fromLatin1(f.folder) + u'/');
+        }
+    }
+
+    QString remotePath(const Upload &u) const { return u'/' + folderOf(u.field) + u'/' + QLatin1String(u.remoteName); }
+    QString boxFile(const Upload &u) const
+    {
+        return server->file(folderOf(u.field) + u'/' + QLatin1String(u.remoteName));
+    }
+    bool putOnBox(const Upload &u, const QByteArray &bytes) const
+    {
+        return server->place(folderOf(u.field) + u'/' + QLatin1String(u.remoteName), bytes);
+    }
+
+    QList<BackupVersion> versions(const Upload &u) const
+    {
+        return BoxBackups(dir.path()).versions(server->host(), remotePath(u));
+    }
+
+    // Readies what the button sends and returns those bytes.
+    QByteArray prepare(const Upload &u, const QByteArray &salt)
+    {
+        switch (u.command) {
+        case 10:
+            form->lcdPage()->logo() = stripes();
+            return stripes().toRaw();
+        case 13: {
+            // Not box-ready: the upload asks first, and is answered Yes.
+            const QByteArray bytes = boxBytes(salt);
+            testfiles::write(path("own.m1v"), bytes);
+            form->bootLogoPage()->Player_show(path("own.m1v"));
+            prompts.answer(true);
+            return bytes;
+        }
+        default: {
+            const QByteArray bytes = boxBytes(salt);
+            testfiles::write(path("upload"), bytes);
+            prompts.answer(path("upload"));
+            return bytes;
+        }
+        }
+    }
+
+    // The questions and messages since the last call, the boot logo's
+    // box-ready question left out.
+    std::vector<std::pair<Kind, QString>> takePrompts()
+    {
+        std::vector<std::pair<Kind, QString>> seen;
+        for (const auto &p : prompts.prompts())
+            if ((p.kind == Kind::Message || p.kind == Kind::Question) && !p.text.startsWith(text(10578).left(20)))
+                seen.emplace_back(p.kind, p.text);
+        prompts.clear();
+        return seen;
+    }
+
+    QString text(int id, const QString &a1 = {}, const QString &a2 = {}) const
+    {
+        QString t = Form1Fixture::text(id);
+        if (!a1.isNull())
+            t.replace("%1", a1);
+        if (!a2.isNull())
+            t.replace("%2", a2);
+        return t;
+    }
+
+    int stores() const { return int(server->log().filter(QRegularExpression("^STOR ")).size()); }
+
+    std::unique_ptr<FtpServer> server;
+};
+
+TEST_F(BackupsTest, AnUploadKeepsTheBoxsPreviousFileByteForByte)
+{
+    serve();
+    for (const Upload &u : {LcdUpload, BootLogoUpload, ServicesUpload, TranspondersUpload}) {
+        SCOPED_TRACE(u.remoteName);
+        const QByteArray previous = boxBytes("previous " + QByteArray(u.remoteName));
+        ASSERT_TRUE(putOnBox(u, previous));
+        const int connectionsBefore = server->connections();
+        const QByteArray sent = prepare(u, "new");
+        form->command(u.command)->click();
+
+        EXPECT_EQ(takePrompts(), (std::vector<std::pair<Kind, QString>>{{Kind::Message, text(u.successText)}}));
+        EXPECT_EQ(testfiles::read(boxFile(u)), sent);
+        const QList<BackupVersion> kept = versions(u);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(testfiles::read(kept.first().path), previous);
+        EXPECT_EQ(kept.first().size, previous.size());
+        // Fetched over the upload's own connection.
+        EXPECT_EQ(server->connections(), connectionsBefore + 1);
+    }
+    // The backups lie in the working-files place, under the box's address.
+    EXPECT_TRUE(QFileInfo(path("backups/" + server->host() + "/var/tuxbox/boot/logo-fb")).isDir());
+}
+
+TEST_F(BackupsTest, TheIdenticalFileIsNotSentAgain)
+{
+    serve();
+    for (const Upload &u : {LcdUpload, ServicesUpload}) {
+        SCOPED_TRACE(u.remoteName);
+        const QByteArray bytes = prepare(u, "same");
+        ASSERT_TRUE(putOnBox(u, bytes));
+        form->command(u.command)->click();
+        EXPECT_EQ(takePrompts(), (std::vector<std::pair<Kind, QString>>{
+                                     {Kind::Message, text(10702, QLatin1String(u.remoteName))}}));
+        EXPECT_TRUE(versions(u).isEmpty());
+    }
+    EXPECT_EQ(stores(), 0);
+}
+
+TEST_F(BackupsTest, ABoxWithoutTheFileTakesTheUploadWithoutABackup)
+{
+    serve();
+    // logo-fb is missing in a folder that exists; the Lcars folder is gone.
+    ASSERT_TRUE(QDir(server->file(folderOf(ConnectionField::PathSettings3))).removeRecursively());
+    ASSERT_TRUE(server->makeFolder(folderOf(ConnectionField::PathSettings3)));
+    for (const Upload &u : {BootLogoUpload, TranspondersUpload}) {
+        SCOPED_TRACE(u.remoteName);
+        const QByteArray sent = prepare(u, "first");
+        form->command(u.command)->click();
+        EXPECT_EQ(takePrompts(), (std::vector<std::pair<Kind, QString>>{{Kind::Message, text(u.successText)}}));
+        EXPECT_EQ(testfiles::read(boxFile(u)), sent);
+        EXPECT_TRUE(versions(u).isEmpty());
+    }
+}
+
+// The box's file cannot be fetched (the server hangs up at every RETR, as
+// one that drops the connection during the backup fetch): the user is asked;
+// No sends nothing and the box keeps its file; Yes sends it.
+TEST_F(BackupsTest, AFetchThatFailsAsksAndNoSendsNothing)
+{
+    serve(QStringLiteral("*RETR"));
+    const QByteArray previous = boxBytes("previous");
+    ASSERT_TRUE(putOnBox(ServicesUpload, previous));
+
+    prepare(ServicesUpload, "new"); // no Yes queued: answered No
+    form->command(17)->click();
+    const auto seen = takePrompts();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, Kind::Question);
+    EXPECT_TRUE(seen[0].second.startsWith(text(10700, "services.xml").section("%2", 0, 0)))
+        << qPrintable(seen[0].second);
+    EXPECT_EQ(stores(), 0);
+    EXPECT_EQ(testfiles::read(boxFile(ServicesUpload)), previous);
+    EXPECT_TRUE(versions(ServicesUpload).isEmpty());
+    EXPECT_FALSE(form->ftp()->Connected());
+    EXPECT_FALSE(form->isBusy());
+
+    const QByteArray sent = prepare(ServicesUpload, "new");
+    prompts.answer(true);
+    form->command(17)->click();
+    EXPECT_EQ(stores(), 1);
+    EXPECT_EQ(testfiles::read(boxFile(ServicesUpload)), sent);
+}
+
+// A backup that cannot be kept - the folder cannot be made, or the disk
+// takes no more - asks as well; No sends nothing.
+TEST_F(BackupsTest, ABackupFolderThatTakesNothingAsks)
+{
+    serve();
+    const QByteArray previous = boxBytes("previous", 4000);
+    ASSERT_TRUE(putOnBox(ServicesUpload, previous));
+    struct Case
+    {
+        const char *name;
+        std::function<void()> block, unblock;
+    };
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const Case cases[] = {
+        {"a file where the folder should be", [&] { testfiles::write(path("backups"), "x"); },
+         [&] { QFile::remove(path("backups")); }},
+        {"a full disk (file size limit)",
+         [&] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             rlimit small = saved;
+             small.rlim_cur = 1000;
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [&] { setrlimit(RLIMIT_FSIZE, &saved); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(ServicesUpload, "new");
+        c.block();
+        form->command(17)->click();
+        c.unblock();
+        const auto seen = takePrompts();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].first, Kind::Question);
+        const QString head = text(10701, "services.xml").section("%2", 0, 0);
+        EXPECT_TRUE(seen[0].second.startsWith(head)) << qPrintable(seen[0].second);
+        EXPECT_GT(seen[0].second.size(), text(10701, "services.xml", "").size()) << "no reason given";
+        EXPECT_EQ(stores(), 0);
+        EXPECT_EQ(testfiles::read(boxFile(ServicesUpload)), previous);
+    }
+    EXPECT_TRUE(versions(ServicesUpload).isEmpty());
+}
+
+// A kept version goes back through the upload itself: the file it replaces
+// becomes a version too, and the box holds the restored bytes. Restoring the
+// oldest of a full history works although keeping the replaced file drops it.
+TEST_F(BackupsTest, ARestoreSendsTheVersionBackAndKeepsWhatItReplaces)
+{
+    serve();
+    const BoxFile &services = *Box_file("services.xml");
+    const BoxBackups backups(dir.path());
+    const QString remote = remotePath(ServicesUpload);
+    for (int n = 0; n < BoxBackups::KeptVersions; ++n)
+        ASSERT_TRUE(backups.keep(server->host(), remote, boxBytes("version " + QByteArray::number(n)), nullptr));
+    const QByteArray current = boxBytes("current");
+    ASSERT_TRUE(putOnBox(ServicesUpload, current));
+
+    const BackupVersion oldest = versions(ServicesUpload).last();
+    EXPECT_EQ(Backup_restore(*form, services, oldest.path, remote), UploadResult::Arrived);
+    EXPECT_EQ(takePrompts(), (std::vector<std::pair<Kind, QString>>{{Kind::Message, text(10093)}}));
+    EXPECT_EQ(testfiles::read(boxFile(ServicesUpload)), boxBytes("version 0"));
+    const QList<BackupVersion> after = versions(ServicesUpload);
+    ASSERT_EQ(after.size(), BoxBackups::KeptVersions);
+    EXPECT_EQ(testfiles::read(after.first().path), current);
+    EXPECT_FALSE(QFileInfo::exists(oldest.path));
+    EXPECT_FALSE(QFileInfo::exists(path("ftp-restore")));
+
+    // And back again: the file replaced a moment ago returns.
+    EXPECT_EQ(Backup_restore(*form, services, after.first().path), UploadResult::Arrived);
+    EXPECT_EQ(testfiles::read(boxFile(ServicesUpload)), current);
+    EXPECT_EQ(testfiles::read(versions(ServicesUpload).first().path), boxBytes("version 0"));
+}
+
+// Five of the eight files on the box: five saved, three listed as missing;
+// the set sent back restores each file with a backup of what it replaces.
+TEST_F(BackupsTest, AWholeBoxBackupSavesWhatTheBoxHoldsAndRestoresIt)
+{
+    serve();
+    const QStringList present = {"logo-lcd", "logo-fb", "services.xml", "bouquets", "transponders.dvb2"};
+    for (const QString &name : present) {
+        const BoxFile &file = *Box_file(name);
+        ASSERT_TRUE(server->place(folderOf(file.directory) + u'/' + name, boxBytes(name.toLatin1())));
+    }
+    const BoxSetReport report = Box_backup_set(*form, path("sets"));
+    EXPECT_TRUE(report.complete());
+    EXPECT_EQ(report.saved, present);
+    EXPECT_EQ(report.missing, (QStringList{"bouquets.xml", "services", "lcars.dvb"}));
+    EXPECT_TRUE(report.failed.isEmpty());
+    EXPECT_TRUE(report.set.startsWith(path("sets/")));
+    EXPECT_EQ(QDir(report.set).entryList(QDir::Files, QDir::Name),
+              (QStringList{"bouquets", "logo-fb", "logo-lcd", "services.xml", "transponders.dvb2"}));
+    for (const QString &name : present)
+        EXPECT_EQ(testfiles::read(report.set + u'/' + name), boxBytes(name.toLatin1())) << qPrintable(name);
+    EXPECT_TRUE(takePrompts().empty());
+
+    // The box changes; the set puts it back.
+    const Upload services = ServicesUpload;
+    ASSERT_TRUE(putOnBox(services, "changed"));
+    const auto results = Box_restore_set(*form, report.set);
+    ASSERT_EQ(results.size(), 5u);
+    for (const auto &[name, result] : results)
+        EXPECT_EQ(result, name == "services.xml" ? UploadResult::Arrived : UploadResult::AlreadyThere)
+            << qPrintable(name);
+    EXPECT_EQ(testfiles::read(boxFile(services)), boxBytes("services.xml"));
+    ASSERT_EQ(versions(services).size(), 1);
+    EXPECT_EQ(testfiles::read(versions(services).first().path), "changed");
+}
+
+// The window of the Extras menu over versions made beforehand: listing
+// newest first with a picture of the LCD logo, Restore through the upload,
+// Save as, Delete and Open folder; then the whole-box backup of the menu.
+TEST_F(BackupsTest, TheBackupsWindowRestoresSavesAndDeletesVersions)
+{
+    QList<QUrl> opened;
+    openUrl = [&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    };
+    form.reset();
+    start();
+    serve();
+    const BoxBackups backups(dir.path());
+    const QString lcd = remotePath(LcdUpload);
+    const QByteArray older = stripes().toRaw();
+    const QByteArray newer = LcdLogo().toRaw();
+    ASSERT_TRUE(backups.keep(server->host(), lcd, older, nullptr));
+    ASSERT_TRUE(backups.keep(server->host(), lcd, newer, nullptr));
+    ASSERT_TRUE(backups.keep(server->host(), remotePath(ServicesUpload), "<services/>", nullptr));
+    const QByteArray current = boxBytes("current", LcdLogo::RawSize);
+    ASSERT_TRUE(putOnBox(LcdUpload, current));
+
+    form->menuAction("Sicherungen")->trigger();
+    auto *window = form->findChild<BackupsWindow *>("frmBackups");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(window->boxes()->currentText(), server->host());
+    ASSERT_EQ(window->files()->count(), 2);
+    EXPECT_EQ(window->files()->item(0)->text(), lcd);
+    EXPECT_EQ(window->files()->currentRow(), 0);
+    ASSERT_EQ(window->versions()->topLevelItemCount(), 2);
+    EXPECT_EQ(window->versions()->topLevelItem(0)->text(1), QLocale().toString(LcdLogo::RawSize));
+    EXPECT_FALSE(window->preview()->pixmap().isNull());
+
+    // The older one, the striped logo, goes back to the box.
+    window->versions()->setCurrentItem(window->versions()->topLevelItem(1));
+    const QImage shown = window->preview()->pixmap().toImage();
+    EXPECT_NE(shown.pixel(0, 0), shown.pixel(0, shown.height() - 1)) << "stripes on a white logo";
+    // While it runs, the window paints but offers nothing to click.
+    bool probed = false, buttonsOff = false;
+    QTimer::singleShot(0, window, [&] {
+        probed = true;
+        buttonsOff = form->isBusy() && !window->restoreButton()->isEnabled() && !window->deleteButton()->isEnabled()
+            && !window->versions()->isEnabled();
+    });
+    window->restoreButton()->click();
+    EXPECT_TRUE(probed);
+    EXPECT_TRUE(buttonsOff);
+    EXPECT_EQ(takePrompts(), (std::vector<std::pair<Kind, QString>>{{Kind::Message, text(10062)}}));
+    EXPECT_EQ(testfiles::read(boxFile(LcdUpload)), older);
+    ASSERT_EQ(window->versions()->topLevelItemCount(), 3);
+    EXPECT_EQ(testfiles::read(versions(LcdUpload).first().path), current);
+    EXPECT_TRUE(window->restoreButton()->isEnabled());
+
+    // Save as: the chosen version, whole.
+    window->versions()->setCurrentItem(window->versions()->topLevelItem(0));
+    prompts.answer(path("saved-logo"));
+    window->saveAsButton()->click();
+    EXPECT_EQ(testfiles::read(path("saved-logo")), current);
+
+    // Delete asks first; No keeps it.
+    const QString chosen = versions(LcdUpload).first().path;
+    window->deleteButton()->click();
+    EXPECT_TRUE(QFileInfo::exists(chosen));
+    prompts.answer(true);
+    window->deleteButton()->click();
+    EXPECT_FALSE(QFileInfo::exists(chosen));
+    EXPECT_EQ(window->versions()->topLevelItemCount(), 2);
+    const auto seen = takePrompts();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, Kind::Question);
+
+    window->openFolderButton()->click();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(backups.folderOf(server->host(), lcd))});
+    window->close();
+
+    form->menuAction("Box_sichern")->trigger();
+    const auto summary = takePrompts();
+    ASSERT_EQ(summary.size(), 1u);
+    EXPECT_TRUE(summary[0].second.contains(text(10715, "logo-lcd"))) << qPrintable(summary[0].second);
+    const QDir sets(path("box-backups/" + server->host()));
+    ASSERT_EQ(sets.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    EXPECT_EQ(testfiles::read(sets.filePath(sets.entryList(QDir::Dirs | QDir::NoDotAndDotDot).first() + "/logo-lcd")),
+              older);
+}

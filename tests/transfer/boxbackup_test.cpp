@@ -1,0 +1,84 @@
+#include "support/testfiles.h"
+#include "transfer/boxbackup.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray versionBytes(int n)
+{
+    return "version " + QByteArray::number(n) + QByteArray("\0\r\n", 3);
+}
+
+} // namespace
+
+// Kept in a quick loop, so many versions share a second or a millisecond:
+// the 21st removes the oldest, the order stays the order of keeping, and
+// files of other names in the folder are left alone.
+TEST(BoxBackups, TheTwentyFirstVersionRemovesTheOldest)
+{
+    QTemporaryDir dir;
+    const BoxBackups backups(dir.path());
+    const QString remote = QStringLiteral("/var/tuxbox/boot/logo-fb");
+    const QString folder = dir.filePath("backups/192.168.0.23/var/tuxbox/boot/logo-fb");
+    EXPECT_EQ(backups.folderOf("192.168.0.23", remote), folder);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(testfiles::write(folder + "/notes.txt", "mine"));
+
+    QStringList written;
+    for (int n = 0; n < 21; ++n) {
+        QString error, path;
+        ASSERT_TRUE(backups.keep("192.168.0.23", remote, versionBytes(n), &error, &path)) << qPrintable(error);
+        written << path;
+        if (n == 19) {
+            ASSERT_EQ(backups.versions("192.168.0.23", remote).size(), 20);
+            EXPECT_TRUE(QFileInfo::exists(written.first()));
+        }
+    }
+    const QList<BackupVersion> kept = backups.versions("192.168.0.23", remote);
+    ASSERT_EQ(kept.size(), 20);
+    EXPECT_FALSE(QFileInfo::exists(written.first()));
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(kept.at(i).path, written.at(20 - i)) << i;
+        EXPECT_EQ(testfiles::read(kept.at(i).path), versionBytes(20 - i)) << i;
+        EXPECT_EQ(kept.at(i).size, versionBytes(20 - i).size());
+        EXPECT_LE(kept.at(i).taken.secsTo(QDateTime::currentDateTimeUtc()), 60) << i;
+    }
+    EXPECT_EQ(testfiles::read(folder + "/notes.txt"), "mine");
+    EXPECT_EQ(backups.boxes(), QStringList{"192.168.0.23"});
+    EXPECT_EQ(backups.remotePaths("192.168.0.23"), QStringList{remote});
+}
+
+// A version written under a clock that went back still counts as the newest.
+TEST(BoxBackups, ANewVersionIsTheNewestWhateverTheClockSays)
+{
+    QTemporaryDir dir;
+    const BoxBackups backups(dir.path());
+    const QString folder = backups.folderOf("box", "services");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(testfiles::write(folder + "/29991231-235959-999", "from the future"));
+    QString path;
+    ASSERT_TRUE(backups.keep("box", "services", "now", nullptr, &path));
+    const QList<BackupVersion> kept = backups.versions("box", "services");
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept.first().path, path);
+    EXPECT_EQ(testfiles::read(kept.first().path), "now");
+}
+
+// Names from the box or the settings never lead out of the backup folder.
+TEST(BoxBackups, NamesStayInsideTheBackupFolder)
+{
+    QTemporaryDir dir;
+    const BoxBackups backups(dir.path());
+    const struct { const char *box; const char *remote; const char *folder; } cases[] = {
+        {"10.0.0.1", "/var//tuxbox/./logo-lcd", "backups/10.0.0.1/var/tuxbox/_/logo-lcd"},
+        {"..", "../../etc/passwd", "backups/_/_/_/etc/passwd"},
+        {"a/b", "logo-fb", "backups/a_b/logo-fb"},
+        {"", "", "backups/_"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(backups.folderOf(c.box, c.remote), dir.filePath(c.folder)) << c.box << " " << c.remote;
+}

@@ -1,0 +1,87 @@
+#include "transfer/boxsets.h"
+
+#include "dialogs/fileaccess.h"
+#include "dialogs/shell.h"
+#include "transfer/boxbackup.h"
+#include "transfer/cftp.h"
+#include "transfer/uploadbackup.h"
+
+#include <QDateTime>
+#include <QDir>
+
+BoxSetReport Box_backup_set(Shell &shell, const QString &parent)
+{
+    BoxSetReport report;
+    TransferSteps steps;
+    steps.fileStep = [&](const QString &) {
+        report.reached = true;
+        cFTP *ftp = shell.ftp();
+        ConnectionSettings *settings = shell.connectionFields();
+        report.box = ftp->Host();
+        const QString folder = parent.isEmpty()
+            ? Backup_work_dir(shell) + QStringLiteral("/box-backups/") + Backup_safe_name(report.box)
+            : parent;
+        const QString set =
+            folder + u'/' + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+        for (const BoxFile &file : Box_files()) {
+            const QString name = QString::fromLatin1(file.name);
+            QString directory = settings->field(file.directory);
+            if (directory.isEmpty()) {
+                report.missing << name;
+                continue;
+            }
+            if (!directory.endsWith(u'/')) {
+                directory += u'/';
+                settings->setField(file.directory, directory);
+            }
+            QByteArray bytes;
+            if (!Transfer_call([&] { return ftp->GetData(directory + name, bytes, cFTP::Binary, BackupMaxBytes); })) {
+                if (ftp->replyCode() == 550)
+                    report.missing << name;
+                else
+                    report.failed << name + QStringLiteral(": ") + ftp->errorString();
+                continue;
+            }
+            QString reason;
+            const QString target = set + u'/' + name;
+            std::optional<QByteArray> check;
+            if (QDir().mkpath(set) && File_write_atomic(target, bytes, &reason)
+                && (check = File_read_head(target, bytes.size() + 1, &reason)) && *check == bytes) {
+                report.saved << name;
+                report.set = set;
+            } else {
+                report.failed << name + QStringLiteral(": ")
+                        + (reason.isEmpty() ? QStringLiteral("cannot write %1").arg(target) : reason);
+            }
+        }
+    };
+    Transfer_run(shell, steps);
+    return report;
+}
+
+QString Box_set_summary(const Shell &shell, const BoxSetReport &report)
+{
+    const auto line = [&shell](int id, const QString &value) {
+        return shell.Text_load(id).replace(QLatin1String("%1"), value);
+    };
+    QStringList lines;
+    lines << shell.Text_load(10714)
+                 .replace(QLatin1String("%1"), report.box)
+                 .replace(QLatin1String("%2"), QDir::toNativeSeparators(report.set));
+    lines << line(10715, report.saved.join(QStringLiteral(", ")));
+    lines << line(10716, report.missing.join(QStringLiteral(", ")));
+    if (!report.failed.isEmpty())
+        lines << line(10717, QStringLiteral("\n") + report.failed.join(u'\n'));
+    return lines.join(u'\n');
+}
+
+std::vector<std::pair<QString, UploadResult>> Box_restore_set(Shell &shell, const QString &set)
+{
+    std::vector<std::pair<QString, UploadResult>> results;
+    for (const BoxFile &file : Box_files()) {
+        const QString path = set + u'/' + QString::fromLatin1(file.name);
+        if (File_is_regular(path))
+            results.emplace_back(QString::fromLatin1(file.name), Backup_restore(shell, file, path));
+    }
+    return results;
+}
