@@ -97,14 +97,14 @@ bool Logo_copy(const QString &source, const QString &target, QString *error)
         }
         if (n == 0)
             break;
-        if (out.write(chunk.constData(), n) != n) {
+        if (!File_write_all(out, chunk.constData(), n)) {
             const QString reason = out.errorString();
             out.cancelWriting();
             return fail(reason);
         }
     }
     // commit() does not notice a buffered write that failed: flush first.
-    if (!out.flush()) {
+    if (!File_flush(out)) {
         const QString reason = out.errorString();
         out.cancelWriting();
         return fail(reason);

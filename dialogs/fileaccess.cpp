@@ -88,7 +88,8 @@ bool File_write_atomic(const QString &path, const QByteArray &bytes, QString *er
     file.setDirectWriteFallback(directWriteFallback);
     // commit() in Qt 6.4 does not notice a buffered write that failed
     // (full disk, file-size limit), so flush before it.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly) || !File_write_all(file, bytes.constData(), bytes.size())
+        || !File_flush(file)) {
         if (error)
             *error = file.errorString();
         file.cancelWriting();
@@ -100,6 +101,32 @@ bool File_write_atomic(const QString &path, const QByteArray &bytes, QString *er
         return false;
     }
     return true;
+}
+
+bool File_write_all(QFileDevice &file, const char *data, qint64 size)
+{
+    for (qint64 done = 0; done < size;) {
+        const qint64 n = file.write(data + done, size - done);
+        if (n <= 0) {
+            // What a cut-short flush inside write() left is tried once more.
+            File_flush(file);
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool File_flush(QFileDevice &file)
+{
+    for (qint64 left = file.bytesToWrite();;) {
+        if (file.flush())
+            return true;
+        const qint64 now = file.bytesToWrite();
+        if (now == 0 || now >= left)
+            return false;
+        left = now;
+    }
 }
 
 bool File_is_regular(const QString &path)

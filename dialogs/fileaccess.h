@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -18,6 +19,14 @@
 // written in place instead.
 bool File_write_atomic(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                        bool directWriteFallback = false);
+
+// Writes all of data, again after a short write: a write that the disk or
+// the file-size limit cuts short sets no error, the next one does, so that
+// errorString() then holds the system's reason rather than "Unknown error".
+bool File_write_all(QFileDevice &file, const char *data, qint64 size);
+// flush() that goes on after a flush the system cut short, for the same
+// reason.
+bool File_flush(QFileDevice &file);
 
 // True when path names a regular file (after following links). FIFOs,
 // devices, sockets and folders are not.

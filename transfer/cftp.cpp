@@ -1,5 +1,6 @@
 #include "transfer/cftp.h"
 
+#include "dialogs/fileaccess.h"
 #include "transfer/objecterror.h"
 
 #include <QByteArrayList>
@@ -23,7 +24,7 @@ size_t writeToFile(char *data, size_t size, size_t count, void *file)
 {
     const qint64 length = qint64(size * count);
     // Anything short of the whole block makes libcurl stop with a write error.
-    return static_cast<QSaveFile *>(file)->write(data, length) == length ? size * count : 0;
+    return File_write_all(*static_cast<QSaveFile *>(file), data, length) ? size * count : 0;
 }
 
 struct MemoryTarget
@@ -245,6 +246,13 @@ bool cFTP::GetFile(const QString &ServerFileAndPath, const QString &DestinationF
     if (!done) {
         if (file && file->error() != QFileDevice::NoError)
             m_errorString = file->errorString();
+        return false;
+    }
+    // commit() does not notice a buffered write that failed (full disk,
+    // file-size limit): flush first.
+    if (!File_flush(*file)) {
+        m_errorString = file->errorString();
+        file->cancelWriting();
         return false;
     }
     if (!file->commit()) {

@@ -10,7 +10,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <csignal>
+#include <exception>
+#include <cstdio>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +42,57 @@ protected:
     QString bitmap;
     QString raw;
 };
+
+// Runs body in a forked child that may map extraBytes more than this
+// process has mapped now and may take seconds: reading a huge file whole
+// then ends the child at once instead of after minutes. Empty when body
+// returned true in time, else what went wrong.
+std::string runLimited(const std::function<bool()> &body, rlim_t extraBytes, unsigned seconds)
+{
+    long pages = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    if (pages <= 0)
+        return "cannot read this process's size";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit space{rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + extraBytes, RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &space);
+        std::signal(SIGALRM, SIG_DFL);
+        alarm(seconds);
+        bool done = false;
+        try {
+            done = body();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "the child threw: %s\n", e.what());
+        }
+        std::fflush(nullptr);
+        _exit(done ? 0 : 1);
+    }
+    if (child < 0)
+        return "cannot fork";
+    int status = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (clock.elapsed() > qint64(seconds + 10) * 1000) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return "the child did not stop in time";
+        }
+        QThread::msleep(20);
+    }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status) == 0 ? std::string() : "failed (see its output above)";
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        return "took longer than " + std::to_string(seconds) + " s";
+    return "ended by signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0)
+        + " (out of memory?)";
+}
 
 } // namespace
 
@@ -83,19 +144,33 @@ TEST_F(Opening, PipesFoldersAndHugeFilesNeitherHangNorExhaustMemory)
         {dir.path(), {text(10063)}},
         {huge, {text(10115)}},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.file.toStdString());
-        prompts.clear();
-        form->File_open(c.file);
-        EXPECT_EQ(prompts.messages(), c.messages);
-        prompts.clear();
-        form->lcdPage()->LCD_load(c.file, true);
-        EXPECT_EQ(prompts.messages(), c.messages);
-    }
-    // Named on the command line, the pipe is refused too.
-    prompts.clear();
-    start({fifo});
-    EXPECT_EQ(prompts.messages(), QStringList{text(10063)});
+    // Within 1 GB more address space and a few seconds: reading the huge
+    // file whole, or waiting on the pipe, fails at once.
+    const std::string outcome = runLimited(
+        [&] {
+            bool ok = true;
+            const auto check = [&](const QString &what, const QStringList &expected) {
+                if (prompts.messages() == expected)
+                    return;
+                ok = false;
+                std::fprintf(stderr, "%s: got \"%s\"\n", qPrintable(what), qPrintable(prompts.messages().join(" | ")));
+            };
+            for (const auto &c : cases) {
+                prompts.clear();
+                form->File_open(c.file);
+                check("File_open " + c.file, c.messages);
+                prompts.clear();
+                form->lcdPage()->LCD_load(c.file, true);
+                check("LCD_load " + c.file, c.messages);
+            }
+            // Named on the command line, the pipe is refused too.
+            prompts.clear();
+            start({fifo});
+            check(QStringLiteral("the pipe on the command line"), {text(10063)});
+            return ok;
+        },
+        rlim_t(1) << 30, 10);
+    EXPECT_EQ(outcome, std::string());
 }
 
 TEST_F(Opening, DropsLoadWhereTheyLand)

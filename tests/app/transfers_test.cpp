@@ -3,7 +3,6 @@
 #include "bootlogo/mediaplayer.h"
 #include "lcd/lcdpicture.h"
 #include "transfer/cftp.h"
-#include "transfer/channellisttransfers.h"
 #include "transfer/connectionsettings.h"
 #include "transfer/form2.h"
 #include "../transfer/ftpserver.h"
@@ -81,11 +80,82 @@ QString folderOf(ConnectionField field)
     return QString();
 }
 
+// What a user sees of each channel-list button, written out here rather
+// than taken from the product: the file on the box, the dialog's filter
+// and the texts.
+struct ChannelListButton
+{
+    int command;
+    bool download;
+    const char *remotePath;
+    const char *filterDescription;
+    const char *filterPattern;
+    int failureText;
+    int successText; // uploads only
+};
+
+const ChannelListButton ChannelListButtons[] = {
+    {15, true, "/var/tuxbox/config/zapit/services.xml", "Services (XML)", "*.xml", 10090, 0},
+    {16, true, "/var/tuxbox/config/zapit/bouquets.xml", "Bouquets (XML)", "*.xml", 10091, 0},
+    {17, false, "/var/tuxbox/config/zapit/services.xml", "Services (XML)", "*.xml", 10092, 10093},
+    {18, false, "/var/tuxbox/config/zapit/bouquets.xml", "Bouquets (XML)", "*.xml", 10094, 10095},
+    {19, true, "/var/tuxbox/config/enigma/services", "Services", "*.*", 10096, 0},
+    {20, true, "/var/tuxbox/config/enigma/bouquets", "Bouquets", "*.*", 10097, 0},
+    {21, false, "/var/tuxbox/config/enigma/services", "Services", "*.*", 10098, 10099},
+    {22, false, "/var/tuxbox/config/enigma/bouquets", "Bouquets", "*.*", 10100, 10101},
+    {23, true, "/var/tuxbox/config/lcars/lcars.dvb", "Lcars (DVB)", "*.dvb", 10102, 0},
+    {24, true, "/var/tuxbox/config/lcars/transponders.dvb2", "Transponders (DVB2)", "*.dvb2", 10103, 0},
+    {25, false, "/var/tuxbox/config/lcars/lcars.dvb", "Lcars (DVB)", "*.dvb", 10104, 10105},
+    {26, false, "/var/tuxbox/config/lcars/transponders.dvb2", "Transponders (DVB2)", "*.dvb2", 10106, 10107},
+};
+
+const ChannelListButton *channelListButton(int command)
+{
+    for (const ChannelListButton &b : ChannelListButtons)
+        if (b.command == command)
+            return &b;
+    return nullptr;
+}
+
+// The settings field that holds the folder of a box path.
+ConnectionField fieldOfFolder(const QString &remotePath)
+{
+    const QString folder = remotePath.section(u'/', 1, -2);
+    for (const auto &f : Folders)
+        if (folder == QLatin1String(f.folder))
+            return f.field;
+    ADD_FAILURE() << "no settings field for " << qPrintable(remotePath);
+    return ConnectionField::Path;
+}
+
 // The settings field a button reads its folder from.
 ConnectionField directoryOf(int command)
 {
-    const ChannelListTransfer *row = ChannelList_row(command);
-    return row ? row->directory : ConnectionField::Path;
+    const ChannelListButton *button = channelListButton(command);
+    return button ? fieldOfFolder(QString::fromLatin1(button->remotePath)) : ConnectionField::Path;
+}
+
+// The file commands of a server log as "VERB /full/path", the server's
+// current folder followed through every CWD (each login starts at "/").
+QStringList fileCommands(const QStringList &log, const QStringList &verbs)
+{
+    QStringList commands;
+    QString folder = QStringLiteral("/");
+    for (const QString &line : log) {
+        const QString verb = line.section(u' ', 0, 0);
+        const QString argument = line.section(u' ', 1);
+        const auto inFolder = [&] {
+            const QString path = argument.startsWith(u'/') ? argument : folder + u'/' + argument;
+            return QDir::cleanPath(path);
+        };
+        if (verb == QLatin1String("CONNECT"))
+            folder = QStringLiteral("/");
+        else if (verb == QLatin1String("CWD"))
+            folder = inFolder();
+        else if (verbs.contains(verb))
+            commands << verb + u' ' + inFolder();
+    }
+    return commands;
 }
 
 // The headers of an encoded boot logo as the box wants it: MPEG-1, 720 x 576,
@@ -133,6 +203,7 @@ protected:
         FtpServer::Options options;
         options.kind = kind;
         options.alterStored = alterStored;
+        options.permissions = permissions;
         // As root on port 21 of an address of its own: the address field
         // alone leads there, as to the box.
         options.ownAddress = geteuid() == 0;
@@ -202,6 +273,7 @@ protected:
 
     std::unique_ptr<FtpServer> server;
     QString alterStored; // see FtpServer::Options
+    QString permissions = FtpServer::Options().permissions;
 };
 
 // Both servers: pyftpdlib converts line ends in ASCII type, vsftpd does not.
@@ -271,36 +343,52 @@ TEST_P(TransferRoundTrips, LogoButtonsMoveTheirFilesByteForByte)
 TEST_P(TransferRoundTrips, ChannelListButtonsMoveTheirFilesByteForByte)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir("chosen"));
-    for (int command = 15; command <= 26; ++command) {
-        const ChannelListTransfer &row = *ChannelList_row(command);
+    for (const ChannelListButton &button : ChannelListButtons) {
+        const int command = button.command;
         SCOPED_TRACE(command);
-        const QString name = QString::fromLatin1(row.remoteName);
+        const QString remotePath = QString::fromLatin1(button.remotePath);
+        const QString name = remotePath.section(u'/', -1);
+        const ConnectionField directory = fieldOfFolder(remotePath);
         const QByteArray bytes = awkwardBytes(command);
         const QString local = path("chosen/" + name + QString::number(command));
-        if (row.download) {
-            ASSERT_TRUE(putRemote(row.directory, name, bytes));
+        if (button.download) {
+            ASSERT_TRUE(putRemote(directory, name, bytes));
             // An older file of that name is replaced.
             ASSERT_TRUE(testfiles::write(local, "old"));
         } else {
             ASSERT_TRUE(testfiles::write(local, bytes));
         }
+        const qsizetype logBefore = server->log().size();
         prompts.answer(local);
         click(command);
 
-        ASSERT_EQ(prompts.prompts().size(), row.download ? 1u : 2u);
+        ASSERT_EQ(prompts.prompts().size(), button.download ? 1u : 2u);
         const ScriptedPrompter::Prompt &dialog = prompts.prompts().front();
-        EXPECT_EQ(dialog.kind, row.download ? Kind::Save : Kind::Open);
+        EXPECT_EQ(dialog.kind, button.download ? Kind::Save : Kind::Open);
         EXPECT_EQ(dialog.request.filters,
-                  (QList<QPair<QString, QString>>{{QString::fromUtf8(row.filterDescription),
-                                                   QString::fromUtf8(row.filterPattern)}}));
+                  (QList<QPair<QString, QString>>{{QString::fromLatin1(button.filterDescription),
+                                                   QString::fromLatin1(button.filterPattern)}}));
         EXPECT_EQ(dialog.request.initialDirectory, dir.path());
         EXPECT_TRUE(dialog.request.defaultExtension.isEmpty());
-        if (row.download) {
+        // Exactly this file on the box was read or written.
+        const QStringList log = server->log().mid(logBefore);
+        if (button.download) {
             EXPECT_TRUE(takeMessages().empty());
             EXPECT_EQ(testfiles::read(local), bytes);
+            EXPECT_EQ(fileCommands(log, {"RETR", "STOR", "RNTO"}), QStringList{"RETR " + remotePath})
+                << log.join(u'|').toStdString();
         } else {
-            EXPECT_EQ(takeMessages(), one(row.successText, PromptIcon::None));
-            EXPECT_EQ(testfiles::read(remoteFile(row.directory, name)), bytes);
+            EXPECT_EQ(takeMessages(), one(button.successText, PromptIcon::None));
+            EXPECT_EQ(testfiles::read(server->file(remotePath.mid(1))), bytes);
+            // Stored under that name, or under another one in its folder
+            // and renamed to it.
+            const QStringList written = fileCommands(log, {"STOR", "RNTO"});
+            EXPECT_FALSE(written.filter(QRegularExpression(QStringLiteral("^(STOR|RNTO) ")
+                                                           + QRegularExpression::escape(remotePath) + u'$'))
+                             .isEmpty())
+                << log.join(u'|').toStdString();
+            EXPECT_EQ(written.filter(remotePath.section(u'/', 0, -2) + u'/').size(), written.size())
+                << log.join(u'|').toStdString();
         }
         expectIdle(QStringLiteral("Command%1").arg(command));
     }
@@ -324,14 +412,14 @@ int failureTextOf(int command)
     case 10: return 10061;
     case 12: return 10085;
     case 13: return 10087;
-    default: return ChannelList_row(command)->failureText;
+    default: return channelListButton(command)->failureText;
     }
 }
 
 bool asksForASource(int command)
 {
-    const ChannelListTransfer *row = ChannelList_row(command);
-    return row && !row->download;
+    const ChannelListButton *button = channelListButton(command);
+    return button && !button->download;
 }
 
 const int AllButtons[] = {9, 10, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26};
@@ -595,6 +683,31 @@ TEST_F(UploadChecks, OnlyAFileThatArrivedAsSentCountsAsUploaded)
     ASSERT_GT(read, stored) << log.join(' ').toStdString();
     EXPECT_FALSE(log.mid(stored, read - stored).contains("CONNECT"));
     EXPECT_EQ(server->connections(), 2);
+}
+
+// A box that takes a file but will not send it back: nothing shows that it
+// arrived, so no upload may be reported as done.
+TEST_F(UploadChecks, AnUploadThatCannotBeReadBackIsNotReportedAsUploaded)
+{
+    permissions = QStringLiteral("eladfmwMT"); // every right but reading files
+    serve();
+    ASSERT_TRUE(testfiles::write(path("fbtemp.tmp"), EncodedLogo));
+    form->bootLogoPage()->Player_show(path("fbtemp.tmp"));
+    form->lcdPage()->logo() = patternLogo(4);
+    ASSERT_TRUE(testfiles::write(path("upload.xml"), "<channels/>"));
+    const struct { int command; const char *remoteName; } uploads[] = {
+        {10, "logo-lcd"}, {13, "logo-fb"}, {17, "services.xml"}, {26, "transponders.dvb2"}};
+    for (const auto &u : uploads) {
+        SCOPED_TRACE(u.command);
+        if (u.command >= 15)
+            prompts.answer(path("upload.xml"));
+        click(u.command);
+        EXPECT_EQ(takeMessages(), (std::vector<std::pair<QString, PromptIcon>>{
+                                      {text(10579).replace("%1", u.remoteName), PromptIcon::Error}}));
+        expectIdle(QStringLiteral("Command%1").arg(u.command));
+    }
+    // The server did refuse to send them.
+    EXPECT_GE(server->log().filter(QRegularExpression(QStringLiteral("^RETR "))).size(), 4);
 }
 
 // A boot logo the box may not show is sent only when the user says Yes;

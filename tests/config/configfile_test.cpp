@@ -215,6 +215,8 @@ TEST_F(ConfigFileTest, LanguageLine)
         {"Sprache=-0.5", 0},      {"Sprache=3000", 0},      {"Sprache=5", 0},      {"Sprache=999", 0},
         {"Sprache=32768", 0},     {"Sprache=abc", 0},       {"Sprache=12abc", 0},  {"Sprache=", 0},
         {"Sprache=nan", 0},       {"Sprache=inf", 0},
+        // Between the offsets lies no language either.
+        {"Sprache=1500", 0},      {"Sprache=1001", 0},      {"Sprache=1999.5", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);

@@ -428,6 +428,7 @@ struct Conversion
     QStringList arguments;   // before the two file names
     bool converts;
     const char *message;     // on failure, part of stderr
+    QImage picture = {};     // what the bitmap shows, when not Qt's reading of it
 };
 
 QByteArray bitmap(const QImage &image)
@@ -502,6 +503,60 @@ QByteArray os2Bitmap(const QImage &image)
     return b;
 }
 
+// A palette picture of 720 x 576 with every colour of its 2, 16 or 256 in
+// use, in stripes two pixels wide, so that a wrong palette, a wrong order of
+// the pixels within a byte or a wrong row order shows.
+QImage palettePicture(int bits)
+{
+    const int colours = 1 << bits;
+    QImage picture(720, 576, QImage::Format_Indexed8);
+    QList<QRgb> table;
+    for (int i = 0; i < colours; ++i)
+        table << qRgb((i * 97 + 40) & 0xFF, (i * 53 + 200) & 0xFF, (255 - i * 29) & 0xFF);
+    picture.setColorTable(table);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, uint((x / 2 + y / 3 + (x * y) / 4096) % colours));
+    return picture;
+}
+
+// The bitmap most programs other than Qt write: a full palette with
+// biClrUsed = 0, pixels packed from the high bits of each byte.
+QByteArray handWrittenBitmap(const QImage &picture, int bits, bool topDown)
+{
+    const int colours = 1 << bits;
+    const int stride = (picture.width() * bits + 31) / 32 * 4;
+    const int offset = 14 + 40 + 4 * colours;
+    QByteArray b(offset, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    putLe(b, 2, quint32(offset + stride * picture.height()), 4);
+    putLe(b, 10, quint32(offset), 4);
+    putLe(b, 14, 40, 4);
+    putLe(b, 18, quint32(picture.width()), 4);
+    putLe(b, 22, quint32(topDown ? -picture.height() : picture.height()), 4);
+    putLe(b, 26, 1, 2);
+    putLe(b, 28, quint32(bits), 2);
+    putLe(b, 34, quint32(stride * picture.height()), 4);
+    putLe(b, 38, 2835, 4);
+    putLe(b, 42, 2835, 4);
+    // 46: biClrUsed = 0, 50: biClrImportant = 0.
+    for (int i = 0; i < colours; ++i) {
+        const QRgb c = picture.color(i);
+        putLe(b, 54 + 4 * i, quint32(qBlue(c)) | quint32(qGreen(c)) << 8 | quint32(qRed(c)) << 16, 4);
+    }
+    for (int row = 0; row < picture.height(); ++row) {
+        const int y = topDown ? row : picture.height() - 1 - row;
+        QByteArray line(stride, '\0');
+        for (int x = 0; x < picture.width(); ++x) {
+            const int bit = x * bits;
+            line[bit / 8] = char(uchar(line[bit / 8]) | picture.pixelIndex(x, y) << (8 - bits - bit % 8));
+        }
+        b += line;
+    }
+    return b;
+}
+
 TEST(Bmp2jpg, ConvertsBitmapsByContentAndRefusesAllElse)
 {
     const QImage source = testpictures::logo();
@@ -512,6 +567,18 @@ TEST(Bmp2jpg, ConvertsBitmapsByContentAndRefusesAllElse)
         {"24-bit bitmap stored top down", topDown(source), {"-Q100"}, true, nullptr},
         {"32-bit bitmap with alpha", bitmap(source.convertToFormat(QImage::Format_ARGB32)), {"-Q100"}, true, nullptr},
         {"OS/2 bitmap", os2Bitmap(source), {"-Q100"}, true, nullptr},
+        {"1-bit bitmap, biClrUsed 0", handWrittenBitmap(palettePicture(1), 1, false), {"-Q100"}, true, nullptr,
+         palettePicture(1)},
+        {"1-bit bitmap, biClrUsed 0, top down", handWrittenBitmap(palettePicture(1), 1, true), {"-Q100"}, true,
+         nullptr, palettePicture(1)},
+        {"4-bit bitmap, biClrUsed 0", handWrittenBitmap(palettePicture(4), 4, false), {"-Q100"}, true, nullptr,
+         palettePicture(4)},
+        {"4-bit bitmap, biClrUsed 0, top down", handWrittenBitmap(palettePicture(4), 4, true), {"-Q100"}, true,
+         nullptr, palettePicture(4)},
+        {"8-bit bitmap, biClrUsed 0", handWrittenBitmap(palettePicture(8), 8, false), {"-Q100"}, true, nullptr,
+         palettePicture(8)},
+        {"8-bit bitmap, biClrUsed 0, top down", handWrittenBitmap(palettePicture(8), 8, true), {"-Q100"}, true,
+         nullptr, palettePicture(8)},
         {"text file", "just some text, no picture", {"-Q100"}, false, "not a Windows bitmap"},
         {"JPEG, not a bitmap", QByteArray::fromHex("FFD8FFE000104A464946"), {"-Q100"}, false, "not a Windows bitmap"},
         {"bitmap header only", bitmap(source).left(40), {"-Q100"}, false, "bmplogo.tmp"},
@@ -551,7 +618,7 @@ TEST(Bmp2jpg, ConvertsBitmapsByContentAndRefusesAllElse)
             EXPECT_EQ(uchar(jpeg[169 + 3 * component]), 0x11) << "component " << component;
         const QImage decoded = QImage::fromData(jpeg, "JPG");
         ASSERT_EQ(decoded.size(), QSize(720, 576));
-        QImage expected = QImage::fromData(c.input, "BMP");
+        QImage expected = c.picture.isNull() ? QImage::fromData(c.input, "BMP") : c.picture.convertToFormat(QImage::Format_RGB32);
         if (expected.isNull())   // Qt knows no OS/2 bitmap
             expected = source;
         EXPECT_GT(mpeg1check::psnr(expected, decoded), 40.0);

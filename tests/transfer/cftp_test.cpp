@@ -1,4 +1,5 @@
 #include "transfer/cftp.h"
+#include "transfer/curllibrary.h"
 #include "transfer/objecterror.h"
 
 #include "ftpserver.h"
@@ -15,7 +16,12 @@
 
 #include <functional>
 
+#include <QProcess>
+#include <QSet>
+
 #include <arpa/inet.h>
+#include <elf.h>
+#include <link.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -157,6 +163,74 @@ TEST(Cftp, WithoutAUsableLibcurlConnectFailsAndSaysWhy)
                      ObjectError);
         EXPECT_FALSE(ftp.Disconnect());
     }
+}
+
+namespace {
+
+// The DT_SONAME of a 64-bit shared library, or empty.
+QByteArray sharedObjectName(const QString &path)
+{
+    const QByteArray elf = testfiles::read(path);
+    const auto at = [&elf](quint64 offset, quint64 size) {
+        return offset + size <= quint64(elf.size()) ? elf.constData() + offset : nullptr;
+    };
+    const auto *header = reinterpret_cast<const Elf64_Ehdr *>(at(0, sizeof(Elf64_Ehdr)));
+    if (!header || memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 || header->e_ident[EI_CLASS] != ELFCLASS64)
+        return {};
+    const auto *sections =
+        reinterpret_cast<const Elf64_Shdr *>(at(header->e_shoff, quint64(header->e_shnum) * sizeof(Elf64_Shdr)));
+    for (int i = 0; sections && i < header->e_shnum; ++i) {
+        const Elf64_Shdr &dynamic = sections[i];
+        if (dynamic.sh_type != SHT_DYNAMIC || dynamic.sh_link >= header->e_shnum)
+            continue;
+        const Elf64_Shdr &strings = sections[dynamic.sh_link];
+        const auto *entries = reinterpret_cast<const Elf64_Dyn *>(at(dynamic.sh_offset, dynamic.sh_size));
+        for (quint64 n = 0; entries && n < dynamic.sh_size / sizeof(Elf64_Dyn); ++n)
+            if (entries[n].d_tag == DT_SONAME && entries[n].d_un.d_val < strings.sh_size)
+                if (const char *name = at(strings.sh_offset + entries[n].d_un.d_val, 1))
+                    return QByteArray(name, qstrnlen(name, strings.sh_size - entries[n].d_un.d_val));
+    }
+    return {};
+}
+
+} // namespace
+
+// The Debian package depends on libcurl4 alone; the development package's
+// "libcurl.so" is missing on a user's machine. The name the client opens
+// must be the runtime library's own name, and it is what a transfer loads.
+TEST_F(CftpTest, OpensLibcurlByTheNameOfTheRuntimePackagesLibrary)
+{
+    QProcess dpkg;
+    dpkg.start(QStringLiteral("dpkg-query"), {QStringLiteral("-L"), QStringLiteral("libcurl4")});
+    if (!dpkg.waitForFinished(10000) || dpkg.exitStatus() != QProcess::NormalExit || dpkg.exitCode() != 0)
+        GTEST_SKIP() << "no Debian package libcurl4 here";
+    QSet<QByteArray> runtimeNames;
+    for (const QString &file : QString::fromLocal8Bit(dpkg.readAllStandardOutput()).split(u'\n')) {
+        const QFileInfo info(file);
+        if (info.fileName().startsWith(QLatin1String("libcurl.so")) && info.isFile() && !info.isSymLink())
+            runtimeNames << sharedObjectName(file);
+    }
+    ASSERT_EQ(runtimeNames.size(), 1) << "libcurl4 holds one library";
+    const QByteArray soname = *runtimeNames.begin();
+    EXPECT_EQ(CurlLibraryFile.toStdString(), soname.toStdString());
+
+    // One transfer by the default client, then: which libcurl is loaded,
+    // under which name.
+    ASSERT_TRUE(serve(QStringLiteral("f.bin"), "bytes"));
+    ASSERT_TRUE(connect()) << qPrintable(ftp.errorString());
+    QByteArray held;
+    EXPECT_TRUE(ftp.GetData(QStringLiteral("f.bin"), held, cFTP::Binary, 100));
+    EXPECT_EQ(held, "bytes");
+    QStringList loaded;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *names) {
+            const QString name = QFileInfo(QFile::decodeName(info->dlpi_name)).fileName();
+            if (name.startsWith(QLatin1String("libcurl")))
+                *static_cast<QStringList *>(names) << name;
+            return 0;
+        },
+        &loaded);
+    EXPECT_EQ(loaded.join(u' ').toStdString(), soname.toStdString());
 }
 
 TEST(Cftp, DefaultsAreThoseOfTheBox)

@@ -22,7 +22,7 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
-root, user, password, log_path, port_path, idle, drop, host, port, alter = sys.argv[1:11]
+root, user, password, log_path, port_path, idle, drop, host, port, alter, perm = sys.argv[1:12]
 logging.basicConfig(level=logging.WARNING)
 log = open(log_path, "a", buffering=1)
 
@@ -47,7 +47,7 @@ class Handler(FTPHandler):
                 f.write(bytes([(first[0] ^ 0xFF) if first else 0x2A]))
 
 authorizer = DummyAuthorizer()
-authorizer.add_user(user, password, root, perm="elradfmwMT")
+authorizer.add_user(user, password, root, perm=perm)
 Handler.authorizer = authorizer
 if float(idle) > 0:
     Handler.timeout = float(idle)
@@ -220,7 +220,7 @@ bool FtpServer::startPyftpdlib()
                     {script, root(), m_options.user, m_options.password,
                      m_dir.filePath(QStringLiteral("log")), portFile,
                      QString::number(m_options.idleSeconds), m_options.dropOnce, m_host,
-                     QString::number(m_port), m_options.alterStored});
+                     QString::number(m_port), m_options.alterStored, m_options.permissions});
     if (!waitForListener(portFile))
         return false;
     m_port = quint16(testfiles::read(portFile).toUInt());

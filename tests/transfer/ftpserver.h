@@ -26,6 +26,9 @@ public:
         // Pyftpdlib only: after storing a file of this name ("all": every
         // file) the server flips its first byte, as a faulty box would.
         QString alterStored;
+        // Pyftpdlib only: the login's rights in pyftpdlib's letters; without
+        // "r" the server takes files but will not send any.
+        QString permissions = QStringLiteral("elradfmwMT");
         // Listen on port 21 of an unused 127.x.y.z address, so clients can
         // reach it by address alone. Needs root; vsftpd always does.
         bool ownAddress = false;

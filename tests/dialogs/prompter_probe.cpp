@@ -1,0 +1,34 @@
+// Puts one prompt of the real prompter on the screen and prints the answer
+// between brackets: "open FOLDER", "question" or "input".
+#include "dialogs/qtprompter.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const QString kind = arguments.value(1);
+    QtPrompter prompter;
+    QString answer;
+    if (kind == QLatin1String("open")) {
+        FileDialogRequest request;
+        request.title = QStringLiteral("Probe open");
+        request.filters = {{QStringLiteral("Logo (*.*)"), QStringLiteral("*.*")}};
+        request.initialDirectory = arguments.value(2);
+        answer = prompter.openFile(request);
+    } else if (kind == QLatin1String("question")) {
+        answer = prompter.question(QStringLiteral("Probe question"), QStringLiteral("Upload anyway?"),
+                                   PromptIcon::Question)
+            ? QStringLiteral("yes")
+            : QStringLiteral("no");
+    } else if (kind == QLatin1String("input")) {
+        answer = prompter.input(QStringLiteral("Probe input"), QStringLiteral("Bit rate:"), QStringLiteral("5000"));
+    } else {
+        return 2;
+    }
+    std::printf("[%s]\n", answer.toUtf8().constData());
+    return 0;
+}
