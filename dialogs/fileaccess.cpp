@@ -102,6 +102,33 @@ bool File_write_atomic(const QString &path, const QByteArray &bytes, QString *er
     return true;
 }
 
+bool File_write_private(const QString &path, const QByteArray &bytes, QString *error, bool directWriteFallback)
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(directWriteFallback);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    // Narrowed on the open file, before a byte is in it: QSaveFile copies
+    // the rights of a file it replaces. A file written in place that
+    // belongs to someone else keeps its rights, as any direct write would.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 bool File_is_regular(const QString &path)
 {
     struct stat st;
