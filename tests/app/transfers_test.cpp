@@ -293,7 +293,8 @@ TEST_P(TransferRoundTrips, ChannelListButtonsMoveTheirFilesByteForByte)
         EXPECT_EQ(dialog.request.filters,
                   (QList<QPair<QString, QString>>{{QString::fromUtf8(row.filterDescription),
                                                    QString::fromUtf8(row.filterPattern)}}));
-        EXPECT_EQ(dialog.request.initialDirectory, dir.path());
+        // The program folder first, then the folder chosen last.
+        EXPECT_EQ(dialog.request.initialDirectory, command == 15 ? dir.path() : path("chosen"));
         EXPECT_TRUE(dialog.request.defaultExtension.isEmpty());
         if (row.download) {
             EXPECT_TRUE(takeMessages().empty());
