@@ -272,3 +272,36 @@ TEST_F(About, TesselStartsDetachedWithoutArguments)
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path("started.tmp")) && QFileInfo(path("started.tmp")).size() > 0, 10000);
     EXPECT_EQ(testfiles::read(path("started.tmp")), QByteArray("0:\n"));
 }
+
+TEST(ReadmeFiles, TellWhatTheProgramDoesNow)
+{
+    const struct
+    {
+        const char *file;
+        QStringList said;
+        QStringList untrue;
+    } readmes[] = {
+        {"Readme_English.txt",
+         {"reads the file back from the box and compares it", "While a transfer runs", "Ctrl+O", "F1",
+          "Escape closes every dialog", "marlune.state", "/usr/share/doc/marlune/copyright"},
+         {"without questions"}},
+        {"Readme_Deutsch.txt",
+         {"liest Marlune die Datei von der Box zurück", "Während eine Übertragung läuft", "Strg+O", "F1",
+          "Escape schließt jeden Dialog", "marlune.state", "/usr/share/doc/marlune/copyright"},
+         {"ohne Rückfragen"}},
+        {"Czytaj_polski.txt",
+         {"Marlune odczytuje plik z powrotem z tunera", "Podczas przesyłania", "Ctrl+O", "F1",
+          "Escape zamyka każde okno dialogowe", "marlune.state", "/usr/share/doc/marlune/copyright"},
+         {"bez pytań"}},
+    };
+    for (const auto &r : readmes) {
+        SCOPED_TRACE(r.file);
+        const QString text =
+            QString::fromUtf8(testfiles::read(QStringLiteral(MARLUNE_SOURCE_DIR "/docs/readme/") + r.file)).simplified();
+        ASSERT_FALSE(text.isEmpty());
+        for (const QString &phrase : r.said)
+            EXPECT_TRUE(text.contains(phrase)) << phrase.toStdString();
+        for (const QString &phrase : r.untrue)
+            EXPECT_FALSE(text.contains(phrase)) << phrase.toStdString();
+    }
+}

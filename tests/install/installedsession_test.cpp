@@ -169,6 +169,10 @@ TEST(InstalledSession, EveryJobWorksForAnOrdinaryUserAndTheInstalledTreeStaysAsI
         qputenv("HOME", home.toUtf8());
         qunsetenv("XDG_CONFIG_HOME");
         qunsetenv("XDG_DATA_HOME");
+        const QString runtime = home + "/.run";
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
 
         ScriptedPrompter prompts;
         QList<qint64> started;
