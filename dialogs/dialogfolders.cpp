@@ -45,6 +45,9 @@ void DialogFolders::remember(const QString &kind, const QString &chosenFile)
 {
     if (!m_state || chosenFile.isEmpty())
         return;
+    const QString chosenFolder = QFileInfo(chosenFile).absolutePath();
+    if (chosenFolder == folder(kind))
+        return; // nothing new to write
     // A failed write only means the next dialog opens where this one did.
-    m_state->setValue(keyOf(kind), QFileInfo(chosenFile).absolutePath());
+    m_state->setValue(keyOf(kind), chosenFolder);
 }
