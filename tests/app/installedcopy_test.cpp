@@ -4,7 +4,9 @@
 
 #include "config/programplaces.h"
 
+#include <QAction>
 #include <QDir>
+#include <QPushButton>
 #include <QStandardPaths>
 
 namespace {
@@ -92,7 +94,10 @@ TEST_F(InstalledCopy, FileDialogsStartInPicturesOrHomeAndThenWhereTheUserWent)
 
     start();
     EXPECT_EQ(lcdDialogFolder(), home.path()) << "no Pictures folder: home";
+    form->menuAction("Beenden")->trigger();
+    form.reset();
     ASSERT_TRUE(QDir(home.path()).mkdir("Pictures"));
+    start();
     EXPECT_EQ(lcdDialogFolder(), home.filePath("Pictures"));
 
     // A choice in one kind moves that kind only, and stays for the next run.
