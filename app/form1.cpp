@@ -445,7 +445,9 @@ void Form1::Recent_show()
     for (int i = 1; i <= RecentFiles::Count; ++i) {
         const QString caption = RecentFiles::caption(m_recent.slot(i));
         // A "&" in a file name is a letter, not a shortcut mark.
-        m_mnuRecent[i - 1]->setText(QStringLiteral("&%1 ").arg(i) + QString(caption).replace(u'&', QLatin1String("&&")));
+        // Its number is its access key.
+        m_mnuRecent[i - 1]->setText(QStringLiteral("&%1 ").arg(i)
+                                    + QString(caption).replace(u'&', QLatin1String("&&")));
         m_mnuRecent[i - 1]->setVisible(!caption.isEmpty());
     }
     const bool any = m_mnuRecent[0]->isVisible();
@@ -520,7 +522,8 @@ void Form1::applyQtTexts()
     if (!locale)
         return; // Qt's own texts are English
     auto texts = std::make_unique<QTranslator>();
-    if (texts->load(QStringLiteral("qtbase_") + QLatin1String(locale), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (texts->load(QStringLiteral("qtbase_") + QLatin1String(locale), folder)
         && QCoreApplication::installTranslator(texts.get()))
         m_qtTexts = std::move(texts);
 }
@@ -547,7 +550,8 @@ void Form1::About_Click()
 void Form1::applyAboutTexts()
 {
     if (m_frmAbout)
-        m_frmAbout->applyTexts(QString(menuAction(QStringLiteral("About"))->text()).remove(u'&'), Text_load(10008), Text_load(10009));
+        m_frmAbout->applyTexts(QString(menuAction(QStringLiteral("About"))->text()).remove(u'&'), Text_load(10008),
+                               Text_load(10009));
 }
 
 void Form1::Readme_Click()
@@ -582,7 +586,8 @@ void Form1::Readme_Click()
         QString said = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
         if (said.isEmpty())
             said = process->errorString();
-        showReadmeHere(path, Text_load(10601).arg(status == QProcess::NormalExit ? exitCode : -1).arg(said));
+        const int code = status == QProcess::NormalExit ? exitCode : -1;
+        showReadmeHere(path, Text_load(10601).arg(QString::number(code), said));
     });
     connect(process, &QProcess::errorOccurred, this, [this, process, path](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)

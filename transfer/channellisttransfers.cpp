@@ -71,7 +71,8 @@ void download(Shell &shell, const ChannelListTransfer &row)
         }
         QString target;
         Transfer_ask([&] {
-            target = FileBox_save(shell.prompter(), filterOf(row), QString(), shell.dialogFolder(FileKind::ChannelLists));
+            target = FileBox_save(shell.prompter(), filterOf(row), QString(),
+                                  shell.dialogFolder(FileKind::ChannelLists));
         });
         shell.rememberDialogFolder(FileKind::ChannelLists, target);
         if (!target.isEmpty()) {
@@ -91,7 +92,9 @@ void upload(Shell &shell, const ChannelListTransfer &row)
     TransferSteps steps;
     steps.directory = row.directory;
     steps.beforeConnect = [&] {
-        Transfer_ask([&] { source = FileBox_open(shell.prompter(), filterOf(row), shell.dialogFolder(FileKind::ChannelLists)); });
+        Transfer_ask([&] {
+            source = FileBox_open(shell.prompter(), filterOf(row), shell.dialogFolder(FileKind::ChannelLists));
+        });
         shell.rememberDialogFolder(FileKind::ChannelLists, source);
         return !source.isEmpty();
     };

@@ -119,7 +119,8 @@ TEST_F(InstalledCopy, FileDialogsStartInPicturesOrHomeAndThenWhereTheUserWent)
     form.reset();
     start();
     EXPECT_EQ(lcdDialogFolder(), home.filePath("logos/lcd"));
-    EXPECT_TRUE(testfiles::read(configDir + "/marlune.state").contains("folder.pictures=" + home.filePath("logos/lcd").toUtf8() + "\n"));
+    EXPECT_TRUE(testfiles::read(configDir + "/marlune.state")
+                    .contains("folder.pictures=" + home.filePath("logos/lcd").toUtf8() + "\n"));
     EXPECT_FALSE(testfiles::read(configDir + "/marlune.cfg").contains("folder"));
     // A remembered folder that has gone: the first folder again.
     ASSERT_TRUE(QDir(home.filePath("logos")).removeRecursively());

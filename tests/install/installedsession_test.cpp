@@ -109,7 +109,8 @@ Outcome run(const QString &program, const QStringList &arguments)
     process.start(program, arguments);
     if (!process.waitForFinished(300000))
         return {-1, process.errorString()};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromUtf8(process.readAll())};
+    const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return {code, QString::fromUtf8(process.readAll())};
 }
 
 } // namespace
@@ -148,11 +149,14 @@ TEST(InstalledSession, EveryJobWorksForAnOrdinaryUserAndTheInstalledTreeStaysAsI
     for (const auto &f : Folders)
         ASSERT_TRUE(server.makeFolder(QString::fromLatin1(f.folder)));
     ASSERT_TRUE(server.place(folderOf(ConnectionField::Path) + "/logo-fb", awkwardBytes(12)));
+    const auto remotePath = [](const ChannelListTransfer &row) {
+        return folderOf(row.directory) + u'/' + QString::fromLatin1(row.remoteName);
+    };
     for (int command = 15; command <= 26; ++command) {
         const ChannelListTransfer &row = *ChannelList_row(command);
         const QString local = home + "/lists/" + QString::number(command);
         if (row.download)
-            ASSERT_TRUE(server.place(folderOf(row.directory) + u'/' + QString::fromLatin1(row.remoteName), awkwardBytes(command)));
+            ASSERT_TRUE(server.place(remotePath(row), awkwardBytes(command)));
         else
             ASSERT_TRUE(testfiles::write(local, awkwardBytes(command)));
     }
@@ -275,7 +279,7 @@ TEST(InstalledSession, EveryJobWorksForAnOrdinaryUserAndTheInstalledTreeStaysAsI
         const QByteArray local = testfiles::read(home + "/lists/" + QString::number(command));
         EXPECT_EQ(local, awkwardBytes(command));
         if (!row.download)
-            EXPECT_EQ(testfiles::read(server.file(folderOf(row.directory) + u'/' + QString::fromLatin1(row.remoteName))), local);
+            EXPECT_EQ(testfiles::read(server.file(remotePath(row))), local);
     }
     const QByteArray bootLogo = testfiles::read(home + "/boot.m1v");
     EXPECT_TRUE(bootLogo.startsWith(QByteArray::fromHex("000001b32d0240"))) << "an MPEG-1 stream of 720 x 576";
