@@ -6,12 +6,15 @@
 #include "app/desktop/appicon.h"
 #include "app/frmabout.h"
 #include "app/frmlanguage.h"
+#include "app/readmewindow.h"
 #include "bootlogo/bootlogopage.h"
 #include "bootlogo/mediaplayer.h"
 #include "config/catalogue.h"
 #include "config/configfile.h"
+#include "config/statefile.h"
 #include "config/keychainpasswordstore.h"
 #include "dialogs/fileaccess.h"
+#include "dialogs/dialogfolders.h"
 #include "dialogs/fileboxes.h"
 #include "lcd/lcdpage.h"
 #include "lcd/lcdpicture.h"
@@ -29,12 +32,15 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 
 namespace {
@@ -61,6 +67,47 @@ QIcon programIcon()
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addPixmap(QPixmap::fromImage(Marlune_icon(size)));
     return icon;
+}
+
+// Gives each item of a menu (or of the menu bar) an access key of its own
+// caption, in the order they stand: the first free initial of a word,
+// else the first free letter or digit. Captions come from the catalogue
+// without marks, so the keys follow the language. The recent files carry
+// their number.
+void assignAccessKeys(const QList<QAction *> &actions)
+{
+    QSet<QChar> used;
+    QList<QAction *> rest;
+    for (QAction *action : actions) {
+        if (action->isSeparator())
+            continue;
+        if (action->objectName().startsWith(QLatin1String("mnuRecent("))) {
+            if (action->text().size() > 1)
+                used.insert(action->text().at(1));
+            continue;
+        }
+        rest << action;
+    }
+    for (QAction *action : rest) {
+        QString caption = action->text();
+        caption.remove(u'&');
+        int at = -1;
+        for (int pass = 0; pass < 2 && at < 0; ++pass)
+            for (int i = 0; i < caption.size() && at < 0; ++i) {
+                const QChar c = caption.at(i);
+                const bool initial = i == 0 || !caption.at(i - 1).isLetterOrNumber();
+                if ((pass == 1 || initial) && (c.isLetterOrNumber() || caption.size() == 1)
+                    && !used.contains(c.toLower()))
+                    at = i;
+            }
+        if (at >= 0) {
+            used.insert(caption.at(at).toLower());
+            caption.insert(at, u'&');
+        }
+        action->setText(caption);
+        if (QMenu *menu = action->menu())
+            assignAccessKeys(menu->actions());
+    }
 }
 
 } // namespace
@@ -93,6 +140,8 @@ Form1::Form1(const Form1Setup &setup)
         ? setup.makePasswordStore()
         : std::make_unique<KeychainPasswordStore>(configFilePath());
     m_config = std::make_unique<ConfigFile>(m_places.configDir(), m_executableName, std::move(passwords));
+    m_state = std::make_unique<StateFile>(m_places.configDir() + u'/' + StateFile::fileName());
+    m_dialogFolders = std::make_unique<DialogFolders>(m_state.get(), DialogFolders::firstFolder(m_places));
 
     // The connection settings dialog lives, hidden, for the whole run.
     m_form2 = new Form2(*this, setup.makePinger ? setup.makePinger() : nullptr, this);
@@ -189,6 +238,10 @@ void Form1::buildMenus()
     QMenu *info = menu(nullptr, QStringLiteral("Infomenü"), QStringLiteral("?"));
     action(info, QStringLiteral("Readme"), QStringLiteral("Readme"));
     action(info, QStringLiteral("About"), QStringLiteral("Info über Marlune"));
+
+    m_actions.value(QStringLiteral("Datei_öffnen"))->setShortcut(QKeySequence::Open);
+    m_actions.value(QStringLiteral("Beenden"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_actions.value(QStringLiteral("Readme"))->setShortcut(QKeySequence(Qt::Key_F1));
 
     for (const char *hidden : {"Trennzeichen", "Trennzeichen2", "Readme"})
         m_actions.value(QString::fromLatin1(hidden))->setVisible(false);
@@ -404,7 +457,9 @@ void Form1::Recent_show()
     for (int i = 1; i <= RecentFiles::Count; ++i) {
         const QString caption = RecentFiles::caption(m_recent.slot(i));
         // A "&" in a file name is a letter, not a shortcut mark.
-        m_mnuRecent[i - 1]->setText(QString(caption).replace(u'&', QLatin1String("&&")));
+        // Its number is its access key.
+        m_mnuRecent[i - 1]->setText(QStringLiteral("&%1 ").arg(i)
+                                    + QString(caption).replace(u'&', QLatin1String("&&")));
         m_mnuRecent[i - 1]->setVisible(!caption.isEmpty());
     }
     const bool any = m_mnuRecent[0]->isVisible();
@@ -429,7 +484,8 @@ void Form1::Datei_oeffnen_Click()
     if (m_busy)
         return;
     const QString filter = QStringLiteral("Logo (*.*)") + QChar(0) + QStringLiteral("*.*") + QChar(0) + QChar(0);
-    const QString path = FileBox_open(prompter(), filter, m_programDir);
+    const QString path = FileBox_open(prompter(), filter, dialogFolder(FileKind::Pictures));
+    rememberDialogFolder(FileKind::Pictures, path);
     if (!path.isEmpty())
         File_open(path);
 }
@@ -460,12 +516,29 @@ void Form1::Sprache_setzen()
         m_actions.value(QString::fromUtf8(m.name))->setText(Text_load(m.id));
 
     m_actions.value(QStringLiteral("Readme"))->setVisible(QFileInfo::exists(programFile(Text_load(10010))));
+    assignAccessKeys(menuBar()->actions());
 
     for (TabPage *page : m_frame7)
         page->applyTexts();
+    applyQtTexts();
 
     for (const auto &listener : languageListeners)
         listener();
+}
+
+void Form1::applyQtTexts()
+{
+    const char *locale = m_language == 0 ? "de" : m_language == 2000 ? "pl" : nullptr;
+    if (m_qtTexts)
+        QCoreApplication::removeTranslator(m_qtTexts.get());
+    m_qtTexts.reset();
+    if (!locale)
+        return; // Qt's own texts are English
+    auto texts = std::make_unique<QTranslator>();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (texts->load(QStringLiteral("qtbase_") + QLatin1String(locale), folder)
+        && QCoreApplication::installTranslator(texts.get()))
+        m_qtTexts = std::move(texts);
 }
 
 void Form1::About_Click()
@@ -490,15 +563,76 @@ void Form1::About_Click()
 void Form1::applyAboutTexts()
 {
     if (m_frmAbout)
-        m_frmAbout->applyTexts(menuAction(QStringLiteral("About"))->text(), Text_load(10008), Text_load(10009));
+        m_frmAbout->applyTexts(QString(menuAction(QStringLiteral("About"))->text()).remove(u'&'), Text_load(10008),
+                               Text_load(10009));
 }
 
 void Form1::Readme_Click()
 {
-    const QUrl url = QUrl::fromLocalFile(programFile(Text_load(10010)));
-    const bool started = m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url);
-    if (!started)
+    const QString path = programFile(Text_load(10010));
+    if (!QFileInfo::exists(path)) {
         showText(10011, PromptIcon::Error);
+        return;
+    }
+    if (m_openUrl) {
+        if (!m_openUrl(QUrl::fromLocalFile(path)))
+            showReadmeHere(path, Text_load(10602).arg(QStringLiteral("xdg-open")));
+        return;
+    }
+    // QDesktopServices cannot tell a missing xdg-open from a missing file,
+    // and does not see xdg-open fail: run it here and listen.
+    const QString viewer = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (viewer.isEmpty()) {
+        showReadmeHere(path, Text_load(10600));
+        return;
+    }
+    auto *process = new QProcess(this);
+    process->setProgram(viewer);
+    process->setArguments({path});
+    // Its output is only for the reason of a failure; the viewer it starts
+    // writes nowhere near this window.
+    process->setStandardOutputFile(QProcess::nullDevice());
+    connect(process, &QProcess::finished, this, [this, process, path](int exitCode, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status == QProcess::NormalExit && exitCode == 0)
+            return;
+        QString said = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+        if (said.isEmpty())
+            said = process->errorString();
+        const int code = status == QProcess::NormalExit ? exitCode : -1;
+        showReadmeHere(path, Text_load(10601).arg(QString::number(code), said));
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process, path](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        showReadmeHere(path, Text_load(10602).arg(process->errorString()));
+    });
+    process->start();
+}
+
+void Form1::showReadmeHere(const QString &path, const QString &reason)
+{
+    if (!m_readmeWindow) {
+        m_readmeWindow = new ReadmeWindow(this);
+        m_readmeWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_readmeWindow->showFile(path, reason);
+}
+
+QString Form1::dialogFolder(const QString &kind) const
+{
+    return m_dialogFolders->folder(kind);
+}
+
+void Form1::rememberDialogFolder(const QString &kind, const QString &chosenFile)
+{
+    m_dialogFolders->remember(kind, chosenFile);
+}
+
+ReadmeWindow *Form1::readmeWindow() const
+{
+    return m_readmeWindow;
 }
 
 void Form1::Tessel_Click()
@@ -545,6 +679,8 @@ void Form1::Program_end()
     m_form2->close();
     if (m_frmAbout)
         m_frmAbout->close();
+    if (m_readmeWindow)
+        m_readmeWindow->close();
     if (m_frmLanguage) {
         // Closing the chooser would confirm it and show this window again.
         m_frmLanguage->disconnect(this);

@@ -20,14 +20,18 @@ class BootLogoPage;
 class ChannelListPage;
 class FrmAbout;
 class FrmLanguage;
+class ReadmeWindow;
 class LcdPage;
 class LightTab;
 class cFTP;
 class ConfigFile;
+class DialogFolders;
+class StateFile;
 class Form2;
 class PasswordStore;
 class Pinger;
 class TabPage;
+class QTranslator;
 class QUrl;
 
 // What the main window is started with; the tests give it a temporary
@@ -82,6 +86,8 @@ public:
     Prompter &prompter() override { return *m_prompter; }
     QString programDir() const override { return m_programDir; }
     QString workDir() const override { return m_places.workDir(); }
+    QString dialogFolder(const QString &kind) const override;
+    void rememberDialogFolder(const QString &kind, const QString &chosenFile) override;
     void Recent_add(const QString &path) override;
     bool debugMode() const override { return m_debugMode; }
     // The language offset: 0, 1000 or 2000.
@@ -106,6 +112,8 @@ public:
     FrmLanguage *frmLanguage() const;
     // The about box while it is open, else null.
     FrmAbout *frmAbout() const;
+    // Marlune's own read-me window while it is open, else null.
+    ReadmeWindow *readmeWindow() const;
     Form2 *form2() const { return m_form2; }
     QAction *menuAction(const QString &name) const;
     // Command1 ... Command26, on whichever page each lives.
@@ -147,8 +155,10 @@ private:
     void chooseLanguage(int language);
     void About_Click();
     void Readme_Click();
+    void showReadmeHere(const QString &path, const QString &reason);
     void Tessel_Click();
     void applyAboutTexts();
+    void applyQtTexts();
 
     QString m_programDir;
     QString m_executableName;
@@ -166,6 +176,9 @@ private:
     bool m_debugMode = false;
     std::unique_ptr<cFTP> m_ftp;
     std::unique_ptr<ConfigFile> m_config;
+    // Small things remembered between runs beside the configuration file.
+    std::unique_ptr<StateFile> m_state;
+    std::unique_ptr<DialogFolders> m_dialogFolders;
     Form2 *m_form2 = nullptr;
 
     LightTab *m_lightTab1 = nullptr;
@@ -175,9 +188,12 @@ private:
     TabPage *m_frame7[3] = {};
     QPointer<FrmLanguage> m_frmLanguage;
     QPointer<FrmAbout> m_frmAbout;
+    QPointer<ReadmeWindow> m_readmeWindow;
     QSet<const QWidget *> m_dropBlockers;
 
     QMap<QString, QAction *> m_actions;
     QMap<QString, QMenu *> m_menus;
     QAction *m_mnuRecent[RecentFiles::Count] = {};
+    // Qt's own texts (file dialogs, Yes/No) in the window's language.
+    std::unique_ptr<QTranslator> m_qtTexts;
 };

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 
 FrmLanguage::FrmLanguage(QWidget *owner)
     : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
@@ -27,6 +28,8 @@ FrmLanguage::FrmLanguage(QWidget *owner)
     m_command1->setGeometry(72, 48, 89, 25);
     m_command1->setDefault(true);
     connect(m_command1, &QPushButton::clicked, this, &FrmLanguage::close);
+    // Escape closes it as the close box does, keeping the language shown.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &FrmLanguage::close);
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));

@@ -2,6 +2,7 @@
 
 #include "bootlogo/encoderpipeline.h"
 #include "dialogs/fileaccess.h"
+#include "dialogs/dialogfolders.h"
 #include "dialogs/fileboxes.h"
 #include "dialogs/shell.h"
 
@@ -291,7 +292,9 @@ BootLogoLoad BootLogoLoader::encode(const FramePicture &picture, const QString &
 void BootLogoLoader::Command11()
 {
     m_shell.Controls_lock();
-    const QString path = FileBox_open(m_shell.prompter(), QStringLiteral("Logo (*.*)|*.*"), m_shell.programDir());
+    const QString path =
+        FileBox_open(m_shell.prompter(), QStringLiteral("Logo (*.*)|*.*"), m_shell.dialogFolder(FileKind::BootLogos));
+    m_shell.rememberDialogFolder(FileKind::BootLogos, path);
     m_shell.processEvents();
     FB_load(path);
     m_shell.Controls_unlock();
@@ -304,7 +307,9 @@ void BootLogoLoader::Command14()
         return;
     m_shell.Controls_lock();
     const QString target =
-        FileBox_save(m_shell.prompter(), QStringLiteral("logo-fb (M1V)|*.m1v"), QString(), m_shell.programDir());
+        FileBox_save(m_shell.prompter(), QStringLiteral("logo-fb (M1V)|*.m1v"), QString(),
+                     m_shell.dialogFolder(FileKind::BootLogos));
+    m_shell.rememberDialogFolder(FileKind::BootLogos, target);
     if (target.isEmpty()) {
         m_shell.Controls_unlock();
         return;

@@ -3,6 +3,9 @@
 #include "companion/bitmapimport.h"
 #include "companion/logosurface.h"
 #include "companion/tesselcommands.h"
+#include "config/programplaces.h"
+#include "config/statefile.h"
+#include "dialogs/dialogfolders.h"
 #include "dialogs/fileboxes.h"
 
 #include <QApplication>
@@ -50,6 +53,12 @@ Form1::Form1(Prompter &prompter, const QString &programDir, const QString &homeP
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_prompter(prompter), m_programDir(programDir)
 {
+    // Beside Marlune's own state in a portable copy; in the user's
+    // configuration folder when installed.
+    const ProgramPlaces places(m_programDir);
+    m_state = std::make_unique<StateFile>(places.configDir() + QStringLiteral("/tessel.state"));
+    m_folders = std::make_unique<DialogFolders>(m_state.get(), DialogFolders::firstFolder(places));
+
     setObjectName(QStringLiteral("Form1"));
     resize(11055 / 15, 10110 / 15);
     setWindowIcon(tesselIcon());
@@ -191,20 +200,35 @@ void Form1::rowDone()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+Form1::~Form1() = default;
+
+QString Form1::openFile(const QString &filter)
+{
+    const QString path = FileBox_open(m_prompter, filter, m_folders->folder(FileKind::TesselFiles));
+    m_folders->remember(FileKind::TesselFiles, path);
+    return path;
+}
+
+QString Form1::saveFile(const QString &filter, const QString &extension)
+{
+    const QString path = FileBox_save(m_prompter, filter, extension, m_folders->folder(FileKind::TesselFiles));
+    m_folders->remember(FileKind::TesselFiles, path);
+    return path;
+}
+
 void Form1::Command1_Click()
 {
-    const QString raw = FileBox_open(m_prompter, QStringLiteral("Neutrino RAW (.raw)|*.raw"), m_programDir);
+    const QString raw = openFile(QStringLiteral("Neutrino RAW (.raw)|*.raw"));
     if (raw.isEmpty())
         return;
-    const QString pal = FileBox_open(m_prompter, QStringLiteral("Neutrino PAL (.pal)|*.pal"), m_programDir);
+    const QString pal = openFile(QStringLiteral("Neutrino PAL (.pal)|*.pal"));
     if (pal.isEmpty())
         return;
     DrawRequest request;
     request.rawPath = raw;
     request.palPath = pal;
     if (m_check1->isChecked()) {
-        request.logPath = FileBox_save(m_prompter, QStringLiteral("Log Datei (.txt)|*.txt"), QStringLiteral("txt"),
-                                       m_programDir);
+        request.logPath = saveFile(QStringLiteral("Log Datei (.txt)|*.txt"), QStringLiteral("txt"));
         if (request.logPath.isEmpty())
             m_check1->setChecked(false);
     }
@@ -230,19 +254,16 @@ void Form1::Command1_Click()
 
 void Form1::Command2_Click()
 {
-    const QString path = FileBox_save(m_prompter, QStringLiteral("Bitmap (.bmp)|*.bmp"), QStringLiteral("bmp"),
-                                      m_programDir);
+    const QString path = saveFile(QStringLiteral("Bitmap (.bmp)|*.bmp"), QStringLiteral("bmp"));
     if (!path.isEmpty())
         Surface_save(m_prompter, m_picture1->image(), path);
 }
 
 void Form1::Command3_Click()
 {
-    const QString pal = FileBox_save(m_prompter, QStringLiteral("Neutrino Logo (*.pal)|*.pal"), QStringLiteral("pal"),
-                                     m_programDir);
+    const QString pal = saveFile(QStringLiteral("Neutrino Logo (*.pal)|*.pal"), QStringLiteral("pal"));
     const QString raw = pal.isEmpty() ? QString()
-                                      : FileBox_save(m_prompter, QStringLiteral("Neutrino Logo (*.raw)|*.raw"),
-                                                     QStringLiteral("raw"), m_programDir);
+                                      : saveFile(QStringLiteral("Neutrino Logo (*.raw)|*.raw"), QStringLiteral("raw"));
     if (pal.isEmpty() || raw.isEmpty()) {
         Busy_end();
         return;
@@ -265,7 +286,7 @@ void Form1::Command3_Click()
 
 void Form1::Command4_Click()
 {
-    const QString path = FileBox_open(m_prompter, QStringLiteral("Bitmap Logo (.bmp)|*.bmp"), m_programDir);
+    const QString path = openFile(QStringLiteral("Bitmap Logo (.bmp)|*.bmp"));
     if (path.isEmpty())
         return;
     if (const std::optional<QImage> fitted = Bitmap_import(m_prompter, path, true))

@@ -4,13 +4,16 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTimer;
+class DialogFolders;
 class Prompter;
+class StateFile;
 
 namespace tessel {
 
@@ -23,6 +26,7 @@ class Form1 : public QWidget
     Q_OBJECT
 public:
     Form1(Prompter &prompter, const QString &programDir, const QString &homePage, QWidget *parent = nullptr);
+    ~Form1() override;
 
     static QString caption();   // "Tessel Version 0.23 (BETA)"
 
@@ -47,9 +51,14 @@ protected:
 
 private:
     void rowDone();
+    // The file dialogs, opening where the last one of Tessel's was left.
+    QString openFile(const QString &filter);
+    QString saveFile(const QString &filter, const QString &extension);
 
     Prompter &m_prompter;
     QString m_programDir;
+    std::unique_ptr<StateFile> m_state;
+    std::unique_ptr<DialogFolders> m_folders;
     LogoSurface *m_picture1;
     QPushButton *m_command1;
     QPushButton *m_command2;

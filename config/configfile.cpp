@@ -251,6 +251,7 @@ void ConfigFile::Config_save(ConfigPlaces &places)
         bytes += line + "\r\n";
 
     // A folder that cannot take the temporary file (read-only, the file
-    // itself writable) is written in place rather than not at all.
-    File_write_atomic(path(), bytes, nullptr, true);
+    // itself writable) is written in place rather than not at all. The file
+    // may hold the scrambled password: its owner's alone.
+    File_write_private(path(), bytes, nullptr, true);
 }

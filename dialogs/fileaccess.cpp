@@ -80,16 +80,20 @@ QImage readWithin(QIODevice &device, QString *error, QSize cover = QSize(), QSiz
     return image;
 }
 
-} // namespace
-
-bool File_write_atomic(const QString &path, const QByteArray &bytes, QString *error, bool directWriteFallback)
+bool writeWhole(const QString &path, const QByteArray &bytes, QString *error, bool directWriteFallback,
+                bool ownerOnly)
 {
     QSaveFile file(path);
     file.setDirectWriteFallback(directWriteFallback);
+    const bool opened = file.open(QIODevice::WriteOnly);
+    // Narrowed on the open file, before a byte is in it: QSaveFile copies
+    // the rights of a file it replaces. A file written in place that
+    // belongs to someone else keeps its rights, as any direct write would.
+    if (opened && ownerOnly)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // commit() in Qt 6.4 does not notice a buffered write that failed
     // (full disk, file-size limit), so flush before it.
-    if (!file.open(QIODevice::WriteOnly) || !File_write_all(file, bytes.constData(), bytes.size())
-        || !File_flush(file)) {
+    if (!opened || !File_write_all(file, bytes.constData(), bytes.size()) || !File_flush(file)) {
         if (error)
             *error = file.errorString();
         file.cancelWriting();
@@ -101,6 +105,18 @@ bool File_write_atomic(const QString &path, const QByteArray &bytes, QString *er
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool File_write_atomic(const QString &path, const QByteArray &bytes, QString *error, bool directWriteFallback)
+{
+    return writeWhole(path, bytes, error, directWriteFallback, false);
+}
+
+bool File_write_private(const QString &path, const QByteArray &bytes, QString *error, bool directWriteFallback)
+{
+    return writeWhole(path, bytes, error, directWriteFallback, true);
 }
 
 bool File_write_all(QFileDevice &file, const char *data, qint64 size)

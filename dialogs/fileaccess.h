@@ -19,6 +19,11 @@
 // written in place instead.
 bool File_write_atomic(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                        bool directWriteFallback = false);
+// As File_write_atomic, for a file that may hold a secret: only its owner
+// can read or write it, from its first byte on and also when it existed
+// with wider rights.
+bool File_write_private(const QString &path, const QByteArray &bytes, QString *error = nullptr,
+                        bool directWriteFallback = false);
 
 // Writes all of data, again after a short write: a write that the disk or
 // the file-size limit cuts short sets no error, the next one does, so that

@@ -24,6 +24,14 @@ public:
     // transfers: the program folder, or a private per-user folder when the
     // program is installed (see config/programplaces.h).
     virtual QString workDir() const { return programDir(); }
+    // The folder a file dialog of that kind (dialogs/dialogfolders.h)
+    // opens in, and the file chosen in one, whose folder the next opens in.
+    virtual QString dialogFolder(const QString &kind) const { Q_UNUSED(kind); return programDir(); }
+    virtual void rememberDialogFolder(const QString &kind, const QString &chosenFile)
+    {
+        Q_UNUSED(kind);
+        Q_UNUSED(chosenFile);
+    }
     virtual void Recent_add(const QString &path) = 0;
     virtual bool debugMode() const = 0;
     virtual void Controls_lock() = 0;

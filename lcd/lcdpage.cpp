@@ -1,6 +1,7 @@
 #include "lcd/lcdpage.h"
 
 #include "dialogs/droprouter.h"
+#include "dialogs/dialogfolders.h"
 #include "dialogs/fileboxes.h"
 #include "dialogs/shell.h"
 #include "lcd/lcdfile.h"
@@ -195,7 +196,8 @@ void LcdPage::drawDot(int x, int y)
 void LcdPage::Command1_Click()
 {
     const QString path = FileBox_open(m_shell.prompter(), nulFilter(QStringLiteral("Logo (*.*)"), QStringLiteral("*.*")),
-                                      m_shell.programDir());
+                                      m_shell.dialogFolder(FileKind::Pictures));
+    m_shell.rememberDialogFolder(FileKind::Pictures, path);
     if (!path.isEmpty())
         LCD_load(path, false);
 }
@@ -214,7 +216,8 @@ void LcdPage::Command3_Click()
 void LcdPage::Command4_Click()
 {
     const QString path = FileBox_save(m_shell.prompter(), nulFilter(QStringLiteral("logo-lcd (RAW)"), QStringLiteral("*.*")),
-                                      QString(), m_shell.programDir());
+                                      QString(), m_shell.dialogFolder(FileKind::Pictures));
+    m_shell.rememberDialogFolder(FileKind::Pictures, path);
     if (path.isEmpty())
         return;
     QString reason;
@@ -226,7 +229,8 @@ void LcdPage::Command5_Click()
 {
     const QString path = FileBox_save(m_shell.prompter(),
                                       nulFilter(QStringLiteral("Windows Bitmap Logo (BMP)"), QStringLiteral("*.bmp")),
-                                      QStringLiteral("bmp"), m_shell.programDir());
+                                      QStringLiteral("bmp"), m_shell.dialogFolder(FileKind::Pictures));
+    m_shell.rememberDialogFolder(FileKind::Pictures, path);
     if (path.isEmpty())
         return;
     QString reason;

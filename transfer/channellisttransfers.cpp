@@ -1,6 +1,7 @@
 #include "transfer/channellisttransfers.h"
 
 #include "dialogs/fileaccess.h"
+#include "dialogs/dialogfolders.h"
 #include "dialogs/fileboxes.h"
 #include "dialogs/shell.h"
 #include "transfer/cftp.h"
@@ -62,14 +63,18 @@ void download(Shell &shell, const ChannelListTransfer &row)
     steps.fileStep = [&](const QString &directory) {
         cFTP *ftp = shell.ftp();
         const QString remote = directory + QString::fromUtf8(row.remoteName);
-        const QString temporary = shell.programDir() + QString::fromUtf8(row.temporaryName);
+        const QString temporary = shell.workDir() + QString::fromUtf8(row.temporaryName);
         if (!Transfer_call([&] { return ftp->GetFile(remote, temporary, Type); })) {
             Transfer_tell(shell, row.failureText, PromptIcon::Error);
             QFile::remove(temporary);
             return;
         }
         QString target;
-        Transfer_ask([&] { target = FileBox_save(shell.prompter(), filterOf(row), QString(), shell.programDir()); });
+        Transfer_ask([&] {
+            target = FileBox_save(shell.prompter(), filterOf(row), QString(),
+                                  shell.dialogFolder(FileKind::ChannelLists));
+        });
+        shell.rememberDialogFolder(FileKind::ChannelLists, target);
         if (!target.isEmpty()) {
             QString reason;
             if (!copyWhole(temporary, target, &reason))
@@ -87,7 +92,10 @@ void upload(Shell &shell, const ChannelListTransfer &row)
     TransferSteps steps;
     steps.directory = row.directory;
     steps.beforeConnect = [&] {
-        Transfer_ask([&] { source = FileBox_open(shell.prompter(), filterOf(row), shell.programDir()); });
+        Transfer_ask([&] {
+            source = FileBox_open(shell.prompter(), filterOf(row), shell.dialogFolder(FileKind::ChannelLists));
+        });
+        shell.rememberDialogFolder(FileKind::ChannelLists, source);
         return !source.isEmpty();
     };
     steps.fileStep = [&](const QString &directory) {

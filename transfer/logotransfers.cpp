@@ -25,7 +25,7 @@ void LCD_download(Shell &shell, const std::function<bool(const QString &path)> &
     TransferSteps steps;
     steps.fileStep = [&](const QString &directory) {
         cFTP *ftp = shell.ftp();
-        const QString local = shell.programFile(LcdTemporary);
+        const QString local = shell.workFile(LcdTemporary);
         if (Transfer_call([&] { return ftp->GetFile(directory + LcdRemote, local, Type); }))
             load(local);
         else
@@ -39,7 +39,7 @@ void LCD_upload(Shell &shell, const std::function<bool(const QString &path)> &sa
 {
     TransferSteps steps;
     steps.fileStep = [&](const QString &directory) {
-        const QString local = shell.programFile(LcdTemporary);
+        const QString local = shell.workFile(LcdTemporary);
         // Nothing is sent unless this logo was written: a stale file of
         // that name must not reach the box.
         const UploadResult sent =
@@ -61,7 +61,7 @@ void FB_download(Shell &shell, const BootLogoPreview &preview)
     TransferSteps steps;
     steps.fileStep = [&](const QString &directory) {
         cFTP *ftp = shell.ftp();
-        const QString working = shell.programFile(FbWorkingFile);
+        const QString working = shell.workFile(FbWorkingFile);
         // The player lets go of the file before it may be replaced; the
         // client writes beside it and renames only a complete download.
         const QString before = preview.current();

@@ -21,6 +21,7 @@ install(FILES
     "${MARLUNE_DESKTOP_SOURCE}/marlune.installed"
     DESTINATION ${MARLUNE_INSTALL_PROGRAM_DIR})
 install(FILES "${CMAKE_SOURCE_DIR}/README.md" "${CMAKE_SOURCE_DIR}/docs/password-store.md"
+    "${MARLUNE_DESKTOP_SOURCE}/copyright"
     DESTINATION share/doc/marlune)
 
 # The commands: tiny scripts that start the real programs in lib/marlune,

@@ -2,9 +2,11 @@
 #include "form1fixture.h"
 
 #include "app/frmabout.h"
+#include "app/readmewindow.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QDir>
 #include <QPointer>
@@ -150,10 +152,98 @@ TEST_F(About, ReadmeOpensTheFileOfTheLanguageOrSaysItCannot)
     form->menuAction("Readme")->trigger();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[1], QUrl::fromLocalFile(path("Readme_English.txt")));
-    ASSERT_EQ(prompts.prompts().size(), 1u);
-    EXPECT_EQ(prompts.prompts()[0].text, text(10011, 1000));
-    EXPECT_EQ(prompts.prompts()[0].icon, PromptIcon::Error);
-    EXPECT_EQ(prompts.prompts()[0].title, "Marlune");
+    // No viewer started: Marlune shows the file itself and says why.
+    EXPECT_TRUE(prompts.prompts().empty());
+    ASSERT_NE(form->readmeWindow(), nullptr);
+    EXPECT_TRUE(form->readmeWindow()->isVisible());
+    EXPECT_EQ(form->readmeWindow()->textView()->toPlainText(), "read me");
+    EXPECT_EQ(form->readmeWindow()->reasonLabel()->text(), text(10602, 1000).arg("xdg-open"));
+}
+
+namespace {
+
+// The read-me item with the real desktop handler, xdg-open found (or not)
+// through a PATH of the test's own.
+class ReadmeViewer : public About
+{
+protected:
+    void SetUp() override
+    {
+        savedPath = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8());
+        writeConfig();
+        testfiles::write(path("Readme_Deutsch.txt"), "lies mich\nÄrger über Größe\n");
+    }
+    void TearDown() override
+    {
+        form.reset();
+        qputenv("PATH", savedPath);
+    }
+    void standIn(const QByteArray &script)
+    {
+        const QString file = bin.filePath("xdg-open");
+        testfiles::write(file, "#!/bin/sh\n" + script);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString shownReason()
+    {
+        for (int wait = 0; wait < 100 && !(form->readmeWindow() && form->readmeWindow()->isVisible()); ++wait)
+            QTest::qWait(100);
+        if (!form->readmeWindow())
+            return QStringLiteral("no read-me window");
+        EXPECT_EQ(form->readmeWindow()->textView()->toPlainText(), QStringLiteral("lies mich\nÄrger über Größe\n"));
+        EXPECT_TRUE(prompts.prompts().empty());
+        return form->readmeWindow()->reasonLabel()->text();
+    }
+
+    QTemporaryDir bin;
+    QByteArray savedPath;
+};
+
+} // namespace
+
+TEST_F(ReadmeViewer, MissingXdgOpenIsNamedAndTheFileShownHere)
+{
+    start();
+    form->menuAction("Readme")->trigger();
+    EXPECT_EQ(shownReason(), text(10600));
+    // Escape closes it like any dialog.
+    QPointer<ReadmeWindow> window = form->readmeWindow();
+    QTest::keyClick(window, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+}
+
+TEST_F(ReadmeViewer, AFailingXdgOpenIsHeardAndTheFileShownHere)
+{
+    standIn("echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+    start();
+    form->menuAction("Readme")->trigger();
+    EXPECT_EQ(shownReason(), text(10601).arg(3).arg("xdg-open: no method available for opening '" +
+                                                    path("Readme_Deutsch.txt") + "'"));
+}
+
+TEST_F(ReadmeViewer, AWorkingXdgOpenGetsTheFileAndNothingElseHappens)
+{
+    standIn("echo \"$#:$1\" > \"$(dirname \"$0\")/opened\"\n");
+    start();
+    form->menuAction("Readme")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(bin.filePath("opened")).size() > 0, 10000);
+    QTest::qWait(200);
+    EXPECT_EQ(testfiles::read(bin.filePath("opened")), "1:" + path("Readme_Deutsch.txt").toUtf8() + "\n");
+    EXPECT_EQ(form->readmeWindow(), nullptr);
+    EXPECT_TRUE(prompts.prompts().empty());
+}
+
+TEST_F(ReadmeViewer, AMissingFileIsSaidToBeMissing)
+{
+    QFile::remove(path("Readme_Deutsch.txt"));
+    standIn("exit 0\n");
+    start();
+    // The item is hidden then, but F1 could still reach it before a language switch.
+    form->menuAction("Readme")->trigger();
+    EXPECT_EQ(prompts.messages(), QStringList{text(10011)});
+    EXPECT_EQ(form->readmeWindow(), nullptr);
 }
 
 TEST_F(About, TesselMissingGivesItsMessageAndNothingElse)
@@ -181,4 +271,37 @@ TEST_F(About, TesselStartsDetachedWithoutArguments)
     // Marlune did not wait: the file appears when the stand-in has run.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path("started.tmp")) && QFileInfo(path("started.tmp")).size() > 0, 10000);
     EXPECT_EQ(testfiles::read(path("started.tmp")), QByteArray("0:\n"));
+}
+
+TEST(ReadmeFiles, TellWhatTheProgramDoesNow)
+{
+    const struct
+    {
+        const char *file;
+        QStringList said;
+        QStringList untrue;
+    } readmes[] = {
+        {"Readme_English.txt",
+         {"reads the file back from the box and compares it", "While a transfer runs", "Ctrl+O", "F1",
+          "Escape closes every dialog", "marlune.state", "/usr/share/doc/marlune/copyright"},
+         {"without questions"}},
+        {"Readme_Deutsch.txt",
+         {"liest Marlune die Datei von der Box zurück", "Während eine Übertragung läuft", "Strg+O", "F1",
+          "Escape schließt jeden Dialog", "marlune.state", "/usr/share/doc/marlune/copyright"},
+         {"ohne Rückfragen"}},
+        {"Czytaj_polski.txt",
+         {"Marlune odczytuje plik z powrotem z tunera", "Podczas przesyłania", "Ctrl+O", "F1",
+          "Escape zamyka każde okno dialogowe", "marlune.state", "/usr/share/doc/marlune/copyright"},
+         {"bez pytań"}},
+    };
+    for (const auto &r : readmes) {
+        SCOPED_TRACE(r.file);
+        const QString text =
+            QString::fromUtf8(testfiles::read(QStringLiteral(MARLUNE_SOURCE_DIR "/docs/readme/") + r.file)).simplified();
+        ASSERT_FALSE(text.isEmpty());
+        for (const QString &phrase : r.said)
+            EXPECT_TRUE(text.contains(phrase)) << phrase.toStdString();
+        for (const QString &phrase : r.untrue)
+            EXPECT_FALSE(text.contains(phrase)) << phrase.toStdString();
+    }
 }

@@ -56,10 +56,10 @@ TEST_F(Configuration, StartUpReadsTheFileAndExitWritesItBack)
     EXPECT_EQ(f.connectionSettings().IP(), "127.0.0.2");
     EXPECT_EQ(f.connectionSettings().UserID(), "box");
     EXPECT_EQ(f.connectionSettings().Path(), "/boot/");
-    EXPECT_EQ(f.mnuRecent(1)->text(), recent);
+    EXPECT_EQ(f.mnuRecent(1)->text(), "&1 " + recent);
     EXPECT_TRUE(f.mnuRecent(1)->isVisible());
     EXPECT_EQ(f.languageOffset(), 1000);
-    EXPECT_EQ(f.menuAction("Datei")->text(), "File");
+    EXPECT_EQ(f.menuAction("Datei")->text(), "&File");
     EXPECT_TRUE(f.debugMode());
     EXPECT_EQ(f.windowTitle(), "Marlune V1.00   DEBUG MODE");
 
@@ -91,7 +91,7 @@ TEST_F(Configuration, SettingsDialogReloadsTheSavedValues)
     EXPECT_TRUE(f.form2()->isVisible());
     EXPECT_EQ(f.connectionSettings().Path(), "/saved/");
     EXPECT_EQ(f.languageOffset(), 0);
-    EXPECT_EQ(f.menuAction("Datei")->text(), "File");
+    EXPECT_EQ(f.menuAction("Datei")->text(), "&File");
 
     // "speichern" writes the file.
     f.connectionSettings().setUserID("changed");

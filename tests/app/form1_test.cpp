@@ -117,7 +117,7 @@ TEST_F(Form1Test, LoadDrawAndSaveThroughTheWindow)
     EXPECT_EQ(prompts.prompts()[0].request.initialDirectory, dir.path());
     EXPECT_EQ(prompts.prompts()[1].text,
               text(10111).replace("%1", "240").replace("%2", "128") + "\r\n" + text(10114));
-    EXPECT_EQ(f.mnuRecent(1)->text(), path("picture.bmp"));
+    EXPECT_EQ(f.mnuRecent(1)->text(), "&1 " + path("picture.bmp"));
 
     QTest::mousePress(f.lcdPage()->picture1(), Qt::LeftButton, {}, QPoint(2 + 5, 2 + 6));
     prompts.answer(path("drawn"));

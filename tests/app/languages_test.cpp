@@ -2,15 +2,31 @@
 
 #include <QScreen>
 
+#include "app/frmabout.h"
 #include "app/frmlanguage.h"
+#include "transfer/form2.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 using Languages = Form1Fixture;
+
+namespace {
+
+// A caption as read, without its access-key mark.
+QString caption(const QAction *action)
+{
+    return QString(action->text()).remove(u'&');
+}
+
+} // namespace
 
 TEST_F(Languages, MenuSwitchesEveryCaptionAndTheCheckMark)
 {
@@ -25,10 +41,10 @@ TEST_F(Languages, MenuSwitchesEveryCaptionAndTheCheckMark)
         EXPECT_EQ(f.menuAction("Sprache_Deutsch")->isChecked(), l == 0);
         EXPECT_EQ(f.menuAction("Sprache_English")->isChecked(), l == 1000);
         EXPECT_EQ(f.menuAction("Sprache_Polski")->isChecked(), l == 2000);
-        EXPECT_EQ(f.menuAction("Datei")->text(), text(10000, l));
-        EXPECT_EQ(f.menuAction("FTP_Einstellung")->text(), text(10004, l));
-        EXPECT_EQ(f.menuAction("Sprache")->text(), text(10005, l));
-        EXPECT_EQ(f.menuAction("About")->text(), text(10007, l));
+        EXPECT_EQ(caption(f.menuAction("Datei")), text(10000, l));
+        EXPECT_EQ(caption(f.menuAction("FTP_Einstellung")), text(10004, l));
+        EXPECT_EQ(caption(f.menuAction("Sprache")), text(10005, l));
+        EXPECT_EQ(caption(f.menuAction("About")), text(10007, l));
         EXPECT_EQ(f.lcdPage()->command(1)->text(), text(10012, l));
         EXPECT_EQ(f.lcdPage()->command(3)->text(), text(10014, l));
         EXPECT_EQ(f.bootLogoPage()->command(14)->text(), text(10025, l));
@@ -37,12 +53,12 @@ TEST_F(Languages, MenuSwitchesEveryCaptionAndTheCheckMark)
         EXPECT_EQ(f.channelListPage()->frame(6)->title(), text(10043, l));
         EXPECT_EQ(f.lcdPage()->label(7)->text(), text(10047, l));
         // Item captions, the "?" menu, Tessel and the tabs never change.
-        EXPECT_EQ(f.menuAction("Sprache_Polski")->text(), "Polski");
-        EXPECT_EQ(f.menuAction("Infomenü")->text(), "?");
-        EXPECT_EQ(f.menuAction("Tessel")->text(), "Tessel");
+        EXPECT_EQ(caption(f.menuAction("Sprache_Polski")), "Polski");
+        EXPECT_EQ(caption(f.menuAction("Infomenü")), "?");
+        EXPECT_EQ(caption(f.menuAction("Tessel")), "Tessel");
         EXPECT_TRUE(f.lightTab1()->caption(0).contains("logo-lcd"));
     }
-    EXPECT_EQ(f.menuAction("Datei_öffnen")->text(), QStringLiteral("Datei öffnen"));
+    EXPECT_EQ(caption(f.menuAction("Datei_öffnen")), QStringLiteral("Datei öffnen"));
 }
 
 TEST_F(Languages, ReadmeItemFollowsTheReadmeOfTheLanguage)
@@ -53,7 +69,7 @@ TEST_F(Languages, ReadmeItemFollowsTheReadmeOfTheLanguage)
     EXPECT_FALSE(f.menuAction("Readme")->isVisible());
     f.menuAction("Sprache_English")->trigger();
     EXPECT_TRUE(f.menuAction("Readme")->isVisible());
-    EXPECT_EQ(f.menuAction("Readme")->text(), "Readme");
+    EXPECT_EQ(caption(f.menuAction("Readme")), "Readme");
     f.menuAction("Sprache_Polski")->trigger();
     EXPECT_FALSE(f.menuAction("Readme")->isVisible());
 }
@@ -96,5 +112,100 @@ TEST_F(Languages, ClosingTheChooserConfirmsItsChoice)
     QApplication::processEvents();
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.languageOffset(), 1000);
-    EXPECT_EQ(f.menuAction("Datei")->text(), "File");
+    EXPECT_EQ(f.menuAction("Datei")->text(), "&File");
+}
+
+TEST_F(Languages, EveryMenuAndItemHasItsOwnAccessKeyInEveryLanguage)
+{
+    writeConfig();
+    testfiles::write(path("Readme_Deutsch.txt"), "lies mich");
+    testfiles::write(path("Readme_English.txt"), "read me");
+    testfiles::write(path("Czytaj_polski.txt"), "czytaj");
+    Form1 &f = start();
+    for (const char *name : {"a", "b"}) {
+        testfiles::write(path(name), QByteArray(7680, '\0'));
+        f.Recent_add(path(name));
+    }
+    // The keys a reader would expect, in one language each.
+    EXPECT_EQ(f.menuAction("Datei")->text(), "&Datei");
+    EXPECT_EQ(f.menuAction("Extras")->text(), "E&xtras");
+    EXPECT_EQ(f.mnuRecent(2)->text(), "&2 " + path("a"));
+    const std::function<void(const QList<QAction *> &, const QString &)> check =
+        [&](const QList<QAction *> &items, const QString &where) {
+            QSet<QChar> keys;
+            for (const QAction *item : items) {
+                if (item->isSeparator() || !item->isVisible())
+                    continue;
+                const QString text = QString(item->text()).replace(QLatin1String("&&"), QString());
+                SCOPED_TRACE(qPrintable(where + " > " + text));
+                const int mark = int(text.indexOf(u'&'));
+                ASSERT_GE(mark, 0);
+                ASSERT_LT(mark + 1, text.size());
+                EXPECT_EQ(text.indexOf(u'&', mark + 1), -1);
+                EXPECT_FALSE(keys.contains(text.at(mark + 1).toLower())) << "key used twice";
+                keys.insert(text.at(mark + 1).toLower());
+                if (item->menu())
+                    check(item->menu()->actions(), where + " > " + text);
+            }
+        };
+    for (const char *language : {"Sprache_Deutsch", "Sprache_English", "Sprache_Polski"}) {
+        f.menuAction(language)->trigger();
+        check(f.menuBar()->actions(), QString::fromLatin1(language));
+    }
+    EXPECT_EQ(f.menuAction("Datei_öffnen")->text(), "&Otworz plik");
+
+    EXPECT_EQ(f.menuAction("Datei_öffnen")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(f.menuAction("Beenden")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(f.menuAction("Readme")->shortcut(), QKeySequence(Qt::Key_F1));
+    // Pressed in the window, Ctrl+O asks for a file.
+    QApplication::setActiveWindow(&f);
+    QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(prompts.prompts().size(), 1u);
+    EXPECT_EQ(prompts.prompts()[0].kind, ScriptedPrompter::Kind::Open);
+}
+
+TEST_F(Languages, QtsOwnTextsFollowTheLanguage)
+{
+    writeConfig();
+    Form1 &f = start();
+    const struct { const char *item; const char *cancel; const char *yes; } choices[] = {
+        {"Sprache_Deutsch", "Abbrechen", "&Ja"}, {"Sprache_Polski", "Anuluj", "&Tak"},
+        {"Sprache_English", "Cancel", "&Yes"}, {"Sprache_Deutsch", "Abbrechen", "&Ja"}};
+    for (const auto &c : choices) {
+        SCOPED_TRACE(c.item);
+        f.menuAction(c.item)->trigger();
+        // The buttons of every message box and file dialog.
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(c.cancel));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QString::fromUtf8(c.yes));
+    }
+}
+
+TEST_F(Languages, EscapeClosesEveryDialog)
+{
+    testfiles::write(path("marlune.cfg"), "");   // the chooser first
+    Form1 &f = start();
+    ASSERT_NE(f.frmLanguage(), nullptr);
+    QPointer<FrmLanguage> chooser = f.frmLanguage();
+    chooser->combo1()->setCurrentIndex(1);
+    QApplication::setActiveWindow(chooser);
+    QTest::keyClick(chooser, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(chooser.isNull() || !chooser->isVisible());
+    EXPECT_EQ(f.languageOffset(), 1000);
+    EXPECT_TRUE(f.isVisible());
+
+    f.menuAction("FTP_Einstellung")->trigger();
+    ASSERT_TRUE(f.form2()->isVisible());
+    QApplication::setActiveWindow(f.form2());
+    QTest::keyClick(f.form2(), Qt::Key_Escape);
+    EXPECT_FALSE(f.form2()->isVisible());
+
+    f.menuAction("About")->trigger();
+    QPointer<FrmAbout> about = f.frmAbout();
+    ASSERT_FALSE(about.isNull());
+    QApplication::setActiveWindow(about);
+    QTest::keyClick(about, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(about.isNull() || !about->isVisible());
+    EXPECT_TRUE(f.isEnabled());
 }

@@ -243,7 +243,8 @@ TEST_F(Opening, RecentItemsOpenTheirFullPath)
         form->Recent_add(files.first());
     }
     EXPECT_TRUE(form->menuAction("Trennzeichen")->isVisible());
-    EXPECT_EQ(form->mnuRecent(3)->text().size(), 47);
+    // The number that is the access key, then at most 47 characters.
+    EXPECT_EQ(form->mnuRecent(3)->text().size(), 3 + 47);
     form->mnuRecent(3)->trigger();   // C
     EXPECT_EQ(form->recentFiles().slot(1), files[2]);
     EXPECT_EQ(form->recentFiles().slot(2), files[0]);
@@ -263,8 +264,8 @@ TEST_F(Opening, AnAmpersandInARecentFileIsShownAsItIs)
     testfiles::write(file, QByteArray(7680, char(0xFF)));
     form->Recent_add(file);
     // The menu shows "&&" as one "&" and underlines nothing.
-    EXPECT_EQ(form->mnuRecent(1)->text(), QString(file).replace("&", "&&"));
-    EXPECT_EQ(form->mnuRecent(1)->iconText(), file);
+    EXPECT_EQ(form->mnuRecent(1)->text(), "&1 " + QString(file).replace("&", "&&"));
+    EXPECT_EQ(form->mnuRecent(1)->iconText(), "1 " + file);
 }
 
 TEST_F(Opening, SeparatorsFollowTheFirstItem)

@@ -277,3 +277,23 @@ TEST_F(TesselWindow, CloseRequestWaitsForTheDrawingToEnd)
     QCoreApplication::processEvents();
     EXPECT_FALSE(form.isVisible());
 }
+
+TEST_F(TesselWindow, DialogsOpenWhereTheLastOneWasLeftAlsoInTheNextRun)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("pairs"));
+    const QString raw = dir.filePath("pairs/b.raw");
+    testfiles::write(raw, tesselfixtures::rawBytes(QByteArray("\0\1", 2)));
+    testfiles::write(dir.filePath("pairs/b.pal"), Pal);
+    prompts.answer(raw);
+    prompts.answer(dir.filePath("pairs/b.pal"));
+    command(1)->click();
+    ASSERT_EQ(prompts.prompts().size(), 2u);
+    EXPECT_EQ(prompts.prompts()[0].request.initialDirectory, dir.path());
+    EXPECT_EQ(prompts.prompts()[1].request.initialDirectory, dir.filePath("pairs"));
+
+    ScriptedPrompter again;
+    Form1 next(again, dir.path(), "www.example.org");
+    next.findChild<QPushButton *>("Command4")->click();
+    ASSERT_EQ(again.prompts().size(), 1u);
+    EXPECT_EQ(again.prompts()[0].request.initialDirectory, dir.filePath("pairs"));
+}

@@ -158,6 +158,25 @@ TEST_F(ConfigFileTest, SavedFileReadsBackEveryPlace)
     }
 }
 
+TEST_F(ConfigFileTest, SavedFileIsTheOwnersAlone)
+{
+    // It may hold the scrambled password; a file that was readable by all
+    // is narrowed too.
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto mask = ownerOnly | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed);
+        QFile::remove(filePath());
+        if (existed) {
+            writeLines(fullLines());
+            ASSERT_TRUE(QFile::setPermissions(filePath(), ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        config.Config_save(places);
+        EXPECT_EQ(QFile::permissions(filePath()) & mask, ownerOnly);
+    }
+}
+
 TEST_F(ConfigFileTest, DebugLine)
 {
     const struct

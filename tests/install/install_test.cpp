@@ -70,6 +70,11 @@ TEST(Install, PrefixHoldsAWorkingProgramWithMenuEntriesAndIcons)
         EXPECT_TRUE(isExecutableFile(prefix + "/lib/marlune/" + program)) << program.toStdString();
     for (const char *readme : {"Readme_Deutsch.txt", "Readme_English.txt", "Czytaj_polski.txt", "marlune.installed"})
         EXPECT_GT(QFileInfo(prefix + "/lib/marlune/" + readme).size(), 0) << readme;
+    // Debian wants the licence statement of every package in this place.
+    const QString copyright = QString::fromUtf8(testfiles::read(prefix + "/share/doc/marlune/copyright"));
+    EXPECT_TRUE(copyright.startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+    EXPECT_TRUE(copyright.contains("\nUpstream-Name: Marlune\n"));
+    EXPECT_TRUE(copyright.contains("\nFiles: lib/marlune/djpeg\n")) << "the copied decoder needs its own licence";
     for (const QString &command : commands) {
         EXPECT_TRUE(isExecutableFile(prefix + "/bin/" + command)) << command.toStdString();
         EXPECT_TRUE(QFileInfo(prefix + "/share/icons/hicolor/scalable/apps/" + command + ".svg").isFile());
