@@ -10,9 +10,11 @@
 #include "lcd/lcdlogo.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -111,7 +113,9 @@ void usage(QTextStream &out)
            "                      when OUTPUT ends in .bmp\n"
            "  --bootlogo INPUT OUTPUT\n"
            "                      make the boot logo (logo-fb, MPEG-1 720x576) from INPUT, as\n"
-           "                      the logo-fb page does: an MPEG-1 file is copied unchanged,\n"
+           "                      the logo-fb page does: a box-ready MPEG-1 file is copied\n"
+           "                      unchanged, another MPEG stream becomes a logo from its\n"
+           "                      first picture (refused when that does not decode whole),\n"
            "                      a GIF, bitmap, JPEG, PNG or WebP picture is fitted into\n"
            "                      720x576 (transparent parts become black) and\n"
            "                      encoded with bmp2jpg, djpeg and mpeg2enc from the program\n"
@@ -127,7 +131,9 @@ void usage(QTextStream &out)
            "  --check-bootlogo FILE\n"
            "                      read the MPEG headers of FILE and print what they hold;\n"
            "                      exit status 0 when the box can show it (MPEG-1 video,\n"
-           "                      720x576, exactly one intra-coded picture), 1 when not\n"
+           "                      720x576, exactly one intra-coded picture that decodes\n"
+           "                      whole, the end code after it), 1 when not (with the\n"
+           "                      reason), 2 when FILE cannot be read\n"
            "  --help              show this help\n"
            "  --version           show the version\n";
 }
@@ -145,6 +151,18 @@ int convertLcd(const QString &input, const QString &output, QTextStream &err)
         return 1;
     }
     return 0;
+}
+
+// A box-ready boot logo and a JPEG of 720 x 576 reach the box as they are:
+// nothing is fitted, so the fitting's options have nothing to act on.
+bool usedAsItIs(const QString &input)
+{
+    const std::optional<QByteArray> head = File_read_head(input, BootLogoHeadBytes);
+    if (!head)
+        return false;
+    const BootLogoHead h = BootLogo_recognise(*head);
+    return (h.kind == BootLogoKind::Jpeg && h.jpeg720x576)
+           || (h.kind == BootLogoKind::Mpeg && BootLogo_check(input).boxReady());
 }
 
 int convertBootLogo(const QStringList &arguments, QTextStream &err)
@@ -178,6 +196,15 @@ int convertBootLogo(const QStringList &arguments, QTextStream &err)
         err << "Marlune: --frame needs a number, not " << *frame << "\n";
         return 2;
     }
+    bool rateOk = false;
+    const double rate = QLocale::c().toDouble(bitRate.trimmed(), &rateOk);
+    if (!rateOk || !std::isfinite(rate)) {
+        err << "Marlune: --bitrate needs a number, not " << bitRate << "\n";
+        return 2;
+    }
+    if ((frame || bars) && usedAsItIs(files.at(0)))
+        err << "Marlune: --frame and --bars do not apply to " << files.at(0)
+            << ": it is used as it is, without fitting" << Qt::endl;
 
     QTemporaryDir work;
     if (!work.isValid()) {
@@ -187,6 +214,7 @@ int convertBootLogo(const QStringList &arguments, QTextStream &err)
     BootLogoShell shell(err, work.path(), frame, bars);
     HeadlessBootLogoView view(bitRate);
     BootLogoLoader loader(shell, view);
+    loader.setConvertWithoutAsking(true);
     if (loader.FB_load(files.at(0)) != BootLogoLoad::Shown)
         return 1;
 
@@ -205,12 +233,21 @@ int convertBootLogo(const QStringList &arguments, QTextStream &err)
     return 0;
 }
 
-int checkBootLogo(const QString &path, QTextStream &out)
+int checkBootLogo(const QString &path, QTextStream &out, QTextStream &err)
 {
     const BoxReadyCheck check = BootLogo_check(path);
+    if (!check.readable) {
+        QString reason;
+        File_read_head(path, 0, &reason);
+        err << "Marlune: cannot read " << path << ": " << (reason.isEmpty() ? BoxReady_describe(check) : reason)
+            << Qt::endl;
+        return 2;
+    }
     const bool ready = check.boxReady();
-    out << path << ": " << BoxReady_describe(check) << ": " << (ready ? "box-ready" : "not box-ready")
-        << Qt::endl;
+    out << path << ": " << BoxReady_describe(check) << ": " << (ready ? "box-ready" : "not box-ready");
+    if (!ready && check.mpeg)
+        out << " (" << BoxReady_reason(check) << ")";
+    out << Qt::endl;
     return ready ? 0 : 1;
 }
 
@@ -249,7 +286,7 @@ bool runCommandLine(const QStringList &arguments, QTextStream &out, QTextStream 
             exitCode = 2;
             return true;
         }
-        exitCode = checkBootLogo(arguments.at(1), out);
+        exitCode = checkBootLogo(arguments.at(1), out, err);
         return true;
     }
     if (first == QLatin1String("--bootlogo")) {

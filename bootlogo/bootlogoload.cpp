@@ -1,8 +1,11 @@
 #include "bootlogo/bootlogoload.h"
 
+#include "bootlogo/boxready.h"
 #include "bootlogo/encoderpipeline.h"
+#include "bootlogo/mpegpicture.h"
 #include "dialogs/fileaccess.h"
 #include "dialogs/fileboxes.h"
+#include "dialogs/jpegread.h"
 #include "dialogs/shell.h"
 
 #include <QFile>
@@ -155,9 +158,7 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
     switch (h.kind) {
     case BootLogoKind::Mpeg:
         showStatus(10064);
-        // Shown where it lies, neither copied nor converted.
-        m_view.Player_show(path);
-        return BootLogoLoad::Shown;
+        return loadMpeg(path);
 
     case BootLogoKind::Gif: {
         const QString &v = h.gifVersion;
@@ -187,6 +188,8 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
 
     case BootLogoKind::Jpeg: {
         showStatus(10074);
+        if (refusedAsDamaged(path))
+            return BootLogoLoad::NotLoaded;
         const bool exact = h.jpeg720x576;
         m_shell.showText(exact ? 10075 : 10079, PromptIcon::Information);
         const FramePicture picture = exact ? loadPicture(path, ImageLibraryFormat::Jpeg, 10076, 10077, 10078)
@@ -207,6 +210,42 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
     return BootLogoLoad::NotBootLogo;
 }
 
+BootLogoLoad BootLogoLoader::loadMpeg(const QString &path)
+{
+    const BoxReadyCheck check = BootLogo_check(path);
+    if (check.boxReady()) {
+        // Shown where it lies, neither copied nor converted.
+        m_view.Player_show(path);
+        return BootLogoLoad::Shown;
+    }
+    // Anything else becomes a logo from its first picture, if that is whole.
+    bool complete = false;
+    const QImage first = decodeFirstPicture(path, complete);
+    const QString found = BoxReady_describe(check, m_shell);
+    if (first.isNull() || !complete) {
+        m_shell.showMessage(m_shell.Text_load(10642).replace(QStringLiteral("%1"), found), PromptIcon::Error);
+        return BootLogoLoad::NotLoaded;
+    }
+    if (m_convertWithoutAsking) {
+        m_shell.showMessage(m_shell.Text_load(10644).replace(QStringLiteral("%1"), found), PromptIcon::Information);
+    } else if (!m_shell.prompter().question(Shell::title(),
+                                            m_shell.Text_load(10641).replace(QStringLiteral("%1"), found),
+                                            PromptIcon::Question)) {
+        m_view.Player_show(path);
+        return BootLogoLoad::Shown;
+    }
+    return encode({first, first.size()}, QString());
+}
+
+bool BootLogoLoader::refusedAsDamaged(const QString &path)
+{
+    const QString damage = Jpeg_file_damage(path);
+    if (damage.isEmpty())
+        return false;
+    m_shell.showMessage(m_shell.Text_load(10643).replace(QStringLiteral("%1"), damage), PromptIcon::Error);
+    return true;
+}
+
 BootLogoLoad BootLogoLoader::loadModern(const QString &path, BootLogoKind kind)
 {
     const bool png = kind == BootLogoKind::Png;
@@ -214,7 +253,9 @@ BootLogoLoad BootLogoLoader::loadModern(const QString &path, BootLogoKind kind)
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
-    m_shell.showMessage(m_shell.Text_load(png ? 10570 : 10571)
+    // Only a picture of another size than the logo's is resized.
+    const bool exact = size == QSize(LogoFrameWidth, LogoFrameHeight);
+    m_shell.showMessage(m_shell.Text_load(exact ? (png ? 10646 : 10647) : (png ? 10570 : 10571))
                             .replace(QStringLiteral("%1"), QString::number(qMax(size.width(), 0)))
                             .replace(QStringLiteral("%2"), QString::number(qMax(size.height(), 0))),
                         PromptIcon::Information);
@@ -262,8 +303,12 @@ BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, Im
 
 BootLogoLoad BootLogoLoader::encode(const FramePicture &picture, const QString &userJpeg)
 {
+    // The user's own 720 x 576 JPEG goes to the encoder as it is: a frame
+    // would not reach it, so none is asked for.
     const QImage frame =
-        Logo_resize(m_shell.prompter(), Logo_resize_texts(m_shell), picture.image, m_border, picture.fullSize);
+        userJpeg.isEmpty()
+            ? Logo_resize(m_shell.prompter(), Logo_resize_texts(m_shell), picture.image, m_border, picture.fullSize)
+            : Logo_paint(picture.image, Logo_placement(picture.image.size(), m_border, LogoPlacement::Fill));
 
     const QString bitmap = m_shell.workFile(QStringLiteral("bmplogo.tmp"));
     File_write_atomic(bitmap, Bitmap_bytes(frame));
@@ -303,22 +348,30 @@ void BootLogoLoader::Command14()
     if (source.isEmpty())
         return;
     m_shell.Controls_lock();
-    const QString target =
-        FileBox_save(m_shell.prompter(), QStringLiteral("logo-fb (M1V)|*.m1v"), QString(), m_shell.programDir());
+    QString target = FileBox_save(m_shell.prompter(), QStringLiteral("logo-fb (M1V)|*.m1v"), QStringLiteral("m1v"),
+                                  m_shell.programDir());
     if (target.isEmpty()) {
         m_shell.Controls_unlock();
         return;
     }
+    // A name without an ending gets the logo's, as the bitmap save does;
+    // another ending would hide what the file is, so it is refused.
+    if (target.right(3).toUpper() != QLatin1String("M1V")) {
+        if (!QFileInfo(target).suffix().isEmpty()) {
+            m_shell.showMessage(m_shell.Text_load(10645).replace(QStringLiteral("%1"), target), PromptIcon::Error);
+            m_shell.Controls_unlock();
+            return;
+        }
+        target += QStringLiteral(".m1v");
+    }
     m_shell.setStatusText(m_shell.Text_load(10089));
     m_shell.processEvents();
-    if (target.right(3).toUpper() == QLatin1String("M1V")) {
-        m_view.Player_reset();
-        QString error;
-        if (source != target && !Logo_copy(source, target, &error))
-            m_shell.showMessage(m_shell.Text_load(10522).arg(target, error), PromptIcon::Error);
-        // Shows the source again, also after a failed copy.
-        m_view.Player_show(source);
-    }
+    m_view.Player_reset();
+    QString error;
+    if (source != target && !Logo_copy(source, target, &error))
+        m_shell.showMessage(m_shell.Text_load(10522).arg(target, error), PromptIcon::Error);
+    // Shows the source again, also after a failed copy.
+    m_view.Player_show(source);
     m_shell.setStatusText(QString());
     m_shell.Controls_unlock();
     m_shell.processEvents();
