@@ -75,9 +75,14 @@ QString modernMessage(const Shell &shell, const QString &path, int text)
 
 } // namespace
 
-LcdFileKind LCD_classify(const QByteArray &bytes)
+LcdFileKind LCD_classify(const QByteArray &bytes, qint64 fileSize)
 {
     if (byteAt(bytes, 6) == 'J' && byteAt(bytes, 7) == 'F' && byteAt(bytes, 8) == 'I' && byteAt(bytes, 9) == 'F')
+        return LcdFileKind::Jpeg;
+    // A camera's JPEG has an Exif segment, a CMYK one Adobe's, not JFIF. A
+    // RAW logo may start with these two bytes too, but has its own size.
+    if (byteAt(bytes, 0) == 0xFF && byteAt(bytes, 1) == 0xD8
+        && (fileSize < 0 ? bytes.size() : fileSize) != LcdLogo::RawSize)
         return LcdFileKind::Jpeg;
     if (byteAt(bytes, 0) == 'G' && byteAt(bytes, 1) == 'I' && byteAt(bytes, 2) == 'F')
         return LcdFileKind::Gif;
@@ -109,7 +114,8 @@ bool LCD_load(LcdLogo &logo, Shell &shell, const QString &path, bool skipRecent)
     if (!skipRecent)
         shell.Recent_add(path);
 
-    switch (LCD_classify(bytes)) {
+    const LcdFileKind kind = LCD_classify(bytes, QFileInfo(path).size());
+    switch (kind) {
     case LcdFileKind::Jpeg:
         shell.showText(10109, PromptIcon::Information);
         return importPicture(logo, shell, path);
@@ -125,7 +131,7 @@ bool LCD_load(LcdLogo &logo, Shell &shell, const QString &path, bool skipRecent)
         return importPicture(logo, shell, path);
     case LcdFileKind::Png:
     case LcdFileKind::Webp: {
-        const bool png = LCD_classify(bytes) == LcdFileKind::Png;
+        const bool png = kind == LcdFileKind::Png;
         shell.showMessage(modernMessage(shell, path, png ? 10576 : 10577), PromptIcon::Information);
         return importPicture(logo, shell, path, true);
     }

@@ -42,7 +42,10 @@ TEST_F(LcdFile, ClassifiesByFirstBytesWithShortFilesReadAsZeros)
     struct Case { QByteArray bytes; LcdFileKind kind; };
     const Case cases[] = {
         {QByteArray("\xFF\xD8\xFF\xE0\x00\x10" "JFIF\x00", 11), LcdFileKind::Jpeg},
-        {QByteArray("\xFF\xD8\xFF\xE1\x00\x10" "Exif\x00", 11), LcdFileKind::Raw},
+        // Any JPEG start is a picture (Exif, Adobe), but not in a RAW logo's 7680 bytes.
+        {QByteArray("\xFF\xD8\xFF\xE1\x00\x10" "Exif\x00", 11), LcdFileKind::Jpeg},
+        {QByteArray("\xFF\xD8\xFF\xEE\x00\x0E" "Adobe", 11), LcdFileKind::Jpeg},
+        {QByteArray("\xFF\xD8", 2) + QByteArray(7678, '\0'), LcdFileKind::Raw},
         {"GIF89a", LcdFileKind::Gif},
         {"GIF", LcdFileKind::Gif},
         {"BM", LcdFileKind::Bitmap},
@@ -161,6 +164,13 @@ TEST_F(LcdFile, GifAndJpegMessages)
     image.fill(Qt::black);
     ASSERT_TRUE(image.save(path("pic.jpg"), "JPEG"));
     EXPECT_EQ(load(path("pic.jpg")), QStringList{text(10109)});
+    EXPECT_EQ(logo.toRaw().count(char(0)), LcdLogo::RawSize);
+    // A camera's JPEG: an Exif segment instead of JFIF is a picture too.
+    const QByteArray jfif = testfiles::read(path("pic.jpg"));
+    ASSERT_TRUE(testfiles::write(path("camera.jpg"), jfif.left(2) + QByteArray("\xFF\xE1\x00\x10" "Exif\0\0abcdefgh", 18)
+                                                          + jfif.mid(20)));
+    logo.clear();
+    EXPECT_EQ(load(path("camera.jpg")), QStringList{text(10109)});
     EXPECT_EQ(logo.toRaw().count(char(0)), LcdLogo::RawSize);
 
     // Qt writes no GIFs; a minimal GIF89a of one white pixel.
