@@ -28,8 +28,16 @@ public:
     void message(const QString &, const QString &text, PromptIcon) override { m_err << text << Qt::endl; }
     bool question(const QString &, const QString &text, PromptIcon) override
     {
+        // A question an option answers is not shown.
+        if (!m_optionQuestion.isEmpty() && text == m_optionQuestion)
+            return m_optionAnswer;
         m_err << text << Qt::endl;
         return false;
+    }
+    void answerByOption(const QString &question, bool answer)
+    {
+        m_optionQuestion = question;
+        m_optionAnswer = answer;
     }
     QString input(const QString &, const QString &, const QString &) override { return QString(); }
     QString openFile(const FileDialogRequest &) override { return QString(); }
@@ -37,6 +45,8 @@ public:
 
 private:
     QTextStream &m_err;
+    QString m_optionQuestion;
+    bool m_optionAnswer = false;
 };
 
 class CommandLineShell : public Shell
@@ -45,6 +55,7 @@ public:
     explicit CommandLineShell(QTextStream &err) : m_prompter(err) {}
     QString Text_load(int id) const override { return ::Text_load(id, 0); }
     Prompter &prompter() override { return m_prompter; }
+    StreamPrompter &streamPrompter() { return m_prompter; }
     QString programDir() const override { return QCoreApplication::applicationDirPath(); }
     void Recent_add(const QString &) override {}
     bool debugMode() const override { return false; }
@@ -99,7 +110,7 @@ private:
 void usage(QTextStream &out)
 {
     out << "Usage: Marlune [FILE]\n"
-           "       Marlune --lcd INPUT OUTPUT\n"
+           "       Marlune --lcd INPUT OUTPUT [--dither]\n"
            "       Marlune --bootlogo INPUT OUTPUT [--bitrate N] [--frame N] [--bars]\n"
            "       Marlune --check-bootlogo FILE\n"
            "\n"
@@ -111,6 +122,9 @@ void usage(QTextStream &out)
            "                      transparent parts become white) and write\n"
            "                      OUTPUT as a 7680-byte RAW file, or as a Windows bitmap\n"
            "                      when OUTPUT ends in .bmp\n"
+           "    --dither          a picture of more than two colours is dithered by its\n"
+           "                      brightness (Floyd-Steinberg); without it only nearly\n"
+           "                      black pixels become black\n"
            "  --bootlogo INPUT OUTPUT\n"
            "                      make the boot logo (logo-fb, MPEG-1 720x576) from INPUT, as\n"
            "                      the logo-fb page does: a box-ready MPEG-1 file is copied\n"
@@ -138,9 +152,11 @@ void usage(QTextStream &out)
            "  --version           show the version\n";
 }
 
-int convertLcd(const QString &input, const QString &output, QTextStream &err)
+int convertLcd(const QString &input, const QString &output, bool dither, QTextStream &err)
 {
     CommandLineShell shell(err);
+    // The dithering question gets the option's answer.
+    shell.streamPrompter().answerByOption(shell.Text_load(10648), dither);
     LcdLogo logo;
     if (!LCD_load(logo, shell, input, true))
         return 1;
@@ -270,13 +286,16 @@ bool runCommandLine(const QStringList &arguments, QTextStream &out, QTextStream 
         return true;
     }
     if (first == QLatin1String("--lcd")) {
-        if (arguments.size() != 3) {
+        QStringList files = arguments.mid(1);
+        const bool dither = files.removeAll(QStringLiteral("--dither")) > 0;
+        if (files.size() != 2 || files.at(0).startsWith(QLatin1String("--"))
+            || files.at(1).startsWith(QLatin1String("--"))) {
             err << "Marlune: --lcd needs INPUT and OUTPUT\n";
             usage(err);
             exitCode = 2;
             return true;
         }
-        exitCode = convertLcd(arguments.at(1), arguments.at(2), err);
+        exitCode = convertLcd(files.at(0), files.at(1), dither, err);
         return true;
     }
     if (first == QLatin1String("--check-bootlogo")) {

@@ -61,6 +61,24 @@ TEST(CommandLine, LcdConvertsToRawOrBitmapByTheOutputName)
     EXPECT_EQ(QImage(dir.filePath("back.BMP")).size(), QSize(120, 64));
 }
 
+TEST(CommandLine, LcdDithersAPictureOfShadesWhenAsked)
+{
+    QTemporaryDir dir;
+    QImage grey(120, 64, QImage::Format_RGB32);
+    grey.fill(qRgb(128, 128, 128));
+    grey.setPixel(0, 0, qRgb(100, 100, 100));
+    grey.setPixel(1, 0, qRgb(150, 150, 150)); // three colours: a picture of shades
+    ASSERT_TRUE(grey.save(dir.filePath("grey.bmp"), "BMP"));
+    const Outcome plain = marlune({"--lcd", dir.filePath("grey.bmp"), dir.filePath("plain")});
+    const Outcome dithered = marlune({"--lcd", "--dither", dir.filePath("grey.bmp"), dir.filePath("dithered")});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(dithered.exitCode, 0) << dithered.err.toStdString();
+    EXPECT_FALSE(dithered.err.contains(Text_load(10648, 0)));
+    EXPECT_EQ(testfiles::read(dir.filePath("plain")).count(char(0)), 0);
+    EXPECT_NEAR(testfiles::read(dir.filePath("dithered")).count(char(0)), 7680 / 2, 400);
+    EXPECT_EQ(marlune({"--lcd", "in", "--dither"}).exitCode, 2);
+}
+
 TEST(CommandLine, UnloadableInputExitsWithOne)
 {
     QTemporaryDir dir;

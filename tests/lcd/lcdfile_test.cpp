@@ -236,3 +236,51 @@ TEST_F(LcdFile, SaveReplacesLongerFilesAndBitmapReadsBack)
     EXPECT_EQ(load(path("out.bmp")), QStringList{bitmapText(120, 64)});
     EXPECT_TRUE(logo == saved);
 }
+
+// A photograph would turn all white under the black test: a picture of
+// shades offers dithering by brightness; one of two colours is asked nothing.
+TEST_F(LcdFile, PicturesWithShadesMayBeDithered)
+{
+    QImage ramp(240, 128, QImage::Format_RGB32);
+    for (int y = 0; y < ramp.height(); ++y)
+        for (int x = 0; x < ramp.width(); ++x)
+            ramp.setPixel(x, y, qRgb(x * 255 / 239, x * 255 / 239, x * 255 / 239));
+    ASSERT_TRUE(ramp.save(path("ramp.bmp"), "BMP"));
+    const auto blackIn = [&](int fromX, int toX) {
+        int black = 0;
+        for (int y = 0; y < LcdLogo::Height; ++y)
+            for (int x = fromX; x < toX; ++x)
+                black += logo.isBlack(x, y);
+        return double(black) / ((toX - fromX) * LcdLogo::Height);
+    };
+    for (const bool dither : {false, true}) {
+        SCOPED_TRACE(dither);
+        shell.prompts.clear();
+        shell.prompts.answer(dither);
+        LCD_load(logo, shell, path("ramp.bmp"), true);
+        ASSERT_EQ(shell.prompts.prompts().size(), 2u);
+        EXPECT_EQ(shell.prompts.prompts()[1].text, text(10648));
+        EXPECT_EQ(shell.prompts.prompts()[1].kind, ScriptedPrompter::Kind::Question);
+        if (dither) {
+            // As dark as the picture: mostly black at the left, half in the middle.
+            EXPECT_GT(blackIn(0, 20), 0.8);
+            EXPECT_NEAR(blackIn(50, 70), 0.5, 0.1);
+            EXPECT_LT(blackIn(100, 120), 0.2);
+        } else {
+            EXPECT_LT(blackIn(0, 120), 0.02);
+        }
+    }
+
+    QImage twoColours(240, 128, QImage::Format_RGB32);
+    twoColours.fill(Qt::white);
+    twoColours.fill(qRgb(0, 0, 0)); // all black, then a white half
+    for (int y = 0; y < 128; ++y)
+        for (int x = 120; x < 240; ++x)
+            twoColours.setPixel(x, y, qRgb(255, 255, 255));
+    ASSERT_TRUE(twoColours.save(path("two.bmp"), "BMP"));
+    shell.prompts.clear();
+    LCD_load(logo, shell, path("two.bmp"), true);
+    EXPECT_EQ(shell.prompts.prompts().size(), 1u);
+    EXPECT_DOUBLE_EQ(blackIn(0, 60), 1.0);
+    EXPECT_DOUBLE_EQ(blackIn(60, 120), 0.0);
+}
