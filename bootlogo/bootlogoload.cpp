@@ -165,6 +165,8 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
         m_shell.showMessage(m_shell.Text_load(10128).arg(v.mid(0, 1), v.mid(1, 1), v.mid(2, 1)),
                             PromptIcon::Information);
         showStatus(10065);
+        if (refusedAsDamaged(path, h.kind))
+            return BootLogoLoad::NotLoaded;
         QString error;
         const QImage picture = Picture_read(path, &error);
         if (picture.isNull()) {
@@ -181,6 +183,8 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
                                 .replace(QStringLiteral("%2"), QString::number(h.bitmapHeight)),
                             PromptIcon::Information);
         showStatus(10069);
+        if (refusedAsDamaged(path, h.kind))
+            return BootLogoLoad::NotLoaded;
         // A bitmap of 720 x 576 is fitted like any other, frame and all.
         const FramePicture picture = loadPicture(path, ImageLibraryFormat::Bitmap, 10071, 10072, 10073);
         return picture.image.isNull() ? BootLogoLoad::NotLoaded : encode(picture, QString());
@@ -188,7 +192,7 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
 
     case BootLogoKind::Jpeg: {
         showStatus(10074);
-        if (refusedAsDamaged(path))
+        if (refusedAsDamaged(path, h.kind))
             return BootLogoLoad::NotLoaded;
         const bool exact = h.jpeg720x576;
         m_shell.showText(exact ? 10075 : 10079, PromptIcon::Information);
@@ -237,9 +241,42 @@ BootLogoLoad BootLogoLoader::loadMpeg(const QString &path)
     return encode({first, first.size()}, QString());
 }
 
-bool BootLogoLoader::refusedAsDamaged(const QString &path)
+namespace {
+
+// Qt's readers show what there is of a cut-off bitmap or GIF and say
+// nothing: the file's own structure tells. "" when it looks whole.
+QString cutOffReason(const QString &path, BootLogoKind kind)
 {
-    const QString damage = Jpeg_file_damage(path);
+    const qint64 size = QFileInfo(path).size();
+    if (kind == BootLogoKind::Gif) {
+        QFile file(path);
+        if (size < 1 || !file.open(QIODevice::ReadOnly) || !file.seek(size - 1))
+            return QString();
+        // Every GIF ends with its trailer byte.
+        return file.read(1) == QByteArray(1, 0x3B) ? QString() : QStringLiteral("GIF file cut off (no trailer)");
+    }
+    if (kind != BootLogoKind::Bitmap)
+        return QString();
+    const std::optional<QByteArray> head = File_read_head(path, 34);
+    if (!head || head->size() < 34 || field(*head, 14, 4, false) < 40)
+        return QString();
+    const qint64 compression = field(*head, 30, 4, false);
+    if (compression != 0 && compression != 3)
+        return QString(); // compressed rows have no fixed length
+    const qint64 width = qAbs(field(*head, 18, 4, true));
+    const qint64 height = qAbs(field(*head, 22, 4, true));
+    const qint64 bits = field(*head, 28, 2, false);
+    const qint64 needed = field(*head, 10, 4, false) + (width * bits + 31) / 32 * 4 * height;
+    if (size >= needed)
+        return QString();
+    return QStringLiteral("bitmap file cut off (%1 of %2 bytes)").arg(size).arg(needed);
+}
+
+} // namespace
+
+bool BootLogoLoader::refusedAsDamaged(const QString &path, BootLogoKind kind)
+{
+    const QString damage = kind == BootLogoKind::Jpeg ? Jpeg_file_damage(path) : cutOffReason(path, kind);
     if (damage.isEmpty())
         return false;
     m_shell.showMessage(m_shell.Text_load(10643).replace(QStringLiteral("%1"), damage), PromptIcon::Error);

@@ -108,8 +108,9 @@ private:
     BootLogoLoad encode(const FramePicture &picture, const QString &userJpeg);
     BootLogoLoad loadModern(const QString &path, BootLogoKind kind);
     BootLogoLoad loadMpeg(const QString &path);
-    // A damaged JPEG is refused with its decoder's reason.
-    bool refusedAsDamaged(const QString &path);
+    // A damaged JPEG (its decoder's reason), a cut-off bitmap or GIF is
+    // refused with the reason.
+    bool refusedAsDamaged(const QString &path, BootLogoKind kind);
 
     Shell &m_shell;
     BootLogoView &m_view;

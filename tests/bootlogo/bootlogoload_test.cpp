@@ -493,24 +493,37 @@ TEST(BootLogoLoader, MpegStreamsTheBoxCannotShowAreMadeIntoLogosOrRefused)
     }
 }
 
-// A picture its decoder reports damaged (cut off, corrupt data) never
-// becomes a logo: it is refused with the decoder's reason, also at 720 x 576.
-TEST(BootLogoLoader, DamagedJpegIsRefusedWithItsReason)
+// A picture its decoder reports damaged (cut off, corrupt data), or whose
+// file is shorter than its header says, never becomes a logo: it is refused
+// with the reason, also at 720 x 576.
+TEST(BootLogoLoader, DamagedPicturesAreRefusedWithTheReason)
 {
-    for (const QSize size : {QSize(1024, 768), QSize(720, 576)}) {
-        SCOPED_TRACE(size.width());
+    const QByteArray bigJpeg = jpegBytes(noise(1024, 768));
+    const QByteArray exactJpeg = jpegBytes(noise(720, 576));
+    const QByteArray bitmap = bitmapBytes(64, 48);
+    // One white pixel; the last byte is the trailer.
+    const QByteArray gif = QByteArray::fromHex(
+        "47494638396101000100800000ffffff00000021f90400000000002c00000000010001000002024401003b");
+    struct Case { const char *name; QByteArray bytes; const char *reason; };
+    const Case cases[] = {
+        {"cut.jpg", bigJpeg.left(bigJpeg.size() / 3), "Premature end of JPEG file"},
+        {"exact.jpg", exactJpeg.left(exactJpeg.size() / 3), "Premature end of JPEG file"},
+        {"cut.bmp", bitmap.left(bitmap.size() * 2 / 3), "bitmap file cut off"},
+        {"cut.gif", gif.left(gif.size() - 1), "GIF file cut off"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         FakeShell shell;
         FakeView view;
         writeRecordingTools(shell);
-        const QByteArray whole = jpegBytes(noise(size.width(), size.height()));
-        const QString file = shell.dir.filePath("cut.jpg");
-        ASSERT_TRUE(testfiles::write(file, whole.left(whole.size() / 3)));
+        const QString file = shell.dir.filePath(c.name);
+        ASSERT_TRUE(testfiles::write(file, c.bytes));
         EXPECT_EQ(BootLogoLoader(shell, view).FB_load(file), BootLogoLoad::NotLoaded);
         const QStringList messages = shell.prompts.messages();
-        ASSERT_EQ(messages.size(), 1);
-        EXPECT_TRUE(messages[0].startsWith(shell.Text_load(10643).section("%1", 0, 0)));
-        EXPECT_TRUE(messages[0].contains("Premature end of JPEG file")) << messages[0].toStdString();
-        EXPECT_EQ(shell.prompts.prompts()[0].icon, PromptIcon::Error);
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_TRUE(messages.last().startsWith(shell.Text_load(10643).section("%1", 0, 0)));
+        EXPECT_TRUE(messages.last().contains(c.reason)) << messages.last().toStdString();
+        EXPECT_EQ(shell.prompts.prompts().back().icon, PromptIcon::Error);
         EXPECT_TRUE(questions(shell.prompts).isEmpty());
         EXPECT_EQ(view.logo, QString());
         EXPECT_FALSE(QFile::exists(shell.programFile("seen.bmp")));
