@@ -6,6 +6,7 @@
 #include "dialogs/fileaccess.h"
 #include "dialogs/fileboxes.h"
 #include "dialogs/jpegread.h"
+#include "dialogs/systemreason.h"
 #include "dialogs/shell.h"
 
 #include <QFile>
@@ -406,7 +407,7 @@ void BootLogoLoader::Command14()
     m_view.Player_reset();
     QString error;
     if (source != target && !Logo_copy(source, target, &error))
-        m_shell.showMessage(m_shell.Text_load(10522).arg(target, error), PromptIcon::Error);
+        m_shell.showMessage(m_shell.Text_load(10522).arg(target, System_reason(error, m_shell)), PromptIcon::Error);
     // Shows the source again, also after a failed copy.
     m_view.Player_show(source);
     m_shell.setStatusText(QString());

@@ -3,6 +3,7 @@
 #include "dialogs/droprouter.h"
 #include "dialogs/fileboxes.h"
 #include "dialogs/shell.h"
+#include "dialogs/systemreason.h"
 #include "lcd/lcdfile.h"
 #include "lcd/lcdpicture.h"
 #include "transfer/logotransfers.h"
@@ -272,7 +273,7 @@ void LcdPage::Command10_Click()
 
 void LcdPage::reportSaveFailure(const QString &path, const QString &reason)
 {
-    m_shell.showMessage(m_shell.Text_load(10500).arg(path, reason), PromptIcon::Error);
+    m_shell.showMessage(m_shell.Text_load(10500).arg(path, System_reason(reason, m_shell)), PromptIcon::Error);
 }
 
 void LcdPage::Command6_Click()

@@ -393,6 +393,8 @@ TEST(BootLogoLoader, SaveWithEmptyPreviewOrOntoItselfOrFailing)
     const QString message = shell.prompts.messages()[0];
     EXPECT_TRUE(message.startsWith(shell.Text_load(10522).arg(target, QString())));
     EXPECT_GT(message.size(), shell.Text_load(10522).arg(target, QString()).size());
+    // The system's reason in the message's own language.
+    EXPECT_TRUE(message.contains(shell.Text_load(10649))) << message.toStdString();
     EXPECT_EQ(shell.prompts.prompts().back().icon, PromptIcon::Error);
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_EQ(view.logo, own);
