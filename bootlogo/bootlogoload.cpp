@@ -171,7 +171,7 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
         QString error;
         const QImage picture = Picture_read(path, &error);
         if (picture.isNull()) {
-            m_shell.showMessage(m_shell.Text_load(10066) + error, PromptIcon::Error);
+            m_shell.showMessage(m_shell.Text_load(10066) + readFailure(path, error), PromptIcon::Error);
             return BootLogoLoad::NotLoaded;
         }
         return encode({picture, picture.size()}, QString());
@@ -213,6 +213,13 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
     }
     m_shell.showText(10083, PromptIcon::Error);
     return BootLogoLoad::NotBootLogo;
+}
+
+QString BootLogoLoader::readFailure(const QString &path, const QString &error) const
+{
+    // The reader's words for a picture too large to decode say nothing of it.
+    const QString tooLarge = Picture_too_large(path, m_shell);
+    return tooLarge.isEmpty() ? error : tooLarge;
 }
 
 BootLogoLoad BootLogoLoader::loadMpeg(const QString &path)
@@ -301,7 +308,7 @@ BootLogoLoad BootLogoLoader::loadModern(const QString &path, BootLogoKind kind)
     QString error;
     const QImage picture = Picture_read(path, &error);
     if (picture.isNull()) {
-        m_shell.showMessage(m_shell.Text_load(png ? 10574 : 10575) + error, PromptIcon::Error);
+        m_shell.showMessage(m_shell.Text_load(png ? 10574 : 10575) + readFailure(path, error), PromptIcon::Error);
         return BootLogoLoad::NotLoaded;
     }
     // The frame is black where nothing is drawn, and so is the box's screen.
@@ -321,7 +328,8 @@ BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, Im
         return picture;
 
     // The second attempt: the image library's own JPEG of the picture.
-    m_shell.showMessage(m_shell.Text_load(failedText).replace(QStringLiteral("%1"), error), PromptIcon::Error);
+    m_shell.showMessage(m_shell.Text_load(failedText).replace(QStringLiteral("%1"), readFailure(path, error)),
+                        PromptIcon::Error);
     const QString copy = m_shell.workFile(QStringLiteral("jpglogo.tmp"));
     QString libraryError;
     const ImageLibraryResult result = m_reencode(path, format, copy, &libraryError);

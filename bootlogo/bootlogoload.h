@@ -108,6 +108,8 @@ private:
     BootLogoLoad encode(const FramePicture &picture, const QString &userJpeg);
     BootLogoLoad loadModern(const QString &path, BootLogoKind kind);
     BootLogoLoad loadMpeg(const QString &path);
+    // Why a picture could not be read, for the message.
+    QString readFailure(const QString &path, const QString &error) const;
     // A damaged JPEG (its decoder's reason), a cut-off bitmap or GIF is
     // refused with the reason.
     bool refusedAsDamaged(const QString &path, BootLogoKind kind);

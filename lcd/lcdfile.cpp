@@ -2,6 +2,7 @@
 
 #include "dialogs/fileaccess.h"
 #include "dialogs/shell.h"
+#include "dialogs/systemreason.h"
 #include "lcd/lcdlogo.h"
 
 #include <QBuffer>
@@ -55,7 +56,12 @@ bool importPicture(LcdLogo &logo, Shell &shell, const QString &path, bool flatte
 {
     const QImage picture = Picture_read(path);
     if (picture.isNull()) {
-        shell.showText(10063, PromptIcon::Error);
+        // Too large to decode is no damaged file: say so.
+        const QString tooLarge = Picture_too_large(path, shell);
+        if (tooLarge.isEmpty())
+            shell.showText(10063, PromptIcon::Error);
+        else
+            shell.showMessage(tooLarge, PromptIcon::Error);
         return false;
     }
     // PNG and WebP transparency shows the white of a cleared logo.

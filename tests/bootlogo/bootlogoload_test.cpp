@@ -240,6 +240,21 @@ TEST(BootLogoLoader, PngAndWebpAreFittedOntoBlack)
     }
 }
 
+// A picture too large to decode is told so in the window's language, not
+// with the reader's "Unable to read image data".
+TEST(BootLogoLoader, APictureTooLargeToDecodeIsToldSo)
+{
+    FakeShell shell;
+    FakeView view;
+    const QString file = shell.dir.filePath("huge.png");
+    ASSERT_TRUE(testfiles::write(file, QByteArray::fromHex(
+        "89504e470d0a1a0a0000000d4948445200001f4000001f401006000000566171b70000000c49444154789c6360a00c00"
+        "0000400001b7347cef0000000049454e44ae426082")));
+    EXPECT_EQ(BootLogoLoader(shell, view).FB_load(file), BootLogoLoad::NotLoaded);
+    EXPECT_EQ(shell.prompts.messages().value(1),
+              shell.Text_load(10574) + shell.Text_load(10655).replace("%1", "8000").replace("%2", "8000"));
+}
+
 // Only a picture of another size than 720 x 576 is told it is resized.
 TEST(BootLogoLoader, ExactPngAndWebpAreNotToldTheyAreResized)
 {

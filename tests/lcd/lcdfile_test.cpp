@@ -284,3 +284,16 @@ TEST_F(LcdFile, PicturesWithShadesMayBeDithered)
     EXPECT_DOUBLE_EQ(blackIn(0, 60), 1.0);
     EXPECT_DOUBLE_EQ(blackIn(60, 120), 0.0);
 }
+
+// A picture too large to decode (16-bit 8000 x 8000: 512 MB of pixels) is
+// told so, not taken for a damaged file.
+TEST_F(LcdFile, APictureTooLargeToDecodeIsToldSo)
+{
+    const QByteArray png = QByteArray::fromHex(
+        "89504e470d0a1a0a0000000d4948445200001f4000001f401006000000566171b70000000c49444154789c6360a00c00"
+        "0000400001b7347cef0000000049454e44ae426082");
+    ASSERT_TRUE(testfiles::write(path("huge.png"), png));
+    const QStringList messages = load(path("huge.png"));
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages.at(1), text(10655).replace("%1", "8000").replace("%2", "8000"));
+}
