@@ -188,6 +188,20 @@ TEST(CommandLine, BootLogoOfAStreamTheBoxCannotShow)
     EXPECT_FALSE(QFile::exists(dir.filePath("out.m1v")));
 }
 
+// A 720 x 576 JPEG reaches the encoder as it is: --frame and --bars have
+// nothing to act on, and the command says so instead of ignoring them.
+TEST(CommandLine, FittingOptionsOnAnInputUsedAsItIsAreWarnedAbout)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(widePicture().scaled(720, 576).save(dir.filePath("exact.jpg"), "JPG", 90));
+    const Outcome run = marlune({"--bootlogo", dir.filePath("exact.jpg"), dir.filePath("out.m1v"), "--frame", "50"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("--frame and --bars do not apply")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(Text_load(10124, 0)));
+    const Outcome plain = marlune({"--bootlogo", dir.filePath("exact.jpg"), dir.filePath("plain.m1v")});
+    EXPECT_FALSE(plain.err.contains("do not apply"));
+}
+
 TEST(CommandLine, BootLogoFailuresExitWithOneAndLeaveOutputAlone)
 {
     QTemporaryDir dir;
