@@ -179,7 +179,8 @@ QString BoxReady_describe(const BoxReadyCheck &check, const Shell &shell)
     if (!check.readable || check.tooLarge || !check.mpeg)
         return shell.Text_load(10581);
     // The headers alone look right: what is wrong lies in the picture.
-    const QString damage = check.headersReady() && !check.boxReady() ? QStringLiteral("; ") + shell.Text_load(10640) : QString();
+    const QString damage =
+        check.headersReady() && !check.boxReady() ? QStringLiteral("; ") + shell.Text_load(10640) : QString();
     return shell.Text_load(10580)
         .arg(check.mpeg2 ? QStringLiteral("MPEG-2") : QStringLiteral("MPEG-1"))
         .arg(check.width)
