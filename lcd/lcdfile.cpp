@@ -67,7 +67,8 @@ bool importPicture(LcdLogo &logo, Shell &shell, const QString &path, bool flatte
     // PNG and WebP transparency shows the white of a cleared logo.
     const QImage flat = flattenOnWhite ? Picture_flatten(picture, qRgb(255, 255, 255)) : picture;
     // Only near-black counts as black: a photograph would come out white.
-    if (LcdLogo::hasShades(flat) && shell.prompter().question(Shell::title(), shell.Text_load(10648), PromptIcon::Question))
+    if (LcdLogo::hasShades(flat)
+        && shell.prompter().question(Shell::title(), shell.Text_load(10648), PromptIcon::Question))
         logo.importPictureDithered(flat);
     else
         logo.importPicture(flat);

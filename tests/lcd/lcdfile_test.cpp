@@ -167,8 +167,8 @@ TEST_F(LcdFile, GifAndJpegMessages)
     EXPECT_EQ(logo.toRaw().count(char(0)), LcdLogo::RawSize);
     // A camera's JPEG: an Exif segment instead of JFIF is a picture too.
     const QByteArray jfif = testfiles::read(path("pic.jpg"));
-    ASSERT_TRUE(testfiles::write(path("camera.jpg"), jfif.left(2) + QByteArray("\xFF\xE1\x00\x10" "Exif\0\0abcdefgh", 18)
-                                                          + jfif.mid(20)));
+    const QByteArray exif("\xFF\xE1\x00\x10" "Exif\0\0abcdefgh", 18);
+    ASSERT_TRUE(testfiles::write(path("camera.jpg"), jfif.left(2) + exif + jfif.mid(20)));
     logo.clear();
     EXPECT_EQ(load(path("camera.jpg")), QStringList{text(10109)});
     EXPECT_EQ(logo.toRaw().count(char(0)), LcdLogo::RawSize);
