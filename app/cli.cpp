@@ -19,9 +19,11 @@
 #include <QFileInfo>
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -35,8 +37,16 @@ public:
     void message(const QString &, const QString &text, PromptIcon) override { m_err << text << Qt::endl; }
     bool question(const QString &, const QString &text, PromptIcon) override
     {
+        // A question an option answers is not shown.
+        if (!m_optionQuestion.isEmpty() && text == m_optionQuestion)
+            return m_optionAnswer;
         m_err << text << Qt::endl;
         return false;
+    }
+    void answerByOption(const QString &question, bool answer)
+    {
+        m_optionQuestion = question;
+        m_optionAnswer = answer;
     }
     QString input(const QString &, const QString &, const QString &) override { return QString(); }
     QString openFile(const FileDialogRequest &) override { return QString(); }
@@ -44,6 +54,8 @@ public:
 
 private:
     QTextStream &m_err;
+    QString m_optionQuestion;
+    bool m_optionAnswer = false;
 };
 
 class CommandLineShell : public Shell
@@ -52,6 +64,7 @@ public:
     explicit CommandLineShell(QTextStream &err) : m_prompter(err) {}
     QString Text_load(int id) const override { return ::Text_load(id, 0); }
     Prompter &prompter() override { return m_prompter; }
+    StreamPrompter &streamPrompter() { return m_prompter; }
     QString programDir() const override { return QCoreApplication::applicationDirPath(); }
     void Recent_add(const QString &) override {}
     bool debugMode() const override { return false; }
@@ -160,7 +173,7 @@ private:
 void usage(QTextStream &out)
 {
     out << "Usage: Marlune [FILE]\n"
-           "       Marlune --lcd INPUT OUTPUT\n"
+           "       Marlune --lcd INPUT OUTPUT [--dither]\n"
            "       Marlune --bootlogo INPUT OUTPUT [--bitrate N] [--frame N] [--bars]\n"
            "       Marlune --check-bootlogo FILE\n"
            "       Marlune --backup-box [--to FOLDER]\n"
@@ -174,9 +187,14 @@ void usage(QTextStream &out)
            "                      transparent parts become white) and write\n"
            "                      OUTPUT as a 7680-byte RAW file, or as a Windows bitmap\n"
            "                      when OUTPUT ends in .bmp\n"
+           "    --dither          a picture of more than two colours is dithered by its\n"
+           "                      brightness (Floyd-Steinberg); without it only nearly\n"
+           "                      black pixels become black\n"
            "  --bootlogo INPUT OUTPUT\n"
            "                      make the boot logo (logo-fb, MPEG-1 720x576) from INPUT, as\n"
-           "                      the logo-fb page does: an MPEG-1 file is copied unchanged,\n"
+           "                      the logo-fb page does: a box-ready MPEG-1 file is copied\n"
+           "                      unchanged, another MPEG stream becomes a logo from its\n"
+           "                      first picture (refused when that does not decode whole),\n"
            "                      a GIF, bitmap, JPEG, PNG or WebP picture is fitted into\n"
            "                      720x576 (transparent parts become black) and\n"
            "                      encoded with bmp2jpg, djpeg and mpeg2enc from the program\n"
@@ -192,7 +210,9 @@ void usage(QTextStream &out)
            "  --check-bootlogo FILE\n"
            "                      read the MPEG headers of FILE and print what they hold;\n"
            "                      exit status 0 when the box can show it (MPEG-1 video,\n"
-           "                      720x576, exactly one intra-coded picture), 1 when not\n"
+           "                      720x576, exactly one intra-coded picture that decodes\n"
+           "                      whole, the end code after it), 1 when not (with the\n"
+           "                      reason), 2 when FILE cannot be read\n"
            "  --backup-box        fetch every box file that the box holds (logo-lcd, logo-fb\n"
            "                      and the six channel lists) into one new dated folder, the\n"
            "                      set, with the saved connection settings; files the box\n"
@@ -207,9 +227,11 @@ void usage(QTextStream &out)
            "  --version           show the version\n";
 }
 
-int convertLcd(const QString &input, const QString &output, QTextStream &err)
+int convertLcd(const QString &input, const QString &output, bool dither, QTextStream &err)
 {
     CommandLineShell shell(err);
+    // The dithering question gets the option's answer.
+    shell.streamPrompter().answerByOption(shell.Text_load(10648), dither);
     LcdLogo logo;
     if (!LCD_load(logo, shell, input, true))
         return 1;
@@ -220,6 +242,18 @@ int convertLcd(const QString &input, const QString &output, QTextStream &err)
         return 1;
     }
     return 0;
+}
+
+// A box-ready boot logo and a JPEG of 720 x 576 reach the box as they are:
+// nothing is fitted, so the fitting's options have nothing to act on.
+bool usedAsItIs(const QString &input)
+{
+    const std::optional<QByteArray> head = File_read_head(input, BootLogoHeadBytes);
+    if (!head)
+        return false;
+    const BootLogoHead h = BootLogo_recognise(*head);
+    return (h.kind == BootLogoKind::Jpeg && h.jpeg720x576)
+           || (h.kind == BootLogoKind::Mpeg && BootLogo_check(input).boxReady());
 }
 
 int convertBootLogo(const QStringList &arguments, QTextStream &err)
@@ -253,6 +287,15 @@ int convertBootLogo(const QStringList &arguments, QTextStream &err)
         err << "Marlune: --frame needs a number, not " << *frame << "\n";
         return 2;
     }
+    bool rateOk = false;
+    const double rate = QLocale::c().toDouble(bitRate.trimmed(), &rateOk);
+    if (!rateOk || !std::isfinite(rate)) {
+        err << "Marlune: --bitrate needs a number, not " << bitRate << "\n";
+        return 2;
+    }
+    if ((frame || bars) && usedAsItIs(files.at(0)))
+        err << "Marlune: --frame and --bars do not apply to " << files.at(0)
+            << ": it is used as it is, without fitting" << Qt::endl;
 
     QTemporaryDir work;
     if (!work.isValid()) {
@@ -262,6 +305,7 @@ int convertBootLogo(const QStringList &arguments, QTextStream &err)
     BootLogoShell shell(err, work.path(), frame, bars);
     HeadlessBootLogoView view(bitRate);
     BootLogoLoader loader(shell, view);
+    loader.setConvertWithoutAsking(true);
     if (loader.FB_load(files.at(0)) != BootLogoLoad::Shown)
         return 1;
 
@@ -280,12 +324,21 @@ int convertBootLogo(const QStringList &arguments, QTextStream &err)
     return 0;
 }
 
-int checkBootLogo(const QString &path, QTextStream &out)
+int checkBootLogo(const QString &path, QTextStream &out, QTextStream &err)
 {
     const BoxReadyCheck check = BootLogo_check(path);
+    if (!check.readable) {
+        QString reason;
+        File_read_head(path, 0, &reason);
+        err << "Marlune: cannot read " << path << ": " << (reason.isEmpty() ? BoxReady_describe(check) : reason)
+            << Qt::endl;
+        return 2;
+    }
     const bool ready = check.boxReady();
-    out << path << ": " << BoxReady_describe(check) << ": " << (ready ? "box-ready" : "not box-ready")
-        << Qt::endl;
+    out << path << ": " << BoxReady_describe(check) << ": " << (ready ? "box-ready" : "not box-ready");
+    if (!ready && check.mpeg)
+        out << " (" << BoxReady_reason(check) << ")";
+    out << Qt::endl;
     return ready ? 0 : 1;
 }
 
@@ -343,13 +396,16 @@ bool runCommandLine(const QStringList &arguments, QTextStream &out, QTextStream 
         return true;
     }
     if (first == QLatin1String("--lcd")) {
-        if (arguments.size() != 3) {
+        QStringList files = arguments.mid(1);
+        const bool dither = files.removeAll(QStringLiteral("--dither")) > 0;
+        if (files.size() != 2 || files.at(0).startsWith(QLatin1String("--"))
+            || files.at(1).startsWith(QLatin1String("--"))) {
             err << "Marlune: --lcd needs INPUT and OUTPUT\n";
             usage(err);
             exitCode = 2;
             return true;
         }
-        exitCode = convertLcd(arguments.at(1), arguments.at(2), err);
+        exitCode = convertLcd(files.at(0), files.at(1), dither, err);
         return true;
     }
     if (first == QLatin1String("--check-bootlogo")) {
@@ -359,7 +415,7 @@ bool runCommandLine(const QStringList &arguments, QTextStream &out, QTextStream 
             exitCode = 2;
             return true;
         }
-        exitCode = checkBootLogo(arguments.at(1), out);
+        exitCode = checkBootLogo(arguments.at(1), out, err);
         return true;
     }
     if (first == QLatin1String("--backup-box")) {

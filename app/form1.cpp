@@ -425,7 +425,10 @@ void Form1::AfterTabChange(int index)
 
 void Form1::File_open(const QString &path)
 {
-    if (path.isEmpty())
+    // The busy work owns the pages and their working files until it ends:
+    // a load from any way in (drop, recent menu, command line) waits for
+    // nothing and changes nothing.
+    if (path.isEmpty() || m_busy)
         return;
     // The first bytes decide; a pipe or a device is refused, never waited on.
     const std::optional<QByteArray> head = File_read_head(path, File_classify_size);
@@ -646,6 +649,7 @@ void Form1::Tessel_Click()
 void Form1::Controls_lock()
 {
     m_busy = true;
+    setProperty(DropRouter::RefusedProperty, true);
     setControlsEnabled(false);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
@@ -657,6 +661,7 @@ void Form1::Controls_unlock()
     while (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
     m_busy = false;
+    setProperty(DropRouter::RefusedProperty, false);
     if (m_closePending) {
         m_closePending = false;
         // After the handler that unlocked has returned.

@@ -1,9 +1,13 @@
 #include "bootlogo/bootlogoload.h"
 
+#include "bootlogo/boxready.h"
 #include "bootlogo/encoderpipeline.h"
+#include "bootlogo/mpegpicture.h"
 #include "dialogs/fileaccess.h"
 #include "dialogs/dialogfolders.h"
 #include "dialogs/fileboxes.h"
+#include "dialogs/jpegread.h"
+#include "dialogs/systemreason.h"
 #include "dialogs/shell.h"
 
 #include <QFile>
@@ -156,19 +160,19 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
     switch (h.kind) {
     case BootLogoKind::Mpeg:
         showStatus(10064);
-        // Shown where it lies, neither copied nor converted.
-        m_view.Player_show(path);
-        return BootLogoLoad::Shown;
+        return loadMpeg(path);
 
     case BootLogoKind::Gif: {
         const QString &v = h.gifVersion;
         m_shell.showMessage(m_shell.Text_load(10128).arg(v.mid(0, 1), v.mid(1, 1), v.mid(2, 1)),
                             PromptIcon::Information);
         showStatus(10065);
+        if (refusedAsDamaged(path, h.kind))
+            return BootLogoLoad::NotLoaded;
         QString error;
         const QImage picture = Picture_read(path, &error);
         if (picture.isNull()) {
-            m_shell.showMessage(m_shell.Text_load(10066) + error, PromptIcon::Error);
+            m_shell.showMessage(m_shell.Text_load(10066) + readFailure(path, error), PromptIcon::Error);
             return BootLogoLoad::NotLoaded;
         }
         return encode({picture, picture.size()}, QString());
@@ -181,6 +185,8 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
                                 .replace(QStringLiteral("%2"), QString::number(h.bitmapHeight)),
                             PromptIcon::Information);
         showStatus(10069);
+        if (refusedAsDamaged(path, h.kind))
+            return BootLogoLoad::NotLoaded;
         // A bitmap of 720 x 576 is fitted like any other, frame and all.
         const FramePicture picture = loadPicture(path, ImageLibraryFormat::Bitmap, 10071, 10072, 10073);
         return picture.image.isNull() ? BootLogoLoad::NotLoaded : encode(picture, QString());
@@ -188,6 +194,8 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
 
     case BootLogoKind::Jpeg: {
         showStatus(10074);
+        if (refusedAsDamaged(path, h.kind))
+            return BootLogoLoad::NotLoaded;
         const bool exact = h.jpeg720x576;
         m_shell.showText(exact ? 10075 : 10079, PromptIcon::Information);
         const FramePicture picture = exact ? loadPicture(path, ImageLibraryFormat::Jpeg, 10076, 10077, 10078)
@@ -208,6 +216,82 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
     return BootLogoLoad::NotBootLogo;
 }
 
+QString BootLogoLoader::readFailure(const QString &path, const QString &error) const
+{
+    // The reader's words for a picture too large to decode say nothing of it.
+    const QString tooLarge = Picture_too_large(path, m_shell);
+    return tooLarge.isEmpty() ? error : tooLarge;
+}
+
+BootLogoLoad BootLogoLoader::loadMpeg(const QString &path)
+{
+    const BoxReadyCheck check = BootLogo_check(path);
+    if (check.boxReady()) {
+        // Shown where it lies, neither copied nor converted.
+        m_view.Player_show(path);
+        return BootLogoLoad::Shown;
+    }
+    // Anything else becomes a logo from its first picture, if that is whole.
+    bool complete = false;
+    const QImage first = decodeFirstPicture(path, complete);
+    const QString found = BoxReady_describe(check, m_shell);
+    if (first.isNull() || !complete) {
+        m_shell.showMessage(m_shell.Text_load(10642).replace(QStringLiteral("%1"), found), PromptIcon::Error);
+        return BootLogoLoad::NotLoaded;
+    }
+    if (m_convertWithoutAsking) {
+        m_shell.showMessage(m_shell.Text_load(10644).replace(QStringLiteral("%1"), found), PromptIcon::Information);
+    } else if (!m_shell.prompter().question(Shell::title(),
+                                            m_shell.Text_load(10641).replace(QStringLiteral("%1"), found),
+                                            PromptIcon::Question)) {
+        m_view.Player_show(path);
+        return BootLogoLoad::Shown;
+    }
+    return encode({first, first.size()}, QString());
+}
+
+namespace {
+
+// Qt's readers show what there is of a cut-off bitmap or GIF and say
+// nothing: the file's own structure tells. "" when it looks whole.
+QString cutOffReason(const QString &path, BootLogoKind kind)
+{
+    const qint64 size = QFileInfo(path).size();
+    if (kind == BootLogoKind::Gif) {
+        QFile file(path);
+        if (size < 1 || !file.open(QIODevice::ReadOnly) || !file.seek(size - 1))
+            return QString();
+        // Every GIF ends with its trailer byte.
+        return file.read(1) == QByteArray(1, 0x3B) ? QString() : QStringLiteral("GIF file cut off (no trailer)");
+    }
+    if (kind != BootLogoKind::Bitmap)
+        return QString();
+    const std::optional<QByteArray> head = File_read_head(path, 34);
+    if (!head || head->size() < 34 || field(*head, 14, 4, false) < 40)
+        return QString();
+    const qint64 compression = field(*head, 30, 4, false);
+    if (compression != 0 && compression != 3)
+        return QString(); // compressed rows have no fixed length
+    const qint64 width = qAbs(field(*head, 18, 4, true));
+    const qint64 height = qAbs(field(*head, 22, 4, true));
+    const qint64 bits = field(*head, 28, 2, false);
+    const qint64 needed = field(*head, 10, 4, false) + (width * bits + 31) / 32 * 4 * height;
+    if (size >= needed)
+        return QString();
+    return QStringLiteral("bitmap file cut off (%1 of %2 bytes)").arg(size).arg(needed);
+}
+
+} // namespace
+
+bool BootLogoLoader::refusedAsDamaged(const QString &path, BootLogoKind kind)
+{
+    const QString damage = kind == BootLogoKind::Jpeg ? Jpeg_file_damage(path) : cutOffReason(path, kind);
+    if (damage.isEmpty())
+        return false;
+    m_shell.showMessage(m_shell.Text_load(10643).replace(QStringLiteral("%1"), damage), PromptIcon::Error);
+    return true;
+}
+
 BootLogoLoad BootLogoLoader::loadModern(const QString &path, BootLogoKind kind)
 {
     const bool png = kind == BootLogoKind::Png;
@@ -215,7 +299,9 @@ BootLogoLoad BootLogoLoader::loadModern(const QString &path, BootLogoKind kind)
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
-    m_shell.showMessage(m_shell.Text_load(png ? 10570 : 10571)
+    // Only a picture of another size than the logo's is resized.
+    const bool exact = size == QSize(LogoFrameWidth, LogoFrameHeight);
+    m_shell.showMessage(m_shell.Text_load(exact ? (png ? 10646 : 10647) : (png ? 10570 : 10571))
                             .replace(QStringLiteral("%1"), QString::number(qMax(size.width(), 0)))
                             .replace(QStringLiteral("%2"), QString::number(qMax(size.height(), 0))),
                         PromptIcon::Information);
@@ -223,7 +309,7 @@ BootLogoLoad BootLogoLoader::loadModern(const QString &path, BootLogoKind kind)
     QString error;
     const QImage picture = Picture_read(path, &error);
     if (picture.isNull()) {
-        m_shell.showMessage(m_shell.Text_load(png ? 10574 : 10575) + error, PromptIcon::Error);
+        m_shell.showMessage(m_shell.Text_load(png ? 10574 : 10575) + readFailure(path, error), PromptIcon::Error);
         return BootLogoLoad::NotLoaded;
     }
     // The frame is black where nothing is drawn, and so is the box's screen.
@@ -243,7 +329,8 @@ BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, Im
         return picture;
 
     // The second attempt: the image library's own JPEG of the picture.
-    m_shell.showMessage(m_shell.Text_load(failedText).replace(QStringLiteral("%1"), error), PromptIcon::Error);
+    m_shell.showMessage(m_shell.Text_load(failedText).replace(QStringLiteral("%1"), readFailure(path, error)),
+                        PromptIcon::Error);
     const QString copy = m_shell.workFile(QStringLiteral("jpglogo.tmp"));
     QString libraryError;
     const ImageLibraryResult result = m_reencode(path, format, copy, &libraryError);
@@ -263,8 +350,12 @@ BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, Im
 
 BootLogoLoad BootLogoLoader::encode(const FramePicture &picture, const QString &userJpeg)
 {
+    // The user's own 720 x 576 JPEG goes to the encoder as it is: a frame
+    // would not reach it, so none is asked for.
     const QImage frame =
-        Logo_resize(m_shell.prompter(), Logo_resize_texts(m_shell), picture.image, m_border, picture.fullSize);
+        userJpeg.isEmpty()
+            ? Logo_resize(m_shell.prompter(), Logo_resize_texts(m_shell), picture.image, m_border, picture.fullSize)
+            : Logo_paint(picture.image, Logo_placement(picture.image.size(), m_border, LogoPlacement::Fill));
 
     const QString bitmap = m_shell.workFile(QStringLiteral("bmplogo.tmp"));
     File_write_atomic(bitmap, Bitmap_bytes(frame));
@@ -306,24 +397,31 @@ void BootLogoLoader::Command14()
     if (source.isEmpty())
         return;
     m_shell.Controls_lock();
-    const QString target =
-        FileBox_save(m_shell.prompter(), QStringLiteral("logo-fb (M1V)|*.m1v"), QString(),
-                     m_shell.dialogFolder(FileKind::BootLogos));
+    QString target = FileBox_save(m_shell.prompter(), QStringLiteral("logo-fb (M1V)|*.m1v"), QStringLiteral("m1v"),
+                                  m_shell.dialogFolder(FileKind::BootLogos));
     m_shell.rememberDialogFolder(FileKind::BootLogos, target);
     if (target.isEmpty()) {
         m_shell.Controls_unlock();
         return;
     }
+    // A name without an ending gets the logo's, as the bitmap save does;
+    // another ending would hide what the file is, so it is refused.
+    if (target.right(3).toUpper() != QLatin1String("M1V")) {
+        if (!QFileInfo(target).suffix().isEmpty()) {
+            m_shell.showMessage(m_shell.Text_load(10645).replace(QStringLiteral("%1"), target), PromptIcon::Error);
+            m_shell.Controls_unlock();
+            return;
+        }
+        target += QStringLiteral(".m1v");
+    }
     m_shell.setStatusText(m_shell.Text_load(10089));
     m_shell.processEvents();
-    if (target.right(3).toUpper() == QLatin1String("M1V")) {
-        m_view.Player_reset();
-        QString error;
-        if (source != target && !Logo_copy(source, target, &error))
-            m_shell.showMessage(m_shell.Text_load(10522).arg(target, error), PromptIcon::Error);
-        // Shows the source again, also after a failed copy.
-        m_view.Player_show(source);
-    }
+    m_view.Player_reset();
+    QString error;
+    if (source != target && !Logo_copy(source, target, &error))
+        m_shell.showMessage(m_shell.Text_load(10522).arg(target, System_reason(error, m_shell)), PromptIcon::Error);
+    // Shows the source again, also after a failed copy.
+    m_view.Player_show(source);
     m_shell.setStatusText(QString());
     m_shell.Controls_unlock();
     m_shell.processEvents();

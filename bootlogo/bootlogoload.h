@@ -86,6 +86,9 @@ public:
 
     // Time limit of each encoder script, in milliseconds.
     void setTimeLimit(int msecs) { m_timeLimit = msecs; }
+    // An MPEG file the box cannot show, whose first picture decodes, is
+    // made into a logo after a question; here without one, saying so.
+    void setConvertWithoutAsking(bool without) { m_convertWithoutAsking = without; }
     // The second attempt's re-encoding (FreeImage unless replaced).
     void setReencode(Reencode reencode) { m_reencode = std::move(reencode); }
 
@@ -104,6 +107,12 @@ private:
                              int copyText);
     BootLogoLoad encode(const FramePicture &picture, const QString &userJpeg);
     BootLogoLoad loadModern(const QString &path, BootLogoKind kind);
+    BootLogoLoad loadMpeg(const QString &path);
+    // Why a picture could not be read, for the message.
+    QString readFailure(const QString &path, const QString &error) const;
+    // A damaged JPEG (its decoder's reason), a cut-off bitmap or GIF is
+    // refused with the reason.
+    bool refusedAsDamaged(const QString &path, BootLogoKind kind);
 
     Shell &m_shell;
     BootLogoView &m_view;
@@ -111,6 +120,7 @@ private:
     int m_timeLimit;
     QString m_status;
     Reencode m_reencode;
+    bool m_convertWithoutAsking = false;
 };
 
 // Copies source to target through a temporary file beside target, renamed

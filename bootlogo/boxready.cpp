@@ -1,5 +1,7 @@
 #include "bootlogo/boxready.h"
 
+#include "bootlogo/mpegpicture.h"
+
 #include "dialogs/fileaccess.h"
 #include "dialogs/shell.h"
 
@@ -20,6 +22,23 @@ QChar pictureType(unsigned code)
     case 4: return u'D';
     default: return u'?';
     }
+}
+
+// The headers say one intra picture; only decoding it tells whether all of
+// it is there. The whole file was read for the headers already.
+void checkPicture(const QString &path, BoxReadyCheck &check)
+{
+    const std::optional<QByteArray> data = File_read_head(path, BoxReadyMaxBytes);
+    if (!data)
+        return;
+    const MpegPictureCheck picture = decodeFirstPictureChecked(*data);
+    check.decoded = !picture.planes.isNull();
+    check.complete = picture.complete;
+    // Zero bytes may pad a stream after its end code.
+    qsizetype end = data->size();
+    while (end > 0 && data->at(end - 1) == 0)
+        --end;
+    check.endCode = end >= 4 && data->mid(end - 4, 4) == QByteArray("\x00\x00\x01\xB7", 4);
 }
 
 } // namespace
@@ -111,6 +130,8 @@ BoxReadyCheck BootLogo_check(const QString &path)
     }
     if (pendingPicture)
         check.pictureTypes += u'?';
+    if (check.headersReady())
+        checkPicture(path, check);
     return check;
 }
 
@@ -132,14 +153,39 @@ QString BoxReady_describe(const BoxReadyCheck &check)
         .arg(pictures, check.pictureTypes.isEmpty() ? QStringLiteral("none") : check.pictureTypes);
 }
 
+QString BoxReady_reason(const BoxReadyCheck &check)
+{
+    if (!check.readable || check.tooLarge || !check.mpeg)
+        return BoxReady_describe(check);
+    if (check.mpeg2)
+        return QStringLiteral("MPEG-2, the box shows MPEG-1 only");
+    if (check.width != 720 || check.height != 576)
+        return QStringLiteral("the box needs 720x576");
+    if (check.pictures != 1)
+        return QStringLiteral("the box needs exactly one picture");
+    if (check.pictureTypes != QLatin1String("I"))
+        return QStringLiteral("the picture is not intra-coded");
+    if (!check.decoded)
+        return QStringLiteral("the picture does not decode");
+    if (!check.complete)
+        return QStringLiteral("the picture is incomplete: macroblock rows are missing or damaged");
+    if (!check.endCode)
+        return QStringLiteral("no sequence end code at the end: the stream is cut off");
+    return QString();
+}
+
 QString BoxReady_describe(const BoxReadyCheck &check, const Shell &shell)
 {
     if (!check.readable || check.tooLarge || !check.mpeg)
         return shell.Text_load(10581);
+    // The headers alone look right: what is wrong lies in the picture.
+    const QString damage =
+        check.headersReady() && !check.boxReady() ? QStringLiteral("; ") + shell.Text_load(10640) : QString();
     return shell.Text_load(10580)
         .arg(check.mpeg2 ? QStringLiteral("MPEG-2") : QStringLiteral("MPEG-1"))
         .arg(check.width)
         .arg(check.height)
         .arg(check.pictures >= 2 ? QStringLiteral("2+") : QString::number(check.pictures),
-             check.pictureTypes.isEmpty() ? QStringLiteral("-") : check.pictureTypes);
+             check.pictureTypes.isEmpty() ? QStringLiteral("-") : check.pictureTypes)
+        + damage;
 }

@@ -17,12 +17,19 @@ struct BoxReadyCheck
     int pictures = 0;        // counted up to 2; the reading stops after its type
     QString pictureTypes;    // "I", "P", "B", "D" (or "?") in stream order
     bool tooLarge = false;   // more than BoxReadyMaxBytes: not read at all
+    // Only for a stream whose headers pass: the picture decoded, every
+    // macroblock of it without an error, and the sequence end code closes
+    // the stream (a cut-off copy has the right headers but not these).
+    bool decoded = false;
+    bool complete = false;
+    bool endCode = false;
 
-    bool boxReady() const
+    bool headersReady() const
     {
         return readable && !tooLarge && mpeg && !mpeg2 && width == 720 && height == 576 && pictures == 1
             && pictureTypes == QLatin1String("I");
     }
+    bool boxReady() const { return headersReady() && decoded && complete && endCode; }
 };
 
 // Reads no more of path than it needs: up to the second picture header, or
@@ -35,5 +42,7 @@ constexpr qint64 BoxReadyMaxBytes = 64 * 1024 * 1024;
 // "MPEG-1 video, 720x576, 1 picture, picture types: I" and the like, for
 // the command line and logs (English, technical).
 QString BoxReady_describe(const BoxReadyCheck &check);
+// Why the box cannot show it ("" when it can), English, for the command line.
+QString BoxReady_reason(const BoxReadyCheck &check);
 // The same in the user's language (catalogue 10580, 10581).
 QString BoxReady_describe(const BoxReadyCheck &check, const Shell &shell);

@@ -67,27 +67,39 @@ LogoRect Logo_placement(QSize size, LogoBorder border, LogoPlacement placement)
     if (placement == LogoPlacement::Fill || size.width() <= 0 || size.height() <= 0)
         return rect;
 
-    const float r = ratioOf(size);
-    if (placement == LogoPlacement::BarsTopBottom) {
-        const float height = float(LogoFrameHeight - v) * r;
-        rect.y = (float(LogoFrameHeight) - height) / 2.0f + float(v);
-        rect.h = height - float(2 * v);
-    } else {
-        const float width = float(LogoFrameWidth - b) / r;
-        rect.x = (float(LogoFrameWidth) - width) / 2.0f + float(b);
-        rect.w = width - float(2 * b);
+    // A 4:3 television shows the 720 x 576 frame with each pixel 16:15 as
+    // wide as high; a picture of square pixels keeps its shape there when
+    // it is 15/16 as wide in frame pixels. It fills the inside of the frame
+    // in one direction, centred in the other, and never grows beyond it.
+    const float inW = rect.w;
+    const float inH = rect.h;
+    const float sw = float(size.width());
+    const float sh = float(size.height());
+    float w = inW;
+    float h = inW * LogoPixelWidth * sh / (LogoPixelHeight * sw);
+    if (placement == LogoPlacement::BarsLeftRight || h > inH) {
+        h = inH;
+        w = inH * LogoPixelHeight * sw / (LogoPixelWidth * sh);
+        if (w > inW) {
+            w = inW;
+            h = inW * LogoPixelWidth * sh / (LogoPixelHeight * sw);
+        }
     }
+    rect.x = (float(LogoFrameWidth) - w) / 2.0f;
+    rect.y = (float(LogoFrameHeight) - h) / 2.0f;
+    rect.w = w;
+    rect.h = h;
     return rect;
 }
 
-QImage Logo_paint(const QImage &picture, const LogoRect &rect)
+QImage Logo_paint(const QImage &picture, const LogoRect &rect, LogoScaling scaling)
 {
     QImage frame = Picture_allocate(QSize(LogoFrameWidth, LogoFrameHeight), QImage::Format_RGB32);
     frame.fill(Qt::black);
     if (picture.isNull() || !(rect.w > 0.0f) || !(rect.h > 0.0f))
         return frame;
     QPainter painter(&frame);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, scaling == LogoScaling::Smooth);
     painter.drawImage(QRectF(rect.x, rect.y, rect.w, rect.h), picture, QRectF(picture.rect()));
     return frame;
 }
@@ -125,13 +137,13 @@ LogoFit Logo_ask(Prompter &prompter, const LogoResizeTexts &texts, QSize ratioSi
 }
 
 QImage Logo_resize(Prompter &prompter, const LogoResizeTexts &texts, const QImage &picture,
-                   LogoBorder &border, QSize ratioSize)
+                   LogoBorder &border, QSize ratioSize, LogoScaling scaling)
 {
     if (!ratioSize.isValid())
         ratioSize = picture.size();
     const LogoFit fit = Logo_ask(prompter, texts, ratioSize, border);
     border = fit.border;
-    return Logo_paint(picture, fit.rect);
+    return Logo_paint(picture, fit.rect, scaling);
 }
 
 LogoAnswers::LogoAnswers(Prompter &others, const LogoResizeTexts &texts, std::optional<QString> frameWidth, bool bars)

@@ -30,6 +30,9 @@ class Shell;
 
 constexpr int LogoFrameWidth = 720;
 constexpr int LogoFrameHeight = 576;
+// The shape of a frame pixel on the 4:3 television: 16 wide to 15 high.
+constexpr float LogoPixelWidth = 16.0f;
+constexpr float LogoPixelHeight = 15.0f;
 // Frame widths above this count as this; there is no lower limit.
 constexpr int LogoBorderMax = 100;
 
@@ -93,13 +96,20 @@ std::optional<qint16> Logo_border_width(const QString &answer, const QLocale &lo
 qint16 Logo_border_height(qint16 borderX);
 
 // Where the whole picture goes for a picture size (the size that decides
-// the ratio), a border and a placement.
+// the ratio), a border and a placement. Fill stretches it over the inside
+// of the border; the placements with bars keep its shape as the box's 4:3
+// television shows it, as large as fits inside the border, centred.
 LogoRect Logo_placement(QSize size, LogoBorder border, LogoPlacement placement);
 
-// A black 720 x 576 frame (Format_RGB32) with the whole picture smoothly
-// stretched into rect; parts outside the frame are cut off. When rect's
-// width or height is 0 or less, or the picture is null, the frame stays black.
-QImage Logo_paint(const QImage &picture, const LogoRect &rect);
+// How the picture is scaled: blended for photographs (boot logos), or each
+// frame pixel taking one picture pixel's colour, so a palette picture keeps
+// exactly its colours (Tessel).
+enum class LogoScaling { Smooth, Exact };
+
+// A black 720 x 576 frame (Format_RGB32) with the whole picture stretched
+// into rect; parts outside the frame are cut off. When rect's width or
+// height is 0 or less, or the picture is null, the frame stays black.
+QImage Logo_paint(const QImage &picture, const LogoRect &rect, LogoScaling scaling = LogoScaling::Smooth);
 
 // Asks the questions for a picture of ratioSize: the frame question, the
 // width (asked again while the answer is not a number), then the
@@ -110,7 +120,7 @@ LogoFit Logo_ask(Prompter &prompter, const LogoResizeTexts &texts, QSize ratioSi
 // Logo_ask and Logo_paint together. ratioSize defaults to the picture's
 // size; Tessel passes its picture box's outer size. border is updated.
 QImage Logo_resize(Prompter &prompter, const LogoResizeTexts &texts, const QImage &picture,
-                   LogoBorder &border, QSize ratioSize = QSize());
+                   LogoBorder &border, QSize ratioSize = QSize(), LogoScaling scaling = LogoScaling::Smooth);
 
 // For command lines: answers the fitting questions from options and hands
 // every other prompt to `others`. The frame question gets Yes exactly when

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <unordered_set>
 #include <vector>
 
 extern "C" {
@@ -111,7 +114,7 @@ QByteArray videoOfProgramStream(const QByteArray &data, qsizetype position)
 // the sizes it was made for: a later sequence may have other ones.
 struct FrameBuffer
 {
-    explicit FrameBuffer(const mpeg2_sequence_t &sequence)
+    FrameBuffer(const mpeg2_sequence_t &sequence, uint8_t lumaFill, uint8_t chromaFill)
         : width(sequence.width)
         , height(sequence.height)
         , chromaWidth(sequence.chroma_width)
@@ -130,9 +133,9 @@ struct FrameBuffer
         planes[0] = base;
         planes[1] = base + lumaPadded;
         planes[2] = base + lumaPadded + chromaPadded;
-        std::memset(planes[0], 16, lumaSize);
-        std::memset(planes[1], 128, chromaSize);
-        std::memset(planes[2], 128, chromaSize);
+        std::memset(planes[0], lumaFill, lumaSize);
+        std::memset(planes[1], chromaFill, chromaSize);
+        std::memset(planes[2], chromaFill, chromaSize);
     }
     bool fits(const mpeg2_sequence_t &sequence) const
     {
@@ -150,10 +153,52 @@ struct FrameBuffer
     bool holdsPicture = false;
 };
 
+// libmpeg2 reads a slice cut short by the end of the data on into the
+// rest of its chunk buffer. Recycled heap memory there may still hold an
+// earlier stream's slices, which would complete a cut-off picture (and
+// make the completeness check pass); zeroed memory ends such a slice.
+std::mutex chunkLock;
+std::unordered_set<void *> chunkBuffers;
+
+void *zeroedChunk(unsigned size, mpeg2_alloc_t reason)
+{
+    if (reason != MPEG2_ALLOC_CHUNK)
+        return nullptr; // the library's own allocation
+    const size_t bytes = (size_t(size) + 63) & ~size_t(63);
+    void *buffer = std::aligned_alloc(64, bytes);
+    if (!buffer)
+        return nullptr;
+    std::memset(buffer, 0, bytes);
+    const std::lock_guard<std::mutex> lock(chunkLock);
+    chunkBuffers.insert(buffer);
+    return buffer;
+}
+
+int freeChunk(void *buffer)
+{
+    const std::lock_guard<std::mutex> lock(chunkLock);
+    if (chunkBuffers.erase(buffer) == 0)
+        return 0;
+    std::free(buffer);
+    return 1;
+}
+
+mpeg2dec_t *newDecoder()
+{
+    static std::once_flag hooks;
+    std::call_once(hooks, [] { mpeg2_malloc_hooks(zeroedChunk, freeChunk); });
+    return mpeg2_init();
+}
+
 class Decoder
 {
 public:
-    Decoder() : m_decoder(mpeg2_init()) {}
+    // Buffers start as black, or filled with other values: what differs
+    // between two fills was never written by the decoder.
+    explicit Decoder(uint8_t lumaFill = 16, uint8_t chromaFill = 128)
+        : m_decoder(newDecoder()), m_lumaFill(lumaFill), m_chromaFill(chromaFill)
+    {
+    }
     ~Decoder()
     {
         if (m_decoder)
@@ -170,6 +215,8 @@ private:
     static MpegPlanes copyOut(const FrameBuffer &frame);
 
     mpeg2dec_t *m_decoder;
+    uint8_t m_lumaFill;
+    uint8_t m_chromaFill;
     // Every buffer lives until the decoder is closed: one it may still
     // point at is never freed under it.
     std::vector<std::unique_ptr<FrameBuffer>> m_buffers;
@@ -186,7 +233,7 @@ bool Decoder::giveBuffer(const mpeg2_sequence_t &sequence, bool forPicture)
     if (!buffer) {
         if (m_buffers.size() >= MaxFrameBuffers)
             return false;
-        m_buffers.push_back(std::make_unique<FrameBuffer>(sequence));
+        m_buffers.push_back(std::make_unique<FrameBuffer>(sequence, m_lumaFill, m_chromaFill));
         buffer = m_buffers.back().get();
     }
     buffer->used = true;
@@ -327,6 +374,24 @@ MpegPlanes decodeFirstPicturePlanes(const QByteArray &stream)
     return decoder.firstPicture(video);
 }
 
+MpegPictureCheck decodeFirstPictureChecked(const QByteArray &stream)
+{
+    MpegPictureCheck check;
+    check.planes = decodeFirstPicturePlanes(stream);
+    if (check.planes.isNull())
+        return check;
+    // libmpeg2 skips a damaged slice's rest silently and leaves a missing
+    // one as it was: decoded into buffers of the opposite fill, every such
+    // macroblock shows as a difference.
+    const qsizetype first = nextStartCode(stream, 0);
+    const bool programStream = first + 3 < stream.size() && bytes(stream)[first + 3] == 0xba;
+    Decoder other(255, 0);
+    const MpegPlanes second = other.firstPicture(programStream ? videoOfProgramStream(stream, first) : stream);
+    check.complete = second.size == check.planes.size && second.y == check.planes.y && second.cb == check.planes.cb
+                     && second.cr == check.planes.cr;
+    return check;
+}
+
 QImage planesToImage(const MpegPlanes &planes)
 {
     const int width = planes.size.width();
@@ -385,4 +450,17 @@ QImage decodeFirstPicture(const QString &path)
     if (!data || data->isEmpty())
         return QImage();
     return planesToImage(decodeFirstPicturePlanes(*data));
+}
+
+QImage decodeFirstPicture(const QString &path, bool &complete)
+{
+    complete = false;
+    if (path.isEmpty())
+        return QImage();
+    const std::optional<QByteArray> data = File_read_head(path, MaxBytesRead);
+    if (!data || data->isEmpty())
+        return QImage();
+    const MpegPictureCheck check = decodeFirstPictureChecked(*data);
+    complete = check.complete;
+    return planesToImage(check.planes);
 }

@@ -25,6 +25,15 @@ struct MpegPlanes
 MpegPlanes decodeFirstPicturePlanes(const QByteArray &stream);
 constexpr qint64 MaxPicturePixels = 4096 * 4096;
 
+// The first picture and whether every macroblock of it was decoded: a
+// stream cut off or damaged inside the picture decodes only in part.
+struct MpegPictureCheck
+{
+    MpegPlanes planes;
+    bool complete = false;
+};
+MpegPictureCheck decodeFirstPictureChecked(const QByteArray &stream);
+
 // The planes as an RGB32 image (ITU-R BT.601, video range; chroma
 // interpolated between its sample positions).
 QImage planesToImage(const MpegPlanes &planes);
@@ -35,3 +44,5 @@ QImage planesToImage(const MpegPlanes &planes);
 // image; nothing is reported and no decoder message reaches stderr. The
 // file is read in one go and closed before decoding starts.
 QImage decodeFirstPicture(const QString &path);
+// The same; complete tells whether every macroblock of it decoded.
+QImage decodeFirstPicture(const QString &path, bool &complete);

@@ -96,7 +96,8 @@ std::optional<QImage> Bitmap_import(Prompter &prompter, const QString &path, boo
     }
     LogoBorder border;   // nothing of an earlier import survives
     const QSize outer = picture.size() + QSize(2 * PictureBoxBorder, 2 * PictureBoxBorder);
-    return Logo_resize(prompter, Tessel_logo_texts(), picture, border, outer);
+    // A palette logo of up to 256 colours: scaling must not blend new ones.
+    return Logo_resize(prompter, Tessel_logo_texts(), picture, border, outer, LogoScaling::Exact);
 }
 
 } // namespace tessel

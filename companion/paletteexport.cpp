@@ -3,6 +3,8 @@
 #include "dialogs/fileaccess.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace tessel {
 
@@ -129,6 +131,10 @@ QString Export_abort_text()
 bool Pair_write(const PaletteExport &pair, const QString &palPath, const QString &rawPath, QString *error)
 {
     QString reason;
+    // What the PAL file held, to put back if the RAW file cannot be written:
+    // half a pair would not match the other half.
+    const bool palExisted = QFileInfo::exists(palPath);
+    const std::optional<QByteArray> oldPal = palExisted ? File_read_head(palPath, 64 * 1024 * 1024) : std::nullopt;
     const QByteArray pal(reinterpret_cast<const char *>(pair.palette.data()), PalSize);
     if (!File_write_atomic(palPath, pal, &reason)) {
         if (error)
@@ -137,6 +143,10 @@ bool Pair_write(const PaletteExport &pair, const QString &palPath, const QString
     }
     const QByteArray raw(reinterpret_cast<const char *>(pair.raw.bytes.data()), RawSize);
     if (!File_write_atomic(rawPath, raw, &reason)) {
+        if (oldPal)
+            File_write_atomic(palPath, *oldPal);
+        else if (!palExisted)
+            QFile::remove(palPath);
         if (error)
             *error = QDir::toNativeSeparators(rawPath) + QStringLiteral(": ") + reason;
         return false;

@@ -36,8 +36,9 @@ QString Export_palette_status(int count);   // "Erzeuge PAL... 12 Farben"
 QString Export_raw_status(int p);           // "Erzeuge RAW... 725 Pixel"
 QString Export_abort_text();
 
-// Writes the PAL file, then the RAW file, each whole or not at all. On a
-// failure error holds the file and the system's reason.
+// Writes the PAL file, then the RAW file, each whole or not at all, and
+// both or neither: when the RAW file fails, the PAL file is as it was. On
+// a failure error holds the file and the system's reason.
 bool Pair_write(const PaletteExport &pair, const QString &palPath, const QString &rawPath, QString *error);
 
 } // namespace tessel

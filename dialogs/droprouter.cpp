@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QVariant>
 #include <QWidget>
 
 DropRouter::DropRouter(QWidget *target, Action action, const QSet<const QWidget *> *blockers)
@@ -31,8 +32,15 @@ QString DropRouter::firstFile(const QMimeData *data)
     return QString();
 }
 
+bool DropRouter::refusing(const QWidget *target)
+{
+    return target && target->window()->property(RefusedProperty).toBool();
+}
+
 bool DropRouter::blockedAt(const QPoint &pos) const
 {
+    if (refusing(m_target))
+        return true;
     if (!m_blockers)
         return false;
     for (const QWidget *w = m_target->childAt(pos); w && w != m_target; w = w->parentWidget())
@@ -67,7 +75,8 @@ bool DropRouter::eventFilter(QObject *watched, QEvent *event)
         QPointer<QWidget> target(m_target);
         Action action = m_action;
         QTimer::singleShot(0, m_target, [target, action, path] {
-            if (!target)
+            // The window may have become busy since the drop.
+            if (!target || refusing(target))
                 return;
             try {
                 action(path);

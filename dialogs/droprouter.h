@@ -19,6 +19,10 @@ public:
     using Action = std::function<void(const QString &path)>;
 
     static void install(QWidget *target, Action action, const QSet<const QWidget *> *blockers = nullptr);
+    // While the target's window has this property true (its busy state),
+    // every drop is refused and nothing is loaded.
+    static constexpr const char *RefusedProperty = "dropsRefused";
+    static bool refusing(const QWidget *target);
     // The first local file of the dropped data, or "".
     static QString firstFile(const class QMimeData *data);
 

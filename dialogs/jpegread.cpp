@@ -2,6 +2,7 @@
 
 #include "dialogs/fileaccess.h"
 
+#include <QFile>
 #include <QSysInfo>
 
 #include <csetjmp>
@@ -95,4 +96,62 @@ JpegRead Jpeg_read_covering(const uchar *bytes, qint64 size, QSize cover, QSize 
     image = decoded;
     fullSize = held;
     return JpegRead::Decoded;
+}
+
+namespace {
+
+// Keeps the first warning's text: later trace messages reuse the code.
+struct DamageManager
+{
+    ErrorManager errors;
+    char first[JMSG_LENGTH_MAX];
+};
+
+void keepFirstWarning(j_common_ptr cinfo, int level)
+{
+    auto *manager = reinterpret_cast<DamageManager *>(cinfo->err);
+    if (level >= 0)
+        return;
+    if (manager->errors.base.num_warnings++ == 0)
+        (*manager->errors.base.format_message)(cinfo, manager->first);
+}
+
+} // namespace
+
+QString Jpeg_file_damage(const QString &path)
+{
+    QFile file(path);
+    if (!File_is_regular(path) || !file.open(QIODevice::ReadOnly))
+        return QString();
+    const qint64 size = file.size();
+    const uchar *bytes = size > 0 ? file.map(0, size) : nullptr;
+    if (!bytes || size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF)
+        return QString();
+
+    Decompressor d;
+    DamageManager manager {};
+    d.cinfo.err = jpeg_std_error(&manager.errors.base);
+    manager.errors.base.error_exit = errorExit;
+    manager.errors.base.emit_message = keepFirstWarning;
+    // A picture libjpeg cannot read at all is for the readers to report.
+    if (setjmp(manager.errors.jump))
+        return QString();
+    jpeg_create_decompress(&d.cinfo);
+    jpeg_mem_src(&d.cinfo, bytes, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK)
+        return QString();
+    if (qint64(d.cinfo.image_width) * d.cinfo.image_height > PictureMaxPixels)
+        return QString(); // refused by its size elsewhere
+    // An eighth is enough: the warnings come from the entropy decoding,
+    // which reads every byte whatever the output size.
+    d.cinfo.scale_num = 1;
+    d.cinfo.scale_denom = 8;
+    jpeg_start_decompress(&d.cinfo);
+    // From libjpeg's own pool: freed with the decompressor, also after a jump.
+    JSAMPARRAY row = (*d.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d.cinfo), JPOOL_IMAGE,
+                                                   d.cinfo.output_width * JDIMENSION(d.cinfo.output_components), 1);
+    while (d.cinfo.output_scanline < d.cinfo.output_height)
+        jpeg_read_scanlines(&d.cinfo, row, 1);
+    jpeg_finish_decompress(&d.cinfo);
+    return manager.errors.base.num_warnings > 0 ? QString::fromLocal8Bit(manager.first) : QString();
 }

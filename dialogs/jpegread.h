@@ -20,3 +20,7 @@ enum class JpegRead {
 // smaller). fullSize receives the picture's size in the file.
 JpegRead Jpeg_read_covering(const uchar *bytes, qint64 size, QSize cover, QSize maxSize, qint64 maxPixels,
                             QImage &image, QSize &fullSize, QString &error);
+
+// Why the JPEG file at path is damaged, from libjpeg's warnings (cut off,
+// corrupt data), or "" when it decodes cleanly or is no JPEG at all.
+QString Jpeg_file_damage(const QString &path);

@@ -2,6 +2,7 @@
 
 #include "dialogs/fileaccess.h"
 #include "dialogs/shell.h"
+#include "dialogs/systemreason.h"
 #include "lcd/lcdlogo.h"
 
 #include <QBuffer>
@@ -55,11 +56,22 @@ bool importPicture(LcdLogo &logo, Shell &shell, const QString &path, bool flatte
 {
     const QImage picture = Picture_read(path);
     if (picture.isNull()) {
-        shell.showText(10063, PromptIcon::Error);
+        // Too large to decode is no damaged file: say so.
+        const QString tooLarge = Picture_too_large(path, shell);
+        if (tooLarge.isEmpty())
+            shell.showText(10063, PromptIcon::Error);
+        else
+            shell.showMessage(tooLarge, PromptIcon::Error);
         return false;
     }
     // PNG and WebP transparency shows the white of a cleared logo.
-    logo.importPicture(flattenOnWhite ? Picture_flatten(picture, qRgb(255, 255, 255)) : picture);
+    const QImage flat = flattenOnWhite ? Picture_flatten(picture, qRgb(255, 255, 255)) : picture;
+    // Only near-black counts as black: a photograph would come out white.
+    if (LcdLogo::hasShades(flat)
+        && shell.prompter().question(Shell::title(), shell.Text_load(10648), PromptIcon::Question))
+        logo.importPictureDithered(flat);
+    else
+        logo.importPicture(flat);
     return true;
 }
 
@@ -75,9 +87,14 @@ QString modernMessage(const Shell &shell, const QString &path, int text)
 
 } // namespace
 
-LcdFileKind LCD_classify(const QByteArray &bytes)
+LcdFileKind LCD_classify(const QByteArray &bytes, qint64 fileSize)
 {
     if (byteAt(bytes, 6) == 'J' && byteAt(bytes, 7) == 'F' && byteAt(bytes, 8) == 'I' && byteAt(bytes, 9) == 'F')
+        return LcdFileKind::Jpeg;
+    // A camera's JPEG has an Exif segment, a CMYK one Adobe's, not JFIF. A
+    // RAW logo may start with these two bytes too, but has its own size.
+    if (byteAt(bytes, 0) == 0xFF && byteAt(bytes, 1) == 0xD8
+        && (fileSize < 0 ? bytes.size() : fileSize) != LcdLogo::RawSize)
         return LcdFileKind::Jpeg;
     if (byteAt(bytes, 0) == 'G' && byteAt(bytes, 1) == 'I' && byteAt(bytes, 2) == 'F')
         return LcdFileKind::Gif;
@@ -109,7 +126,8 @@ bool LCD_load(LcdLogo &logo, Shell &shell, const QString &path, bool skipRecent)
     if (!skipRecent)
         shell.Recent_add(path);
 
-    switch (LCD_classify(bytes)) {
+    const LcdFileKind kind = LCD_classify(bytes, QFileInfo(path).size());
+    switch (kind) {
     case LcdFileKind::Jpeg:
         shell.showText(10109, PromptIcon::Information);
         return importPicture(logo, shell, path);
@@ -125,7 +143,7 @@ bool LCD_load(LcdLogo &logo, Shell &shell, const QString &path, bool skipRecent)
         return importPicture(logo, shell, path);
     case LcdFileKind::Png:
     case LcdFileKind::Webp: {
-        const bool png = LCD_classify(bytes) == LcdFileKind::Png;
+        const bool png = kind == LcdFileKind::Png;
         shell.showMessage(modernMessage(shell, path, png ? 10576 : 10577), PromptIcon::Information);
         return importPicture(logo, shell, path, true);
     }

@@ -9,7 +9,10 @@ class Shell;
 // How the loader treats a file, by its first bytes.
 enum class LcdFileKind { Jpeg, Gif, Bitmap, Png, Webp, Raw };
 
-LcdFileKind LCD_classify(const QByteArray &bytes);
+// A file that starts with the JPEG start-of-image marker is a picture
+// (JFIF, Exif, Adobe/CMYK alike) unless it has exactly the RAW logo's
+// size; fileSize -1 means bytes are the whole file.
+LcdFileKind LCD_classify(const QByteArray &bytes, qint64 fileSize = -1);
 
 // Loads a RAW file, or a JPEG, GIF, bitmap, PNG or WebP picture, into the logo, with
 // the messages the user expects. false when the file could not be read

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <vector>
+
 void LcdLogo::fillRect(const QRect &rect, bool black)
 {
     const QRect r = rect.intersected(QRect(0, 0, Width, Height));
@@ -83,6 +85,63 @@ void LcdLogo::importPicture(const QImage &picture)
         for (int x = 0; x < Width; ++x)
             setPixel(x, y, isBlack(line[x]));
     }
+}
+
+void LcdLogo::importPictureDithered(const QImage &picture)
+{
+    QImage scratch(Width, Height, QImage::Format_RGB32);
+    scratch.fill(Qt::black);
+    {
+        QPainter painter(&scratch);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(0, 0, Width, Height), picture);
+    }
+    // Brightness 0..255 (ITU-R BT.601 weights); each pixel's error is
+    // passed on 7/16 right, 3/16 down left, 5/16 down, 1/16 down right.
+    std::vector<float> light(size_t(Width) * Height);
+    for (int y = 0; y < Height; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(scratch.constScanLine(y));
+        for (int x = 0; x < Width; ++x)
+            light[size_t(index(x, y))] = 0.299f * qRed(line[x]) + 0.587f * qGreen(line[x]) + 0.114f * qBlue(line[x]);
+    }
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            const float old = light[size_t(index(x, y))];
+            const bool black = old < 128.0f;
+            setPixel(x, y, black);
+            const float error = old - (black ? 0.0f : 255.0f);
+            const auto spread = [&](int dx, int dy, float weight) {
+                if (x + dx >= 0 && x + dx < Width && y + dy < Height)
+                    light[size_t(index(x + dx, y + dy))] += error * weight;
+            };
+            spread(1, 0, 7.0f / 16);
+            spread(-1, 1, 3.0f / 16);
+            spread(0, 1, 5.0f / 16);
+            spread(1, 1, 1.0f / 16);
+        }
+    }
+}
+
+bool LcdLogo::hasShades(const QImage &picture)
+{
+    QRgb first = 0;
+    QRgb second = 0;
+    int found = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            if (found > 0 && c == first)
+                continue;
+            if (found > 1 && c == second)
+                continue;
+            if (++found == 1)
+                first = c;
+            else if (found == 2)
+                second = c;
+            else
+                return true;
+        }
+    return false;
 }
 
 QImage LcdLogo::toImage() const

@@ -47,6 +47,12 @@ public:
     // Black background, the picture stretched to 120 x 64 over it, then the
     // black test on every pixel.
     void importPicture(const QImage &picture);
+    // For photographs: the picture smoothly scaled to 120 x 64, then its
+    // brightness dithered to black and white (Floyd-Steinberg), so grey
+    // becomes a pattern instead of all white.
+    void importPictureDithered(const QImage &picture);
+    // More than two colours: a photograph or a drawing with shades.
+    static bool hasShades(const QImage &picture);
 
     QImage toImage() const;
     bool operator==(const LcdLogo &other) const { return m_black == other.m_black; }

@@ -4,6 +4,7 @@
 #include "dialogs/dialogfolders.h"
 #include "dialogs/fileboxes.h"
 #include "dialogs/shell.h"
+#include "dialogs/systemreason.h"
 #include "lcd/lcdfile.h"
 #include "lcd/lcdpicture.h"
 #include "transfer/logotransfers.h"
@@ -135,6 +136,31 @@ void LcdPage::applyTexts()
     m_frame2->setTitle(m_shell.Text_load(10039));
     for (int l = 4; l <= 7; ++l)
         m_labels[l]->setText(m_shell.Text_load(10040 + l));
+    placeOptionRow(m_option1, m_labels[4], m_labels[5]);
+    placeOptionRow(m_option2, m_labels[6], m_labels[7]);
+}
+
+void LcdPage::placeOptionRow(QRadioButton *const options[2], QLabel *first, QLabel *second)
+{
+    // Each word as wide as it is in the current language and font, the
+    // second option after it with a gap ("schwarz" is wider than the 40
+    // pixels the original layout gave it).
+    constexpr int gap = 4;
+    constexpr int optionWidth = 16;
+    const int firstWidth = first->fontMetrics().horizontalAdvance(first->text()) + 2;
+    first->setGeometry(options[0]->x() + optionWidth, first->y(), firstWidth, first->height());
+    const int secondX = qMax(64, first->geometry().right() + 1 + gap);
+    options[1]->move(secondX, options[1]->y());
+    const int secondWidth = second->fontMetrics().horizontalAdvance(second->text()) + 2;
+    second->setGeometry(secondX + optionWidth, second->y(), secondWidth, second->height());
+    // The frame grows around a wider row, about its own middle, as far as
+    // the button columns at either side allow (129 and 296).
+    constexpr int frameX = 152;
+    constexpr int frameWidth = 121;
+    constexpr int widest = 160;
+    QWidget *frame = second->parentWidget();
+    const int width = qBound(frameWidth, second->geometry().right() + 1 + gap, widest);
+    frame->setGeometry(frameX - (width - frameWidth) / 2, frame->y(), width, frame->height());
 }
 
 void LcdPage::setControlsEnabled(bool enabled)
@@ -251,7 +277,7 @@ void LcdPage::Command10_Click()
 
 void LcdPage::reportSaveFailure(const QString &path, const QString &reason)
 {
-    m_shell.showMessage(m_shell.Text_load(10500).arg(path, reason), PromptIcon::Error);
+    m_shell.showMessage(m_shell.Text_load(10500).arg(path, System_reason(reason, m_shell)), PromptIcon::Error);
 }
 
 void LcdPage::Command6_Click()

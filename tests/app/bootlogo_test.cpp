@@ -3,6 +3,7 @@
 #include "form1fixture.h"
 
 #include "bootlogo/mediaplayer.h"
+#include "bootlogo/mpegfixture.h"
 #include "tools/mpeg1check.h"
 
 #include <QBuffer>
@@ -69,7 +70,9 @@ protected:
 
 TEST_F(BootLogoPageTest, RecognitionByTheFirstBytes)
 {
-    const QByteArray mpeg = QByteArray("\x00\x00\x01\xB3", 4) + QByteArray(60, '\x11');
+    // A logo the box can show; any other stream is made into one (tested
+    // with the loader).
+    const QByteArray mpeg = mpegfixture::encode(mpegfixture::colourAreas(720, 576));
     QImage bitmap720 = filled(720, 576, qRgb(200, 40, 40));
     QByteArray bmp720;
     {
@@ -193,8 +196,9 @@ TEST_F(BootLogoPageTest, AFrameShowsForABitmapButNotForA720x576Jpeg)
         prompts.answer(true);   // a frame ...
         prompts.answer("40");   // ... 40 pixels wide, 30 high
         page().FB_load(path(c.file));
-        EXPECT_EQ(page().Border_x(), 40);
-        EXPECT_EQ(page().Border_y(), 30);
+        // The JPEG goes to the encoder as it is: no frame is asked for.
+        EXPECT_EQ(page().Border_x(), c.framed ? 40 : 0);
+        EXPECT_EQ(page().Border_y(), c.framed ? 30 : 0);
 
         const mpeg1check::Picture decoded = mpeg1check::decode(testfiles::read(path("fbtemp.tmp")));
         ASSERT_FALSE(decoded.luma.isNull());

@@ -61,6 +61,24 @@ TEST(CommandLine, LcdConvertsToRawOrBitmapByTheOutputName)
     EXPECT_EQ(QImage(dir.filePath("back.BMP")).size(), QSize(120, 64));
 }
 
+TEST(CommandLine, LcdDithersAPictureOfShadesWhenAsked)
+{
+    QTemporaryDir dir;
+    QImage grey(120, 64, QImage::Format_RGB32);
+    grey.fill(qRgb(128, 128, 128));
+    grey.setPixel(0, 0, qRgb(100, 100, 100));
+    grey.setPixel(1, 0, qRgb(150, 150, 150)); // three colours: a picture of shades
+    ASSERT_TRUE(grey.save(dir.filePath("grey.bmp"), "BMP"));
+    const Outcome plain = marlune({"--lcd", dir.filePath("grey.bmp"), dir.filePath("plain")});
+    const Outcome dithered = marlune({"--lcd", "--dither", dir.filePath("grey.bmp"), dir.filePath("dithered")});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(dithered.exitCode, 0) << dithered.err.toStdString();
+    EXPECT_FALSE(dithered.err.contains(Text_load(10648, 0)));
+    EXPECT_EQ(testfiles::read(dir.filePath("plain")).count(char(0)), 0);
+    EXPECT_NEAR(testfiles::read(dir.filePath("dithered")).count(char(0)), 7680 / 2, 400);
+    EXPECT_EQ(marlune({"--lcd", "in", "--dither"}).exitCode, 2);
+}
+
 TEST(CommandLine, UnloadableInputExitsWithOne)
 {
     QTemporaryDir dir;
@@ -83,7 +101,8 @@ TEST(CommandLine, HelpVersionAndUsageErrors)
     EXPECT_EQ(missing.exitCode, 2);
     for (const QStringList &wrong : {QStringList{"--bootlogo", "in"}, QStringList{"--bootlogo", "a", "b", "--frame"},
                                      QStringList{"--bootlogo", "a", "b", "--colour", "red"},
-                                     QStringList{"--bootlogo", "a", "b", "--frame", "wide"}})
+                                     QStringList{"--bootlogo", "a", "b", "--frame", "wide"},
+                                     QStringList{"--bootlogo", "a", "b", "--bitrate", "abc"}})
         EXPECT_EQ(marlune(wrong).exitCode, 2) << wrong.join(' ').toStdString();
 }
 
@@ -137,6 +156,52 @@ TEST(CommandLine, BootLogoFromAWidePictureThroughTheRealTools)
     EXPECT_EQ(testfiles::read(dir.filePath("copy")), testfiles::read(dir.filePath("bars.m1v")));
 }
 
+// A stream the box cannot show becomes a box-ready logo from its first
+// picture, and the command says so; a cut-off one is refused with the reason.
+TEST(CommandLine, BootLogoOfAStreamTheBoxCannotShow)
+{
+    QTemporaryDir dir;
+    auto ffmpeg = [&](const char *name, const char *codec, int frames) {
+        QProcess p;
+        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-frames:v",
+                           QString::number(frames), "-q:v", "2", "-c:v", codec, "-f", codec, dir.filePath(name)});
+        return p.waitForFinished(60000) && p.exitCode() == 0;
+    };
+    ASSERT_TRUE(ffmpeg("mpeg2.m2v", "mpeg2video", 1));
+    ASSERT_TRUE(ffmpeg("ten.m1v", "mpeg1video", 10));
+    ASSERT_TRUE(ffmpeg("one.m1v", "mpeg1video", 1));
+    ASSERT_TRUE(testfiles::write(dir.filePath("cut.m1v"), testfiles::read(dir.filePath("one.m1v")).left(3000)));
+    const QString converted = Text_load(10644, 0).section("%1", 0, 0);
+
+    for (const char *input : {"mpeg2.m2v", "ten.m1v"}) {
+        SCOPED_TRACE(input);
+        const Outcome run = marlune({"--bootlogo", dir.filePath(input), dir.filePath("out.m1v")});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(converted)) << run.err.toStdString();
+        const Outcome check = marlune({"--check-bootlogo", dir.filePath("out.m1v")});
+        EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+        QFile::remove(dir.filePath("out.m1v"));
+    }
+    const Outcome cut = marlune({"--bootlogo", dir.filePath("cut.m1v"), dir.filePath("out.m1v")});
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_TRUE(cut.err.contains(Text_load(10642, 0).section("%1", 0, 0))) << cut.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.m1v")));
+}
+
+// A 720 x 576 JPEG reaches the encoder as it is: --frame and --bars have
+// nothing to act on, and the command says so instead of ignoring them.
+TEST(CommandLine, FittingOptionsOnAnInputUsedAsItIsAreWarnedAbout)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(widePicture().scaled(720, 576).save(dir.filePath("exact.jpg"), "JPG", 90));
+    const Outcome run = marlune({"--bootlogo", dir.filePath("exact.jpg"), dir.filePath("out.m1v"), "--frame", "50"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("--frame and --bars do not apply")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(Text_load(10124, 0)));
+    const Outcome plain = marlune({"--bootlogo", dir.filePath("exact.jpg"), dir.filePath("plain.m1v")});
+    EXPECT_FALSE(plain.err.contains("do not apply"));
+}
+
 TEST(CommandLine, BootLogoFailuresExitWithOneAndLeaveOutputAlone)
 {
     QTemporaryDir dir;
@@ -182,22 +247,30 @@ TEST(CommandLine, CheckBootLogoTellsBoxReadyStreamsFromOthers)
     ASSERT_TRUE(ffmpeg("cif.m1v", "352x288", "mpeg1video", 1));
     ASSERT_TRUE(ffmpeg("two.m1v", "720x576", "mpeg1video", 2));
     ASSERT_TRUE(testfiles::write(dir.filePath("text.txt"), "hello"));
+    ASSERT_TRUE(testfiles::write(dir.filePath("cut.m1v"), testfiles::read(dir.filePath("own.m1v")).left(3000)));
+    // A raw stream from ffmpeg has no end code: the box's decoder would wait
+    // for more before it shows the picture.
+    ASSERT_TRUE(testfiles::write(dir.filePath("ffend.m1v"),
+                                 testfiles::read(dir.filePath("ff.m1v")) + QByteArray("\x00\x00\x01\xB7", 4)));
 
     struct Case { const char *file; int exitCode; const char *found; };
     const Case cases[] = {
         {"own.m1v", 0, "MPEG-1 video, 720x576, 1 picture, picture types: I: box-ready"},
-        {"ff.m1v", 0, "MPEG-1 video, 720x576, 1 picture, picture types: I: box-ready"},
+        {"ffend.m1v", 0, "MPEG-1 video, 720x576, 1 picture, picture types: I: box-ready"},
+        {"ff.m1v", 1, "MPEG-1 video, 720x576, 1 picture, picture types: I: not box-ready (no sequence end code"},
         {"mpeg2.m2v", 1, "MPEG-2 video, 720x576, 1 picture, picture types: I: not box-ready"},
         {"cif.m1v", 1, "MPEG-1 video, 352x288, 1 picture, picture types: I: not box-ready"},
         {"two.m1v", 1, "MPEG-1 video, 720x576, 2 or more pictures, picture types: IP: not box-ready"},
+        {"cut.m1v", 1, "MPEG-1 video, 720x576, 1 picture, picture types: I: not box-ready (the picture is "
+                       "incomplete"},
         {"text.txt", 1, "no MPEG video"},
-        {"missing", 1, "not a readable regular file"},
+        {"missing", 2, "missing: no such file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         const Outcome check = marlune({"--check-bootlogo", dir.filePath(c.file)});
         EXPECT_EQ(check.exitCode, c.exitCode);
-        EXPECT_TRUE(check.out.contains(c.found)) << check.out.toStdString();
+        EXPECT_TRUE((check.out + check.err).contains(c.found)) << (check.out + check.err).toStdString();
     }
     EXPECT_EQ(marlune({"--check-bootlogo"}).exitCode, 2);
     EXPECT_TRUE(marlune({"--help"}).out.contains("--check-bootlogo FILE"));

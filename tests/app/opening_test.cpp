@@ -198,6 +198,29 @@ TEST_F(Opening, DropsLoadWhereTheyLand)
     EXPECT_TRUE(form->lcdPage()->logo().isBlack(5, 5));
 }
 
+// A load while the window is busy (an encoding, a transfer) would start
+// inside the running one and share its working files: every way in is
+// refused until the work ends, and nothing changes meanwhile.
+TEST_F(Opening, NoLoadStartsWhileTheWindowIsBusy)
+{
+    form->Recent_add(raw);
+    form->lightTab1()->setActiveTab(1);
+    form->Controls_lock();
+    EXPECT_FALSE(drop(form->bootLogoPage()->frame3(), {bitmap}));
+    EXPECT_FALSE(drop(form->lcdPage()->picture1(), {bitmap}));
+    EXPECT_FALSE(drop(form->centralWidget(), {bitmap}, QPoint(2, 229)));
+    form->mnuRecent(1)->trigger();
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_EQ(form->recentFiles().slot(1), raw);
+    EXPECT_EQ(form->recentFiles().slot(2), QString());
+    EXPECT_EQ(visiblePage(), 1);
+    EXPECT_FALSE(form->lcdPage()->logo().isBlack(119, 63));
+
+    form->Controls_unlock();
+    EXPECT_TRUE(drop(form->lcdPage()->picture1(), {bitmap}));
+    EXPECT_EQ(form->recentFiles().slot(1), bitmap);
+}
+
 TEST_F(Opening, OnlyTheFirstOfSeveralDroppedFilesOpens)
 {
     const QString second = path("second");

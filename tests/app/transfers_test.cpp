@@ -1,6 +1,7 @@
 #include "form1fixture.h"
 
 #include "bootlogo/mediaplayer.h"
+#include "bootlogo/mpegfixture.h"
 #include "lcd/lcdpicture.h"
 #include "transfer/cftp.h"
 #include "transfer/connectionsettings.h"
@@ -158,13 +159,9 @@ QStringList fileCommands(const QStringList &log, const QStringList &verbs)
     return commands;
 }
 
-// The headers of an encoded boot logo as the box wants it: MPEG-1, 720 x 576,
-// one intra picture.
-const QByteArray EncodedLogo = QByteArray::fromHex("000001b32d024023ffffe0"   // sequence header
-                                                   "000001b800080000"         // group of pictures
-                                                   "0000010000080000"         // picture, type I
-                                                   "0000010112345678"         // a slice
-                                                   "000001b7");
+// A boot logo as the box wants it (MPEG-1, 720 x 576, one intra picture
+// that decodes whole, the end code): the upload asks nothing about it.
+const QByteArray EncodedLogo = mpegfixture::encode(mpegfixture::colourAreas(720, 576));
 
 LcdLogo patternLogo(int shape)
 {

@@ -1,6 +1,7 @@
 // The boot-logo loader without a window: recognition details, the second
 // attempt through the image library, saving, and a script that hangs.
 #include "bootlogo/bootlogoload.h"
+#include "mpegfixture.h"
 #include "support/fakeshell.h"
 #include "support/testfiles.h"
 
@@ -63,6 +64,45 @@ void writeTool(const Shell &shell, const QString &name, const QByteArray &body)
     const QString path = shell.programFile(name);
     ASSERT_TRUE(testfiles::write(path, "#!/bin/sh\n" + body));
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+}
+
+// The chain's converter keeps the fitted frame it was given; the rest does nothing.
+void writeRecordingTools(const Shell &shell)
+{
+    writeTool(shell, "bmp2jpg", "cp \"$2\" \"$(dirname \"$0\")/seen.bmp\"\n");
+    writeTool(shell, "djpeg", "exit 0\n");
+    writeTool(shell, "mpeg2enc", "exit 0\n");
+}
+
+QStringList questions(const ScriptedPrompter &prompts)
+{
+    QStringList texts;
+    for (const ScriptedPrompter::Prompt &p : prompts.prompts())
+        if (p.kind == ScriptedPrompter::Kind::Question)
+            texts << p.text;
+    return texts;
+}
+
+QByteArray jpegBytes(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 90);
+    return bytes;
+}
+
+// Detail everywhere, so that every part of the file holds picture data.
+QImage noise(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            image.setPixel(x, y, state | 0xFF000000u);
+        }
+    return image;
 }
 
 } // namespace
@@ -200,6 +240,40 @@ TEST(BootLogoLoader, PngAndWebpAreFittedOntoBlack)
     }
 }
 
+// A picture too large to decode is told so in the window's language, not
+// with the reader's "Unable to read image data".
+TEST(BootLogoLoader, APictureTooLargeToDecodeIsToldSo)
+{
+    FakeShell shell;
+    FakeView view;
+    const QString file = shell.dir.filePath("huge.png");
+    ASSERT_TRUE(testfiles::write(file, QByteArray::fromHex(
+        "89504e470d0a1a0a0000000d4948445200001f4000001f401006000000566171b70000000c49444154789c6360a00c00"
+        "0000400001b7347cef0000000049454e44ae426082")));
+    EXPECT_EQ(BootLogoLoader(shell, view).FB_load(file), BootLogoLoad::NotLoaded);
+    EXPECT_EQ(shell.prompts.messages().value(1),
+              shell.Text_load(10574) + shell.Text_load(10655).replace("%1", "8000").replace("%2", "8000"));
+}
+
+// Only a picture of another size than 720 x 576 is told it is resized.
+TEST(BootLogoLoader, ExactPngAndWebpAreNotToldTheyAreResized)
+{
+    struct Case { const char *name; const char *format; int notice; };
+    for (const Case &c : {Case{"exact.png", "PNG", 10646}, Case{"exact.webp", "WEBP", 10647}}) {
+        SCOPED_TRACE(c.name);
+        FakeShell shell;
+        FakeView view;
+        writeRecordingTools(shell);
+        const QString file = shell.dir.filePath(c.name);
+        QImage picture(720, 576, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        ASSERT_TRUE(picture.save(file, c.format));
+        BootLogoLoader(shell, view).FB_load(file);
+        EXPECT_EQ(shell.prompts.messages().value(0),
+                  shell.Text_load(c.notice).replace("%1", "720").replace("%2", "576"));
+    }
+}
+
 TEST(BootLogoLoader, SecondAttemptMessagesForJpeg)
 {
     // A JPEG that Qt cannot decode: start and JFIF header, then nothing.
@@ -262,10 +336,11 @@ TEST(BootLogoLoader, SaveCopiesOnlyToNamesEndingInM1v)
         const char *name;
         const char *target;   // "" cancels
         bool written;
+        const char *saved = nullptr;   // where, when not the target itself
     };
     const Case cases[] = {
-        {"lower case", "logo.m1v", true},   {"upper case", "LOGO.M1V", true}, {"no dot", "logom1v", true},
-        {"other ending", "logo.mpg", false}, {"no ending", "logo", false},   {"cancelled", "", false},
+        {"lower case", "logo.m1v", true},    {"upper case", "LOGO.M1V", true}, {"no dot", "logom1v", true},
+        {"other ending", "logo.mpg", false}, {"no ending", "logo", false, "logo.m1v"}, {"cancelled", "", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,10 +355,10 @@ TEST(BootLogoLoader, SaveCopiesOnlyToNamesEndingInM1v)
 
         BootLogoLoader(shell, view).Command14();
 
-        ASSERT_EQ(shell.prompts.prompts().size(), 1u);
+        ASSERT_GE(shell.prompts.prompts().size(), 1u);
         const auto &request = shell.prompts.prompts()[0].request;
         EXPECT_EQ(request.filters.value(0), (QPair<QString, QString>("logo-fb (M1V)", "*.m1v")));
-        EXPECT_EQ(request.defaultExtension, QString());
+        EXPECT_EQ(request.defaultExtension, "m1v");
         EXPECT_EQ(request.initialDirectory, shell.programDir());
         if (!target.isEmpty()) {
             EXPECT_EQ(QFile::exists(target), c.written);
@@ -291,11 +366,18 @@ TEST(BootLogoLoader, SaveCopiesOnlyToNamesEndingInM1v)
         if (c.written) {
             EXPECT_EQ(testfiles::read(target), "the logo");
         }
+        // Never silently nothing: the ending is added, or the refusal said.
+        if (c.saved) {
+            EXPECT_EQ(testfiles::read(shell.dir.filePath(c.saved)), "the logo");
+        }
+        if (QByteArray(c.name) == "other ending") {
+            EXPECT_EQ(shell.prompts.messages(), QStringList{shell.Text_load(10645).replace("%1", target)});
+        }
         EXPECT_EQ(view.logo, source);
         EXPECT_EQ(shell.locks, 1);
         EXPECT_FALSE(shell.locked);
-        // Cancelled: the status line stays; otherwise it ends empty.
-        EXPECT_EQ(shell.statusTexts.last(), target.isEmpty() ? "before" : "");
+        // Cancelled or refused: the status line stays; otherwise it ends empty.
+        EXPECT_EQ(shell.statusTexts.last(), target.isEmpty() || QByteArray(c.name) == "other ending" ? "before" : "");
     }
 }
 
@@ -326,6 +408,8 @@ TEST(BootLogoLoader, SaveWithEmptyPreviewOrOntoItselfOrFailing)
     const QString message = shell.prompts.messages()[0];
     EXPECT_TRUE(message.startsWith(shell.Text_load(10522).arg(target, QString())));
     EXPECT_GT(message.size(), shell.Text_load(10522).arg(target, QString()).size());
+    // The system's reason in the message's own language.
+    EXPECT_TRUE(message.contains(shell.Text_load(10649))) << message.toStdString();
     EXPECT_EQ(shell.prompts.prompts().back().icon, PromptIcon::Error);
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_EQ(view.logo, own);
@@ -372,4 +456,109 @@ TEST(BootLogoLoader, AScriptPastItsTimeLimitIsEndedWithItsToolsAndLeavesNothing)
     EXPECT_EQ(left, QStringList());
     EXPECT_EQ(view.logo, shell.workFile("fbtemp.tmp"));
     EXPECT_FALSE(shell.locked);
+}
+
+// Only a stream the box can show is shown as it is. Another one whose first
+// picture decodes whole is offered as a logo made from that picture (No
+// shows it as before); a cut-off one is refused with the reason.
+TEST(BootLogoLoader, MpegStreamsTheBoxCannotShowAreMadeIntoLogosOrRefused)
+{
+    const QByteArray logo = mpegfixture::encode(mpegfixture::colourAreas(720, 576));
+    ASSERT_FALSE(logo.isEmpty());
+    struct Case { const char *name; QByteArray bytes; bool convertible; bool ready; };
+    const Case cases[] = {
+        {"box-ready", logo, false, true},
+        {"two pictures", logo + logo, true, false},
+        {"cut off", logo.left(logo.size() / 2), false, false},
+    };
+    for (const Case &c : cases) {
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (yes ? ", Yes" : ", No"));
+            FakeShell shell;
+            FakeView view;
+            writeRecordingTools(shell);
+            const QString file = shell.dir.filePath("logo.m1v");
+            ASSERT_TRUE(testfiles::write(file, c.bytes));
+            shell.prompts.answer(yes);   // make a logo of it?
+            shell.prompts.answer(false); // no frame
+            const BootLogoLoad result = BootLogoLoader(shell, view).FB_load(file);
+            if (c.ready) {
+                EXPECT_EQ(result, BootLogoLoad::Shown);
+                EXPECT_EQ(view.logo, file);
+                EXPECT_TRUE(shell.prompts.prompts().empty());
+            } else if (!c.convertible) {
+                EXPECT_EQ(result, BootLogoLoad::NotLoaded);
+                EXPECT_EQ(view.logo, QString());
+                ASSERT_EQ(shell.prompts.messages().size(), 1);
+                EXPECT_TRUE(shell.prompts.messages()[0].startsWith(shell.Text_load(10642).section("%1", 0, 0)));
+                EXPECT_TRUE(shell.prompts.messages()[0].contains(shell.Text_load(10640)));
+                EXPECT_FALSE(QFile::exists(shell.programFile("seen.bmp")));
+            } else if (!yes) {
+                EXPECT_EQ(result, BootLogoLoad::Shown);
+                EXPECT_EQ(view.logo, file);
+                ASSERT_EQ(questions(shell.prompts).size(), 1);
+                EXPECT_TRUE(questions(shell.prompts)[0].startsWith(shell.Text_load(10641).section("%1", 0, 0)));
+            } else {
+                EXPECT_EQ(view.logo, shell.workFile("fbtemp.tmp"));
+                const QImage seen(shell.programFile("seen.bmp"));
+                ASSERT_EQ(seen.size(), QSize(720, 576));
+                for (const QPoint p : {QPoint(100, 100), QPoint(600, 100), QPoint(600, 500), QPoint(600, 288)})
+                    EXPECT_TRUE(mpegfixture::close(seen.pixel(p), mpegfixture::colourAt(720, 576, p.x(), p.y())))
+                        << p.x() << "," << p.y();
+            }
+        }
+    }
+}
+
+// A picture its decoder reports damaged (cut off, corrupt data), or whose
+// file is shorter than its header says, never becomes a logo: it is refused
+// with the reason, also at 720 x 576.
+TEST(BootLogoLoader, DamagedPicturesAreRefusedWithTheReason)
+{
+    const QByteArray bigJpeg = jpegBytes(noise(1024, 768));
+    const QByteArray exactJpeg = jpegBytes(noise(720, 576));
+    const QByteArray bitmap = bitmapBytes(64, 48);
+    // One white pixel; the last byte is the trailer.
+    const QByteArray gif = QByteArray::fromHex(
+        "47494638396101000100800000ffffff00000021f90400000000002c00000000010001000002024401003b");
+    struct Case { const char *name; QByteArray bytes; const char *reason; };
+    const Case cases[] = {
+        {"cut.jpg", bigJpeg.left(bigJpeg.size() / 3), "Premature end of JPEG file"},
+        {"exact.jpg", exactJpeg.left(exactJpeg.size() / 3), "Premature end of JPEG file"},
+        {"cut.bmp", bitmap.left(bitmap.size() * 2 / 3), "bitmap file cut off"},
+        {"cut.gif", gif.left(gif.size() - 1), "GIF file cut off"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeShell shell;
+        FakeView view;
+        writeRecordingTools(shell);
+        const QString file = shell.dir.filePath(c.name);
+        ASSERT_TRUE(testfiles::write(file, c.bytes));
+        EXPECT_EQ(BootLogoLoader(shell, view).FB_load(file), BootLogoLoad::NotLoaded);
+        const QStringList messages = shell.prompts.messages();
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_TRUE(messages.last().startsWith(shell.Text_load(10643).section("%1", 0, 0)));
+        EXPECT_TRUE(messages.last().contains(c.reason)) << messages.last().toStdString();
+        EXPECT_EQ(shell.prompts.prompts().back().icon, PromptIcon::Error);
+        EXPECT_TRUE(questions(shell.prompts).isEmpty());
+        EXPECT_EQ(view.logo, QString());
+        EXPECT_FALSE(QFile::exists(shell.programFile("seen.bmp")));
+    }
+}
+
+// A JPEG of 720 x 576 goes to the encoder as it is: a frame question would
+// be answered for nothing.
+TEST(BootLogoLoader, AJpegOf720x576IsAskedNothing)
+{
+    FakeShell shell;
+    FakeView view;
+    writeRecordingTools(shell);
+    const QString file = shell.dir.filePath("exact.jpg");
+    ASSERT_TRUE(testfiles::write(file, jpegBytes(noise(720, 576))));
+    shell.prompts.answer(true);
+    shell.prompts.answer(QStringLiteral("50"));
+    BootLogoLoader(shell, view).FB_load(file);
+    EXPECT_EQ(shell.prompts.messages().value(0), shell.Text_load(10075));
+    EXPECT_TRUE(questions(shell.prompts).isEmpty());
 }

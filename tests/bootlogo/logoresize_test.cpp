@@ -51,11 +51,14 @@ TEST(LogoResize, PlacementTable)
     const Case cases[] = {
         {"720x576 no frame", {720, 576}, {false}, {"frame?"}, {0, 0, 720, 576}},
         {"640x480 no frame", {640, 480}, {false}, {"frame?"}, {0, 0, 720, 576}},
-        {"16:9 bars", {1280, 720}, {false, true}, {"frame?", "wider?"}, {0, 126, 720, 324}},
+        // On the television a frame pixel is 16:15 wide: 720 x 432 shows as 16:9.
+        {"16:9 bars", {1280, 720}, {false, true}, {"frame?", "wider?"}, {0, 72, 720, 432}},
         {"16:9 bars, frame 20", {1280, 720}, {true, "20", true}, {"frame?", "width:", "wider?"},
-         {20, 145.21875f, 680, 285.5625f}},
+         {20, 84, 680, 408}},
         {"16:9 declined", {1280, 720}, {false, false}, {"frame?", "wider?"}, {0, 0, 720, 576}},
-        {"3:4 bars", {480, 640}, {false, true}, {"frame?", "higher?"}, {90, 0, 540, 576}},
+        {"3:4 bars", {480, 640}, {false, true}, {"frame?", "higher?"}, {157.5f, 0, 405, 576}},
+        {"3:4 bars, frame 20", {480, 640}, {true, "20", true}, {"frame?", "width:", "higher?"},
+         {168.046875f, 15, 383.90625f, 546}},
         {"r 0.74 exactly", {100, 74}, {false}, {"frame?"}, {0, 0, 720, 576}},
         {"r 0.76 exactly", {100, 76}, {false}, {"frame?"}, {0, 0, 720, 576}},
         {"r 0.799", {1000, 799}, {false}, {"frame?"}, {0, 0, 720, 576}},
@@ -85,15 +88,36 @@ TEST(LogoResize, PlacementTable)
     }
 }
 
-TEST(LogoResize, SlightlyHighPictureUnderSideBarsIsWiderThanTheFrame)
+// Under bars a picture keeps its shape on the television (frame pixels
+// 16:15 wide), stays inside the frame and centred: a slightly high one
+// gets narrow bars, and no frame width cuts anything off.
+TEST(LogoResize, PicturesUnderBarsKeepTheirShapeInsideTheFrame)
 {
     const LogoRect rect = Logo_placement({100, 78}, {}, LogoPlacement::BarsLeftRight);
-    EXPECT_NEAR(rect.w, 923.08, 0.01);
-    EXPECT_NEAR(rect.x, -101.54, 0.01);
-    EXPECT_FLOAT_EQ(rect.x + rect.w / 2, 360.0f);
-    // Under bars the centre lines stay where they are.
-    const LogoRect flat = Logo_placement({1000, 300}, {30, 23}, LogoPlacement::BarsTopBottom);
-    EXPECT_FLOAT_EQ(flat.y + flat.h / 2, 288.0f);
+    EXPECT_NEAR(rect.w, 692.31, 0.01);
+    EXPECT_NEAR(rect.x, 13.85, 0.01);
+    EXPECT_EQ(rect.h, 576.0f);
+    struct Case { QSize size; LogoBorder border; LogoPlacement placement; };
+    const Case cases[] = {
+        {{1000, 300}, {30, 23}, LogoPlacement::BarsTopBottom},
+        {{1000, 100}, {100, 75}, LogoPlacement::BarsTopBottom},
+        {{1000, 730}, {100, 75}, LogoPlacement::BarsTopBottom},
+        {{100, 78}, {100, 75}, LogoPlacement::BarsLeftRight},
+        {{100, 400}, {0, 0}, LogoPlacement::BarsLeftRight},
+        {{1000, 770}, {100, 75}, LogoPlacement::BarsLeftRight},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size.width() * 10000 + c.size.height());
+        const LogoRect r = Logo_placement(c.size, c.border, c.placement);
+        EXPECT_FLOAT_EQ(r.x + r.w / 2, 360.0f);
+        EXPECT_FLOAT_EQ(r.y + r.h / 2, 288.0f);
+        EXPECT_GE(r.x, c.border.x);
+        EXPECT_GE(r.y, c.border.y);
+        EXPECT_GT(r.w, 0.0f);
+        EXPECT_GT(r.h, 0.0f);
+        // Shown 16:15 wide, the picture's own proportions.
+        EXPECT_NEAR(r.h / (r.w * 16.0f / 15.0f), double(c.size.height()) / c.size.width(), 1e-4);
+    }
 }
 
 TEST(LogoResize, FrameWidthAnswers)
@@ -170,17 +194,17 @@ TEST(LogoResize, PaintsTheWholePictureAndLeavesTheRestBlack)
     EXPECT_EQ(same.size(), QSize(720, 576));
     EXPECT_EQ(same.convertToFormat(QImage::Format_RGB32), source);
 
-    // 16:9 under bars: black above row 126 and from row 450 on.
+    // 16:9 under bars: black above row 72 and from row 504 on.
     ScriptedPrompter prompts;
     prompts.answer(false);
     prompts.answer(true);
     LogoBorder border;
     const QImage barred = Logo_resize(prompts, texts(), picture(1280, 720), border);
-    EXPECT_EQ(barred.pixel(360, 125), qRgb(0, 0, 0));
-    EXPECT_EQ(barred.pixel(360, 126), orange);
+    EXPECT_EQ(barred.pixel(360, 71), qRgb(0, 0, 0));
+    EXPECT_EQ(barred.pixel(360, 72), orange);
     EXPECT_EQ(barred.pixel(0, 288), orange);
-    EXPECT_EQ(barred.pixel(719, 449), orange);
-    EXPECT_EQ(barred.pixel(360, 450), qRgb(0, 0, 0));
+    EXPECT_EQ(barred.pixel(719, 503), orange);
+    EXPECT_EQ(barred.pixel(360, 504), qRgb(0, 0, 0));
 
     // A frame of 20: black border of 20 at the sides and 15 above and below.
     const QImage framed = Logo_paint(picture(720, 576), Logo_placement({720, 576}, {20, 15}, LogoPlacement::Fill));
@@ -200,9 +224,7 @@ TEST(LogoResize, PaintsTheWholePictureAndLeavesTheRestBlack)
 
 TEST(LogoResize, NothingIsPaintedWhenTheRectangleVanishes)
 {
-    // A wide frame on a very flat picture under bars: H comes out negative.
-    const LogoRect rect = Logo_placement({1000, 100}, {100, 75}, LogoPlacement::BarsTopBottom);
-    ASSERT_LT(rect.h, 0.0f);
+    const LogoRect rect {0, 100, 720, -20};
     const QImage frame = Logo_paint(picture(1000, 100, qRgb(255, 255, 255)), rect);
     EXPECT_EQ(frame.size(), QSize(720, 576));
     for (int y = 0; y < 576; y += 7)
@@ -224,8 +246,8 @@ TEST(LogoResize, AnswersFromOptions)
     };
     const Case cases[] = {
         {std::nullopt, false, {1280, 720}, {0, 0, 720, 576}},
-        {std::nullopt, true, {1280, 720}, {0, 126, 720, 324}},
-        {QString("20"), true, {1280, 720}, {20, 145.21875f, 680, 285.5625f}},
+        {std::nullopt, true, {1280, 720}, {0, 72, 720, 432}},
+        {QString("20"), true, {1280, 720}, {20, 84, 680, 408}},
         {QString("250"), false, {720, 576}, {100, 75, 520, 426}},
         {QString("nonsense"), false, {720, 576}, {0, 0, 720, 576}},   // refused once, then 0
     };

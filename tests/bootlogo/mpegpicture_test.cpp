@@ -1,4 +1,5 @@
 #include "bootlogo/mpegpicture.h"
+#include "bootlogo/boxready.h"
 
 #include "mpegfixture.h"
 #include "support/testfiles.h"
@@ -23,6 +24,37 @@ extern "C" {
 }
 
 using namespace mpegfixture;
+
+// The headers of a logo cut off after a few kilobytes still promise one
+// intra picture of 720 x 576; only decoding it shows the missing rows.
+TEST(BoxReadyCheck, NeedsTheWholePictureAndTheEndCode)
+{
+    QTemporaryDir dir;
+    const QByteArray logo = encode(colourAreas(720, 576));
+    ASSERT_TRUE(logo.endsWith(QByteArray("\x00\x00\x01\xB7", 4)));
+    QByteArray damaged = logo;
+    // Inside the slices past the first third: rows there no longer decode.
+    for (qsizetype i = logo.size() / 3; i < logo.size() / 3 + 64; ++i)
+        damaged[i] = char(0xFF);
+    struct Case { const char *name; QByteArray bytes; bool ready; const char *reason; };
+    const Case cases[] = {
+        {"whole", logo, true, ""},
+        {"padded with zeros", logo + QByteArray(8, '\0'), true, ""},
+        {"cut off", logo.left(logo.size() / 2), false, "incomplete"},
+        {"damaged", damaged, false, "incomplete"},
+        {"no end code", logo.left(logo.size() - 4), false, "end code"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("logo.m1v");
+        ASSERT_TRUE(testfiles::write(path, c.bytes));
+        const BoxReadyCheck check = BootLogo_check(path);
+        EXPECT_TRUE(check.headersReady());
+        EXPECT_EQ(check.boxReady(), c.ready);
+        EXPECT_TRUE(BoxReady_reason(check).contains(c.reason)) << BoxReady_reason(check).toStdString();
+        EXPECT_EQ(decodeFirstPictureChecked(c.bytes).complete, c.ready || QByteArray(c.reason) == "end code");
+    }
+}
 
 TEST(DecodeFirstPicture, GivesTheEncodedSizeAndColours)
 {

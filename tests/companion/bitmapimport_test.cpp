@@ -3,6 +3,7 @@
 #include "support/testfiles.h"
 #include "tesselfixtures.h"
 
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -112,6 +113,43 @@ TEST(BitmapImport, UndecodableOrUnreadableBitmapIsReported)
 }
 
 // The fitting with Tessel's texts: every prompt titled "Hinweis".
+// Scaled into the frame, a palette picture keeps exactly its colours (and
+// the black of bars and frame): blending would make new ones, beyond the
+// 256 a palette holds.
+TEST(BitmapImport, ScalingKeepsThePicturesColours)
+{
+    QTemporaryDir dir;
+    QList<QRgb> table;
+    for (int i = 0; i < 16; ++i)
+        table << qRgb(16 * i + 15, 255 - 16 * i, (i * 97) % 256);
+    struct Case { QSize size; QVariantList answers; int colours; };
+    const Case cases[] = {
+        {{1024, 576}, {false, true}, 16},       // bars at top and bottom
+        {{720, 576}, {true, "20"}, 2},           // a frame of 20
+        {{500, 700}, {false, true}, 16},         // bars at left and right
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size.width());
+        QImage picture(c.size, QImage::Format_Indexed8);
+        picture.setColorTable(table.mid(0, c.colours));
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, uint((x + y / 3) % c.colours));
+        const QString path = dir.filePath("palette.bmp");
+        ASSERT_TRUE(picture.save(path, "BMP"));
+        Import import;
+        run(import, path, c.answers);
+        ASSERT_TRUE(import.surface);
+        QSet<QRgb> seen;
+        for (int y = 0; y < 576; ++y)
+            for (int x = 0; x < 720; ++x)
+                seen.insert(import.surface->pixel(x, y) | 0xFF000000u);
+        QSet<QRgb> expected(table.begin(), table.begin() + c.colours);
+        expected.insert(qRgb(0, 0, 0));
+        EXPECT_EQ(seen, expected);
+    }
+}
+
 TEST(BitmapImport, Fitting)
 {
     QTemporaryDir dir;
@@ -138,11 +176,11 @@ TEST(BitmapImport, Fitting)
     EXPECT_EQ(wide.prompts.prompts()[1].text, texts.widerQuestion);
     EXPECT_TRUE(texts.widerQuestion.contains("4:3 angepaßt werden (es werden schwarze Balken oben und unten"));
     const LogoRect rect = Logo_placement({724, 409}, {}, LogoPlacement::BarsTopBottom);
-    EXPECT_NEAR(rect.y, 125.3, 0.05);
-    EXPECT_EQ(wide.surface->pixel(360, 124), qRgb(0, 0, 0));
-    EXPECT_EQ(wide.surface->pixel(0, 127), Orange);
-    EXPECT_EQ(wide.surface->pixel(719, 448), Orange);
-    EXPECT_EQ(wide.surface->pixel(360, 452), qRgb(0, 0, 0));
+    EXPECT_NEAR(rect.y, 71.07, 0.05);
+    EXPECT_EQ(wide.surface->pixel(360, 70), qRgb(0, 0, 0));
+    EXPECT_EQ(wide.surface->pixel(0, 72), Orange);
+    EXPECT_EQ(wide.surface->pixel(719, 503), Orange);
+    EXPECT_EQ(wide.surface->pixel(360, 506), qRgb(0, 0, 0));
     for (const auto &p : wide.prompts.prompts())
         EXPECT_EQ(p.title, "Hinweis");
 

@@ -142,6 +142,14 @@ TEST(PaletteExport, AbortOrFailedWriteLeavesExistingFiles)
     ASSERT_EQ(cannotWrite.messages().size(), 1);
     EXPECT_TRUE(cannotWrite.messages()[0].contains("missing/x.pal"));
 
+    // A pair is written whole or not at all: a RAW file that cannot be
+    // written leaves the PAL file as it was, or absent.
+    ScriptedPrompter rawFails;
+    EXPECT_FALSE(Pair_export(rawFails, black(), pal, dir.filePath("missing/x.raw")));
+    EXPECT_FALSE(Pair_export(rawFails, black(), dir.filePath("new.pal"), dir.filePath("missing/x.raw")));
+    EXPECT_EQ(rawFails.messages().size(), 2);
+    EXPECT_FALSE(QFile::exists(dir.filePath("new.pal")));
+
     EXPECT_EQ(testfiles::read(pal), "old palette");
     EXPECT_EQ(testfiles::read(raw), "old raw");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);   // no temporary files left

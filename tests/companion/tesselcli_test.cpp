@@ -64,7 +64,7 @@ TEST(TesselCommandLine, FrameAndBarsAnswerTheFittingQuestions)
     EXPECT_EQ(index(50, 288), index(0, 0));
     EXPECT_NE(index(150, 288), index(0, 0));
     // ...and the bars above and below the 16:9 picture too.
-    EXPECT_EQ(index(360, 150), index(0, 0));
+    EXPECT_EQ(index(360, 120), index(0, 0));
     EXPECT_NE(index(360, 288), index(0, 0));
 }
 

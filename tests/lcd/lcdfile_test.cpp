@@ -42,7 +42,10 @@ TEST_F(LcdFile, ClassifiesByFirstBytesWithShortFilesReadAsZeros)
     struct Case { QByteArray bytes; LcdFileKind kind; };
     const Case cases[] = {
         {QByteArray("\xFF\xD8\xFF\xE0\x00\x10" "JFIF\x00", 11), LcdFileKind::Jpeg},
-        {QByteArray("\xFF\xD8\xFF\xE1\x00\x10" "Exif\x00", 11), LcdFileKind::Raw},
+        // Any JPEG start is a picture (Exif, Adobe), but not in a RAW logo's 7680 bytes.
+        {QByteArray("\xFF\xD8\xFF\xE1\x00\x10" "Exif\x00", 11), LcdFileKind::Jpeg},
+        {QByteArray("\xFF\xD8\xFF\xEE\x00\x0E" "Adobe", 11), LcdFileKind::Jpeg},
+        {QByteArray("\xFF\xD8", 2) + QByteArray(7678, '\0'), LcdFileKind::Raw},
         {"GIF89a", LcdFileKind::Gif},
         {"GIF", LcdFileKind::Gif},
         {"BM", LcdFileKind::Bitmap},
@@ -162,6 +165,13 @@ TEST_F(LcdFile, GifAndJpegMessages)
     ASSERT_TRUE(image.save(path("pic.jpg"), "JPEG"));
     EXPECT_EQ(load(path("pic.jpg")), QStringList{text(10109)});
     EXPECT_EQ(logo.toRaw().count(char(0)), LcdLogo::RawSize);
+    // A camera's JPEG: an Exif segment instead of JFIF is a picture too.
+    const QByteArray jfif = testfiles::read(path("pic.jpg"));
+    const QByteArray exif("\xFF\xE1\x00\x10" "Exif\0\0abcdefgh", 18);
+    ASSERT_TRUE(testfiles::write(path("camera.jpg"), jfif.left(2) + exif + jfif.mid(20)));
+    logo.clear();
+    EXPECT_EQ(load(path("camera.jpg")), QStringList{text(10109)});
+    EXPECT_EQ(logo.toRaw().count(char(0)), LcdLogo::RawSize);
 
     // Qt writes no GIFs; a minimal GIF89a of one white pixel.
     const QByteArray gif = QByteArray::fromHex(
@@ -225,4 +235,65 @@ TEST_F(LcdFile, SaveReplacesLongerFilesAndBitmapReadsBack)
     logo.clear();
     EXPECT_EQ(load(path("out.bmp")), QStringList{bitmapText(120, 64)});
     EXPECT_TRUE(logo == saved);
+}
+
+// A photograph would turn all white under the black test: a picture of
+// shades offers dithering by brightness; one of two colours is asked nothing.
+TEST_F(LcdFile, PicturesWithShadesMayBeDithered)
+{
+    QImage ramp(240, 128, QImage::Format_RGB32);
+    for (int y = 0; y < ramp.height(); ++y)
+        for (int x = 0; x < ramp.width(); ++x)
+            ramp.setPixel(x, y, qRgb(x * 255 / 239, x * 255 / 239, x * 255 / 239));
+    ASSERT_TRUE(ramp.save(path("ramp.bmp"), "BMP"));
+    const auto blackIn = [&](int fromX, int toX) {
+        int black = 0;
+        for (int y = 0; y < LcdLogo::Height; ++y)
+            for (int x = fromX; x < toX; ++x)
+                black += logo.isBlack(x, y);
+        return double(black) / ((toX - fromX) * LcdLogo::Height);
+    };
+    for (const bool dither : {false, true}) {
+        SCOPED_TRACE(dither);
+        shell.prompts.clear();
+        shell.prompts.answer(dither);
+        LCD_load(logo, shell, path("ramp.bmp"), true);
+        ASSERT_EQ(shell.prompts.prompts().size(), 2u);
+        EXPECT_EQ(shell.prompts.prompts()[1].text, text(10648));
+        EXPECT_EQ(shell.prompts.prompts()[1].kind, ScriptedPrompter::Kind::Question);
+        if (dither) {
+            // As dark as the picture: mostly black at the left, half in the middle.
+            EXPECT_GT(blackIn(0, 20), 0.8);
+            EXPECT_NEAR(blackIn(50, 70), 0.5, 0.1);
+            EXPECT_LT(blackIn(100, 120), 0.2);
+        } else {
+            EXPECT_LT(blackIn(0, 120), 0.02);
+        }
+    }
+
+    QImage twoColours(240, 128, QImage::Format_RGB32);
+    twoColours.fill(Qt::white);
+    twoColours.fill(qRgb(0, 0, 0)); // all black, then a white half
+    for (int y = 0; y < 128; ++y)
+        for (int x = 120; x < 240; ++x)
+            twoColours.setPixel(x, y, qRgb(255, 255, 255));
+    ASSERT_TRUE(twoColours.save(path("two.bmp"), "BMP"));
+    shell.prompts.clear();
+    LCD_load(logo, shell, path("two.bmp"), true);
+    EXPECT_EQ(shell.prompts.prompts().size(), 1u);
+    EXPECT_DOUBLE_EQ(blackIn(0, 60), 1.0);
+    EXPECT_DOUBLE_EQ(blackIn(60, 120), 0.0);
+}
+
+// A picture too large to decode (16-bit 8000 x 8000: 512 MB of pixels) is
+// told so, not taken for a damaged file.
+TEST_F(LcdFile, APictureTooLargeToDecodeIsToldSo)
+{
+    const QByteArray png = QByteArray::fromHex(
+        "89504e470d0a1a0a0000000d4948445200001f4000001f401006000000566171b70000000c49444154789c6360a00c00"
+        "0000400001b7347cef0000000049454e44ae426082");
+    ASSERT_TRUE(testfiles::write(path("huge.png"), png));
+    const QStringList messages = load(path("huge.png"));
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages.at(1), text(10655).replace("%1", "8000").replace("%2", "8000"));
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -102,5 +103,26 @@ TEST_F(LcdPageTest, AFailedSaveSaysWhyAndLeavesNothing)
         EXPECT_TRUE(message.contains(gone)) << message.toStdString();
         EXPECT_EQ(shell.prompts.prompts().back().icon, PromptIcon::Error);
         EXPECT_FALSE(QFileInfo::exists(gone));
+    }
+}
+
+// Each option's word stands clear of the next option in every language
+// ("schwarz" ran into the button of "weiss") and stays inside its frame.
+TEST_F(LcdPageTest, OptionWordsDoNotRunIntoTheNextOption)
+{
+    for (const int language : {0, 1000, 2000}) {
+        SCOPED_TRACE(language);
+        shell.language = language;
+        page.applyTexts();
+        struct Row { QRadioButton *second; int first; int secondWord; };
+        for (const Row &row : {Row{page.option1(1), 4, 5}, Row{page.option2(1), 6, 7}}) {
+            const QLabel *word = page.label(row.first);
+            const QLabel *last = page.label(row.secondWord);
+            EXPECT_GE(word->width(), word->fontMetrics().horizontalAdvance(word->text()));
+            EXPECT_LT(word->geometry().right(), row.second->x()) << word->text().toStdString();
+            EXPECT_LT(row.second->geometry().right(), last->x());
+            EXPECT_GE(last->width(), last->fontMetrics().horizontalAdvance(last->text()));
+            EXPECT_LE(last->geometry().right(), last->parentWidget()->width()) << last->text().toStdString();
+        }
     }
 }

@@ -1,0 +1,44 @@
+#include "dialogs/systemreason.h"
+
+#include "dialogs/fileaccess.h"
+#include "dialogs/shell.h"
+
+#include <QImage>
+#include <QImageReader>
+
+QString System_reason(const QString &reason, const Shell &shell)
+{
+    // The reasons a save meets in practice.
+    static const struct { const char *english; int text; } known[] = {
+        {"No such file or directory", 10649},
+        {"Permission denied", 10650},
+        {"No space left on device", 10651},
+        {"Read-only file system", 10652},
+        {"File too large", 10653},
+        {"Is a directory", 10654},
+    };
+    for (const auto &k : known)
+        if (reason.contains(QLatin1String(k.english), Qt::CaseInsensitive))
+            return shell.Text_load(k.text) + QStringLiteral(" (") + reason + u')';
+    return reason;
+}
+
+QString Picture_too_large(const QString &path, const Shell &shell)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return QString();
+    const QImage::Format format = reader.imageFormat();
+    // A 16-bit PNG decodes at 8 bytes a pixel.
+    const int depth = format == QImage::Format_Invalid ? 32 : QImage(1, 1, format).depth();
+    const qint64 pixels = qint64(size.width()) * size.height();
+    const qint64 megabytes = pixels * qMax(depth, 32) / 8 >> 20;
+    const int limit = QImageReader::allocationLimit();
+    if (size.width() <= PictureMaxSide && size.height() <= PictureMaxSide && pixels <= PictureMaxPixels
+        && (limit == 0 || megabytes < limit))
+        return QString();
+    return shell.Text_load(10655).replace(QStringLiteral("%1"), QString::number(size.width()))
+        .replace(QStringLiteral("%2"), QString::number(size.height()));
+}
