@@ -10,6 +10,7 @@
 #include "config/catalogue.h"
 #include "config/configfile.h"
 #include "config/keychainpasswordstore.h"
+#include "config/statefile.h"
 #include "dialogs/fileaccess.h"
 #include "dialogs/fileboxes.h"
 #include "lcd/lcdpage.h"
@@ -24,11 +25,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
@@ -86,6 +89,15 @@ Form1::Form1(const Form1Setup &setup)
     buildMenus();
     buildPages();
     installDrops();
+    // The LCD editor's menu, before Einstellungen; the LCD page fills it.
+    auto *bearbeiten = new QMenu(QStringLiteral("Bearbeiten"), this);
+    bearbeiten->setObjectName(QStringLiteral("Bearbeiten"));
+    menuBar()->insertMenu(m_menus.value(QStringLiteral("Einstellungen"))->menuAction(), bearbeiten);
+    m_menus.insert(bearbeiten->objectName(), bearbeiten);
+    m_actions.insert(bearbeiten->objectName(), bearbeiten->menuAction());
+    m_lcdPage->fillEditMenu(bearbeiten);
+    m_stateFile = std::make_unique<StateFile>(QDir(m_places.configDir()).filePath(StateFile::fileName()));
+    m_lcdPage->setStateFile(m_stateFile.get());
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
 
     std::unique_ptr<PasswordStore> passwords = setup.makePasswordStore
@@ -289,6 +301,8 @@ void Form1::startUp()
     const QString startLogo = programFile(QStringLiteral("logo-lcd"));
     if (QFileInfo::exists(startLogo))
         m_lcdPage->LCD_load(startLogo, true);
+    // The logo the program starts with is no step of the user's.
+    m_lcdPage->forgetHistory();
 
     m_lightTab1->setNumberOfTabs(3);
     m_lightTab1->setActiveTab(0);

@@ -26,6 +26,7 @@ class cFTP;
 class ConfigFile;
 class Form2;
 class PasswordStore;
+class StateFile;
 class Pinger;
 class TabPage;
 class QUrl;
@@ -166,6 +167,8 @@ private:
     bool m_debugMode = false;
     std::unique_ptr<cFTP> m_ftp;
     std::unique_ptr<ConfigFile> m_config;
+    // What the window remembers between runs besides marlune.cfg.
+    std::unique_ptr<StateFile> m_stateFile;
     Form2 *m_form2 = nullptr;
 
     LightTab *m_lightTab1 = nullptr;
