@@ -1,6 +1,8 @@
 #include "form1fixture.h"
 
 #include "bootlogo/mediaplayer.h"
+#include "config/statefile.h"
+#include "lcd/lcdpage.h"
 #include "lcd/lcdpicture.h"
 #include "transfer/form2.h"
 
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -143,4 +146,27 @@ TEST_F(Form1Test, BusyStateDisablesTheCommandsButNotMenusOrTabs)
     f.Controls_unlock();
     EXPECT_TRUE(f.lcdPage()->command(1)->isEnabled());
     EXPECT_TRUE(f.bootLogoPage()->mediaPlayer1()->isEnabled());
+}
+
+TEST_F(Form1Test, TheLcdEditMenuSpeaksTheLanguageRestsWhileBusyAndKeepsTheZoom)
+{
+    writeConfig();
+    testfiles::write(path("logo-lcd"), QByteArray(7680, char(0x00)));
+    Form1 &f = start();
+    EXPECT_EQ(f.menuBar()->actions().mid(0, 3),
+              QList<QAction *>({f.menuAction("Datei"), f.menuAction("Bearbeiten"), f.menuAction("Einstellungen")}));
+    f.menuAction("Sprache_English")->trigger();
+    EXPECT_EQ(f.menuAction("Bearbeiten")->text(), "&Edit");
+    EXPECT_EQ(f.lcdPage()->editAction("LcdZoomIn")->text(), "Zoom &in");
+    // The logo the program starts with cannot be undone into a blank one.
+    EXPECT_FALSE(f.lcdPage()->history().canUndo());
+
+    QAction *zoomIn = f.lcdPage()->editAction("LcdZoomIn");
+    f.Controls_lock();
+    EXPECT_FALSE(zoomIn->isEnabled());
+    EXPECT_FALSE(f.lcdPage()->editAction("LcdText")->isEnabled());
+    f.Controls_unlock();
+    ASSERT_TRUE(zoomIn->isEnabled());
+    zoomIn->trigger();
+    EXPECT_TRUE(testfiles::read(path(StateFile::fileName())).contains("lcd.zoom=2\n"));
 }
