@@ -3,6 +3,7 @@
 #include "bootlogo/mediaplayer.h"
 #include "config/statefile.h"
 #include "lcd/lcdpage.h"
+#include "lcd/lcdzoomwindow.h"
 #include "lcd/lcdpicture.h"
 #include "transfer/form2.h"
 
@@ -152,7 +153,13 @@ TEST_F(Form1Test, TheLcdEditMenuSpeaksTheLanguageRestsWhileBusyAndKeepsTheZoom)
 {
     writeConfig();
     testfiles::write(path("logo-lcd"), QByteArray(7680, char(0x00)));
+    testfiles::write(path(StateFile::fileName()), "lcd.grid=1\nlcd.zoom=4\n");
     Form1 &f = start();
+    // The enlarged logo of the last run is back.
+    ASSERT_TRUE(f.lcdPage()->zoomWindow() && f.lcdPage()->zoomWindow()->isVisible());
+    EXPECT_EQ(f.lcdPage()->zoomWindow()->picture()->zoom(), 4);
+    EXPECT_TRUE(f.lcdPage()->zoomWindow()->picture()->grid());
+    f.lcdPage()->setZoom(1);
     EXPECT_EQ(f.menuBar()->actions().mid(0, 3),
               QList<QAction *>({f.menuAction("Datei"), f.menuAction("Bearbeiten"), f.menuAction("Einstellungen")}));
     f.menuAction("Sprache_English")->trigger();

@@ -271,6 +271,7 @@ TEST_F(LcdEditorTest, ZoomFollowsKeysWheelAndMenuAndIsRemembered)
     next.show();
     ASSERT_TRUE(next.zoomWindow() && next.zoomWindow()->isVisible());
     EXPECT_EQ(next.zoomWindow()->picture()->zoom(), 7);
+    EXPECT_TRUE(next.zoomWindow()->picture()->grid());
 }
 
 TEST_F(LcdEditorTest, TheTextIsDraggedOnThePreviewAndAppliedAsOneStep)
