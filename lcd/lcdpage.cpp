@@ -447,13 +447,16 @@ void LcdPage::fillEditMenu(QMenu *menu)
 
 void LcdPage::setStateFile(StateFile *state)
 {
+    // What is read back is not written again: a run that changes nothing
+    // leaves no file.
+    m_state = nullptr;
+    if (state) {
+        setGridShown(state->value(QStringLiteral("lcd.grid")) == QLatin1String("1"));
+        bool ok = false;
+        const int zoom = state->value(QStringLiteral("lcd.zoom")).toInt(&ok);
+        setZoom(ok ? zoom : 1);
+    }
     m_state = state;
-    if (!state)
-        return;
-    setGridShown(state->value(QStringLiteral("lcd.grid")) == QLatin1String("1"));
-    bool ok = false;
-    const int zoom = state->value(QStringLiteral("lcd.zoom")).toInt(&ok);
-    setZoom(ok ? zoom : 1);
 }
 
 void LcdPage::setZoom(int zoom)
@@ -496,11 +499,12 @@ void LcdPage::showZoomWindow()
 
 void LcdPage::setGridShown(bool on)
 {
+    const bool changed = on != m_grid;
     m_grid = on;
     QAction *grid = m_actions[QStringLiteral("LcdGrid")];
     if (grid->isChecked() != on)
         grid->setChecked(on);
-    if (m_state)
+    if (m_state && changed)
         m_state->setValue(QStringLiteral("lcd.grid"), on ? QStringLiteral("1") : QStringLiteral("0"));
     if (m_zoomWindow)
         m_zoomWindow->picture()->setGrid(on);
