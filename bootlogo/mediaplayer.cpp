@@ -2,6 +2,7 @@
 
 #include "bootlogo/mpegpicture.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 
 MediaPlayer::MediaPlayer(QWidget *parent)
@@ -35,7 +36,7 @@ void MediaPlayer::paintEvent(QPaintEvent *)
         return;
     // Reduced once, straight to the screen's own pixels: on a dense screen
     // the preview is not enlarged again from a smaller copy.
-    const int density = qMax(1, qRound(devicePixelRatioF()));
+    const int density = qMax(1, qRound(painter.paintEngine()->paintDevice()->devicePixelRatioF()));
     const QSize pixels = size() * density;
     if (m_shown.size() != pixels || m_shownFrom != m_picture.cacheKey()) {
         m_shown = m_picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -3,6 +3,7 @@
 #include "lcd/lcdlogo.h"
 
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -43,10 +44,10 @@ void LcdPicture::paintEvent(QPaintEvent *event)
     QFrame::paintEvent(event);
     // Built in screen pixels: every logo pixel a whole block of them, so
     // nothing is smoothed, whatever the screen's scale factor.
-    const int density = qMax(1, qRound(devicePixelRatioF()));
+    QPainter painter(this);
+    const int density = qMax(1, qRound(painter.paintEngine()->paintDevice()->devicePixelRatioF()));
     QImage image = m_logo->toImage(m_zoom * density, m_grid && m_zoom >= 4);
     image.setDevicePixelRatio(density);
-    QPainter painter(this);
     painter.drawImage(contentsRect().topLeft(), image);
 }
 

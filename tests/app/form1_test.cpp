@@ -176,4 +176,9 @@ TEST_F(Form1Test, TheLcdEditMenuSpeaksTheLanguageRestsWhileBusyAndKeepsTheZoom)
     ASSERT_TRUE(zoomIn->isEnabled());
     zoomIn->trigger();
     EXPECT_TRUE(testfiles::read(path(StateFile::fileName())).contains("lcd.zoom=2\n"));
+    // The enlarged logo goes with the window, and comes back at the next start.
+    ASSERT_TRUE(f.lcdPage()->zoomWindow()->isVisible());
+    f.close();
+    EXPECT_FALSE(f.lcdPage()->zoomWindow()->isVisible());
+    EXPECT_TRUE(testfiles::read(path(StateFile::fileName())).contains("lcd.zoom=2\n"));
 }
