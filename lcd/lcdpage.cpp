@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -556,6 +557,8 @@ void LcdPage::openTextTool()
     updateEditActions();
     refresh();
     m_textTool->show();
+    m_textTool->activateWindow();
+    m_textTool->textField()->setFocus();
 }
 
 void LcdPage::updateTextPreview()
