@@ -220,6 +220,9 @@ void LcdPage::installDrops(const FileAction &, QSet<const QWidget *> &blockers)
     for (int k = 1; k <= 10; ++k)
         DropRouter::install(command(k), lcdLoad);
     DropRouter::install(m_picture1, lcdLoad);
+    m_dropLoad = lcdLoad;
+    if (m_zoomWindow)
+        DropRouter::install(m_zoomWindow->picture(), m_dropLoad);
     DropRouter::install(m_frame1, lcdLoad);
     DropRouter::install(m_frame2, lcdLoad);
 }
@@ -487,6 +490,8 @@ void LcdPage::showZoomWindow()
         picture->setShownLogo(shownLogo());
         picture->setEnabled(m_enabled);
         connectPicture(picture);
+        if (m_dropLoad)
+            DropRouter::install(picture, m_dropLoad);
         m_zoomWindow->addActions(actions());
         connect(m_zoomWindow, &LcdZoomWindow::closedByUser, this, [this] { setZoom(1); });
     }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 
 class QAction;
@@ -138,6 +139,8 @@ private:
     QMenu *m_zoomMenu = nullptr;
     QActionGroup *m_zoomGroup = nullptr;
     std::map<QString, QAction *> m_actions;
+    // What a file dropped on the enlarged logo does, as on Picture1.
+    std::function<void(const QString &)> m_dropLoad;
 
     LcdLogo m_logo;
     int m_penWidth = 1;

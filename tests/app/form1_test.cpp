@@ -159,7 +159,6 @@ TEST_F(Form1Test, TheLcdEditMenuSpeaksTheLanguageRestsWhileBusyAndKeepsTheZoom)
     ASSERT_TRUE(f.lcdPage()->zoomWindow() && f.lcdPage()->zoomWindow()->isVisible());
     EXPECT_EQ(f.lcdPage()->zoomWindow()->picture()->zoom(), 4);
     EXPECT_TRUE(f.lcdPage()->zoomWindow()->picture()->grid());
-    f.lcdPage()->setZoom(1);
     EXPECT_EQ(f.menuBar()->actions().mid(0, 3),
               QList<QAction *>({f.menuAction("Datei"), f.menuAction("Bearbeiten"), f.menuAction("Einstellungen")}));
     f.menuAction("Sprache_English")->trigger();
@@ -167,6 +166,14 @@ TEST_F(Form1Test, TheLcdEditMenuSpeaksTheLanguageRestsWhileBusyAndKeepsTheZoom)
     EXPECT_EQ(f.lcdPage()->editAction("LcdZoomIn")->text(), "Zoom &in");
     // The logo the program starts with cannot be undone into a blank one.
     EXPECT_FALSE(f.lcdPage()->history().canUndo());
+    // A file dropped on the enlarged logo loads as on Picture1, one step.
+    const QString white = path("white-logo");
+    testfiles::write(white, QByteArray(7680, char(0xFF)));
+    ASSERT_TRUE(drop(f.lcdPage()->zoomWindow()->picture(), {white}));
+    EXPECT_FALSE(f.lcdPage()->logo().isBlack(0, 0));
+    ASSERT_TRUE(f.lcdPage()->history().canUndo());
+    EXPECT_EQ(f.lcdPage()->history().undoStep(), LcdHistory::Step::Load);
+    f.lcdPage()->setZoom(1);
 
     QAction *zoomIn = f.lcdPage()->editAction("LcdZoomIn");
     f.Controls_lock();
