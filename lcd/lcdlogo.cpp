@@ -142,28 +142,38 @@ QImage LcdLogo::toImage() const
 
 QImage LcdLogo::toImage(int scale, bool grid) const
 {
+    return toImage(scale, grid, QRect(0, 0, Width, Height));
+}
+
+QImage LcdLogo::toImage(int scale, bool grid, const QRect &pixels) const
+{
     scale = std::max(scale, 1);
-    const int width = Width * scale;
-    QImage image(width, Height * scale, QImage::Format_RGB32);
+    const QRect area = pixels.intersected(QRect(0, 0, Width, Height));
+    if (area.isEmpty())
+        return {};
+    const int width = area.width() * scale;
+    QImage image(width, area.height() * scale, QImage::Format_RGB32);
     constexpr QRgb black = qRgb(0, 0, 0);
     constexpr QRgb white = qRgb(255, 255, 255);
     constexpr QRgb gridOnWhite = qRgb(176, 176, 176);
     constexpr QRgb gridOnBlack = qRgb(80, 80, 80);
-    for (int y = 0; y < Height; ++y) {
+    for (int row = 0; row < area.height(); ++row) {
+        const int y = area.top() + row;
         // One image line per logo row is built; the block's other lines are copies.
-        QRgb *first = reinterpret_cast<QRgb *>(image.scanLine(y * scale));
-        for (int x = 0; x < Width; ++x) {
-            const bool b = isBlack(x, y);
-            QRgb *block = first + x * scale;
+        QRgb *first = reinterpret_cast<QRgb *>(image.scanLine(row * scale));
+        for (int column = 0; column < area.width(); ++column) {
+            const bool b = isBlack(area.left() + column, y);
+            QRgb *block = first + column * scale;
             std::fill(block, block + scale, b ? black : white);
             if (grid)
                 block[0] = b ? gridOnBlack : gridOnWhite;
         }
         for (int r = 1; r < scale; ++r)
-            std::memcpy(image.scanLine(y * scale + r), first, size_t(width) * sizeof(QRgb));
+            std::memcpy(image.scanLine(row * scale + r), first, size_t(width) * sizeof(QRgb));
         if (grid) {
-            for (int x = 0; x < Width; ++x)
-                std::fill(first + x * scale, first + (x + 1) * scale, isBlack(x, y) ? gridOnBlack : gridOnWhite);
+            for (int column = 0; column < area.width(); ++column)
+                std::fill(first + column * scale, first + (column + 1) * scale,
+                          isBlack(area.left() + column, y) ? gridOnBlack : gridOnWhite);
         }
     }
     return image;

@@ -59,6 +59,8 @@ public:
     // With grid, the first row and column of every block is grey, a line
     // between the pixels.
     QImage toImage(int scale, bool grid = false) const;
+    // The same for the logo pixels in pixels only (clipped to the logo).
+    QImage toImage(int scale, bool grid, const QRect &pixels) const;
     bool operator==(const LcdLogo &other) const { return m_black == other.m_black; }
 
 private:

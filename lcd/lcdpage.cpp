@@ -282,7 +282,16 @@ void LcdPage::LCD_invert()
 void LcdPage::drawDot(int x, int y)
 {
     m_logo.dot(x, y, m_option2[0]->isChecked(), m_penWidth);
-    refresh();
+    refreshPixels(QRect(x - 1, y - 1, 3, 3));
+}
+
+void LcdPage::refreshPixels(const QRect &pixels)
+{
+    // Only the blocks a stroke touched: a move at 8x repaints a line, not
+    // the whole enlarged logo.
+    m_picture1->repaintPixels(pixels);
+    if (m_zoomWindow && m_zoomWindow->isVisible())
+        m_zoomWindow->picture()->repaintPixels(pixels);
 }
 
 void LcdPage::connectPicture(LcdPicture *picture)
@@ -338,7 +347,8 @@ void LcdPage::penMoved(int x, int y, Qt::MouseButtons buttons)
         return;
     }
     m_logo.line(from.x(), from.y(), x, y, m_option2[0]->isChecked(), m_penWidth);
-    refresh();
+    // The line's box and the bold pen's reach around it.
+    refreshPixels(QRect(from, QPoint(x, y)).normalized().adjusted(-1, -1, 1, 1));
 }
 
 void LcdPage::penReleased(Qt::MouseButtons buttons)

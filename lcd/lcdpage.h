@@ -110,6 +110,7 @@ private:
     void penMoved(int x, int y, Qt::MouseButtons buttons);
     void penReleased(Qt::MouseButtons buttons);
     void showPosition(int x, int y);
+    void refreshPixels(const QRect &pixels);
     void endStroke();
     // Runs a command that changes the logo as one step.
     template <typename Change> void asStep(LcdHistory::Step step, Change change);

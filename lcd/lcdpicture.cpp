@@ -42,13 +42,28 @@ void LcdPicture::setGrid(bool on)
 void LcdPicture::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
-    // Built in screen pixels: every logo pixel a whole block of them, so
-    // nothing is smoothed, whatever the screen's scale factor.
     QPainter painter(this);
+    // Built in screen pixels: every logo pixel a whole block of them, so
+    // nothing is smoothed, whatever the screen's scale factor. Only the
+    // blocks that need painting are built.
     const int density = qMax(1, qRound(painter.paintEngine()->paintDevice()->devicePixelRatioF()));
-    QImage image = m_logo->toImage(m_zoom * density, m_grid && m_zoom >= 4);
+    const QRect dirty = event->rect().translated(-contentsRect().topLeft());
+    const QRect pixels(QPoint(dirty.left() / m_zoom, dirty.top() / m_zoom),
+                       QPoint(dirty.right() / m_zoom, dirty.bottom() / m_zoom));
+    QImage image = m_logo->toImage(m_zoom * density, m_grid && m_zoom >= 4, pixels);
+    if (image.isNull())
+        return;
     image.setDevicePixelRatio(density);
-    painter.drawImage(contentsRect().topLeft(), image);
+    const QRect shown = pixels.intersected(QRect(0, 0, LcdLogo::Width, LcdLogo::Height));
+    painter.setClipRect(contentsRect());
+    painter.drawImage(contentsRect().topLeft() + shown.topLeft() * m_zoom, image);
+}
+
+void LcdPicture::repaintPixels(const QRect &pixels)
+{
+    const QRect shown = pixels.intersected(QRect(0, 0, LcdLogo::Width, LcdLogo::Height));
+    if (!shown.isEmpty())
+        repaint(QRect(contentsRect().topLeft() + shown.topLeft() * m_zoom, shown.size() * m_zoom));
 }
 
 QPoint LcdPicture::logoPoint(const QPointF &pos) const

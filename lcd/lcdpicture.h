@@ -25,6 +25,8 @@ public:
     // The logo pixel under a point of this widget; outside the logo while
     // dragging beyond it.
     QPoint logoPoint(const QPointF &pos) const;
+    // Repaints at once only the blocks of these logo pixels.
+    void repaintPixels(const QRect &pixels);
 
 signals:
     // A press of any button; x and y are logo pixels.

@@ -28,11 +28,17 @@ void BM_MoveToRepaintedLogo(benchmark::State &state)
     QMouseEvent press(QEvent::MouseButtonPress, at(0, 0), picture->mapToGlobal(at(0, 0)), Qt::LeftButton,
                       Qt::LeftButton, {});
     QApplication::sendEvent(picture, &press);
-    // Long lines across the whole logo, back and forth, row by row.
+    // Long lines across the whole logo, back and forth, row by row; or, the
+    // worst case, from corner to corner, so that the whole logo repaints.
+    const bool diagonal = state.range(2) != 0;
     int step = 0;
     for (auto _ : state) {
-        const int y = step % LcdLogo::Height;
-        const int x = (step / LcdLogo::Height) % 2 == 0 ? (step % 2 ? 119 : 0) : (step % 2 ? 0 : 119);
+        int x = (step / LcdLogo::Height) % 2 == 0 ? (step % 2 ? 119 : 0) : (step % 2 ? 0 : 119);
+        int y = step % LcdLogo::Height;
+        if (diagonal) {
+            x = step % 2 ? 119 : 0;
+            y = step % 2 ? 63 : 0;
+        }
         ++step;
         QMouseEvent move(QEvent::MouseMove, at(x, y), picture->mapToGlobal(at(x, y)), Qt::NoButton, Qt::LeftButton, {});
         QApplication::sendEvent(picture, &move);
@@ -42,7 +48,9 @@ void BM_MoveToRepaintedLogo(benchmark::State &state)
     QApplication::sendEvent(picture, &release);
     state.counters["density"] = picture->devicePixelRatioF();
 }
-BENCHMARK(BM_MoveToRepaintedLogo)->Args({8, 0})->Args({8, 1})->Args({1, 0})->ArgNames({"zoom", "grid"})
+BENCHMARK(BM_MoveToRepaintedLogo)
+    ->Args({8, 0, 0})->Args({8, 1, 0})->Args({8, 0, 1})->Args({8, 1, 1})->Args({1, 0, 0})
+    ->ArgNames({"zoom", "grid", "diagonal"})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -171,18 +171,21 @@ TEST(DenseScreenChild, LcdPixelsAreWholeBlocksThePointerHits)
         for (int x = 0; x < LcdLogo::Width; ++x)
             logo.setPixel(x, y, (x * 5 + y * 3) % 7 < 3);
     page.refresh();
-    QTest::qWait(200);
-    const QImage shot = page.screen()->grabWindow(page.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    const QPoint origin = page.picture1()->mapTo(&page, page.picture1()->contentsRect().topLeft()) * factor;
-    const QRect area(origin, QSize(120, 64) * factor);
-    ASSERT_TRUE(shot.rect().contains(area)) << shot.width() << "x" << shot.height();
     // 240 x 128 screen pixels at 192 dpi: each logo pixel a block of one colour.
-    for (int y = 0; y < area.height(); ++y)
-        for (int x = 0; x < area.width(); ++x) {
-            const bool black = logo.isBlack(x / factor, y / factor);
-            ASSERT_EQ(shot.pixel(area.x() + x, area.y() + y), black ? qRgb(0, 0, 0) : qRgb(255, 255, 255))
-                << "screen pixel " << x << "," << y;
-        }
+    const auto expectScreenShowsTheLogo = [&] {
+        QTest::qWait(200);
+        const QImage shot = page.screen()->grabWindow(page.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint origin = page.picture1()->mapTo(&page, page.picture1()->contentsRect().topLeft()) * factor;
+        const QRect area(origin, QSize(120, 64) * factor);
+        ASSERT_TRUE(shot.rect().contains(area)) << shot.width() << "x" << shot.height();
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x) {
+                const bool black = logo.isBlack(x / factor, y / factor);
+                ASSERT_EQ(shot.pixel(area.x() + x, area.y() + y), black ? qRgb(0, 0, 0) : qRgb(255, 255, 255))
+                    << "screen pixel " << x << "," << y;
+            }
+    };
+    expectScreenShowsTheLogo();
 
     // A press on any screen pixel of a block sets exactly that logo pixel,
     // at every zoom, the density on top.
@@ -210,6 +213,24 @@ TEST(DenseScreenChild, LcdPixelsAreWholeBlocksThePointerHits)
                                                   << " screen pixel " << dx << "," << dy;
                 }
     }
+
+    // A stroke repaints only the blocks it touches; the screen then shows
+    // exactly the logo.
+    page.setZoom(1);
+    logo.clear();
+    page.refresh();
+    LcdPicture *picture = page.picture1();
+    const auto send = [picture](QEvent::Type type, QPoint p, Qt::MouseButtons held) {
+        const QPointF at = QPointF(picture->contentsRect().topLeft()) + QPointF(p) + QPointF(0.5, 0.5);
+        QMouseEvent event(type, at, picture->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          held, {});
+        QApplication::sendEvent(picture, &event);
+    };
+    send(QEvent::MouseButtonPress, {3, 3}, Qt::LeftButton);
+    send(QEvent::MouseMove, {100, 50}, Qt::LeftButton);
+    send(QEvent::MouseMove, {20, 60}, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {20, 60}, Qt::NoButton);
+    expectScreenShowsTheLogo();
 }
 
 TEST(DenseScreen, LcdPixelsAreCrispBlocksAt96And192Dpi)

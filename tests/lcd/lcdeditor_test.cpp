@@ -223,8 +223,8 @@ TEST_F(LcdEditorTest, EveryZoomMapsAPressAnywhereOnABlockToThatPixel)
     }
     // Drawn in the enlarged window, shown on the page too: one logo.
     page.logo().clear();
-    stroke(page.zoomWindow()->picture(), {{1, 1}, {5, 1}}, 8);
-    EXPECT_EQ(blackPixels(page.logo()).size(), 5u);
+    stroke(page.zoomWindow()->picture(), {{1, 1}, {5, 1}, {30, 40}, {29, 41}}, 8);
+    EXPECT_EQ(blackPixels(page.logo()).size(), 5u + 39u + 1u);
     page.setZoom(1);
     EXPECT_FALSE(page.zoomWindow()->isVisible());
 }

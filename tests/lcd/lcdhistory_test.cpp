@@ -85,6 +85,13 @@ TEST(LcdLogoImage, EachPixelIsAWholeBlockOfOneColourAndTheGridLiesBetween)
                 ASSERT_EQ(image.pixel(x, y), logo.isBlack(x / scale, y / scale) ? qRgb(0, 0, 0) : qRgb(255, 255, 255))
                     << scale << " " << x << "," << y;
     }
+    // A part is the same part of the whole, clipped to the logo.
+    for (bool withGrid : {false, true}) {
+        const QImage whole = logo.toImage(3, withGrid);
+        EXPECT_EQ(logo.toImage(3, withGrid, QRect(55, 28, 10, 5)), whole.copy(QRect(165, 84, 30, 15)));
+        EXPECT_EQ(logo.toImage(3, withGrid, QRect(115, 60, 10, 10)), whole.copy(QRect(345, 180, 15, 12)));
+        EXPECT_TRUE(logo.toImage(3, withGrid, QRect(-5, -5, 3, 3)).isNull());
+    }
     const QImage grid = logo.toImage(4, true);
     // The first row and column of each block are the grid; the rest is the pixel.
     EXPECT_NE(grid.pixel(4, 5), qRgb(255, 255, 255));
