@@ -24,6 +24,10 @@ void BM_MoveToRepaintedLogo(benchmark::State &state)
     page.setGridShown(grid);
     QCoreApplication::processEvents();
     LcdPicture *picture = zoom > 1 ? page.zoomWindow()->picture() : page.picture1();
+    // The whole enlarged logo in view, whatever the size of the test screen.
+    if (zoom > 1)
+        page.zoomWindow()->resize(picture->size() + QSize(48, 64));
+    QCoreApplication::processEvents();
     const auto at = [zoom](int x, int y) { return QPointF(2 + x * zoom + 1, 2 + y * zoom + 1); };
     QMouseEvent press(QEvent::MouseButtonPress, at(0, 0), picture->mapToGlobal(at(0, 0)), Qt::LeftButton,
                       Qt::LeftButton, {});
