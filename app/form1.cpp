@@ -13,6 +13,7 @@
 #include "config/configfile.h"
 #include "config/statefile.h"
 #include "config/keychainpasswordstore.h"
+#include "config/statefile.h"
 #include "dialogs/fileaccess.h"
 #include "dialogs/dialogfolders.h"
 #include "dialogs/fileboxes.h"
@@ -28,12 +29,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
@@ -134,13 +137,21 @@ Form1::Form1(const Form1Setup &setup)
     buildMenus();
     buildPages();
     installDrops();
+    // The LCD editor's menu, before Einstellungen; the LCD page fills it.
+    auto *bearbeiten = new QMenu(QStringLiteral("Bearbeiten"), this);
+    bearbeiten->setObjectName(QStringLiteral("Bearbeiten"));
+    menuBar()->insertMenu(m_menus.value(QStringLiteral("Einstellungen"))->menuAction(), bearbeiten);
+    m_menus.insert(bearbeiten->objectName(), bearbeiten);
+    m_actions.insert(bearbeiten->objectName(), bearbeiten->menuAction());
+    m_lcdPage->fillEditMenu(bearbeiten);
+    m_state = std::make_unique<StateFile>(m_places.configDir() + u'/' + StateFile::fileName());
+    m_lcdPage->setStateFile(m_state.get());
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
 
     std::unique_ptr<PasswordStore> passwords = setup.makePasswordStore
         ? setup.makePasswordStore()
         : std::make_unique<KeychainPasswordStore>(configFilePath());
     m_config = std::make_unique<ConfigFile>(m_places.configDir(), m_executableName, std::move(passwords));
-    m_state = std::make_unique<StateFile>(m_places.configDir() + u'/' + StateFile::fileName());
     m_dialogFolders = std::make_unique<DialogFolders>(m_state.get(), DialogFolders::firstFolder(m_places));
 
     // The connection settings dialog lives, hidden, for the whole run.
@@ -354,6 +365,8 @@ void Form1::startUp()
     const QString startLogo = programFile(QStringLiteral("logo-lcd"));
     if (QFileInfo::exists(startLogo))
         m_lcdPage->LCD_load(startLogo, true);
+    // The logo the program starts with is no step of the user's.
+    m_lcdPage->forgetHistory();
 
     m_lightTab1->setNumberOfTabs(3);
     m_lightTab1->setActiveTab(0);

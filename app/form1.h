@@ -29,6 +29,7 @@ class DialogFolders;
 class StateFile;
 class Form2;
 class PasswordStore;
+class StateFile;
 class Pinger;
 class TabPage;
 class QTranslator;

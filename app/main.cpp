@@ -49,10 +49,6 @@ int main(int argc, char **argv)
         return exitCode;
     }
 
-    // The window is laid out in screen pixels, and the LCD picture shows one
-    // screen pixel for each pixel of the logo, also on dense screens.
-    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
-        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     const std::string module = programDir() + "/marlune_window.so";
     void *window = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     using WindowMain = int (*)(int, char **);

@@ -9,6 +9,10 @@
 // widget, FTP and preview libraries.
 extern "C" Q_DECL_EXPORT int marlune_window_main(int argc, char **argv)
 {
+    // The whole window grows with the screen's density by a whole factor, so
+    // that its texts are as tall as the desktop's and every LCD pixel is a
+    // crisp block of screen pixels.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QApplication app(argc, argv);
     // Lets the desktop match the window to marlune.desktop and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("marlune"));

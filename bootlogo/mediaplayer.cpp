@@ -2,6 +2,7 @@
 
 #include "bootlogo/mpegpicture.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 
 MediaPlayer::MediaPlayer(QWidget *parent)
@@ -33,6 +34,14 @@ void MediaPlayer::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), Qt::black);
     if (m_picture.isNull())
         return;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rect(), m_picture);
+    // Reduced once, straight to the screen's own pixels: on a dense screen
+    // the preview is not enlarged again from a smaller copy.
+    const int density = qMax(1, qRound(painter.paintEngine()->paintDevice()->devicePixelRatioF()));
+    const QSize pixels = size() * density;
+    if (m_shown.size() != pixels || m_shownFrom != m_picture.cacheKey()) {
+        m_shown = m_picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_shownFrom = m_picture.cacheKey();
+    }
+    m_shown.setDevicePixelRatio(density);
+    painter.drawImage(QPoint(0, 0), m_shown);
 }

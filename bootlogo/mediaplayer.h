@@ -39,4 +39,7 @@ protected:
 private:
     QString m_fileName;
     QImage m_picture;
+    // The picture reduced to the screen pixels it is drawn on.
+    QImage m_shown;
+    qint64 m_shownFrom = 0;
 };

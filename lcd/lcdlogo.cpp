@@ -2,6 +2,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 void LcdLogo::fillRect(const QRect &rect, bool black)
@@ -26,6 +29,46 @@ void LcdLogo::dot(int x, int y, bool black, int penWidth)
         const int py = y + o[1];
         if (px >= 0 && px < Width && py >= 0 && py < Height)
             setPixel(px, py, black);
+    }
+}
+
+void LcdLogo::line(int x0, int y0, int x1, int y1, bool black, int penWidth)
+{
+    // Bresenham: one pixel per step along the longer axis.
+    const int dx = std::abs(x1 - x0);
+    const int dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1;
+    const int sy = y0 < y1 ? 1 : -1;
+    int error = dx + dy;
+    for (;;) {
+        dot(x0, y0, black, penWidth);
+        if (x0 == x1 && y0 == y1)
+            return;
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x0 += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y0 += sy;
+        }
+    }
+}
+
+void LcdLogo::stamp(const QImage &mask, const QPoint &topLeft, bool black)
+{
+    const QImage grey = mask.convertToFormat(QImage::Format_Grayscale8);
+    for (int my = 0; my < grey.height(); ++my) {
+        const int y = topLeft.y() + my;
+        if (y < 0 || y >= Height)
+            continue;
+        const uchar *line = grey.constScanLine(my);
+        for (int mx = 0; mx < grey.width(); ++mx) {
+            const int x = topLeft.x() + mx;
+            if (x >= 0 && x < Width && line[mx] < 128)
+                setPixel(x, y, black);
+        }
     }
 }
 
@@ -151,6 +194,45 @@ QImage LcdLogo::toImage() const
         QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < Width; ++x)
             line[x] = isBlack(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+    }
+    return image;
+}
+
+QImage LcdLogo::toImage(int scale, bool grid) const
+{
+    return toImage(scale, grid, QRect(0, 0, Width, Height));
+}
+
+QImage LcdLogo::toImage(int scale, bool grid, const QRect &pixels) const
+{
+    scale = std::max(scale, 1);
+    const QRect area = pixels.intersected(QRect(0, 0, Width, Height));
+    if (area.isEmpty())
+        return {};
+    const int width = area.width() * scale;
+    QImage image(width, area.height() * scale, QImage::Format_RGB32);
+    constexpr QRgb black = qRgb(0, 0, 0);
+    constexpr QRgb white = qRgb(255, 255, 255);
+    constexpr QRgb gridOnWhite = qRgb(176, 176, 176);
+    constexpr QRgb gridOnBlack = qRgb(80, 80, 80);
+    for (int row = 0; row < area.height(); ++row) {
+        const int y = area.top() + row;
+        // One image line per logo row is built; the block's other lines are copies.
+        QRgb *first = reinterpret_cast<QRgb *>(image.scanLine(row * scale));
+        for (int column = 0; column < area.width(); ++column) {
+            const bool b = isBlack(area.left() + column, y);
+            QRgb *block = first + column * scale;
+            std::fill(block, block + scale, b ? black : white);
+            if (grid)
+                block[0] = b ? gridOnBlack : gridOnWhite;
+        }
+        for (int r = 1; r < scale; ++r)
+            std::memcpy(image.scanLine(row * scale + r), first, size_t(width) * sizeof(QRgb));
+        if (grid) {
+            for (int column = 0; column < area.width(); ++column)
+                std::fill(first + column * scale, first + (column + 1) * scale,
+                          isBlack(area.left() + column, y) ? gridOnBlack : gridOnWhite);
+        }
     }
     return image;
 }

@@ -32,6 +32,12 @@ public:
 
     // A dot of the pen: one pixel, or a disc three pixels across.
     void dot(int x, int y, bool black, int penWidth);
+    // The pen's dot at every pixel of the straight line between the two
+    // points, both ends included, so that a stroke has no gaps.
+    void line(int x0, int y0, int x1, int y1, bool black, int penWidth);
+    // Ink of the mask (any pixel darker than mid-grey) in the colour, the
+    // mask's top-left corner at topLeft; parts outside the logo are dropped.
+    void stamp(const QImage &mask, const QPoint &topLeft, bool black);
     void invert();
     // New (x, y) is old (x, 63 - y).
     void mirrorTopBottom();
@@ -55,6 +61,12 @@ public:
     static bool hasShades(const QImage &picture);
 
     QImage toImage() const;
+    // Each logo pixel a scale x scale block of one colour, nothing smoothed.
+    // With grid, the first row and column of every block is grey, a line
+    // between the pixels.
+    QImage toImage(int scale, bool grid = false) const;
+    // The same for the logo pixels in pixels only (clipped to the logo).
+    QImage toImage(int scale, bool grid, const QRect &pixels) const;
     bool operator==(const LcdLogo &other) const { return m_black == other.m_black; }
 
 private:

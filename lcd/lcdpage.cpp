@@ -7,15 +7,25 @@
 #include "dialogs/systemreason.h"
 #include "lcd/lcdfile.h"
 #include "lcd/lcdpicture.h"
+#include "lcd/lcdtext.h"
+#include "lcd/lcdtexttool.h"
+#include "lcd/lcdzoomwindow.h"
+#include "config/statefile.h"
+#include "dialogs/fileaccess.h"
 #include "transfer/logotransfers.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QButtonGroup>
+#include <QFile>
+#include <QMenu>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QEvent>
 #include <QUrl>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -53,7 +63,7 @@ LcdPage::LcdPage(Shell &shell, QWidget *parent)
     m_picture1 = new LcdPicture(m_logo, this);
     m_picture1->setObjectName(QStringLiteral("Picture1"));
     m_picture1->move(152, 8);
-    connect(m_picture1, &LcdPicture::dotRequested, this, [this](int x, int y, bool) { drawDot(x, y); });
+    connectPicture(m_picture1);
 
     m_frame1 = new QGroupBox(QStringLiteral("Linienstärke"), this);
     m_frame1->setObjectName(QStringLiteral("Frame1"));
@@ -97,6 +107,41 @@ LcdPage::LcdPage(Shell &shell, QWidget *parent)
     link->installEventFilter(this);
     m_labels[2] = link;
 
+    // The logo pixel under the pointer, beside the pen settings.
+    m_position = new QLabel(this);
+    m_position->setObjectName(QStringLiteral("PixelPosition"));
+    m_position->setGeometry(152, 168, 121, 17);
+
+    const auto addEditAction = [this](const char *name, QList<QKeySequence> keys) {
+        auto *action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcuts(keys);
+        addAction(action);
+        m_actions[action->objectName()] = action;
+        return action;
+    };
+    connect(addEditAction("LcdUndo", {QKeySequence::Undo}), &QAction::triggered, this, &LcdPage::undo);
+    connect(addEditAction("LcdRedo", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}),
+            &QAction::triggered, this, &LcdPage::redo);
+    connect(addEditAction("LcdZoomIn", {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}),
+            &QAction::triggered, this, [this] { setZoom(m_zoom + 1); });
+    connect(addEditAction("LcdZoomOut", {QKeySequence(Qt::CTRL | Qt::Key_Minus)}), &QAction::triggered, this,
+            [this] { setZoom(m_zoom - 1); });
+    QAction *grid = addEditAction("LcdGrid", {});
+    grid->setCheckable(true);
+    connect(grid, &QAction::toggled, this, &LcdPage::setGridShown);
+    connect(addEditAction("LcdText", {}), &QAction::triggered, this, &LcdPage::openTextTool);
+    m_zoomGroup = new QActionGroup(this);
+    for (int z = 1; z <= 8; ++z) {
+        auto *action = new QAction(QStringLiteral("&%1×").arg(z), m_zoomGroup);
+        action->setObjectName(QStringLiteral("LcdZoom%1").arg(z));
+        action->setCheckable(true);
+        action->setChecked(z == 1);
+        m_actions[action->objectName()] = action;
+        connect(action, &QAction::triggered, this, [this, z] { setZoom(z); });
+    }
+    updateEditActions();
+
     connect(command(1), &QPushButton::clicked, this, &LcdPage::Command1_Click);
     connect(command(2), &QPushButton::clicked, this, &LcdPage::Command2_Click);
     connect(command(3), &QPushButton::clicked, this, &LcdPage::Command3_Click);
@@ -138,6 +183,19 @@ void LcdPage::applyTexts()
         m_labels[l]->setText(m_shell.Text_load(10040 + l));
     placeOptionRow(m_option1, m_labels[4], m_labels[5]);
     placeOptionRow(m_option2, m_labels[6], m_labels[7]);
+    if (m_editMenu)
+        m_editMenu->setTitle(m_shell.Text_load(10720));
+    if (m_zoomMenu)
+        m_zoomMenu->setTitle(m_shell.Text_load(10728));
+    m_actions[QStringLiteral("LcdZoomIn")]->setText(m_shell.Text_load(10726));
+    m_actions[QStringLiteral("LcdZoomOut")]->setText(m_shell.Text_load(10727));
+    m_actions[QStringLiteral("LcdGrid")]->setText(m_shell.Text_load(10729));
+    m_actions[QStringLiteral("LcdText")]->setText(m_shell.Text_load(10730));
+    if (m_zoomWindow)
+        m_zoomWindow->setWindowTitle(m_shell.Text_load(10731).arg(m_zoom));
+    if (m_textTool)
+        m_textTool->applyTexts([this](int id) { return m_shell.Text_load(id); });
+    updateEditActions();
 }
 
 void LcdPage::placeOptionRow(QRadioButton *const options[2], QLabel *first, QLabel *second)
@@ -169,6 +227,15 @@ void LcdPage::setControlsEnabled(bool enabled)
     m_frame1->setEnabled(enabled);
     m_frame2->setEnabled(enabled);
     m_picture1->setEnabled(enabled);
+    // Nothing changes the logo, or how it is shown, while the busy work runs.
+    if (!enabled)
+        endStroke();
+    m_enabled = enabled;
+    if (m_zoomWindow)
+        m_zoomWindow->picture()->setEnabled(enabled);
+    if (m_textTool)
+        m_textTool->setEnabled(enabled);
+    updateEditActions();
 }
 
 void LcdPage::installDrops(const FileAction &, QSet<const QWidget *> &blockers)
@@ -180,6 +247,9 @@ void LcdPage::installDrops(const FileAction &, QSet<const QWidget *> &blockers)
     for (int k = 1; k <= 10; ++k)
         DropRouter::install(command(k), lcdLoad);
     DropRouter::install(m_picture1, lcdLoad);
+    m_dropLoad = lcdLoad;
+    if (m_zoomWindow)
+        DropRouter::install(m_zoomWindow->picture(), m_dropLoad);
     DropRouter::install(m_frame1, lcdLoad);
     DropRouter::install(m_frame2, lcdLoad);
 }
@@ -192,14 +262,38 @@ QLabel *LcdPage::label(int number) const
 
 void LcdPage::refresh()
 {
+    if (m_textTool)
+        updateTextPreview();
     m_picture1->repaint();
+    if (m_zoomWindow && m_zoomWindow->isVisible())
+        m_zoomWindow->picture()->repaint();
 }
 
 bool LcdPage::LCD_load(const QString &path, bool skipRecent)
 {
-    const bool loaded = ::LCD_load(m_logo, m_shell, path, skipRecent);
-    refresh();
+    return loadAs(path, skipRecent, false);
+}
+
+bool LcdPage::loadAs(const QString &path, bool skipRecent, bool download)
+{
+    // A picture is imported; anything else is read as RAW.
+    const std::optional<QByteArray> head = File_read_head(path, 16);
+    const bool picture = head && LCD_classify(*head) != LcdFileKind::Raw;
+    const LcdHistory::Step step = download ? LcdHistory::Step::Download
+                                           : picture ? LcdHistory::Step::Import : LcdHistory::Step::Load;
+    bool loaded = false;
+    asStep(step, [&] { loaded = ::LCD_load(m_logo, m_shell, path, skipRecent); });
     return loaded;
+}
+
+template <typename Change> void LcdPage::asStep(LcdHistory::Step step, Change change)
+{
+    endStroke();
+    const LcdLogo before = m_logo;
+    change();
+    m_history.record(step, before, m_logo);
+    refresh();
+    updateEditActions();
 }
 
 bool LcdPage::LCD_save(const QString &path) const
@@ -209,13 +303,328 @@ bool LcdPage::LCD_save(const QString &path) const
 
 void LcdPage::LCD_invert()
 {
-    m_logo.invert();
-    refresh();
+    asStep(LcdHistory::Step::Invert, [this] { m_logo.invert(); });
 }
 
 void LcdPage::drawDot(int x, int y)
 {
     m_logo.dot(x, y, m_option2[0]->isChecked(), m_penWidth);
+    refreshPixels(QRect(x - 1, y - 1, 3, 3));
+}
+
+void LcdPage::refreshPixels(const QRect &pixels)
+{
+    // Only the blocks a stroke touched: a move at 8x repaints a line, not
+    // the whole enlarged logo.
+    m_picture1->repaintPixels(pixels);
+    if (m_zoomWindow && m_zoomWindow->isVisible())
+        m_zoomWindow->picture()->repaintPixels(pixels);
+}
+
+void LcdPage::connectPicture(LcdPicture *picture)
+{
+    connect(picture, &LcdPicture::pressed, this, &LcdPage::penPressed);
+    connect(picture, &LcdPicture::moved, this, &LcdPage::penMoved);
+    connect(picture, &LcdPicture::released, this, &LcdPage::penReleased);
+    connect(picture, &LcdPicture::hovered, this, &LcdPage::showPosition);
+    connect(picture, &LcdPicture::zoomStepped, this, [this](int steps) {
+        if (m_enabled)
+            setZoom(m_zoom + steps);
+    });
+}
+
+void LcdPage::penPressed(int x, int y)
+{
+    if (!m_enabled)
+        return;
+    if (m_textTool) {
+        // The text being placed follows the pointer while a button is held.
+        m_draggingText = true;
+        m_textGrab = QPoint(x, y);
+        return;
+    }
+    // Every button draws; the stroke lasts until the last one is released.
+    if (!m_history.inCommand())
+        m_history.begin(LcdHistory::Step::Stroke, m_logo);
+    m_lastPen = QPoint(x, y);
+    drawDot(x, y);
+}
+
+void LcdPage::penMoved(int x, int y, Qt::MouseButtons buttons)
+{
+    if (!m_enabled)
+        return;
+    if (m_textTool) {
+        if (m_draggingText) {
+            m_textAt += QPoint(x, y) - m_textGrab;
+            m_textGrab = QPoint(x, y);
+            refresh();
+        }
+        return;
+    }
+    // Left together with another button draws nothing, but the stroke goes
+    // on from here.
+    const QPoint from = m_lastPen;
+    m_lastPen = QPoint(x, y);
+    if (buttons != Qt::LeftButton)
+        return;
+    if (!m_history.inCommand()) {
+        m_history.begin(LcdHistory::Step::Stroke, m_logo);
+        drawDot(x, y);
+        return;
+    }
+    m_logo.line(from.x(), from.y(), x, y, m_option2[0]->isChecked(), m_penWidth);
+    // The line's box and the bold pen's reach around it.
+    refreshPixels(QRect(from, QPoint(x, y)).normalized().adjusted(-1, -1, 1, 1));
+}
+
+void LcdPage::penReleased(Qt::MouseButtons buttons)
+{
+    if (buttons != Qt::NoButton)
+        return;
+    m_draggingText = false;
+    endStroke();
+}
+
+void LcdPage::endStroke()
+{
+    if (!m_history.inCommand())
+        return;
+    m_history.finish(m_logo);
+    updateEditActions();
+}
+
+void LcdPage::showPosition(int x, int y)
+{
+    const QString text = x < 0 ? QString() : m_shell.Text_load(10732).arg(x).arg(y);
+    m_position->setText(text);
+    if (m_zoomWindow)
+        m_zoomWindow->statusLine()->setText(text);
+}
+
+void LcdPage::undo()
+{
+    if (!m_enabled)
+        return;
+    m_history.undo(m_logo);
+    refresh();
+    updateEditActions();
+}
+
+void LcdPage::redo()
+{
+    if (!m_enabled)
+        return;
+    m_history.redo(m_logo);
+    refresh();
+    updateEditActions();
+}
+
+void LcdPage::forgetHistory()
+{
+    m_history.clear();
+    updateEditActions();
+}
+
+QString LcdPage::stepName(LcdHistory::Step step) const
+{
+    switch (step) {
+    case LcdHistory::Step::Stroke: return m_shell.Text_load(10723);
+    case LcdHistory::Step::Invert: return m_shell.Text_load(10013);
+    case LcdHistory::Step::Clear: return m_shell.Text_load(10014);
+    case LcdHistory::Step::StatusBar: return m_shell.Text_load(10017);
+    case LcdHistory::Step::MirrorTopBottom: return m_shell.Text_load(10018);
+    case LcdHistory::Step::MirrorLeftRight: return m_shell.Text_load(10019);
+    case LcdHistory::Step::Load: return m_shell.Text_load(10012);
+    case LcdHistory::Step::Import: return m_shell.Text_load(10724);
+    case LcdHistory::Step::Download: return m_shell.Text_load(10020);
+    case LcdHistory::Step::Text: return m_shell.Text_load(10725);
+    }
+    return {};
+}
+
+void LcdPage::updateEditActions()
+{
+    QAction *undoAction = m_actions[QStringLiteral("LcdUndo")];
+    QAction *redoAction = m_actions[QStringLiteral("LcdRedo")];
+    const bool canUndo = m_history.canUndo() && !m_history.inCommand();
+    const QString undoText = m_shell.Text_load(10721);
+    const QString redoText = m_shell.Text_load(10722);
+    undoAction->setText(m_history.canUndo() ? undoText + QStringLiteral(": ") + stepName(m_history.undoStep()) : undoText);
+    redoAction->setText(m_history.canRedo() ? redoText + QStringLiteral(": ") + stepName(m_history.redoStep()) : redoText);
+    undoAction->setEnabled(m_enabled && (canUndo || m_history.inCommand()));
+    redoAction->setEnabled(m_enabled && m_history.canRedo());
+    m_actions[QStringLiteral("LcdZoomIn")]->setEnabled(m_enabled && m_zoom < 8);
+    m_actions[QStringLiteral("LcdZoomOut")]->setEnabled(m_enabled && m_zoom > 1);
+    m_actions[QStringLiteral("LcdGrid")]->setEnabled(m_enabled);
+    m_actions[QStringLiteral("LcdText")]->setEnabled(m_enabled && !m_textTool);
+    m_zoomGroup->setEnabled(m_enabled);
+    if (m_zoomMenu)
+        m_zoomMenu->setEnabled(m_enabled);
+}
+
+QAction *LcdPage::editAction(const QString &name) const
+{
+    const auto it = m_actions.find(name);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void LcdPage::fillEditMenu(QMenu *menu)
+{
+    m_editMenu = menu;
+    menu->addAction(m_actions[QStringLiteral("LcdUndo")]);
+    menu->addAction(m_actions[QStringLiteral("LcdRedo")]);
+    menu->addSeparator();
+    menu->addAction(m_actions[QStringLiteral("LcdZoomIn")]);
+    menu->addAction(m_actions[QStringLiteral("LcdZoomOut")]);
+    m_zoomMenu = menu->addMenu(QString());
+    m_zoomMenu->setObjectName(QStringLiteral("LcdZoom"));
+    m_zoomMenu->addActions(m_zoomGroup->actions());
+    menu->addAction(m_actions[QStringLiteral("LcdGrid")]);
+    menu->addSeparator();
+    menu->addAction(m_actions[QStringLiteral("LcdText")]);
+    applyTexts();
+}
+
+void LcdPage::setStateFile(StateFile *state)
+{
+    // What is read back is not written again: a run that changes nothing
+    // leaves no file.
+    m_state = nullptr;
+    if (state) {
+        setGridShown(state->value(QStringLiteral("lcd.grid")) == QLatin1String("1"));
+        bool ok = false;
+        const int zoom = state->value(QStringLiteral("lcd.zoom")).toInt(&ok);
+        setZoom(ok ? zoom : 1);
+    }
+    m_state = state;
+}
+
+void LcdPage::setZoom(int zoom)
+{
+    zoom = qBound(1, zoom, 8);
+    const bool changed = zoom != m_zoom;
+    m_zoom = zoom;
+    if (QAction *checked = m_actions[QStringLiteral("LcdZoom%1").arg(zoom)])
+        checked->setChecked(true);
+    if (m_state && changed)
+        m_state->setValue(QStringLiteral("lcd.zoom"), QString::number(zoom));
+    if (zoom == 1) {
+        if (m_zoomWindow)
+            m_zoomWindow->hide();
+    } else if (isVisible()) {
+        showZoomWindow();
+    }
+    updateEditActions();
+}
+
+void LcdPage::showZoomWindow()
+{
+    if (!m_zoomWindow) {
+        m_zoomWindow = new LcdZoomWindow(m_logo, window());
+        LcdPicture *picture = m_zoomWindow->picture();
+        picture->setGrid(m_grid);
+        picture->setShownLogo(shownLogo());
+        picture->setEnabled(m_enabled);
+        connectPicture(picture);
+        if (m_dropLoad)
+            DropRouter::install(picture, m_dropLoad);
+        m_zoomWindow->addActions(actions());
+        connect(m_zoomWindow, &LcdZoomWindow::closedByUser, this, [this] { setZoom(1); });
+    }
+    m_zoomWindow->setWindowTitle(m_shell.Text_load(10731).arg(m_zoom));
+    m_zoomWindow->setZoom(m_zoom);
+    if (!m_zoomWindow->isVisible()) {
+        m_zoomWindow->show();
+        m_zoomWindow->raise();
+    }
+}
+
+void LcdPage::setGridShown(bool on)
+{
+    const bool changed = on != m_grid;
+    m_grid = on;
+    QAction *grid = m_actions[QStringLiteral("LcdGrid")];
+    if (grid->isChecked() != on)
+        grid->setChecked(on);
+    if (m_state && changed)
+        m_state->setValue(QStringLiteral("lcd.grid"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    if (m_zoomWindow)
+        m_zoomWindow->picture()->setGrid(on);
+}
+
+void LcdPage::showEvent(QShowEvent *event)
+{
+    TabPage::showEvent(event);
+    if (m_zoom > 1)
+        showZoomWindow();
+}
+
+void LcdPage::hideEvent(QHideEvent *event)
+{
+    TabPage::hideEvent(event);
+    // The enlarged logo belongs to this page; it comes back with it.
+    if (m_zoomWindow)
+        m_zoomWindow->hide();
+}
+
+LcdZoomWindow *LcdPage::zoomWindow() const
+{
+    return m_zoomWindow;
+}
+
+LcdTextTool *LcdPage::textTool() const
+{
+    return m_textTool;
+}
+
+const LcdLogo &LcdPage::shownLogo() const
+{
+    return m_textTool ? m_preview : m_logo;
+}
+
+void LcdPage::openTextTool()
+{
+    if (!m_enabled || m_textTool)
+        return;
+    endStroke();
+    m_textTool = new LcdTextTool(window());
+    m_textTool->applyTexts([this](int id) { return m_shell.Text_load(id); });
+    m_textAt = QPoint(8, 8);
+    connect(m_textTool, &LcdTextTool::settingsChanged, this, &LcdPage::refresh);
+    connect(m_textTool, &QDialog::finished, this, [this](int result) { closeTextTool(result == QDialog::Accepted); });
+    m_picture1->setShownLogo(m_preview);
+    if (m_zoomWindow)
+        m_zoomWindow->picture()->setShownLogo(m_preview);
+    updateEditActions();
+    refresh();
+    m_textTool->show();
+    m_textTool->activateWindow();
+    m_textTool->textField()->setFocus();
+}
+
+void LcdPage::updateTextPreview()
+{
+    m_textInk = LcdText_render(m_textTool->text(), m_textTool->font());
+    m_preview = m_logo;
+    m_preview.stamp(m_textInk, m_textAt, m_textTool->black());
+}
+
+void LcdPage::closeTextTool(bool apply)
+{
+    if (!m_textTool)
+        return;
+    const LcdLogo withText = m_preview;
+    m_textTool->disconnect(this);
+    m_textTool->deleteLater();
+    m_textTool = nullptr;
+    m_draggingText = false;
+    m_picture1->setShownLogo(m_logo);
+    if (m_zoomWindow)
+        m_zoomWindow->picture()->setShownLogo(m_logo);
+    if (apply)
+        asStep(LcdHistory::Step::Text, [&] { m_logo = withText; });
+    updateEditActions();
     refresh();
 }
 
@@ -235,8 +644,7 @@ void LcdPage::Command2_Click()
 
 void LcdPage::Command3_Click()
 {
-    m_logo.clear();
-    refresh();
+    asStep(LcdHistory::Step::Clear, [this] { m_logo.clear(); });
 }
 
 void LcdPage::Command4_Click()
@@ -267,7 +675,7 @@ void LcdPage::Command5_Click()
 void LcdPage::Command9_Click()
 {
     // The temporary file of the download does not enter the recent list.
-    LCD_download(m_shell, [this](const QString &path) { return LCD_load(path, true); });
+    LCD_download(m_shell, [this](const QString &path) { return loadAs(path, true, true); });
 }
 
 void LcdPage::Command10_Click()
@@ -282,18 +690,15 @@ void LcdPage::reportSaveFailure(const QString &path, const QString &reason)
 
 void LcdPage::Command6_Click()
 {
-    m_logo.paintStatusBar();
-    refresh();
+    asStep(LcdHistory::Step::StatusBar, [this] { m_logo.paintStatusBar(); });
 }
 
 void LcdPage::Command7_Click()
 {
-    m_logo.mirrorTopBottom();
-    refresh();
+    asStep(LcdHistory::Step::MirrorTopBottom, [this] { m_logo.mirrorTopBottom(); });
 }
 
 void LcdPage::Command8_Click()
 {
-    m_logo.mirrorLeftRight();
-    refresh();
+    asStep(LcdHistory::Step::MirrorLeftRight, [this] { m_logo.mirrorLeftRight(); });
 }

@@ -1,16 +1,27 @@
 #pragma once
 
+#include "lcd/lcdhistory.h"
 #include "lcd/lcdlogo.h"
 #include "tabstrip/tabpage.h"
 
+#include <QImage>
+#include <QPointer>
+
+#include <functional>
 #include <map>
 
+class QAction;
+class QActionGroup;
 class QGroupBox;
+class QMenu;
 class QLabel;
 class QPushButton;
 class QRadioButton;
 class LcdPicture;
+class LcdTextTool;
+class LcdZoomWindow;
 class Shell;
+class StateFile;
 
 // The LCD page, Frame7(0): the logo with its load, save and drawing tools.
 class LcdPage : public TabPage
@@ -53,17 +64,86 @@ public:
     void Command10_Click();
 
     void drawDot(int x, int y);
-    // Repaints the logo at once.
+    // Repaints the logo at once, on the page and enlarged.
     void refresh();
+
+    // Undo and redo, one finished command each; see LcdHistory.
+    LcdHistory &history() { return m_history; }
+    void undo();
+    void redo();
+    // Steps taken before (the logo at start-up) are not for taking back.
+    void forgetHistory();
+
+    // 1 shows the logo on the page only; 2 to 8 also in a window of its own.
+    int zoom() const { return m_zoom; }
+    void setZoom(int zoom);
+    bool gridShown() const { return m_grid; }
+    void setGridShown(bool on);
+    LcdZoomWindow *zoomWindow() const;
+    // Where the zoom and the grid are remembered between runs; read at once.
+    void setStateFile(StateFile *state);
+
+    // The text tool: open while placing a line of text on the logo.
+    void openTextTool();
+    LcdTextTool *textTool() const;
+    QPoint textPosition() const { return m_textAt; }
+    // The logo as shown: with the text being placed, if any.
+    const LcdLogo &shownLogo() const;
+
+    // The pixel read-out under the pointer.
+    QLabel *positionLabel() const { return m_position; }
+    // Undo, redo, zoom, grid and the text tool, for the window's menu bar;
+    // the page fills the menu and keeps its captions in the language.
+    void fillEditMenu(QMenu *menu);
+    QAction *editAction(const QString &name) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QPushButton *addButton(int number, const QString &caption, int x, int y);
     void reportSaveFailure(const QString &path, const QString &reason);
     // The two options of a frame and their words, placed so none overlaps.
     static void placeOptionRow(QRadioButton *const options[2], QLabel *first, QLabel *second);
+    void connectPicture(LcdPicture *picture);
+    void penPressed(int x, int y);
+    void penMoved(int x, int y, Qt::MouseButtons buttons);
+    void penReleased(Qt::MouseButtons buttons);
+    void showPosition(int x, int y);
+    void refreshPixels(const QRect &pixels);
+    void endStroke();
+    // Runs a command that changes the logo as one step.
+    template <typename Change> void asStep(LcdHistory::Step step, Change change);
+    bool loadAs(const QString &path, bool skipRecent, bool download);
+    void updateEditActions();
+    void showZoomWindow();
+    void updateTextPreview();
+    void closeTextTool(bool apply);
+    QString stepName(LcdHistory::Step step) const;
+
+    LcdHistory m_history;
+    // The last pen position of the stroke, for the line to the next one.
+    QPoint m_lastPen;
+    bool m_enabled = true;
+    int m_zoom = 1;
+    bool m_grid = false;
+    StateFile *m_state = nullptr;
+    QPointer<LcdZoomWindow> m_zoomWindow;
+    QPointer<LcdTextTool> m_textTool;
+    QImage m_textInk;
+    QPoint m_textAt;
+    QPoint m_textGrab;
+    bool m_draggingText = false;
+    LcdLogo m_preview;
+    QLabel *m_position = nullptr;
+    QPointer<QMenu> m_editMenu;
+    QMenu *m_zoomMenu = nullptr;
+    QActionGroup *m_zoomGroup = nullptr;
+    std::map<QString, QAction *> m_actions;
+    // What a file dropped on the enlarged logo does, as on Picture1.
+    std::function<void(const QString &)> m_dropLoad;
 
     LcdLogo m_logo;
     int m_penWidth = 1;

@@ -1,8 +1,18 @@
 // The real program on a screen of 96 and of 192 dpi, each an Xvfb of its
 // own with the density set the way desktops set it (Xft.dpi among the X
-// resources): the window, and with it the LCD picture at one screen pixel
-// for each logo pixel, keeps its size in screen pixels.
+// resources): the whole window grows by the screen's whole scale factor,
+// and every LCD pixel is a crisp block of screen pixels that the pointer
+// hits anywhere.
+#include "lcd/lcdpage.h"
+#include "lcd/lcdpicture.h"
+#include "lcd/lcdzoomwindow.h"
+#include "support/fakeshell.h"
 #include "support/testfiles.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTest>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -66,7 +78,8 @@ bool setDensity(const QByteArray &display, int dpi)
     return true;
 }
 
-QSize windowSizeAt(int dpi, const QString &program)
+// Runs work with the display name of a private Xvfb at the density.
+void onPrivateScreen(int dpi, const std::function<void(const QByteArray &display)> &work)
 {
     QProcess server;
     server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-dpi"),
@@ -83,29 +96,41 @@ QSize windowSizeAt(int dpi, const QString &program)
     }
     const QByteArray display = ':' + number.trimmed();
     EXPECT_FALSE(number.trimmed().isEmpty()) << "Xvfb did not start: " << server.readAllStandardError().toStdString();
+    if (!number.trimmed().isEmpty() && setDensity(display, dpi))
+        work(display);
+    server.terminate();
+    if (!server.waitForFinished(5000))
+        server.kill();
+}
 
+QProcessEnvironment environmentFor(const QByteArray &display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"));
+    env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
+    env.remove(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY"));
+    return env;
+}
+
+QSize windowSizeAt(int dpi, const QString &program)
+{
     QSize size;
-    if (!number.trimmed().isEmpty() && setDensity(display, dpi)) {
+    onPrivateScreen(dpi, [&](const QByteArray &display) {
         QProcess marlune;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"));
-        env.remove(QStringLiteral("QT_SCALE_FACTOR"));
-        marlune.setProcessEnvironment(env);
+        marlune.setProcessEnvironment(environmentFor(display));
         marlune.start(program, {});
         size = mappedWindowSize(display, 30000);
         marlune.kill();
         marlune.waitForFinished(5000);
-    }
-    server.terminate();
-    if (!server.waitForFinished(5000))
-        server.kill();
+    });
     return size;
 }
 
-TEST(DenseScreen, TheWindowKeepsItsSizeInScreenPixelsAt192Dpi)
+TEST(DenseScreen, TheWindowIsTwiceAsLargeAt192Dpi)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         << "Xvfb is missing (package xvfb)";
@@ -123,7 +148,114 @@ TEST(DenseScreen, TheWindowKeepsItsSizeInScreenPixelsAt192Dpi)
     const QSize normal = windowSizeAt(96, program);
     const QSize dense = windowSizeAt(192, program);
     ASSERT_FALSE(normal.isEmpty());
-    EXPECT_EQ(dense, normal);
+    EXPECT_EQ(dense, normal * 2);
+}
+
+// The LCD page on the private screen, in a process of this test's own (run
+// by the test below): the picture as the screen shows it, and presses on
+// every part of its blocks, at every zoom.
+TEST(DenseScreenChild, LcdPixelsAreWholeBlocksThePointerHits)
+{
+    const int factor = qEnvironmentVariableIntValue("MARLUNE_DENSE_FACTOR");
+    if (factor == 0)
+        GTEST_SKIP() << "runs only on a private screen, started by DenseScreen.LcdPixelsAreCrispBlocksAt96And192Dpi";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    FakeShell shell;
+    LcdPage page(shell);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_EQ(page.devicePixelRatioF(), factor);
+
+    LcdLogo &logo = page.logo();
+    for (int y = 0; y < LcdLogo::Height; ++y)
+        for (int x = 0; x < LcdLogo::Width; ++x)
+            logo.setPixel(x, y, (x * 5 + y * 3) % 7 < 3);
+    page.refresh();
+    // 240 x 128 screen pixels at 192 dpi: each logo pixel a block of one colour.
+    const auto expectScreenShowsTheLogo = [&] {
+        QTest::qWait(200);
+        const QImage shot = page.screen()->grabWindow(page.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint origin = page.picture1()->mapTo(&page, page.picture1()->contentsRect().topLeft()) * factor;
+        const QRect area(origin, QSize(120, 64) * factor);
+        ASSERT_TRUE(shot.rect().contains(area)) << shot.width() << "x" << shot.height();
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x) {
+                const bool black = logo.isBlack(x / factor, y / factor);
+                ASSERT_EQ(shot.pixel(area.x() + x, area.y() + y), black ? qRgb(0, 0, 0) : qRgb(255, 255, 255))
+                    << "screen pixel " << x << "," << y;
+            }
+    };
+    expectScreenShowsTheLogo();
+
+    // A press on any screen pixel of a block sets exactly that logo pixel,
+    // at every zoom, the density on top.
+    const QPoint blocks[] = {{0, 0}, {119, 0}, {0, 63}, {119, 63}, {57, 31}};
+    for (int zoom = 1; zoom <= 8; ++zoom) {
+        page.setZoom(zoom);
+        LcdPicture *picture = zoom == 1 ? page.picture1() : page.zoomWindow()->picture();
+        if (zoom == 2)
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(page.zoomWindow()));
+        const int screenPixels = zoom * factor;
+        for (const QPoint &b : blocks)
+            for (int dy = 0; dy < screenPixels; dy += qMax(1, screenPixels - 1))
+                for (int dx = 0; dx < screenPixels; dx += qMax(1, screenPixels - 1)) {
+                    logo.clear();
+                    const QPointF at = QPointF(picture->contentsRect().topLeft())
+                        + QPointF(b.x() * screenPixels + dx, b.y() * screenPixels + dy) / factor;
+                    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                        QMouseEvent event(type, at, picture->mapToGlobal(at), Qt::LeftButton,
+                                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+                        QApplication::sendEvent(picture, &event);
+                    }
+                    LcdLogo expected;
+                    expected.setPixel(b.x(), b.y(), true);
+                    ASSERT_TRUE(logo == expected) << "zoom " << zoom << " block " << b.x() << "," << b.y()
+                                                  << " screen pixel " << dx << "," << dy;
+                }
+    }
+
+    // A stroke repaints only the blocks it touches; the screen then shows
+    // exactly the logo.
+    page.setZoom(1);
+    logo.clear();
+    page.refresh();
+    LcdPicture *picture = page.picture1();
+    const auto send = [picture](QEvent::Type type, QPoint p, Qt::MouseButtons held) {
+        const QPointF at = QPointF(picture->contentsRect().topLeft()) + QPointF(p) + QPointF(0.5, 0.5);
+        QMouseEvent event(type, at, picture->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          held, {});
+        QApplication::sendEvent(picture, &event);
+    };
+    send(QEvent::MouseButtonPress, {3, 3}, Qt::LeftButton);
+    send(QEvent::MouseMove, {100, 50}, Qt::LeftButton);
+    send(QEvent::MouseMove, {20, 60}, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {20, 60}, Qt::NoButton);
+    expectScreenShowsTheLogo();
+}
+
+TEST(DenseScreen, LcdPixelsAreCrispBlocksAt96And192Dpi)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        << "Xvfb is missing (package xvfb)";
+    for (const int dpi : {96, 192}) {
+        SCOPED_TRACE(dpi);
+        onPrivateScreen(dpi, [&](const QByteArray &display) {
+            QProcess child;
+            QProcessEnvironment env = environmentFor(display);
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            // What the window module sets before its application starts.
+            env.insert(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY"), QStringLiteral("Round"));
+            env.insert(QStringLiteral("MARLUNE_DENSE_FACTOR"), QString::number(dpi / 96));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=DenseScreenChild.*")});
+            ASSERT_TRUE(child.waitForFinished(120000));
+            const QByteArray output = child.readAll();
+            EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+            EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        });
+    }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "form1fixture.h"
 
 #include "bootlogo/mediaplayer.h"
+#include "config/statefile.h"
+#include "lcd/lcdpage.h"
+#include "lcd/lcdzoomwindow.h"
 #include "lcd/lcdpicture.h"
 #include "transfer/form2.h"
 
@@ -8,6 +11,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -143,4 +147,45 @@ TEST_F(Form1Test, BusyStateDisablesTheCommandsButNotMenusOrTabs)
     f.Controls_unlock();
     EXPECT_TRUE(f.lcdPage()->command(1)->isEnabled());
     EXPECT_TRUE(f.bootLogoPage()->mediaPlayer1()->isEnabled());
+}
+
+TEST_F(Form1Test, TheLcdEditMenuSpeaksTheLanguageRestsWhileBusyAndKeepsTheZoom)
+{
+    writeConfig();
+    testfiles::write(path("logo-lcd"), QByteArray(7680, char(0x00)));
+    testfiles::write(path(StateFile::fileName()), "lcd.grid=1\nlcd.zoom=4\n");
+    Form1 &f = start();
+    // The enlarged logo of the last run is back.
+    ASSERT_TRUE(f.lcdPage()->zoomWindow() && f.lcdPage()->zoomWindow()->isVisible());
+    EXPECT_EQ(f.lcdPage()->zoomWindow()->picture()->zoom(), 4);
+    EXPECT_TRUE(f.lcdPage()->zoomWindow()->picture()->grid());
+    EXPECT_EQ(f.menuBar()->actions().mid(0, 3),
+              QList<QAction *>({f.menuAction("Datei"), f.menuAction("Bearbeiten"), f.menuAction("Einstellungen")}));
+    f.menuAction("Sprache_English")->trigger();
+    EXPECT_EQ(f.menuAction("Bearbeiten")->text(), "&Edit");
+    EXPECT_EQ(f.lcdPage()->editAction("LcdZoomIn")->text(), "Zoom &in");
+    // The logo the program starts with cannot be undone into a blank one.
+    EXPECT_FALSE(f.lcdPage()->history().canUndo());
+    // A file dropped on the enlarged logo loads as on Picture1, one step.
+    const QString white = path("white-logo");
+    testfiles::write(white, QByteArray(7680, char(0xFF)));
+    ASSERT_TRUE(drop(f.lcdPage()->zoomWindow()->picture(), {white}));
+    EXPECT_FALSE(f.lcdPage()->logo().isBlack(0, 0));
+    ASSERT_TRUE(f.lcdPage()->history().canUndo());
+    EXPECT_EQ(f.lcdPage()->history().undoStep(), LcdHistory::Step::Load);
+    f.lcdPage()->setZoom(1);
+
+    QAction *zoomIn = f.lcdPage()->editAction("LcdZoomIn");
+    f.Controls_lock();
+    EXPECT_FALSE(zoomIn->isEnabled());
+    EXPECT_FALSE(f.lcdPage()->editAction("LcdText")->isEnabled());
+    f.Controls_unlock();
+    ASSERT_TRUE(zoomIn->isEnabled());
+    zoomIn->trigger();
+    EXPECT_TRUE(testfiles::read(path(StateFile::fileName())).contains("lcd.zoom=2\n"));
+    // The enlarged logo goes with the window, and comes back at the next start.
+    ASSERT_TRUE(f.lcdPage()->zoomWindow()->isVisible());
+    f.close();
+    EXPECT_FALSE(f.lcdPage()->zoomWindow()->isVisible());
+    EXPECT_TRUE(testfiles::read(path(StateFile::fileName())).contains("lcd.zoom=2\n"));
 }

@@ -326,6 +326,13 @@ TEST_P(TransferRoundTrips, LogoButtonsMoveTheirFilesByteForByte)
     EXPECT_TRUE(form->lcdPage()->logo() == edited);
     EXPECT_EQ(QStringList{form->recentFiles().slot(1)}, recentBefore) << "the temporary file entered the list";
     expectIdle("Command9");
+    // The download is one step the user can take back.
+    ASSERT_TRUE(form->lcdPage()->history().canUndo());
+    EXPECT_EQ(form->lcdPage()->history().undoStep(), LcdHistory::Step::Download);
+    form->lcdPage()->undo();
+    EXPECT_TRUE(form->lcdPage()->logo() == LcdLogo());
+    form->lcdPage()->redo();
+    EXPECT_TRUE(form->lcdPage()->logo() == edited);
 
     // Binary type for each of them.
     const QStringList log = server->log();

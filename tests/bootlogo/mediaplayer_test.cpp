@@ -124,3 +124,29 @@ TEST(MediaPlayer, DrawsThePictureScaledIntoItsArea)
     f.player.setEnabled(false);
     EXPECT_EQ(f.render(), shown) << "disabled by the busy state, still showing";
 }
+
+TEST(MediaPlayer, OnADenseScreenThePreviewIsReducedStraightToTheScreensPixels)
+{
+    PlayerFixture f;
+    f.player.resize(210, 167);
+    f.player.setFileName(f.logo);
+    ASSERT_FALSE(f.player.picture().isNull());
+    for (int density : {1, 2}) {
+        SCOPED_TRACE(density);
+        QImage screen(f.player.size() * density, QImage::Format_RGB32);
+        screen.setDevicePixelRatio(density);
+        screen.fill(Qt::magenta);
+        f.player.render(&screen);
+        // Every screen pixel from the whole picture, none enlarged from a
+        // smaller copy.
+        const QImage expected = f.player.picture()
+                                    .scaled(screen.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_RGB32);
+        const QImage &shown = screen;
+        int differ = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                differ += shown.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(differ, 0);
+    }
+}
