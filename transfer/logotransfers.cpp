@@ -94,7 +94,7 @@ void FB_upload(Shell &shell, const BootLogoPreview &preview)
             return true;
         const QString text = shell.Text_load(10578).replace(QLatin1String("%1"), BoxReady_describe(check, shell));
         bool send = false;
-        Transfer_ask([&] { send = shell.prompter().question(shell.title(), text, PromptIcon::Question); });
+        Transfer_ask([&] { send = shell.prompter().questionDefaultNo(shell.title(), text, PromptIcon::Question); });
         return send;
     };
     steps.fileStep = [&](const QString &directory) {
