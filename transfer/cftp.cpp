@@ -298,6 +298,53 @@ bool cFTP::PutFile(const QString &LocalFileAndPath, const QString &ServerFileAnd
     return done;
 }
 
+bool cFTP::RenameFile(const QString &ServerFileAndPath, const QString &NewName)
+{
+    if (!m_connected)
+        throw ObjectError(2005, source("RenameFile"), NotConnectedText);
+    const QString name = ServerFileAndPath.mid(ServerFileAndPath.lastIndexOf(u'/') + 1);
+    return commandsInFolder(ServerFileAndPath, {QStringLiteral("RNFR ") + name, QStringLiteral("RNTO ") + NewName});
+}
+
+bool cFTP::DeleteFile(const QString &ServerFileAndPath)
+{
+    if (!m_connected)
+        throw ObjectError(2005, source("DeleteFile"), NotConnectedText);
+    const QString name = ServerFileAndPath.mid(ServerFileAndPath.lastIndexOf(u'/') + 1);
+    return commandsInFolder(ServerFileAndPath, {QStringLiteral("DELE ") + name});
+}
+
+// Changes into the file's folder as a transfer would and sends the commands
+// there, so that they name the file without a path that the server might
+// read differently.
+bool cFTP::commandsInFolder(const QString &ServerFileAndPath, const QStringList &commands)
+{
+    const QString folder = ServerFileAndPath.left(ServerFileAndPath.lastIndexOf(u'/') + 1);
+    curl_slist *list = nullptr;
+    for (const QString &command : commands) {
+        const QByteArray line = command.toLocal8Bit();
+        if (line.contains('\r') || line.contains('\n')) {
+            m_lib->slist_free_all(list);
+            m_errorString = QStringLiteral("Invalid file name: %1").arg(command);
+            return false;
+        }
+        list = m_lib->slist_append(list, line.constData());
+    }
+    prepareRequest(folder, true, false, Binary);
+    m_lib->easy_setopt(m_curl, CURLOPT_POSTQUOTE, list);
+    const bool done = perform([] { return true; });
+    m_lib->easy_setopt(m_curl, CURLOPT_POSTQUOTE, nullptr);
+    m_lib->slist_free_all(list);
+    return done;
+}
+
+void cFTP::restoreFailure(const Failure &failure)
+{
+    m_lastResult = failure.result;
+    m_lastReply = failure.reply;
+    m_errorString = failure.text;
+}
+
 void cFTP::RemoteChDir(const QString &sDirectory)
 {
     QString directory = sDirectory;
@@ -425,16 +472,20 @@ void cFTP::prepareRequest(const QString &remotePath, bool directory, bool upload
 bool cFTP::perform(const std::function<bool()> &beforeAttempt)
 {
     for (int attempt = 1;; ++attempt) {
+        m_lastResult = CURLE_OK;
+        m_lastReply = 0;
         if (!beforeAttempt())
             return false;
         const CURLcode result = m_lib->easy_perform(m_curl);
+        long responseCode = 0;
+        m_lib->easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &responseCode);
+        m_lastResult = result;
+        m_lastReply = result == CURLE_OK ? 0 : responseCode;
         if (result == CURLE_OK) {
             m_errorString.clear();
             return true;
         }
-        long responseCode = 0;
         long connects = 0;
-        m_lib->easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &responseCode);
         m_lib->easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
         m_errorString = describe(*m_lib, result, responseCode);
         if (attempt > 1 || connects > 0 || !connectionLost(result, responseCode))

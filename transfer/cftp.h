@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "transfer/curllibrary.h"
 
@@ -67,6 +68,10 @@ public:
     // GetFile. More than maxBytes stops the transfer with false; data then
     // holds the first maxBytes + 1 bytes at most.
     bool GetData(const QString &ServerFileAndPath, QByteArray &data, int TransferType, qint64 maxBytes);
+    // Renames a file within its folder (RNFR/RNTO); NewName is a bare name.
+    // Whether an existing file of that name is replaced is up to the server.
+    bool RenameFile(const QString &ServerFileAndPath, const QString &NewName);
+    bool DeleteFile(const QString &ServerFileAndPath);
 
     // Takes effect at the next Connect.
     int port() const { return m_port; }
@@ -76,6 +81,20 @@ public:
 
     // Why the last network call failed, for diagnostics; empty after success.
     QString errorString() const { return m_errorString; }
+    // The same failure as libcurl and the server gave it: CURLE_OK and 0
+    // after success or a failure before any network call.
+    CURLcode lastResult() const { return m_lastResult; }
+    long lastReply() const { return m_lastReply; }
+    // All three together, to be put back after a clean-up call whose own
+    // result does not matter.
+    struct Failure
+    {
+        CURLcode result = CURLE_OK;
+        long reply = 0;
+        QString text;
+    };
+    Failure lastFailure() const { return {m_lastResult, m_lastReply, m_errorString}; }
+    void restoreFailure(const Failure &failure);
 
 private:
     void RemoteChDir(const QString &sDirectory);
@@ -88,6 +107,7 @@ private:
     QString resolve(const QString &remotePath) const;
     void prepareRequest(const QString &remotePath, bool directory, bool upload, int transferType);
     bool perform(const std::function<bool()> &beforeAttempt);
+    bool commandsInFolder(const QString &ServerFileAndPath, const QStringList &commands);
 
     QString m_curlLibraryFile;
     const CurlFunctions *m_lib = nullptr; // set once the library is loaded and initialised
@@ -105,6 +125,8 @@ private:
     QByteArray m_baseUrl; // "ftp://host:port", fixed by Connect
     Timeouts m_timeouts;
     QString m_errorString;
+    CURLcode m_lastResult = CURLE_OK;
+    long m_lastReply = 0;
     // The commands that set the transfer type just before each transfer.
     curl_slist *m_typeAscii = nullptr;
     curl_slist *m_typeBinary = nullptr;

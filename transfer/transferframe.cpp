@@ -79,10 +79,11 @@ void Transfer_tell(Shell &shell, int textId, PromptIcon icon)
     Transfer_tell(shell, shell.Text_load(textId), icon);
 }
 
-UploadResult Transfer_upload(cFTP *ftp, const QString &local, const QString &remote, int transferType)
+namespace {
+
+// The box's copy of what was sent, compared byte for byte.
+UploadResult readBack(cFTP *ftp, const QString &local, const QString &remote, int transferType)
 {
-    if (!Transfer_call([&] { return ftp->PutFile(local, remote, transferType); }))
-        return UploadResult::Failed;
     const std::optional<QByteArray> sent = File_read_head(local, UploadCheckMaxBytes + 1);
     if (!sent || sent->size() > UploadCheckMaxBytes)
         return UploadResult::Altered;
@@ -90,6 +91,60 @@ UploadResult Transfer_upload(cFTP *ftp, const QString &local, const QString &rem
     QByteArray held;
     const bool read = Transfer_call([&] { return ftp->GetData(remote, held, transferType, sent->size()); });
     return read && held == *sent ? UploadResult::Arrived : UploadResult::Altered;
+}
+
+// The server answered the rename and said no, as opposed to a connection
+// that broke meanwhile.
+bool renameRefused(const cFTP *ftp)
+{
+    return ftp->lastResult() == CURLE_QUOTE_ERROR && ftp->lastReply() >= 500;
+}
+
+} // namespace
+
+QString Transfer_temporary_name(const QString &remote)
+{
+    const qsizetype slash = remote.lastIndexOf(u'/') + 1;
+    return remote.left(slash) + u'.' + remote.mid(slash) + QLatin1String(".part");
+}
+
+UploadResult Transfer_upload(cFTP *ftp, const QString &local, const QString &remote, int transferType,
+                             UploadForm *form)
+{
+    if (form)
+        *form = UploadForm::None;
+    const QString temporary = Transfer_temporary_name(remote);
+    const QString name = remote.mid(remote.lastIndexOf(u'/') + 1);
+    // The failure the user hears of is the upload's, not the clean-up's.
+    const auto dropTemporary = [&] {
+        const cFTP::Failure failure = ftp->lastFailure();
+        Transfer_call([&] { return ftp->DeleteFile(temporary); });
+        ftp->restoreFailure(failure);
+    };
+    if (!Transfer_call([&] { return ftp->PutFile(local, temporary, transferType); })) {
+        dropTemporary();
+        return UploadResult::Failed;
+    }
+    const UploadResult arrived = readBack(ftp, local, temporary, transferType);
+    if (arrived != UploadResult::Arrived) {
+        dropTemporary();
+        return arrived;
+    }
+    if (Transfer_call([&] { return ftp->RenameFile(temporary, name); })) {
+        if (form)
+            *form = UploadForm::Renamed;
+        return UploadResult::Arrived;
+    }
+    const bool refused = renameRefused(ftp);
+    dropTemporary();
+    if (!refused)
+        return UploadResult::Failed;
+    // Only here can a broken upload still cut off the box's file.
+    if (form)
+        *form = UploadForm::InPlace;
+    if (!Transfer_call([&] { return ftp->PutFile(local, remote, transferType); }))
+        return UploadResult::Failed;
+    return readBack(ftp, local, remote, transferType);
 }
 
 void Transfer_report_altered(Shell &shell, const QString &remoteName)

@@ -43,10 +43,18 @@ void Transfer_ask(const std::function<void()> &prompt);
 void Transfer_tell(Shell &shell, const QString &text, PromptIcon icon);
 void Transfer_tell(Shell &shell, int textId, PromptIcon icon);
 
-// An upload that the server accepted is read back over the same connection
-// and compared byte for byte: only then has it arrived.
+// An upload goes to a temporary name beside the target, is read back over
+// the same connection and compared byte for byte, and only then renamed
+// over the target: a broken or garbled upload leaves the box's file as it
+// was, and the temporary file is deleted where the server still answers.
+// A server that refuses to rename over an existing file gets the file in
+// place instead (form InPlace), read back the same way.
 enum class UploadResult { Failed, Altered, Arrived };
-UploadResult Transfer_upload(cFTP *ftp, const QString &local, const QString &remote, int transferType);
+enum class UploadForm { None, Renamed, InPlace };
+UploadResult Transfer_upload(cFTP *ftp, const QString &local, const QString &remote, int transferType,
+                             UploadForm *form = nullptr);
+// "/dir/logo-fb" -> "/dir/.logo-fb.part"
+QString Transfer_temporary_name(const QString &remote);
 // The largest file that is read back whole into memory.
 constexpr qint64 UploadCheckMaxBytes = 256 * 1024 * 1024;
 // The message for an upload that did not arrive as sent (10579).

@@ -260,7 +260,7 @@ TEST_P(TransferRoundTrips, LogoButtonsMoveTheirFilesByteForByte)
 
     // Binary type for each of them.
     const QStringList log = server->log();
-    for (const char *command : {"RETR logo-fb", "STOR logo-fb", "STOR logo-lcd", "RETR logo-lcd"}) {
+    for (const char *command : {"RETR logo-fb", "STOR .logo-fb.part", "STOR .logo-lcd.part", "RETR logo-lcd"}) {
         const int at = int(log.indexOf(QString::fromLatin1(command)));
         ASSERT_GE(at, 0) << command;
         EXPECT_EQ(log.mid(0, at).filter(QStringLiteral("TYPE ")).last(), QStringLiteral("TYPE I")) << command;
@@ -589,9 +589,9 @@ TEST_F(UploadChecks, OnlyAFileThatArrivedAsSentCountsAsUploaded)
 
     // Read back on the connection that sent it.
     const QStringList log = server->log();
-    const int stored = int(log.indexOf("STOR logo-fb"));
+    const int stored = int(log.indexOf("STOR .logo-fb.part"));
     ASSERT_GE(stored, 0);
-    const int read = int(log.indexOf("RETR logo-fb", stored));
+    const int read = int(log.indexOf("RETR .logo-fb.part", stored));
     ASSERT_GT(read, stored) << log.join(' ').toStdString();
     EXPECT_FALSE(log.mid(stored, read - stored).contains("CONNECT"));
     EXPECT_EQ(server->connections(), 2);
