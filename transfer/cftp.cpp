@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <cctype>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -19,11 +21,32 @@ QString source(const char *operation)
     return QLatin1String("cFTP::") + QLatin1String(operation);
 }
 
-size_t writeToFile(char *data, size_t size, size_t count, void *file)
+struct FileTarget
 {
+    QSaveFile *file;
+    bool noSpace = false;
+};
+
+size_t writeToFile(char *data, size_t size, size_t count, void *target)
+{
+    auto *file = static_cast<FileTarget *>(target);
     const qint64 length = qint64(size * count);
     // Anything short of the whole block makes libcurl stop with a write error.
-    return static_cast<QSaveFile *>(file)->write(data, length) == length ? size * count : 0;
+    errno = 0;
+    if (file->file->write(data, length) == length)
+        return size * count;
+    file->noSpace = errno == ENOSPC || errno == EDQUOT;
+    return 0;
+}
+
+// Keeps the last reply line of the server (libcurl hands each one to the
+// header function): its text tells a full disk from other refusals.
+size_t keepReply(char *data, size_t size, size_t count, void *target)
+{
+    const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
+    if (line.size() > 3 && std::isdigit(static_cast<unsigned char>(line[0])))
+        *static_cast<QString *>(target) = QString::fromLatin1(line);
+    return size * count;
 }
 
 struct MemoryTarget
@@ -230,24 +253,30 @@ bool cFTP::GetFile(const QString &ServerFileAndPath, const QString &DestinationF
         return false;
     }
     std::unique_ptr<QSaveFile> file;
+    FileTarget target{nullptr};
     prepareRequest(ServerFileAndPath, false, false, TransferType);
     m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, writeToFile);
     const bool done = perform([&] {
         file = std::make_unique<QSaveFile>(DestinationFileAndPath); // a retry starts empty
+        target.file = file.get();
         if (!file->open(QIODevice::WriteOnly)) {
             m_errorString = file->errorString();
             return false;
         }
-        m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, file.get());
+        m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, &target);
         return true;
     });
     m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, discard);
+    m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
+    m_localNoSpace = target.noSpace;
     if (!done) {
         if (file && file->error() != QFileDevice::NoError)
             m_errorString = file->errorString();
         return false;
     }
+    errno = 0;
     if (!file->commit()) {
+        m_localNoSpace = errno == ENOSPC || errno == EDQUOT;
         m_errorString = file->errorString();
         return false;
     }
@@ -343,6 +372,15 @@ void cFTP::restoreFailure(const Failure &failure)
     m_lastResult = failure.result;
     m_lastReply = failure.reply;
     m_errorString = failure.text;
+    m_lastReplyText = failure.replyText;
+    m_localNoSpace = failure.localNoSpace;
+}
+
+void cFTP::setPassiveMode(bool passive)
+{
+    m_passive = passive;
+    if (m_curl)
+        m_lib->easy_setopt(m_curl, CURLOPT_FTPPORT, passive ? nullptr : "-");
 }
 
 void cFTP::RemoteChDir(const QString &sDirectory)
@@ -403,9 +441,12 @@ bool cFTP::openHandle()
     // Straight to the server, whatever ftp_proxy says.
     m_lib->easy_setopt(m_curl, CURLOPT_PROXY, "");
     // Active mode with the plain PORT command, on the control connection's
-    // own address.
-    m_lib->easy_setopt(m_curl, CURLOPT_FTPPORT, "-");
+    // own address; passive mode with the plain PASV command.
+    m_lib->easy_setopt(m_curl, CURLOPT_FTPPORT, m_passive ? nullptr : "-");
     m_lib->easy_setopt(m_curl, CURLOPT_FTP_USE_EPRT, 0L);
+    m_lib->easy_setopt(m_curl, CURLOPT_FTP_USE_EPSV, 0L);
+    m_lib->easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, keepReply);
+    m_lib->easy_setopt(m_curl, CURLOPT_HEADERDATA, &m_lastReplyText);
     m_lib->easy_setopt(m_curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
     m_lib->easy_setopt(m_curl, CURLOPT_MAXCONNECTS, 1L);
     m_lib->easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -474,6 +515,8 @@ bool cFTP::perform(const std::function<bool()> &beforeAttempt)
     for (int attempt = 1;; ++attempt) {
         m_lastResult = CURLE_OK;
         m_lastReply = 0;
+        m_lastReplyText.clear();
+        m_localNoSpace = false;
         if (!beforeAttempt())
             return false;
         const CURLcode result = m_lib->easy_perform(m_curl);

@@ -78,6 +78,10 @@ public:
     void setPort(int port) { m_port = port; }
     Timeouts timeouts() const { return m_timeouts; }
     void setTimeouts(const Timeouts &timeouts);
+    // Passive mode (PASV): the client opens the data connections, for a PC
+    // that refuses incoming ones. Off by default, as the box expects.
+    bool passiveMode() const { return m_passive; }
+    void setPassiveMode(bool passive);
 
     // Why the last network call failed, for diagnostics; empty after success.
     QString errorString() const { return m_errorString; }
@@ -92,9 +96,15 @@ public:
         CURLcode result = CURLE_OK;
         long reply = 0;
         QString text;
+        QString replyText;
+        bool localNoSpace = false;
     };
-    Failure lastFailure() const { return {m_lastResult, m_lastReply, m_errorString}; }
+    Failure lastFailure() const { return {m_lastResult, m_lastReply, m_errorString, m_lastReplyText, m_localNoSpace}; }
     void restoreFailure(const Failure &failure);
+    // The server's last reply line ("426 No space left on device."), and
+    // whether the local disk ran full during the last download.
+    QString lastReplyText() const { return m_lastReplyText; }
+    bool localNoSpace() const { return m_localNoSpace; }
 
 private:
     void RemoteChDir(const QString &sDirectory);
@@ -127,6 +137,9 @@ private:
     QString m_errorString;
     CURLcode m_lastResult = CURLE_OK;
     long m_lastReply = 0;
+    QString m_lastReplyText;
+    bool m_localNoSpace = false;
+    bool m_passive = false;
     // The commands that set the transfer type just before each transfer.
     curl_slist *m_typeAscii = nullptr;
     curl_slist *m_typeBinary = nullptr;

@@ -147,6 +147,92 @@ UploadResult Transfer_upload(cFTP *ftp, const QString &local, const QString &rem
     return readBack(ftp, local, remote, transferType);
 }
 
+FailureCause Transfer_cause(const cFTP &ftp)
+{
+    if (ftp.localNoSpace())
+        return FailureCause::LocalDiskFull;
+    const CURLcode result = ftp.lastResult();
+    const long reply = ftp.lastReply();
+    const QString replyText = ftp.lastReplyText();
+    if (result == CURLE_OK)
+        return ftp.errorString().isEmpty() ? FailureCause::None : FailureCause::Other;
+    if (result == CURLE_ABORTED_BY_CALLBACK)
+        return FailureCause::Cancelled;
+    if (result == CURLE_LOGIN_DENIED || reply == 530)
+        return FailureCause::LoginRefused;
+    // 452/552: no room; 426/451 with the system's reason: a write on the box failed.
+    if (reply == 452 || reply == 552 || replyText.contains(QLatin1String("space"), Qt::CaseInsensitive)
+        || (reply == 451 && replyText.contains(QLatin1String("writ"), Qt::CaseInsensitive)))
+        return FailureCause::BoxDiskFull;
+    switch (result) {
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        return FailureCause::FileMissing;
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return reply == 550 ? FailureCause::FolderMissing : FailureCause::Other;
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_FTP_PORT_FAILED:
+        return FailureCause::ActiveRefused;
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_CANT_GET_HOST:
+        return FailureCause::PassiveFailed;
+    default:
+        break;
+    }
+    if (reply == 425)
+        return ftp.passiveMode() ? FailureCause::PassiveFailed : FailureCause::ActiveRefused;
+    const bool everAnswered = !replyText.isEmpty();
+    switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+        // No reply at all: the control connection never came up. After the
+        // PASV reply it is the data connection that failed.
+        if (!everAnswered)
+            return FailureCause::NoAnswer;
+        if (ftp.passiveMode() && replyText.startsWith(QLatin1String("227")))
+            return FailureCause::PassiveFailed;
+        return FailureCause::StoppedAnswering;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_FTP_WEIRD_SERVER_REPLY:
+        return everAnswered ? FailureCause::StoppedAnswering : FailureCause::NoAnswer;
+    default:
+        return FailureCause::Other;
+    }
+}
+
+QString Transfer_reason(const Shell &shell, const cFTP &ftp)
+{
+    switch (Transfer_cause(ftp)) {
+    case FailureCause::None: return QString();
+    case FailureCause::LoginRefused: return shell.Text_load(10670);
+    case FailureCause::NoAnswer: return shell.Text_load(10671);
+    case FailureCause::StoppedAnswering: return shell.Text_load(10672);
+    case FailureCause::ActiveRefused: return shell.Text_load(10673);
+    case FailureCause::PassiveFailed: return shell.Text_load(10674);
+    case FailureCause::BoxDiskFull: return shell.Text_load(10675);
+    case FailureCause::FileMissing: return shell.Text_load(10676);
+    case FailureCause::LocalDiskFull: return shell.Text_load(10677);
+    case FailureCause::Cancelled: return shell.Text_load(10678);
+    case FailureCause::FolderMissing: return shell.Text_load(10680);
+    case FailureCause::Other: break;
+    }
+    return shell.Text_load(10679).replace(QLatin1String("%1"), ftp.errorString());
+}
+
+void Transfer_fail(Shell &shell, int textId)
+{
+    const cFTP *ftp = shell.ftp();
+    const QString reason = ftp ? Transfer_reason(shell, *ftp) : QString();
+    Transfer_tell(shell, reason.isEmpty() ? shell.Text_load(textId) : shell.Text_load(textId) + QLatin1String("\n\n") + reason,
+                  PromptIcon::Error);
+}
+
 void Transfer_report_altered(Shell &shell, const QString &remoteName)
 {
     Transfer_tell(shell, shell.Text_load(10579).replace(QLatin1String("%1"), remoteName), PromptIcon::Error);
@@ -177,6 +263,7 @@ void Transfer_run(Shell &shell, const TransferSteps &steps)
         const QString ip = settings->IP();
         const QString user = settings->UserID();
         const QString password = settings->PW();
+        ftp->setPassiveMode(settings->passiveMode());
         connected = Transfer_call([&] {
             if (ftp->Connected())
                 ftp->Disconnect();
@@ -184,7 +271,7 @@ void Transfer_run(Shell &shell, const TransferSteps &steps)
         });
     }
     if (!connected) {
-        Transfer_tell(shell, 10060, PromptIcon::Error);
+        Transfer_fail(shell, 10060);
         return;
     }
 

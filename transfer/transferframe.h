@@ -60,5 +60,16 @@ constexpr qint64 UploadCheckMaxBytes = 256 * 1024 * 1024;
 // The message for an upload that did not arrive as sent (10579).
 void Transfer_report_altered(Shell &shell, const QString &remoteName);
 
+// Why the client's last call failed, as far as it can tell.
+enum class FailureCause {
+    None, LoginRefused, NoAnswer, StoppedAnswering, ActiveRefused, PassiveFailed, BoxDiskFull,
+    FileMissing, FolderMissing, LocalDiskFull, Cancelled, Other
+};
+FailureCause Transfer_cause(const cFTP &ftp);
+// The cause as a line in the window's language ("" for None).
+QString Transfer_reason(const Shell &shell, const cFTP &ftp);
+// A failure message: the catalogue text, then the reason on a line of its own.
+void Transfer_fail(Shell &shell, int textId);
+
 // A file dialog filter of one entry in the NUL-separated form.
 QString Transfer_filter(const QString &description, const QString &pattern);

@@ -184,16 +184,32 @@ protected:
             EXPECT_FALSE(QFileInfo::exists(path(QString::fromLatin1(name)))) << name;
     }
 
-    // The messages since the last call, as (text, icon).
+    // The messages since the last call, as (text, icon), without the
+    // failure reason some of them end with (noted in reasons).
     std::vector<std::pair<QString, PromptIcon>> takeMessages()
     {
         std::vector<std::pair<QString, PromptIcon>> messages;
-        for (const auto &p : prompts.prompts())
-            if (p.kind == Kind::Message)
-                messages.emplace_back(p.text, p.icon);
+        reasons.clear();
+        for (const auto &p : prompts.prompts()) {
+            if (p.kind != Kind::Message)
+                continue;
+            QString message = p.text;
+            const qsizetype cut = message.lastIndexOf(QLatin1String("\n\n"));
+            const QString last = cut < 0 ? QString() : message.mid(cut + 2);
+            for (int id = 10670; id <= 10680; ++id) {
+                const QString reason = text(id);
+                if (last == reason || (id == 10679 && last.startsWith(reason.left(reason.indexOf(u'%'))))) {
+                    reasons << last;
+                    message.truncate(cut);
+                    break;
+                }
+            }
+            messages.emplace_back(message, p.icon);
+        }
         prompts.clear();
         return messages;
     }
+    QStringList reasons;
 
     std::vector<std::pair<QString, PromptIcon>> one(int id, PromptIcon icon) const
     {

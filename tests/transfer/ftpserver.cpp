@@ -89,11 +89,17 @@ class Disk(AbstractedFS):
         return DiskFile(f) if ("w" in mode or "a" in mode) else f
 
 Handler.abstracted_fs = Disk
-if faults.get("bytesPerSecond"):
-    class Line(ThrottledDTPHandler):
-        read_limit = faults["bytesPerSecond"]
-        write_limit = faults["bytesPerSecond"]
-    Handler.dtp_handler = Line
+class Line(ThrottledDTPHandler):
+    read_limit = faults.get("bytesPerSecond", 0)
+    write_limit = faults.get("bytesPerSecond", 0)
+    def handle_error(self):
+        # A full disk answered as RFC 959 has it (452), with the reason.
+        if DiskFile.free == 0 and isinstance(sys.exc_info()[1], OSError):
+            self._resp = ("452 No space left on device; transfer aborted.", logging.warning)
+            self.close()
+            return
+        ThrottledDTPHandler.handle_error(self)
+Handler.dtp_handler = Line
 
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elradfmwMT")
