@@ -10,6 +10,7 @@
 #include "config/catalogue.h"
 #include "config/configfile.h"
 #include "config/keychainpasswordstore.h"
+#include "dialogs/busywait.h"
 #include "dialogs/fileaccess.h"
 #include "dialogs/fileboxes.h"
 #include "lcd/lcdpage.h"
@@ -27,8 +28,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
@@ -84,6 +88,7 @@ Form1::Form1(const Form1Setup &setup)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     buildMenus();
+    buildTransferProgress();
     buildPages();
     installDrops();
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
@@ -114,6 +119,7 @@ Form1::Form1(const Form1Setup &setup)
 
 Form1::~Form1()
 {
+    Busy_setInputGate({});
     // The about box is a window of its own, not a child of this one.
     if (m_frmAbout) {
         m_frmAbout->disconnect(this);
@@ -501,6 +507,7 @@ void Form1::Controls_lock()
     m_busy = true;
     setControlsEnabled(false);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_progressTimer->start();
 }
 
 void Form1::Controls_unlock()
@@ -510,11 +517,73 @@ void Form1::Controls_unlock()
     while (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
     m_busy = false;
+    m_progressTimer->stop();
+    showTransferProgress();
     if (m_closePending) {
         m_closePending = false;
         // After the handler that unlocked has returned.
         QTimer::singleShot(0, this, &QWidget::close);
     }
+}
+
+void Form1::buildTransferProgress()
+{
+    m_transferBox = new QWidget(menuBar());
+    m_transferBox->setObjectName(QStringLiteral("TransferProgress"));
+    auto *layout = new QHBoxLayout(m_transferBox);
+    layout->setContentsMargins(0, 0, 4, 0);
+    m_transferProgress = new QLabel(m_transferBox);
+    m_cancelTransfer = new QPushButton(m_transferBox);
+    m_cancelTransfer->setObjectName(QStringLiteral("cmdCancelTransfer"));
+    m_cancelTransfer->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(m_transferProgress);
+    layout->addWidget(m_cancelTransfer);
+    menuBar()->setCornerWidget(m_transferBox, Qt::TopRightCorner);
+    m_transferBox->hide();
+    languageListeners.push_back([this] { m_cancelTransfer->setText(Text_load(10683)); });
+    connect(m_cancelTransfer, &QPushButton::clicked, this, [this] {
+        if (m_busy && m_ftp)
+            m_ftp->cancel();
+    });
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(100);
+    connect(m_progressTimer, &QTimer::timeout, this, &Form1::showTransferProgress);
+    // While busy only Cancel, the menus (which refuse to act then) and the
+    // tab strip take input; Escape cancels.
+    Busy_setInputGate([this](QObject *target, QEvent *event) { return letThroughWhileBusy(target, event); });
+}
+
+void Form1::showTransferProgress()
+{
+    const cFTP::Progress progress = m_ftp ? m_ftp->progress() : cFTP::Progress();
+    const bool transferring = m_busy && m_ftp && (progress.running || m_ftp->Connected());
+    if (transferring) {
+        m_transferProgress->setText(
+            progress.total > 0
+                ? Text_load(10681).arg(progress.done).arg(progress.total).arg(progress.done * 100 / progress.total)
+                : Text_load(10682).arg(progress.done));
+    }
+    if (m_transferBox->isVisible() != transferring) {
+        m_transferBox->setVisible(transferring);
+        menuBar()->adjustSize();
+    }
+}
+
+bool Form1::letThroughWhileBusy(QObject *target, QEvent *event)
+{
+    auto *widget = static_cast<QWidget *>(target);
+    if (qobject_cast<QMenu *>(widget))
+        return true;
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && widget->window() == this) {
+        if (m_busy && m_ftp)
+            m_ftp->cancel();
+        return false;
+    }
+    for (QWidget *w = widget; w; w = w->parentWidget())
+        if (w == menuBar() || w == m_lightTab1)
+            return true;
+    return false;
 }
 
 void Form1::setControlsEnabled(bool enabled)
@@ -552,6 +621,9 @@ void Form1::closeEvent(QCloseEvent *event)
     // the window closes when it has ended.
     if (m_busy) {
         m_closePending = true;
+        // A transfer ends at once; the window closes after its message.
+        if (m_ftp)
+            m_ftp->cancel();
         event->ignore();
         return;
     }

@@ -14,6 +14,9 @@
 #include <memory>
 
 class QAction;
+class QEvent;
+class QLabel;
+class QTimer;
 class QMenu;
 class QPushButton;
 class BootLogoPage;
@@ -108,6 +111,9 @@ public:
     FrmAbout *frmAbout() const;
     Form2 *form2() const { return m_form2; }
     QAction *menuAction(const QString &name) const;
+    // The running transfer's progress line and its Cancel button.
+    QLabel *transferProgress() const { return m_transferProgress; }
+    QPushButton *cancelTransferButton() const { return m_cancelTransfer; }
     // Command1 ... Command26, on whichever page each lives.
     QPushButton *command(int number) const;
     QAction *mnuRecent(int number) const { return m_mnuRecent[number - 1]; }
@@ -142,6 +148,9 @@ private:
     void fitTabCaptions();
     void applyWindowIcon();
     void setControlsEnabled(bool enabled);
+    void buildTransferProgress();
+    void showTransferProgress();
+    bool letThroughWhileBusy(QObject *target, QEvent *event);
     void mnuRecent_Click(int number);
     void Datei_oeffnen_Click();
     void chooseLanguage(int language);
@@ -167,6 +176,11 @@ private:
     std::unique_ptr<cFTP> m_ftp;
     std::unique_ptr<ConfigFile> m_config;
     Form2 *m_form2 = nullptr;
+    // Beside the menus while a transfer runs: its progress and Cancel.
+    QWidget *m_transferBox = nullptr;
+    QLabel *m_transferProgress = nullptr;
+    QPushButton *m_cancelTransfer = nullptr;
+    QTimer *m_progressTimer = nullptr;
 
     LightTab *m_lightTab1 = nullptr;
     LcdPage *m_lcdPage = nullptr;

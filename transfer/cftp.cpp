@@ -445,6 +445,9 @@ bool cFTP::openHandle()
     m_lib->easy_setopt(m_curl, CURLOPT_FTPPORT, m_passive ? nullptr : "-");
     m_lib->easy_setopt(m_curl, CURLOPT_FTP_USE_EPRT, 0L);
     m_lib->easy_setopt(m_curl, CURLOPT_FTP_USE_EPSV, 0L);
+    m_lib->easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+    m_lib->easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &cFTP::reportProgress);
+    m_lib->easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
     m_lib->easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, keepReply);
     m_lib->easy_setopt(m_curl, CURLOPT_HEADERDATA, &m_lastReplyText);
     m_lib->easy_setopt(m_curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
@@ -510,7 +513,35 @@ void cFTP::prepareRequest(const QString &remotePath, bool directory, bool upload
 // Runs the prepared request. One that failed because the connection it
 // reused had died (an idle connection the server closed) is sent once more;
 // libcurl then connects and logs in afresh.
+// libcurl calls this about once a second even while nothing moves, and
+// after every block: often enough for a Cancel to end the call in time.
+int cFTP::reportProgress(void *self, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
+                         curl_off_t uploaded)
+{
+    auto *ftp = static_cast<cFTP *>(self);
+    const bool upload = uploadTotal > 0 || uploaded > 0;
+    ftp->m_progressDone = upload ? uploaded : downloaded;
+    ftp->m_progressTotal = upload ? uploadTotal : downloadTotal;
+    return ftp->m_cancel ? 1 : 0;
+}
+
 bool cFTP::perform(const std::function<bool()> &beforeAttempt)
+{
+    m_progressDone = 0;
+    m_progressTotal = 0;
+    if (m_cancel) {
+        m_lastResult = CURLE_ABORTED_BY_CALLBACK;
+        m_lastReply = 0;
+        m_errorString = QString::fromLatin1(m_lib->easy_strerror(CURLE_ABORTED_BY_CALLBACK));
+        return false;
+    }
+    m_running = true;
+    const bool done = performAttempts(beforeAttempt);
+    m_running = false;
+    return done;
+}
+
+bool cFTP::performAttempts(const std::function<bool()> &beforeAttempt)
 {
     for (int attempt = 1;; ++attempt) {
         m_lastResult = CURLE_OK;

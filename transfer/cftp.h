@@ -6,6 +6,7 @@
 
 #include "transfer/curllibrary.h"
 
+#include <atomic>
 #include <functional>
 
 // The one FTP client through which the program talks to the box.
@@ -83,6 +84,22 @@ public:
     bool passiveMode() const { return m_passive; }
     void setPassiveMode(bool passive);
 
+    // Ends the running call within a second (it fails with
+    // CURLE_ABORTED_BY_CALLBACK), and every later one until clearCancel.
+    // Safe from any thread.
+    void cancel() { m_cancel = true; }
+    void clearCancel() { m_cancel = false; }
+    bool cancelled() const { return m_cancel; }
+    // The running call's bytes so far and in all (0: not known); safe from
+    // any thread. running is false between calls.
+    struct Progress
+    {
+        qint64 done = 0;
+        qint64 total = 0;
+        bool running = false;
+    };
+    Progress progress() const { return {m_progressDone, m_progressTotal, m_running}; }
+
     // Why the last network call failed, for diagnostics; empty after success.
     QString errorString() const { return m_errorString; }
     // The same failure as libcurl and the server gave it: CURLE_OK and 0
@@ -117,6 +134,7 @@ private:
     QString resolve(const QString &remotePath) const;
     void prepareRequest(const QString &remotePath, bool directory, bool upload, int transferType);
     bool perform(const std::function<bool()> &beforeAttempt);
+    bool performAttempts(const std::function<bool()> &beforeAttempt);
     bool commandsInFolder(const QString &ServerFileAndPath, const QStringList &commands);
 
     QString m_curlLibraryFile;
@@ -140,6 +158,12 @@ private:
     QString m_lastReplyText;
     bool m_localNoSpace = false;
     bool m_passive = false;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_running{false};
+    std::atomic<qint64> m_progressDone{0};
+    std::atomic<qint64> m_progressTotal{0};
+    static int reportProgress(void *self, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
+                              curl_off_t uploaded);
     // The commands that set the transfer type just before each transfer.
     curl_slist *m_typeAscii = nullptr;
     curl_slist *m_typeBinary = nullptr;

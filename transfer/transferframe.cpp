@@ -116,10 +116,15 @@ UploadResult Transfer_upload(cFTP *ftp, const QString &local, const QString &rem
     const QString temporary = Transfer_temporary_name(remote);
     const QString name = remote.mid(remote.lastIndexOf(u'/') + 1);
     // The failure the user hears of is the upload's, not the clean-up's.
+    // A cancelled upload still takes its temporary file away.
     const auto dropTemporary = [&] {
         const cFTP::Failure failure = ftp->lastFailure();
+        const bool cancelled = ftp->cancelled();
+        ftp->clearCancel();
         Transfer_call([&] { return ftp->DeleteFile(temporary); });
         ftp->restoreFailure(failure);
+        if (cancelled)
+            ftp->cancel();
     };
     if (!Transfer_call([&] { return ftp->PutFile(local, temporary, transferType); })) {
         dropTemporary();
@@ -127,8 +132,9 @@ UploadResult Transfer_upload(cFTP *ftp, const QString &local, const QString &rem
     }
     const UploadResult arrived = readBack(ftp, local, temporary, transferType);
     if (arrived != UploadResult::Arrived) {
+        const bool cancelled = ftp->cancelled();
         dropTemporary();
-        return arrived;
+        return cancelled ? UploadResult::Failed : arrived;
     }
     if (Transfer_call([&] { return ftp->RenameFile(temporary, name); })) {
         if (form)
@@ -264,6 +270,7 @@ void Transfer_run(Shell &shell, const TransferSteps &steps)
         const QString user = settings->UserID();
         const QString password = settings->PW();
         ftp->setPassiveMode(settings->passiveMode());
+        ftp->clearCancel();
         connected = Transfer_call([&] {
             if (ftp->Connected())
                 ftp->Disconnect();
@@ -282,5 +289,6 @@ void Transfer_run(Shell &shell, const TransferSteps &steps)
     }
     if (steps.fileStep)
         steps.fileStep(directory);
+    ftp->clearCancel();
     Transfer_call([ftp] { return ftp->Disconnect(); });
 }

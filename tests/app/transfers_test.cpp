@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,6 +136,7 @@ protected:
         FtpServer::Options options;
         options.kind = kind;
         options.alterStored = alterStored;
+        options.bytesPerSecond = bytesPerSecond;
         // As root on port 21 of an address of its own: the address field
         // alone leads there, as to the box.
         options.ownAddress = geteuid() == 0;
@@ -218,6 +222,7 @@ protected:
 
     std::unique_ptr<FtpServer> server;
     QString alterStored; // see FtpServer::Options
+    int bytesPerSecond = 0;
 };
 
 // Both servers: pyftpdlib converts line ends in ASCII type, vsftpd does not.
@@ -637,4 +642,130 @@ TEST_F(UploadChecks, ALogoThatIsNotBoxReadyIsSentOnlyOnYes)
     EXPECT_EQ(takeMessages(), one(10088, PromptIcon::None));
     EXPECT_EQ(testfiles::read(remoteFile(ConnectionField::Path, "logo-fb")), small);
     expectIdle("Yes");
+}
+
+// A 300 KB channel list over a line of 100 bytes a second.
+class SlowTransfers : public TransfersTest
+{
+protected:
+    void SetUp() override
+    {
+        TransfersTest::SetUp();
+        bytesPerSecond = 100;
+        serve();
+        ASSERT_TRUE(putRemote(ConnectionField::PathSettings1, "services.xml", "old list"));
+        ASSERT_TRUE(testfiles::write(path("services.xml"), QByteArray(300 * 1024, 'x')));
+    }
+    // Starts the upload of Command17 and runs during() once it has been
+    // going for a second; gives the milliseconds from during() to its end.
+    qint64 uploadWhile(const std::function<void()> &during)
+    {
+        QElapsedTimer clock;
+        QTimer::singleShot(1000, form.get(), [&] {
+            clock.start();
+            during();
+        });
+        prompts.answer(path("services.xml"));
+        click(17);
+        return clock.isValid() ? clock.elapsed() : -1;
+    }
+    void expectBoxUnchanged()
+    {
+        EXPECT_EQ(testfiles::read(remoteFile(ConnectionField::PathSettings1, "services.xml")), "old list");
+        EXPECT_FALSE(QFileInfo::exists(remoteFile(ConnectionField::PathSettings1, ".services.xml.part")));
+    }
+};
+
+// The window shows how far the transfer got; Cancel or Escape ends it at
+// once and leaves the box's file as it was.
+TEST_F(SlowTransfers, CancelOrEscapeEndsTheTransferAtOnce)
+{
+    for (bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        bool shown = false;
+        QString progress;
+        const qint64 ended = uploadWhile([&] {
+            shown = form->cancelTransferButton()->isVisible();
+            progress = form->transferProgress()->text();
+            if (escape) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(form->command(1), &key);
+            } else {
+                form->cancelTransferButton()->click();
+            }
+        });
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(progress.contains(QLatin1String("307200"))) << qPrintable(progress);
+        EXPECT_GE(ended, 0);
+        EXPECT_LT(ended, 1500) << "the transfer went on after the cancel";
+        EXPECT_EQ(takeMessages(), one(ChannelList_row(17)->failureText, PromptIcon::Error));
+        EXPECT_EQ(reasons, QStringList{text(10678)});
+        expectBoxUnchanged();
+        expectIdle("after the cancel");
+        EXPECT_FALSE(form->cancelTransferButton()->isVisible());
+    }
+}
+
+// A close request cancels the transfer; the window closes after the
+// message the transfer ends with.
+TEST_F(SlowTransfers, ClosingCancelsTheTransferAndClosesAfterItsMessage)
+{
+    const qint64 ended = uploadWhile([&] { form->close(); });
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_GE(ended, 0);
+    EXPECT_LT(ended, 1500) << "the transfer went on after the close request";
+    EXPECT_EQ(takeMessages(), one(ChannelList_row(17)->failureText, PromptIcon::Error));
+    expectBoxUnchanged();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+}
+
+// While busy, the menus and the tab strip take clicks; the rest of the
+// window does not.
+TEST_F(SlowTransfers, MenusAndTabStripTakeInputWhileBusy)
+{
+    bool menuOpened = false;
+    bool tabSeen = false;
+    bool pageSeen = true;
+    uploadWhile([&] {
+        const auto clickOn = [](QWidget *widget, QPoint at) {
+            QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &press);
+            QCoreApplication::sendEvent(widget, &release);
+        };
+        // The tab strip and a page are watched for what reaches them.
+        struct Watch : QObject
+        {
+            bool *seen;
+            explicit Watch(bool *s) : seen(s) {}
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::MouseButtonPress)
+                    *seen = true;
+                return false;
+            }
+        };
+        pageSeen = false;
+        Watch tabWatch(&tabSeen), pageWatch(&pageSeen);
+        form->lightTab1()->installEventFilter(&tabWatch);
+        form->lcdPage()->installEventFilter(&pageWatch);
+        clickOn(form->lightTab1(), QPoint(5, 5));
+        clickOn(form->lcdPage(), QPoint(5, 5));
+        form->lightTab1()->removeEventFilter(&tabWatch);
+        form->lcdPage()->removeEventFilter(&pageWatch);
+        QMenuBar *bar = form->menuBar();
+        QAction *first = bar->actions().value(0);
+        clickOn(bar, bar->actionGeometry(first).center());
+        menuOpened = first->menu() && first->menu()->isVisible();
+        if (first->menu())
+            first->menu()->hide();
+        form->cancelTransferButton()->click();
+    });
+    EXPECT_TRUE(menuOpened);
+    EXPECT_TRUE(tabSeen);
+    EXPECT_FALSE(pageSeen);
+    takeMessages();
 }
