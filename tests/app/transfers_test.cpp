@@ -651,6 +651,11 @@ protected:
     void SetUp() override
     {
         TransfersTest::SetUp();
+        // Only a cancel may end these transfers early.
+        cFTP::Timeouts timeouts;
+        timeouts.responseSeconds = 30;
+        timeouts.lowSpeedSeconds = 30;
+        form->ftp()->setTimeouts(timeouts);
         bytesPerSecond = 100;
         serve();
         ASSERT_TRUE(putRemote(ConnectionField::PathSettings1, "services.xml", "old list"));
@@ -715,6 +720,7 @@ TEST_F(SlowTransfers, ClosingCancelsTheTransferAndClosesAfterItsMessage)
     EXPECT_GE(ended, 0);
     EXPECT_LT(ended, 1500) << "the transfer went on after the close request";
     EXPECT_EQ(takeMessages(), one(ChannelList_row(17)->failureText, PromptIcon::Error));
+    EXPECT_EQ(reasons, QStringList{text(10678)});
     expectBoxUnchanged();
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->isVisible());
