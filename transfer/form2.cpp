@@ -2,7 +2,9 @@
 
 #include "dialogs/shell.h"
 #include "transfer/ipaddresscontrol.h"
+#include "transfer/transferframe.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -68,7 +70,8 @@ Form2::Form2(Shell &shell, std::unique_ptr<Pinger> pinger, QWidget *parent)
     setWindowTitle(QStringLiteral("FTP Einstellung"));
     // The designed window is 4470 x 4935 twips outside; this client area
     // gives the controls the same 8-pixel margin on every side.
-    setFixedSize(297, 329);
+    // Below the designed window, one row more: passive mode and Test login.
+    setFixedSize(297, 329 + 26);
 
     m_frame1 = frame(this, "Frame1", QStringLiteral("DBOX2 IP"), twips(120, 120, 4215, 615));
     m_ccrpIPAddress1 = new IpAddressControl(std::move(pinger), m_frame1);
@@ -100,6 +103,11 @@ Form2::Form2(Shell &shell, std::unique_ptr<Pinger> pinger, QWidget *parent)
 
     m_command1 = button(this, "Command1", QStringLiteral("speichern"), twips(120, 4440, 2055, 375));
     m_command2 = button(this, "Command2", QStringLiteral("abbrechen"), twips(2280, 4440, 2055, 375));
+    m_passive = new QCheckBox(this);
+    m_passive->setObjectName(QStringLiteral("chkPassive"));
+    m_passive->setGeometry(8, 331, 180, 20);
+    m_testLogin = button(this, "cmdTestLogin", QString(), QRect(190, 330, 99, 22));
+    connect(m_testLogin, &QPushButton::clicked, this, &Form2::testLogin);
     connect(m_command1, &QPushButton::clicked, this, &Form2::Command1_Click);
     connect(m_command2, &QPushButton::clicked, this, &Form2::Command2_Click);
     connect(m_command3, &QPushButton::clicked, this, &Form2::Command3_Click);
@@ -145,8 +153,21 @@ void Form2::setField(ConnectionField which, const QString &value)
         textOf(which)->setText(value);
 }
 
+bool Form2::passiveMode() const
+{
+    return m_passive->isChecked();
+}
+
+void Form2::setPassiveMode(bool passive)
+{
+    m_passive->setChecked(passive);
+}
+
 void Form2::applyTexts()
 {
+    m_passive->setText(m_shell.Text_load(10684));
+    m_passive->setToolTip(m_shell.Text_load(10684));
+    m_testLogin->setText(m_shell.Text_load(10685));
     setWindowTitle(m_shell.Text_load(10004));
     QGroupBox *const frames[] = {m_frame1, m_frame2, m_frame3, m_frame4, m_frame5, m_frame6, m_frame7};
     for (int i = 0; i < 7; ++i)
@@ -173,6 +194,11 @@ void Form2::Command2_Click()
 {
     emit loadRequested();
     hide();
+}
+
+void Form2::testLogin()
+{
+    Transfer_test_login(m_shell);
 }
 
 void Form2::Command3_Click()

@@ -7,6 +7,7 @@
 #include <memory>
 
 class IpAddressControl;
+class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -29,6 +30,8 @@ public:
 
     QString field(ConnectionField which) const override;
     void setField(ConnectionField which, const QString &value) override;
+    bool passiveMode() const override;
+    void setPassiveMode(bool passive) override;
 
     // Captions in the shell's current language; "PING" stays.
     void applyTexts();
@@ -46,6 +49,7 @@ private:
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
+    void testLogin();
     QLineEdit *textOf(ConnectionField which) const;
 
     Shell &m_shell;
@@ -53,4 +57,6 @@ private:
     IpAddressControl *m_ccrpIPAddress1;
     QLineEdit *m_text2, *m_text3, *m_text4, *m_text5, *m_text6, *m_text7;
     QPushButton *m_command1, *m_command2, *m_command3;
+    QCheckBox *m_passive;
+    QPushButton *m_testLogin;
 };

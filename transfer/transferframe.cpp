@@ -292,3 +292,66 @@ void Transfer_run(Shell &shell, const TransferSteps &steps)
     ftp->clearCancel();
     Transfer_call([ftp] { return ftp->Disconnect(); });
 }
+
+std::vector<FolderCheck> Transfer_check_folders(cFTP *ftp, const ConnectionSettings &settings)
+{
+    std::vector<FolderCheck> checks;
+    for (ConnectionField field : {ConnectionField::Path, ConnectionField::PathSettings1,
+                                  ConnectionField::PathSettings2, ConnectionField::PathSettings3}) {
+        const QString folder = settings.field(field);
+        bool present = false;
+        if (!folder.isEmpty()) {
+            // Changing into it is the test; every check starts from the root,
+            // so that relative folders mean the same as in a transfer.
+            Transfer_call([&] {
+                ftp->setDirectory(QStringLiteral("/"));
+                ftp->setDirectory(folder);
+                present = ftp->Directory() == folder;
+                return true;
+            });
+        }
+        checks.push_back({field, folder, present});
+    }
+    return checks;
+}
+
+void Transfer_test_login(Shell &shell)
+{
+    const std::function<void()> nothing;
+    const BusyState busy(shell, nothing);
+    ConnectionSettings *settings = shell.connectionFields();
+    cFTP *ftp = shell.ftp();
+    if (!settings || settings->IP().isEmpty() || settings->UserID().isEmpty() || settings->PW().isEmpty()) {
+        Transfer_tell(shell, 10059, PromptIcon::Error);
+        return;
+    }
+    bool connected = false;
+    if (ftp) {
+        const QString ip = settings->IP();
+        const QString user = settings->UserID();
+        const QString password = settings->PW();
+        ftp->setPassiveMode(settings->passiveMode());
+        ftp->clearCancel();
+        connected = Transfer_call([&] {
+            if (ftp->Connected())
+                ftp->Disconnect();
+            return ftp->Connect(ip, user, password);
+        });
+    }
+    if (!connected) {
+        Transfer_fail(shell, 10689);
+        return;
+    }
+    const std::vector<FolderCheck> checks = Transfer_check_folders(ftp, *settings);
+    Transfer_call([ftp] { return ftp->Disconnect(); });
+    QString text = shell.Text_load(10686) + u'\n';
+    bool allPresent = true;
+    for (const FolderCheck &check : checks) {
+        // The folder captions of the dialog: 10051 to 10054.
+        const int caption = 10051 + int(check.field) - int(ConnectionField::Path);
+        text += QStringLiteral("\n%1\n    %2: %3")
+                    .arg(shell.Text_load(caption), check.folder, shell.Text_load(check.present ? 10687 : 10688));
+        allPresent = allPresent && check.present;
+    }
+    Transfer_tell(shell, text, allPresent ? PromptIcon::Information : PromptIcon::Warning);
+}

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class Shell;
 class cFTP;
@@ -70,6 +71,20 @@ FailureCause Transfer_cause(const cFTP &ftp);
 QString Transfer_reason(const Shell &shell, const cFTP &ftp);
 // A failure message: the catalogue text, then the reason on a line of its own.
 void Transfer_fail(Shell &shell, int textId);
+
+// "Test login" of the settings dialog: connects with its fields, logs in,
+// checks that the logo folder and the three channel-list folders exist,
+// and tells the result per folder. Fields and a folder missing on the box:
+// (10059, or 10689 with the reason; else 10686 and a line per folder).
+struct FolderCheck
+{
+    ConnectionField field;
+    QString folder;
+    bool present;
+};
+void Transfer_test_login(Shell &shell);
+// The check itself on a connected client.
+std::vector<FolderCheck> Transfer_check_folders(cFTP *ftp, const ConnectionSettings &settings);
 
 // A file dialog filter of one entry in the NUL-separated form.
 QString Transfer_filter(const QString &description, const QString &pattern);

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -137,6 +138,7 @@ protected:
         options.kind = kind;
         options.alterStored = alterStored;
         options.bytesPerSecond = bytesPerSecond;
+        options.refuseActive = refuseActive;
         // As root on port 21 of an address of its own: the address field
         // alone leads there, as to the box.
         options.ownAddress = geteuid() == 0;
@@ -223,6 +225,7 @@ protected:
     std::unique_ptr<FtpServer> server;
     QString alterStored; // see FtpServer::Options
     int bytesPerSecond = 0;
+    bool refuseActive = false;
 };
 
 // Both servers: pyftpdlib converts line ends in ASCII type, vsftpd does not.
@@ -774,4 +777,66 @@ TEST_F(SlowTransfers, MenusAndTabStripTakeInputWhileBusy)
     EXPECT_TRUE(tabSeen);
     EXPECT_FALSE(pageSeen);
     takeMessages();
+}
+
+class SettingsChecks : public TransfersTest
+{
+protected:
+    QPushButton *button(const char *name) const { return form->form2()->findChild<QPushButton *>(name); }
+};
+
+// Test login names each folder and whether the box has it.
+TEST_F(SettingsChecks, TestLoginTellsWhichFoldersTheBoxHas)
+{
+    serve();
+    ASSERT_TRUE(QDir(server->file(folderOf(ConnectionField::PathSettings2))).removeRecursively());
+    ASSERT_NE(button("cmdTestLogin"), nullptr);
+    button("cmdTestLogin")->click();
+    const auto messages = takeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    const QString message = messages[0].first;
+    EXPECT_TRUE(message.startsWith(text(10686))) << qPrintable(message);
+    EXPECT_EQ(message.count(text(10688)), 1) << qPrintable(message);
+    EXPECT_EQ(message.count(text(10687)), 3) << qPrintable(message);
+    EXPECT_TRUE(message.contains(settings().PathSettings2() + ": " + text(10688))) << qPrintable(message);
+    EXPECT_EQ(messages[0].second, PromptIcon::Warning);
+    expectIdle("folders");
+
+    settings().setPW("wrong");
+    button("cmdTestLogin")->click();
+    EXPECT_EQ(takeMessages(), one(10689, PromptIcon::Error));
+    EXPECT_EQ(reasons, QStringList{text(10670)});
+    expectIdle("login refused");
+}
+
+// Behind a firewall that refuses the box's connections back, active mode
+// fails and says passive mode might help; the dialog's passive mode gets
+// through. It is kept with the connection settings, outside marlune.cfg.
+TEST_F(SettingsChecks, PassiveModeFromTheDialogGetsThroughAFirewall)
+{
+    refuseActive = true;
+    serve();
+    ASSERT_TRUE(putRemote(ConnectionField::Path, "logo-fb", "box logo"));
+    auto *passive = form->form2()->findChild<QCheckBox *>("chkPassive");
+    ASSERT_NE(passive, nullptr);
+    EXPECT_FALSE(passive->isChecked()) << "active mode is the box's default";
+
+    click(12);
+    EXPECT_EQ(takeMessages(), one(10085, PromptIcon::Error));
+    EXPECT_EQ(reasons, QStringList{text(10673)});
+
+    passive->setChecked(true);
+    click(12);
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(testfiles::read(path("fbtemp.tmp")), "box logo");
+    expectIdle("passive");
+
+    // Saved and read back with the connection settings.
+    button("Command1")->click();
+    const QByteArray saved = testfiles::read(form->configFilePath());
+    EXPECT_FALSE(saved.contains("assive"));
+    EXPECT_EQ(saved.count("\r\n"), 13) << "a line beyond the layout" << saved.constData();
+    passive->setChecked(false);
+    button("Command2")->click();
+    EXPECT_TRUE(passive->isChecked());
 }
