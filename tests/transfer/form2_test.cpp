@@ -146,7 +146,8 @@ TEST_F(Form2Test, ButtonsAndCloseBox)
 
 TEST_F(Form2Test, Layout)
 {
-    EXPECT_EQ(form.size(), QSize(297, 329));
+    // The designed 297 x 329 and one row below it: passive mode and Test login.
+    EXPECT_EQ(form.size(), QSize(297, 355));
     const struct
     {
         const char *name;
@@ -161,6 +162,8 @@ TEST_F(Form2Test, Layout)
         {"Text7", "Frame7", {8, 16, 265, 19}},
         {"Frame7", "Form2", {8, 248, 281, 41}},
         {"Command2", "Form2", {152, 296, 137, 25}},
+        {"chkPassive", "Form2", {8, 331, 180, 20}},
+        {"cmdTestLogin", "Form2", {190, 330, 99, 22}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
