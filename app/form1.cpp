@@ -7,6 +7,7 @@
 #include "app/frmlanguage.h"
 #include "bootlogo/bootlogopage.h"
 #include "bootlogo/mediaplayer.h"
+#include "config/boxbook.h"
 #include "config/catalogue.h"
 #include "config/configfile.h"
 #include "config/keychainpasswordstore.h"
@@ -102,6 +103,23 @@ Form1::Form1(const Form1Setup &setup)
     m_form2 = new Form2(*this, setup.makePinger ? setup.makePinger() : nullptr, this);
     connect(m_form2, &Form2::saveRequested, this, &Form1::Config_save);
     connect(m_form2, &Form2::loadRequested, this, &Form1::Config_load);
+    // Every other box's password has an entry of its own beside the
+    // current one's.
+    const auto makeStore = setup.makePasswordStore;
+    const QString configPath = configFilePath();
+    m_boxes = std::make_unique<BoxBook>(
+        m_places.configDir() + u'/' + BoxBook::fileName(),
+        [makeStore, configPath](const QString &name) -> std::unique_ptr<PasswordStore> {
+            if (makeStore)
+                return nullptr; // a test's single store holds the current box's only
+            return std::make_unique<KeychainPasswordStore>(configPath + QStringLiteral("#box=") + name);
+        });
+    m_form2->setBoxBook(m_boxes.get());
+    connect(m_form2, &Form2::boxChanged, this, [this] {
+        Config_save();
+        showBoxName();
+    });
+    languageListeners.push_back([this] { showBoxName(); });
     languageListeners.push_back([this] { m_form2->applyTexts(); });
     connect(menuAction(QStringLiteral("FTP_Einstellung")), &QAction::triggered, this, [this] {
         // A running transfer reads these fields; they are not reloaded under it.
@@ -532,6 +550,9 @@ void Form1::buildTransferProgress()
     m_transferBox->setObjectName(QStringLiteral("TransferProgress"));
     auto *layout = new QHBoxLayout(m_transferBox);
     layout->setContentsMargins(0, 0, 4, 0);
+    m_boxName = new QLabel(m_transferBox);
+    m_boxName->setObjectName(QStringLiteral("lblBox"));
+    layout->addWidget(m_boxName);
     m_transferProgress = new QLabel(m_transferBox);
     m_cancelTransfer = new QPushButton(m_transferBox);
     m_cancelTransfer->setObjectName(QStringLiteral("cmdCancelTransfer"));
@@ -539,7 +560,8 @@ void Form1::buildTransferProgress()
     layout->addWidget(m_transferProgress);
     layout->addWidget(m_cancelTransfer);
     menuBar()->setCornerWidget(m_transferBox, Qt::TopRightCorner);
-    m_transferBox->hide();
+    m_transferProgress->hide();
+    m_cancelTransfer->hide();
     languageListeners.push_back([this] { m_cancelTransfer->setText(Text_load(10683)); });
     connect(m_cancelTransfer, &QPushButton::clicked, this, [this] {
         if (m_busy && m_ftp)
@@ -563,10 +585,18 @@ void Form1::showTransferProgress()
                 ? Text_load(10681).arg(progress.done).arg(progress.total).arg(progress.done * 100 / progress.total)
                 : Text_load(10682).arg(progress.done));
     }
-    if (m_transferBox->isVisible() != transferring) {
-        m_transferBox->setVisible(transferring);
+    if (m_cancelTransfer->isVisible() != transferring) {
+        m_transferProgress->setVisible(transferring);
+        m_cancelTransfer->setVisible(transferring);
         menuBar()->adjustSize();
     }
+}
+
+void Form1::showBoxName()
+{
+    if (m_boxName && m_boxes)
+        m_boxName->setText(Text_load(10690).replace(QLatin1String("%1"), m_boxes->currentName()));
+    menuBar()->adjustSize();
 }
 
 bool Form1::letThroughWhileBusy(QObject *target, QEvent *event)

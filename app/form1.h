@@ -14,6 +14,7 @@
 #include <memory>
 
 class QAction;
+class BoxBook;
 class QEvent;
 class QLabel;
 class QTimer;
@@ -114,6 +115,9 @@ public:
     // The running transfer's progress line and its Cancel button.
     QLabel *transferProgress() const { return m_transferProgress; }
     QPushButton *cancelTransferButton() const { return m_cancelTransfer; }
+    // The current box's name beside the menus.
+    QLabel *boxName() const { return m_boxName; }
+    void showBoxName();
     // Command1 ... Command26, on whichever page each lives.
     QPushButton *command(int number) const;
     QAction *mnuRecent(int number) const { return m_mnuRecent[number - 1]; }
@@ -179,6 +183,8 @@ private:
     // Beside the menus while a transfer runs: its progress and Cancel.
     QWidget *m_transferBox = nullptr;
     QLabel *m_transferProgress = nullptr;
+    QLabel *m_boxName = nullptr;
+    std::unique_ptr<BoxBook> m_boxes;
     QPushButton *m_cancelTransfer = nullptr;
     QTimer *m_progressTimer = nullptr;
 

@@ -1,5 +1,6 @@
 #include "config/boxbook.h"
 
+#include "config/passwordscramble.h"
 #include "dialogs/fileaccess.h"
 
 #include <algorithm>
@@ -52,11 +53,11 @@ BoxBook::Box BoxBook::take(const QString &name, const ConnectionSettings &settin
             value.replace(breaking, u' ');
         box.fields << value;
     }
-    // Without a store that answers the password is not kept: it must not
-    // go into a plain file.
-    if (m_storeFor)
-        if (const std::unique_ptr<PasswordStore> store = m_storeFor(name))
-            store->write(settings.PW());
+    // As for the current box: where the store does not take it, the file
+    // keeps the password, scrambled.
+    const std::unique_ptr<PasswordStore> store = m_storeFor ? m_storeFor(name) : nullptr;
+    if (!store || !store->write(settings.PW()))
+        box.fields[int(ConnectionField::PW)] = Encrypt(settings.PW());
     return box;
 }
 
@@ -85,9 +86,9 @@ bool BoxBook::switchTo(const QString &name, ConnectionSettings &settings)
     for (int i = 0; i < FieldCount; ++i)
         if (ConnectionField(i) != ConnectionField::PW)
             settings.setField(ConnectionField(i), next.fields.value(i));
-    QString password;
-    if (m_storeFor)
-        if (const std::unique_ptr<PasswordStore> store = m_storeFor(name))
+    QString password = Decrypt(next.fields.value(int(ConnectionField::PW)));
+    if (password.isEmpty())
+        if (const std::unique_ptr<PasswordStore> store = m_storeFor ? m_storeFor(name) : nullptr)
             password = store->read().value_or(QString());
     settings.setPW(password);
     settings.setPassiveMode(next.passive);

@@ -13,7 +13,8 @@
 // Several boxes by name. The current box's settings are the connection
 // settings themselves (and so marlune.cfg's lines); every other box is kept
 // in a file of its own in the configuration folder, one line each, its
-// password in the credential store under the box's name.
+// password in the credential store under the box's name (scrambled in the
+// file where the store does not take it, as marlune.cfg does).
 class BoxBook
 {
 public:
@@ -46,7 +47,7 @@ private:
     struct Box
     {
         QString name;
-        QStringList fields; // ConnectionField order, the password left out
+        QStringList fields; // ConnectionField order; the password only scrambled, when no store took it
         bool passive = false;
     };
     Box take(const QString &name, const ConnectionSettings &settings);

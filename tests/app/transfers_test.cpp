@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -839,4 +840,38 @@ TEST_F(SettingsChecks, PassiveModeFromTheDialogGetsThroughAFirewall)
     passive->setChecked(false);
     button("Command2")->click();
     EXPECT_TRUE(passive->isChecked());
+}
+
+// A second box by name: the settings switch with it, marlune.cfg holds the
+// current box's, the window shows its name.
+TEST_F(SettingsChecks, SeveralBoxesSwitchTheirSettings)
+{
+    serve();
+    ASSERT_TRUE(putRemote(ConnectionField::Path, "logo-fb", "box logo"));
+    const QString firstAddress = settings().IP();
+    auto *boxes = form->form2()->findChild<QComboBox *>("cboBox");
+    ASSERT_NE(boxes, nullptr);
+    EXPECT_EQ(form->boxName()->text(), text(10690).replace("%1", "DBOX2"));
+
+    prompts.answer(QStringLiteral("Kitchen"));
+    button("cmdNewBox")->click();
+    EXPECT_EQ(boxes->count(), 2);
+    EXPECT_EQ(boxes->currentText(), QStringLiteral("Kitchen"));
+    EXPECT_EQ(form->boxName()->text(), text(10690).replace("%1", "Kitchen"));
+    settings().setIP(QStringLiteral("127.0.0.2"));
+
+    emit boxes->activated(boxes->findText(QStringLiteral("DBOX2")));
+    EXPECT_EQ(settings().IP(), firstAddress);
+    EXPECT_EQ(form->boxName()->text(), text(10690).replace("%1", "DBOX2"));
+    EXPECT_TRUE(testfiles::read(form->configFilePath()).contains("IP=" + firstAddress.toUtf8()));
+    const QString boxFile = QFileInfo(form->configFilePath()).path() + QStringLiteral("/marlune.boxes");
+    EXPECT_TRUE(testfiles::read(boxFile).contains("Kitchen\t127.0.0.2\t")) << testfiles::read(boxFile).constData();
+
+    // Transfers use the current box.
+    click(12);
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(testfiles::read(path("fbtemp.tmp")), "box logo");
+
+    emit boxes->activated(boxes->findText(QStringLiteral("Kitchen")));
+    EXPECT_EQ(settings().IP(), QStringLiteral("127.0.0.2"));
 }
