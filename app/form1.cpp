@@ -586,6 +586,8 @@ void Form1::showTransferProgress()
                 : Text_load(10682).arg(progress.done));
     }
     if (m_cancelTransfer->isVisible() != transferring) {
+        // The menus need the room the box's name takes.
+        m_boxName->setVisible(!transferring);
         m_transferProgress->setVisible(transferring);
         m_cancelTransfer->setVisible(transferring);
         menuBar()->adjustSize();
