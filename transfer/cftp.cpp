@@ -274,8 +274,10 @@ bool cFTP::GetFile(const QString &ServerFileAndPath, const QString &DestinationF
             m_errorString = file->errorString();
         return false;
     }
+    // commit() in Qt 6.4 misses a failed write of the buffered tail (a disk
+    // that fills up with the last block); flushing first does not.
     errno = 0;
-    if (!file->commit()) {
+    if (!file->flush() || !file->commit()) {
         m_localNoSpace = errno == ENOSPC || errno == EDQUOT;
         m_errorString = file->errorString();
         return false;
