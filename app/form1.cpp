@@ -9,11 +9,12 @@
 #include "app/readmewindow.h"
 #include "bootlogo/bootlogopage.h"
 #include "bootlogo/mediaplayer.h"
+#include "config/boxbook.h"
 #include "config/catalogue.h"
 #include "config/configfile.h"
-#include "config/statefile.h"
 #include "config/keychainpasswordstore.h"
 #include "config/statefile.h"
+#include "dialogs/busywait.h"
 #include "dialogs/fileaccess.h"
 #include "dialogs/dialogfolders.h"
 #include "dialogs/fileboxes.h"
@@ -33,6 +34,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -135,6 +138,7 @@ Form1::Form1(const Form1Setup &setup)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     buildMenus();
+    buildTransferProgress();
     buildPages();
     installDrops();
     // The LCD editor's menu, before Einstellungen; the LCD page fills it.
@@ -158,6 +162,23 @@ Form1::Form1(const Form1Setup &setup)
     m_form2 = new Form2(*this, setup.makePinger ? setup.makePinger() : nullptr, this);
     connect(m_form2, &Form2::saveRequested, this, &Form1::Config_save);
     connect(m_form2, &Form2::loadRequested, this, &Form1::Config_load);
+    // Every other box's password has an entry of its own beside the
+    // current one's.
+    const auto makeStore = setup.makePasswordStore;
+    const QString configPath = configFilePath();
+    m_boxes = std::make_unique<BoxBook>(
+        m_places.configDir() + u'/' + BoxBook::fileName(),
+        [makeStore, configPath](const QString &name) -> std::unique_ptr<PasswordStore> {
+            if (makeStore)
+                return nullptr; // a test's single store holds the current box's only
+            return std::make_unique<KeychainPasswordStore>(configPath + QStringLiteral("#box=") + name);
+        });
+    m_form2->setBoxBook(m_boxes.get());
+    connect(m_form2, &Form2::boxChanged, this, [this] {
+        Config_save();
+        showBoxName();
+    });
+    languageListeners.push_back([this] { showBoxName(); });
     languageListeners.push_back([this] { m_form2->applyTexts(); });
     connect(menuAction(QStringLiteral("FTP_Einstellung")), &QAction::triggered, this, [this] {
         // A running transfer reads these fields; they are not reloaded under it.
@@ -184,6 +205,7 @@ Form1::Form1(const Form1Setup &setup)
 
 Form1::~Form1()
 {
+    Busy_setInputGate({});
     // The about box is a window of its own, not a child of this one.
     if (m_frmAbout) {
         m_frmAbout->disconnect(this);
@@ -665,6 +687,7 @@ void Form1::Controls_lock()
     setProperty(DropRouter::RefusedProperty, true);
     setControlsEnabled(false);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_progressTimer->start();
 }
 
 void Form1::Controls_unlock()
@@ -675,11 +698,87 @@ void Form1::Controls_unlock()
         QGuiApplication::restoreOverrideCursor();
     m_busy = false;
     setProperty(DropRouter::RefusedProperty, false);
+    m_progressTimer->stop();
+    showTransferProgress();
     if (m_closePending) {
         m_closePending = false;
         // After the handler that unlocked has returned.
         QTimer::singleShot(0, this, &QWidget::close);
     }
+}
+
+void Form1::buildTransferProgress()
+{
+    m_transferBox = new QWidget(menuBar());
+    m_transferBox->setObjectName(QStringLiteral("TransferProgress"));
+    auto *layout = new QHBoxLayout(m_transferBox);
+    layout->setContentsMargins(0, 0, 4, 0);
+    m_boxName = new QLabel(m_transferBox);
+    m_boxName->setObjectName(QStringLiteral("lblBox"));
+    layout->addWidget(m_boxName);
+    m_transferProgress = new QLabel(m_transferBox);
+    m_cancelTransfer = new QPushButton(m_transferBox);
+    m_cancelTransfer->setObjectName(QStringLiteral("cmdCancelTransfer"));
+    m_cancelTransfer->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(m_transferProgress);
+    layout->addWidget(m_cancelTransfer);
+    menuBar()->setCornerWidget(m_transferBox, Qt::TopRightCorner);
+    m_transferProgress->hide();
+    m_cancelTransfer->hide();
+    languageListeners.push_back([this] { m_cancelTransfer->setText(Text_load(10683)); });
+    connect(m_cancelTransfer, &QPushButton::clicked, this, [this] {
+        if (m_busy && m_ftp)
+            m_ftp->cancel();
+    });
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(100);
+    connect(m_progressTimer, &QTimer::timeout, this, &Form1::showTransferProgress);
+    // While busy only Cancel, the menus (which refuse to act then) and the
+    // tab strip take input; Escape cancels.
+    Busy_setInputGate([this](QObject *target, QEvent *event) { return letThroughWhileBusy(target, event); });
+}
+
+void Form1::showTransferProgress()
+{
+    const cFTP::Progress progress = m_ftp ? m_ftp->progress() : cFTP::Progress();
+    const bool transferring = m_busy && m_ftp && (progress.running || m_ftp->Connected());
+    if (transferring) {
+        m_transferProgress->setText(
+            progress.total > 0
+                ? Text_load(10681).arg(progress.done).arg(progress.total).arg(progress.done * 100 / progress.total)
+                : Text_load(10682).arg(progress.done));
+    }
+    if (m_cancelTransfer->isVisible() != transferring) {
+        // The menus need the room the box's name takes.
+        m_boxName->setVisible(!transferring);
+        m_transferProgress->setVisible(transferring);
+        m_cancelTransfer->setVisible(transferring);
+        menuBar()->adjustSize();
+    }
+}
+
+void Form1::showBoxName()
+{
+    if (m_boxName && m_boxes)
+        m_boxName->setText(Text_load(10690).replace(QLatin1String("%1"), m_boxes->currentName()));
+    menuBar()->adjustSize();
+}
+
+bool Form1::letThroughWhileBusy(QObject *target, QEvent *event)
+{
+    auto *widget = static_cast<QWidget *>(target);
+    if (qobject_cast<QMenu *>(widget))
+        return true;
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && widget->window() == this) {
+        if (m_busy && m_ftp)
+            m_ftp->cancel();
+        return false;
+    }
+    for (QWidget *w = widget; w; w = w->parentWidget())
+        if (w == menuBar() || w == m_lightTab1)
+            return true;
+    return false;
 }
 
 void Form1::setControlsEnabled(bool enabled)
@@ -719,6 +818,9 @@ void Form1::closeEvent(QCloseEvent *event)
     // the window closes when it has ended.
     if (m_busy) {
         m_closePending = true;
+        // A transfer ends at once; the window closes after its message.
+        if (m_ftp)
+            m_ftp->cancel();
         event->ignore();
         return;
     }

@@ -14,6 +14,10 @@
 #include <memory>
 
 class QAction;
+class BoxBook;
+class QEvent;
+class QLabel;
+class QTimer;
 class QMenu;
 class QPushButton;
 class BootLogoPage;
@@ -117,6 +121,12 @@ public:
     ReadmeWindow *readmeWindow() const;
     Form2 *form2() const { return m_form2; }
     QAction *menuAction(const QString &name) const;
+    // The running transfer's progress line and its Cancel button.
+    QLabel *transferProgress() const { return m_transferProgress; }
+    QPushButton *cancelTransferButton() const { return m_cancelTransfer; }
+    // The current box's name beside the menus.
+    QLabel *boxName() const { return m_boxName; }
+    void showBoxName();
     // Command1 ... Command26, on whichever page each lives.
     QPushButton *command(int number) const;
     QAction *mnuRecent(int number) const { return m_mnuRecent[number - 1]; }
@@ -151,6 +161,9 @@ private:
     void fitTabCaptions();
     void applyWindowIcon();
     void setControlsEnabled(bool enabled);
+    void buildTransferProgress();
+    void showTransferProgress();
+    bool letThroughWhileBusy(QObject *target, QEvent *event);
     void mnuRecent_Click(int number);
     void Datei_oeffnen_Click();
     void chooseLanguage(int language);
@@ -181,6 +194,13 @@ private:
     std::unique_ptr<StateFile> m_state;
     std::unique_ptr<DialogFolders> m_dialogFolders;
     Form2 *m_form2 = nullptr;
+    // Beside the menus while a transfer runs: its progress and Cancel.
+    QWidget *m_transferBox = nullptr;
+    QLabel *m_transferProgress = nullptr;
+    QLabel *m_boxName = nullptr;
+    std::unique_ptr<BoxBook> m_boxes;
+    QPushButton *m_cancelTransfer = nullptr;
+    QTimer *m_progressTimer = nullptr;
 
     LightTab *m_lightTab1 = nullptr;
     LcdPage *m_lcdPage = nullptr;

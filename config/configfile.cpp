@@ -3,6 +3,7 @@
 #include "config/configplaces.h"
 #include "config/keychainpasswordstore.h"
 #include "config/passwordscramble.h"
+#include "config/statefile.h"
 #include "dialogs/fileaccess.h"
 #include "transfer/connectionsettings.h"
 
@@ -91,6 +92,9 @@ QByteArray encodePath(const QString &path)
 }
 
 // CR LF as written, but also a bare LF or CR from a hand edit.
+// The passive-mode setting in the state file beside this one.
+const QString PassiveKey = QStringLiteral("ftp.passive");
+
 QList<QByteArray> splitLines(const QByteArray &data)
 {
     QList<QByteArray> lines;
@@ -128,6 +132,11 @@ ConfigFile::ConfigFile(QString folder, QString exeBaseName, std::unique_ptr<Pass
 {
 }
 
+
+QString ConfigFile::statePath() const
+{
+    return m_folder + u'/' + StateFile::fileName();
+}
 
 QString ConfigFile::path() const
 {
@@ -187,6 +196,8 @@ void ConfigFile::Config_load(ConfigPlaces &places, StoredPassword stored)
             settings.setField(field, value);
     }
 
+    settings.setPassiveMode(StateFile(statePath()).value(PassiveKey) == QLatin1String("1"));
+
     for (int index = 1; index <= 4; ++index)
         places.setRecentFile(index, decodePath(rawValueOf(kFirstRecentLine + index - 1)));
     places.Recent_show();
@@ -232,6 +243,13 @@ void ConfigFile::Config_save(ConfigPlaces &places)
     } else if (!m_passwords->write(password)) {
         passwordValue = Encrypt(password);
     }
+
+    // Not a line of its own here: other copies read this file by line
+    // number, and a line after the language would be their Debug line.
+    StateFile state(statePath());
+    const QString passive = settings.passiveMode() ? QStringLiteral("1") : QStringLiteral("0");
+    if (state.value(PassiveKey, QStringLiteral("0")) != passive)
+        state.setValue(PassiveKey, passive);
 
     QList<QByteArray> lines;
     lines << (u'[' + m_baseName + u']').toUtf8();

@@ -19,6 +19,9 @@ class ConfigPlaces;
 //   Sprache=<language offset>
 //   Debug=True       only while debug mode is on
 //
+// The passive-mode setting is saved and loaded with these, in the state
+// file (config/statefile.h) beside it.
+//
 // Written as UTF-8 with CR LF line ends; a line that is not valid UTF-8
 // is read as Windows-1252, as the Windows build of the program wrote it.
 // Neither reading nor writing reports anything.
@@ -28,6 +31,8 @@ public:
     ConfigFile(QString folder, QString exeBaseName, std::unique_ptr<PasswordStore> passwords);
 
     QString path() const;
+    // Settings kept beside it (passive FTP mode) go to the state file.
+    QString statePath() const;
     // The start-up shows the language chooser on a first start.
     bool isMissingOrEmpty() const;
 

@@ -1,9 +1,72 @@
 #include "dialogs/busywait.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
+
+namespace {
+
+std::function<bool(QObject *, QEvent *)> &inputGate()
+{
+    static std::function<bool(QObject *, QEvent *)> gate;
+    return gate;
+}
+
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Drops user input on its way to the widgets, except what the gate lets
+// through. Unlike a loop that leaves out user input altogether, this lets a
+// close request arrive now instead of inside the next modal dialog, where
+// it would be lost.
+class InputFilter : public QObject
+{
+public:
+    bool eventFilter(QObject *target, QEvent *event) override
+    {
+        // The window hands its input on to the widget; that is where it is judged.
+        if (!isUserInput(event->type()) || !target->isWidgetType())
+            return false;
+        const auto &gate = inputGate();
+        return !(gate && gate(target, event));
+    }
+};
+
+} // namespace
+
+void Busy_setInputGate(std::function<bool(QObject *target, QEvent *event)> gate)
+{
+    inputGate() = std::move(gate);
+}
 
 void Busy_run(const std::function<void()> &work)
 {
@@ -12,8 +75,12 @@ void Busy_run(const std::function<void()> &work)
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     worker->start();
     // The finished signal may already be queued; the loop then ends at once.
-    if (!worker->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!worker->isFinished()) {
+        InputFilter filter;
+        QCoreApplication::instance()->installEventFilter(&filter);
+        loop.exec();
+        QCoreApplication::instance()->removeEventFilter(&filter);
+    }
     worker->wait();
     delete worker;
 }

@@ -25,6 +25,12 @@ public:
     virtual void message(const QString &title, const QString &text, PromptIcon icon) = 0;
     // A Yes/No question; true for Yes.
     virtual bool question(const QString &title, const QString &text, PromptIcon icon) = 0;
+    // The same question with No as the default button, for a step that Enter
+    // must not take by accident. Prompters without real dialogs need not care.
+    virtual bool questionDefaultNo(const QString &title, const QString &text, PromptIcon icon)
+    {
+        return question(title, text, icon);
+    }
     // An input box; the empty string when the user cancels.
     virtual QString input(const QString &title, const QString &prompt, const QString &defaultText) = 0;
     // Open and save dialogs: the chosen full path, or the empty string.

@@ -32,11 +32,25 @@ void QtPrompter::message(const QString &title, const QString &text, PromptIcon i
     box.exec();
 }
 
-bool QtPrompter::question(const QString &title, const QString &text, PromptIcon icon)
+namespace {
+
+bool askYesNo(const QString &title, const QString &text, PromptIcon icon, QMessageBox::StandardButton byDefault)
 {
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Yes | QMessageBox::No, owner());
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(byDefault);
     return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace
+
+bool QtPrompter::question(const QString &title, const QString &text, PromptIcon icon)
+{
+    return askYesNo(title, text, icon, QMessageBox::Yes);
+}
+
+bool QtPrompter::questionDefaultNo(const QString &title, const QString &text, PromptIcon icon)
+{
+    return askYesNo(title, text, icon, QMessageBox::No);
 }
 
 QString QtPrompter::input(const QString &title, const QString &prompt, const QString &defaultText)

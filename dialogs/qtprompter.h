@@ -10,6 +10,7 @@ class QtPrompter : public Prompter
 public:
     void message(const QString &title, const QString &text, PromptIcon icon) override;
     bool question(const QString &title, const QString &text, PromptIcon icon) override;
+    bool questionDefaultNo(const QString &title, const QString &text, PromptIcon icon) override;
     QString input(const QString &title, const QString &prompt, const QString &defaultText) override;
     QString openFile(const FileDialogRequest &request) override;
     QString saveFile(const FileDialogRequest &request) override;

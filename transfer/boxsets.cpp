@@ -36,7 +36,7 @@ BoxSetReport Box_backup_set(Shell &shell, const QString &parent)
             }
             QByteArray bytes;
             if (!Transfer_call([&] { return ftp->GetData(directory + name, bytes, cFTP::Binary, BackupMaxBytes); })) {
-                if (ftp->replyCode() == 550)
+                if (ftp->lastReply() == 550)
                     report.missing << name;
                 else
                     report.failed << name + QStringLiteral(": ") + ftp->errorString();

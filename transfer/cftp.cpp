@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <cctype>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -20,11 +22,32 @@ QString source(const char *operation)
     return QLatin1String("cFTP::") + QLatin1String(operation);
 }
 
-size_t writeToFile(char *data, size_t size, size_t count, void *file)
+struct FileTarget
 {
+    QSaveFile *file;
+    bool noSpace = false;
+};
+
+size_t writeToFile(char *data, size_t size, size_t count, void *target)
+{
+    auto *file = static_cast<FileTarget *>(target);
     const qint64 length = qint64(size * count);
     // Anything short of the whole block makes libcurl stop with a write error.
-    return File_write_all(*static_cast<QSaveFile *>(file), data, length) ? size * count : 0;
+    errno = 0;
+    if (File_write_all(*file->file, data, length))
+        return size * count;
+    file->noSpace = errno == ENOSPC || errno == EDQUOT;
+    return 0;
+}
+
+// Keeps the last reply line of the server (libcurl hands each one to the
+// header function): its text tells a full disk from other refusals.
+size_t keepReply(char *data, size_t size, size_t count, void *target)
+{
+    const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
+    if (line.size() > 3 && std::isdigit(static_cast<unsigned char>(line[0])))
+        *static_cast<QString *>(target) = QString::fromLatin1(line);
+    return size * count;
 }
 
 struct MemoryTarget
@@ -231,31 +254,38 @@ bool cFTP::GetFile(const QString &ServerFileAndPath, const QString &DestinationF
         return false;
     }
     std::unique_ptr<QSaveFile> file;
+    FileTarget target{nullptr};
     prepareRequest(ServerFileAndPath, false, false, TransferType);
     m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, writeToFile);
     const bool done = perform([&] {
         file = std::make_unique<QSaveFile>(DestinationFileAndPath); // a retry starts empty
+        target.file = file.get();
         if (!file->open(QIODevice::WriteOnly)) {
             m_errorString = file->errorString();
             return false;
         }
-        m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, file.get());
+        m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, &target);
         return true;
     });
     m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, discard);
+    m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
+    m_localNoSpace = target.noSpace;
     if (!done) {
         if (file && file->error() != QFileDevice::NoError)
             m_errorString = file->errorString();
         return false;
     }
-    // commit() does not notice a buffered write that failed (full disk,
-    // file-size limit): flush first.
+    // commit() in Qt 6.4 misses a failed write of the buffered tail (a disk
+    // that fills up with the last block, a file-size limit): flush first.
+    errno = 0;
     if (!File_flush(*file)) {
+        m_localNoSpace = errno == ENOSPC || errno == EDQUOT;
         m_errorString = file->errorString();
         file->cancelWriting();
         return false;
     }
     if (!file->commit()) {
+        m_localNoSpace = errno == ENOSPC || errno == EDQUOT;
         m_errorString = file->errorString();
         return false;
     }
@@ -304,6 +334,62 @@ bool cFTP::PutFile(const QString &LocalFileAndPath, const QString &ServerFileAnd
     });
     m_lib->easy_setopt(m_curl, CURLOPT_READDATA, nullptr);
     return done;
+}
+
+bool cFTP::RenameFile(const QString &ServerFileAndPath, const QString &NewName)
+{
+    if (!m_connected)
+        throw ObjectError(2005, source("RenameFile"), NotConnectedText);
+    const QString name = ServerFileAndPath.mid(ServerFileAndPath.lastIndexOf(u'/') + 1);
+    return commandsInFolder(ServerFileAndPath, {QStringLiteral("RNFR ") + name, QStringLiteral("RNTO ") + NewName});
+}
+
+bool cFTP::DeleteFile(const QString &ServerFileAndPath)
+{
+    if (!m_connected)
+        throw ObjectError(2005, source("DeleteFile"), NotConnectedText);
+    const QString name = ServerFileAndPath.mid(ServerFileAndPath.lastIndexOf(u'/') + 1);
+    return commandsInFolder(ServerFileAndPath, {QStringLiteral("DELE ") + name});
+}
+
+// Changes into the file's folder as a transfer would and sends the commands
+// there, so that they name the file without a path that the server might
+// read differently.
+bool cFTP::commandsInFolder(const QString &ServerFileAndPath, const QStringList &commands)
+{
+    const QString folder = ServerFileAndPath.left(ServerFileAndPath.lastIndexOf(u'/') + 1);
+    curl_slist *list = nullptr;
+    for (const QString &command : commands) {
+        const QByteArray line = command.toLocal8Bit();
+        if (line.contains('\r') || line.contains('\n')) {
+            m_lib->slist_free_all(list);
+            m_errorString = QStringLiteral("Invalid file name: %1").arg(command);
+            return false;
+        }
+        list = m_lib->slist_append(list, line.constData());
+    }
+    prepareRequest(folder, true, false, Binary);
+    m_lib->easy_setopt(m_curl, CURLOPT_POSTQUOTE, list);
+    const bool done = perform([] { return true; });
+    m_lib->easy_setopt(m_curl, CURLOPT_POSTQUOTE, nullptr);
+    m_lib->slist_free_all(list);
+    return done;
+}
+
+void cFTP::restoreFailure(const Failure &failure)
+{
+    m_lastResult = failure.result;
+    m_lastReply = failure.reply;
+    m_errorString = failure.text;
+    m_lastReplyText = failure.replyText;
+    m_localNoSpace = failure.localNoSpace;
+}
+
+void cFTP::setPassiveMode(bool passive)
+{
+    m_passive = passive;
+    if (m_curl)
+        m_lib->easy_setopt(m_curl, CURLOPT_FTPPORT, passive ? nullptr : "-");
 }
 
 void cFTP::RemoteChDir(const QString &sDirectory)
@@ -364,9 +450,15 @@ bool cFTP::openHandle()
     // Straight to the server, whatever ftp_proxy says.
     m_lib->easy_setopt(m_curl, CURLOPT_PROXY, "");
     // Active mode with the plain PORT command, on the control connection's
-    // own address.
-    m_lib->easy_setopt(m_curl, CURLOPT_FTPPORT, "-");
+    // own address; passive mode with the plain PASV command.
+    m_lib->easy_setopt(m_curl, CURLOPT_FTPPORT, m_passive ? nullptr : "-");
     m_lib->easy_setopt(m_curl, CURLOPT_FTP_USE_EPRT, 0L);
+    m_lib->easy_setopt(m_curl, CURLOPT_FTP_USE_EPSV, 0L);
+    m_lib->easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+    m_lib->easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &cFTP::reportProgress);
+    m_lib->easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
+    m_lib->easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, keepReply);
+    m_lib->easy_setopt(m_curl, CURLOPT_HEADERDATA, &m_lastReplyText);
     m_lib->easy_setopt(m_curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
     m_lib->easy_setopt(m_curl, CURLOPT_MAXCONNECTS, 1L);
     m_lib->easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -430,23 +522,55 @@ void cFTP::prepareRequest(const QString &remotePath, bool directory, bool upload
 // Runs the prepared request. One that failed because the connection it
 // reused had died (an idle connection the server closed) is sent once more;
 // libcurl then connects and logs in afresh.
+// libcurl calls this about once a second even while nothing moves, and
+// after every block: often enough for a Cancel to end the call in time.
+int cFTP::reportProgress(void *self, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
+                         curl_off_t uploaded)
+{
+    auto *ftp = static_cast<cFTP *>(self);
+    const bool upload = uploadTotal > 0 || uploaded > 0;
+    ftp->m_progressDone = upload ? uploaded : downloaded;
+    ftp->m_progressTotal = upload ? uploadTotal : downloadTotal;
+    return ftp->m_cancel ? 1 : 0;
+}
+
 bool cFTP::perform(const std::function<bool()> &beforeAttempt)
 {
-    m_replyCode = 0;
+    m_progressDone = 0;
+    m_progressTotal = 0;
+    if (m_cancel) {
+        m_lastResult = CURLE_ABORTED_BY_CALLBACK;
+        m_lastReply = 0;
+        m_errorString = QString::fromLatin1(m_lib->easy_strerror(CURLE_ABORTED_BY_CALLBACK));
+        return false;
+    }
+    m_running = true;
+    const bool done = performAttempts(beforeAttempt);
+    m_running = false;
+    return done;
+}
+
+bool cFTP::performAttempts(const std::function<bool()> &beforeAttempt)
+{
     for (int attempt = 1;; ++attempt) {
+        m_lastResult = CURLE_OK;
+        m_lastReply = 0;
+        m_lastReplyText.clear();
+        m_localNoSpace = false;
         if (!beforeAttempt())
             return false;
         const CURLcode result = m_lib->easy_perform(m_curl);
+        long responseCode = 0;
+        m_lib->easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &responseCode);
+        m_lastResult = result;
+        m_lastReply = result == CURLE_OK ? 0 : responseCode;
         if (result == CURLE_OK) {
             m_errorString.clear();
             return true;
         }
-        long responseCode = 0;
         long connects = 0;
-        m_lib->easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &responseCode);
         m_lib->easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
         m_errorString = describe(*m_lib, result, responseCode);
-        m_replyCode = responseCode;
         if (attempt > 1 || connects > 0 || !connectionLost(result, responseCode))
             return false;
     }

@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "transfer/curllibrary.h"
 
+#include <atomic>
 #include <functional>
 
 // The one FTP client through which the program talks to the box.
@@ -67,18 +69,59 @@ public:
     // GetFile. More than maxBytes stops the transfer with false; data then
     // holds the first maxBytes + 1 bytes at most.
     bool GetData(const QString &ServerFileAndPath, QByteArray &data, int TransferType, qint64 maxBytes);
+    // Renames a file within its folder (RNFR/RNTO); NewName is a bare name.
+    // Whether an existing file of that name is replaced is up to the server.
+    bool RenameFile(const QString &ServerFileAndPath, const QString &NewName);
+    bool DeleteFile(const QString &ServerFileAndPath);
 
     // Takes effect at the next Connect.
     int port() const { return m_port; }
     void setPort(int port) { m_port = port; }
     Timeouts timeouts() const { return m_timeouts; }
     void setTimeouts(const Timeouts &timeouts);
+    // Passive mode (PASV): the client opens the data connections, for a PC
+    // that refuses incoming ones. Off by default, as the box expects.
+    bool passiveMode() const { return m_passive; }
+    void setPassiveMode(bool passive);
+
+    // Ends the running call within a second (it fails with
+    // CURLE_ABORTED_BY_CALLBACK), and every later one until clearCancel.
+    // Safe from any thread.
+    void cancel() { m_cancel = true; }
+    void clearCancel() { m_cancel = false; }
+    bool cancelled() const { return m_cancel; }
+    // The running call's bytes so far and in all (0: not known); safe from
+    // any thread. running is false between calls.
+    struct Progress
+    {
+        qint64 done = 0;
+        qint64 total = 0;
+        bool running = false;
+    };
+    Progress progress() const { return {m_progressDone, m_progressTotal, m_running}; }
 
     // Why the last network call failed, for diagnostics; empty after success.
     QString errorString() const { return m_errorString; }
-    // The server's reply code to the last failed call (550: no such file or
-    // folder), 0 after success or when the server never answered.
-    long replyCode() const { return m_replyCode; }
+    // The same failure as libcurl and the server gave it: CURLE_OK and 0
+    // after success or a failure before any network call.
+    CURLcode lastResult() const { return m_lastResult; }
+    long lastReply() const { return m_lastReply; }
+    // All three together, to be put back after a clean-up call whose own
+    // result does not matter.
+    struct Failure
+    {
+        CURLcode result = CURLE_OK;
+        long reply = 0;
+        QString text;
+        QString replyText;
+        bool localNoSpace = false;
+    };
+    Failure lastFailure() const { return {m_lastResult, m_lastReply, m_errorString, m_lastReplyText, m_localNoSpace}; }
+    void restoreFailure(const Failure &failure);
+    // The server's last reply line ("426 No space left on device."), and
+    // whether the local disk ran full during the last download.
+    QString lastReplyText() const { return m_lastReplyText; }
+    bool localNoSpace() const { return m_localNoSpace; }
 
 private:
     void RemoteChDir(const QString &sDirectory);
@@ -91,6 +134,8 @@ private:
     QString resolve(const QString &remotePath) const;
     void prepareRequest(const QString &remotePath, bool directory, bool upload, int transferType);
     bool perform(const std::function<bool()> &beforeAttempt);
+    bool performAttempts(const std::function<bool()> &beforeAttempt);
+    bool commandsInFolder(const QString &ServerFileAndPath, const QStringList &commands);
 
     QString m_curlLibraryFile;
     const CurlFunctions *m_lib = nullptr; // set once the library is loaded and initialised
@@ -108,7 +153,17 @@ private:
     QByteArray m_baseUrl; // "ftp://host:port", fixed by Connect
     Timeouts m_timeouts;
     QString m_errorString;
-    long m_replyCode = 0;
+    CURLcode m_lastResult = CURLE_OK;
+    long m_lastReply = 0;
+    QString m_lastReplyText;
+    bool m_localNoSpace = false;
+    bool m_passive = false;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_running{false};
+    std::atomic<qint64> m_progressDone{0};
+    std::atomic<qint64> m_progressTotal{0};
+    static int reportProgress(void *self, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
+                              curl_off_t uploaded);
     // The commands that set the transfer type just before each transfer.
     curl_slist *m_typeAscii = nullptr;
     curl_slist *m_typeBinary = nullptr;

@@ -65,7 +65,7 @@ void download(Shell &shell, const ChannelListTransfer &row)
         const QString remote = directory + QString::fromUtf8(row.remoteName);
         const QString temporary = shell.workDir() + QString::fromUtf8(row.temporaryName);
         if (!Transfer_call([&] { return ftp->GetFile(remote, temporary, Type); })) {
-            Transfer_tell(shell, row.failureText, PromptIcon::Error);
+            Transfer_fail(shell, row.failureText);
             QFile::remove(temporary);
             return;
         }
@@ -108,7 +108,7 @@ void upload(Shell &shell, const ChannelListTransfer &row)
             Transfer_report_altered(shell, QString::fromUtf8(row.remoteName));
             break;
         case UploadResult::Failed:
-            Transfer_tell(shell, row.failureText, PromptIcon::Error);
+            Transfer_fail(shell, row.failureText);
             break;
         case UploadResult::AlreadyThere:
         case UploadResult::NotSent:

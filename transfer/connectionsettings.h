@@ -32,6 +32,11 @@ public:
     void setPathSettings2(const QString &v) { setField(ConnectionField::PathSettings2, v); }
     void setPathSettings3(const QString &v) { setField(ConnectionField::PathSettings3, v); }
 
+    // Passive FTP mode for a PC behind a firewall; off unless the settings
+    // dialog says otherwise.
+    virtual bool passiveMode() const { return false; }
+    virtual void setPassiveMode(bool) {}
+
     // The value a field holds before any configuration is read; set at
     // build time (MARLUNE_DEFAULT_IP, MARLUNE_DEFAULT_PW, ...).
     static QString designedDefault(ConnectionField which);

@@ -1,8 +1,12 @@
 #include "transfer/form2.h"
 
+#include "config/boxbook.h"
 #include "dialogs/shell.h"
 #include "transfer/ipaddresscontrol.h"
+#include "transfer/transferframe.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -68,7 +72,9 @@ Form2::Form2(Shell &shell, std::unique_ptr<Pinger> pinger, QWidget *parent)
     setWindowTitle(QStringLiteral("FTP Einstellung"));
     // The designed window is 4470 x 4935 twips outside; this client area
     // gives the controls the same 8-pixel margin on every side.
-    setFixedSize(297, 329);
+    // Below the designed window, two rows more: passive mode and Test
+    // login, the box and a new one.
+    setFixedSize(297, 329 + 52);
 
     m_frame1 = frame(this, "Frame1", QStringLiteral("DBOX2 IP"), twips(120, 120, 4215, 615));
     m_ccrpIPAddress1 = new IpAddressControl(std::move(pinger), m_frame1);
@@ -100,6 +106,17 @@ Form2::Form2(Shell &shell, std::unique_ptr<Pinger> pinger, QWidget *parent)
 
     m_command1 = button(this, "Command1", QStringLiteral("speichern"), twips(120, 4440, 2055, 375));
     m_command2 = button(this, "Command2", QStringLiteral("abbrechen"), twips(2280, 4440, 2055, 375));
+    m_passive = new QCheckBox(this);
+    m_passive->setObjectName(QStringLiteral("chkPassive"));
+    m_passive->setGeometry(8, 331, 180, 20);
+    m_testLogin = button(this, "cmdTestLogin", QString(), QRect(190, 330, 99, 22));
+    connect(m_testLogin, &QPushButton::clicked, this, &Form2::testLogin);
+    m_boxes = new QComboBox(this);
+    m_boxes->setObjectName(QStringLiteral("cboBox"));
+    m_boxes->setGeometry(8, 356, 180, 22);
+    m_newBox = button(this, "cmdNewBox", QString(), QRect(190, 356, 99, 22));
+    connect(m_boxes, &QComboBox::activated, this, &Form2::chooseBox);
+    connect(m_newBox, &QPushButton::clicked, this, &Form2::newBox);
     connect(m_command1, &QPushButton::clicked, this, &Form2::Command1_Click);
     connect(m_command2, &QPushButton::clicked, this, &Form2::Command2_Click);
     connect(m_command3, &QPushButton::clicked, this, &Form2::Command3_Click);
@@ -145,8 +162,22 @@ void Form2::setField(ConnectionField which, const QString &value)
         textOf(which)->setText(value);
 }
 
+bool Form2::passiveMode() const
+{
+    return m_passive->isChecked();
+}
+
+void Form2::setPassiveMode(bool passive)
+{
+    m_passive->setChecked(passive);
+}
+
 void Form2::applyTexts()
 {
+    m_passive->setText(m_shell.Text_load(10684));
+    m_passive->setToolTip(m_shell.Text_load(10684));
+    m_testLogin->setText(m_shell.Text_load(10685));
+    m_newBox->setText(m_shell.Text_load(10692));
     setWindowTitle(m_shell.Text_load(10004));
     QGroupBox *const frames[] = {m_frame1, m_frame2, m_frame3, m_frame4, m_frame5, m_frame6, m_frame7};
     for (int i = 0; i < 7; ++i)
@@ -173,6 +204,45 @@ void Form2::Command2_Click()
 {
     emit loadRequested();
     hide();
+}
+
+void Form2::setBoxBook(BoxBook *book)
+{
+    m_book = book;
+    showBoxes();
+}
+
+void Form2::showBoxes()
+{
+    m_boxes->clear();
+    if (!m_book)
+        return;
+    m_boxes->addItems(m_book->names());
+    m_boxes->setCurrentText(m_book->currentName());
+}
+
+void Form2::chooseBox(int index)
+{
+    if (!m_book || index < 0)
+        return;
+    if (m_book->switchTo(m_boxes->itemText(index), *this))
+        emit boxChanged();
+    showBoxes();
+}
+
+void Form2::newBox()
+{
+    if (!m_book)
+        return;
+    const QString name = m_shell.prompter().input(m_shell.title(), m_shell.Text_load(10691), QString()).trimmed();
+    if (!name.isEmpty() && m_book->add(name, *this))
+        emit boxChanged();
+    showBoxes();
+}
+
+void Form2::testLogin()
+{
+    Transfer_test_login(m_shell);
 }
 
 void Form2::Command3_Click()

@@ -7,6 +7,9 @@
 #include <memory>
 
 class IpAddressControl;
+class BoxBook;
+class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -29,6 +32,12 @@ public:
 
     QString field(ConnectionField which) const override;
     void setField(ConnectionField which, const QString &value) override;
+    bool passiveMode() const override;
+    void setPassiveMode(bool passive) override;
+
+    // The boxes to choose from; the list shows them once set.
+    void setBoxBook(BoxBook *book);
+    void showBoxes();
 
     // Captions in the shell's current language; "PING" stays.
     void applyTexts();
@@ -41,11 +50,17 @@ signals:
     void saveRequested();
     // "abbrechen": the owner reads the configuration again; the dialog hides.
     void loadRequested();
+    // Another box became the current one, or a new one was added: its
+    // settings are in the fields and want saving.
+    void boxChanged();
 
 private:
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
+    void testLogin();
+    void chooseBox(int index);
+    void newBox();
     QLineEdit *textOf(ConnectionField which) const;
 
     Shell &m_shell;
@@ -53,4 +68,9 @@ private:
     IpAddressControl *m_ccrpIPAddress1;
     QLineEdit *m_text2, *m_text3, *m_text4, *m_text5, *m_text6, *m_text7;
     QPushButton *m_command1, *m_command2, *m_command3;
+    QCheckBox *m_passive;
+    QPushButton *m_testLogin;
+    QComboBox *m_boxes;
+    QPushButton *m_newBox;
+    BoxBook *m_book = nullptr;
 };

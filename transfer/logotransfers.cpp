@@ -29,7 +29,7 @@ void LCD_download(Shell &shell, const std::function<bool(const QString &path)> &
         if (Transfer_call([&] { return ftp->GetFile(directory + LcdRemote, local, Type); }))
             load(local);
         else
-            Transfer_tell(shell, 10108, PromptIcon::Error);
+            Transfer_fail(shell, 10108);
         QFile::remove(local);
     };
     Transfer_run(shell, steps);
@@ -49,7 +49,7 @@ void LCD_upload(Shell &shell, const std::function<bool(const QString &path)> &sa
         else if (sent == UploadResult::Altered)
             Transfer_report_altered(shell, LcdRemote);
         else if (sent == UploadResult::Failed)
-            Transfer_tell(shell, 10061, PromptIcon::Error);
+            Transfer_fail(shell, 10061);
         QFile::remove(local);
     };
     Transfer_run(shell, steps);
@@ -71,7 +71,7 @@ void FB_download(Shell &shell, const BootLogoPreview &preview)
         } else {
             if (!before.isEmpty())
                 preview.show(before);
-            Transfer_tell(shell, 10085, PromptIcon::Error);
+            Transfer_fail(shell, 10085);
         }
     };
     steps.beforeUnlock = [&] { shell.setStatusText(QString()); };
@@ -93,7 +93,7 @@ void FB_upload(Shell &shell, const BootLogoPreview &preview)
             return true;
         const QString text = shell.Text_load(10578).replace(QLatin1String("%1"), BoxReady_describe(check, shell));
         bool send = false;
-        Transfer_ask([&] { send = shell.prompter().question(shell.title(), text, PromptIcon::Question); });
+        Transfer_ask([&] { send = shell.prompter().questionDefaultNo(shell.title(), text, PromptIcon::Question); });
         return send;
     };
     steps.fileStep = [&](const QString &directory) {
@@ -106,7 +106,7 @@ void FB_upload(Shell &shell, const BootLogoPreview &preview)
             Transfer_report_altered(shell, FbRemote);
             break;
         case UploadResult::Failed:
-            Transfer_tell(shell, 10087, PromptIcon::Error);
+            Transfer_fail(shell, 10087);
             break;
         case UploadResult::AlreadyThere:
         case UploadResult::NotSent:

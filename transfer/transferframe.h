@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class Shell;
 class cFTP;
@@ -43,16 +44,50 @@ void Transfer_ask(const std::function<void()> &prompt);
 void Transfer_tell(Shell &shell, const QString &text, PromptIcon icon);
 void Transfer_tell(Shell &shell, int textId, PromptIcon icon);
 
-// An upload that the server accepted is read back over the same connection
-// and compared byte for byte: only then has it arrived. Before it is sent,
-// the box's current file is backed up (transfer/uploadbackup.h); AlreadyThere
-// and NotSent end an upload that sent nothing and told the user why.
+// Before anything is sent, the box's current file is backed up
+// (transfer/uploadbackup.h); AlreadyThere and NotSent end an upload that
+// sent nothing and told the user why. Then the upload goes to a temporary
+// name beside the target, is read back over the same connection and
+// compared byte for byte, and only then renamed over the target: a broken
+// or garbled upload leaves the box's file as it was, and the temporary file
+// is deleted where the server still answers. A server that refuses to
+// rename over an existing file gets the file in place instead (form
+// InPlace), read back the same way.
 enum class UploadResult { Failed, Altered, Arrived, AlreadyThere, NotSent };
-UploadResult Transfer_upload(Shell &shell, const QString &local, const QString &remote, int transferType);
+enum class UploadForm { None, Renamed, InPlace };
+UploadResult Transfer_upload(Shell &shell, const QString &local, const QString &remote, int transferType,
+                             UploadForm *form = nullptr);
+// "/dir/logo-fb" -> "/dir/.logo-fb.part"
+QString Transfer_temporary_name(const QString &remote);
 // The largest file that is read back whole into memory.
 constexpr qint64 UploadCheckMaxBytes = 256 * 1024 * 1024;
 // The message for an upload that did not arrive as sent (10579).
 void Transfer_report_altered(Shell &shell, const QString &remoteName);
+
+// Why the client's last call failed, as far as it can tell.
+enum class FailureCause {
+    None, LoginRefused, NoAnswer, StoppedAnswering, ActiveRefused, PassiveFailed, BoxDiskFull,
+    FileMissing, FolderMissing, LocalDiskFull, Cancelled, Other
+};
+FailureCause Transfer_cause(const cFTP &ftp);
+// The cause as a line in the window's language ("" for None).
+QString Transfer_reason(const Shell &shell, const cFTP &ftp);
+// A failure message: the catalogue text, then the reason on a line of its own.
+void Transfer_fail(Shell &shell, int textId);
+
+// "Test login" of the settings dialog: connects with its fields, logs in,
+// checks that the logo folder and the three channel-list folders exist,
+// and tells the result per folder. Fields and a folder missing on the box:
+// (10059, or 10689 with the reason; else 10686 and a line per folder).
+struct FolderCheck
+{
+    ConnectionField field;
+    QString folder;
+    bool present;
+};
+void Transfer_test_login(Shell &shell);
+// The check itself on a connected client.
+std::vector<FolderCheck> Transfer_check_folders(cFTP *ftp, const ConnectionSettings &settings);
 
 // A file dialog filter of one entry in the NUL-separated form.
 QString Transfer_filter(const QString &description, const QString &pattern);

@@ -40,7 +40,7 @@ std::optional<UploadResult> Backup_before_upload(Shell &shell, const QString &lo
     QByteArray held;
     const bool fetched = Transfer_call([&] { return ftp->GetData(remote, held, transferType, BackupMaxBytes); });
     if (!fetched) {
-        const long reply = ftp->replyCode();
+        const long reply = ftp->lastReply();
         if (reply == 550)
             return std::nullopt; // nothing there to lose
         const QString reason = held.size() > BackupMaxBytes

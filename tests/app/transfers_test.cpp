@@ -10,7 +10,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -201,6 +206,8 @@ protected:
         options.kind = kind;
         options.alterStored = alterStored;
         options.permissions = permissions;
+        options.bytesPerSecond = bytesPerSecond;
+        options.refuseActive = refuseActive;
         // As root on port 21 of an address of its own: the address field
         // alone leads there, as to the box.
         options.ownAddress = geteuid() == 0;
@@ -252,16 +259,32 @@ protected:
             EXPECT_FALSE(QFileInfo::exists(path(QString::fromLatin1(name)))) << name;
     }
 
-    // The messages since the last call, as (text, icon).
+    // The messages since the last call, as (text, icon), without the
+    // failure reason some of them end with (noted in reasons).
     std::vector<std::pair<QString, PromptIcon>> takeMessages()
     {
         std::vector<std::pair<QString, PromptIcon>> messages;
-        for (const auto &p : prompts.prompts())
-            if (p.kind == Kind::Message)
-                messages.emplace_back(p.text, p.icon);
+        reasons.clear();
+        for (const auto &p : prompts.prompts()) {
+            if (p.kind != Kind::Message)
+                continue;
+            QString message = p.text;
+            const qsizetype cut = message.lastIndexOf(QLatin1String("\n\n"));
+            const QString last = cut < 0 ? QString() : message.mid(cut + 2);
+            for (int id = 10670; id <= 10680; ++id) {
+                const QString reason = text(id);
+                if (last == reason || (id == 10679 && last.startsWith(reason.left(reason.indexOf(u'%'))))) {
+                    reasons << last;
+                    message.truncate(cut);
+                    break;
+                }
+            }
+            messages.emplace_back(message, p.icon);
+        }
         prompts.clear();
         return messages;
     }
+    QStringList reasons;
 
     std::vector<std::pair<QString, PromptIcon>> one(int id, PromptIcon icon) const
     {
@@ -271,6 +294,8 @@ protected:
     std::unique_ptr<FtpServer> server;
     QString alterStored; // see FtpServer::Options
     QString permissions = FtpServer::Options().permissions;
+    int bytesPerSecond = 0;
+    bool refuseActive = false;
 };
 
 // Both servers: pyftpdlib converts line ends in ASCII type, vsftpd does not.
@@ -336,7 +361,7 @@ TEST_P(TransferRoundTrips, LogoButtonsMoveTheirFilesByteForByte)
 
     // Binary type for each of them.
     const QStringList log = server->log();
-    for (const char *command : {"RETR logo-fb", "STOR logo-fb", "STOR logo-lcd", "RETR logo-lcd"}) {
+    for (const char *command : {"RETR logo-fb", "STOR .logo-fb.part", "STOR .logo-lcd.part", "RETR logo-lcd"}) {
         const int at = int(log.indexOf(QString::fromLatin1(command)));
         ASSERT_GE(at, 0) << command;
         EXPECT_EQ(log.mid(0, at).filter(QStringLiteral("TYPE ")).last(), QStringLiteral("TYPE I")) << command;
@@ -682,9 +707,9 @@ TEST_F(UploadChecks, OnlyAFileThatArrivedAsSentCountsAsUploaded)
 
     // Read back on the connection that sent it.
     const QStringList log = server->log();
-    const int stored = int(log.indexOf("STOR logo-fb"));
+    const int stored = int(log.indexOf("STOR .logo-fb.part"));
     ASSERT_GE(stored, 0);
-    const int read = int(log.indexOf("RETR logo-fb", stored));
+    const int read = int(log.indexOf("RETR .logo-fb.part", stored));
     ASSERT_GT(read, stored) << log.join(' ').toStdString();
     EXPECT_FALSE(log.mid(stored, read - stored).contains("CONNECT"));
     EXPECT_EQ(server->connections(), 2);
@@ -739,4 +764,232 @@ TEST_F(UploadChecks, ALogoThatIsNotBoxReadyIsSentOnlyOnYes)
     EXPECT_EQ(takeMessages(), one(10088, PromptIcon::None));
     EXPECT_EQ(testfiles::read(remoteFile(ConnectionField::Path, "logo-fb")), small);
     expectIdle("Yes");
+}
+
+// A 300 KB channel list over a line of 100 bytes a second.
+class SlowTransfers : public TransfersTest
+{
+protected:
+    void SetUp() override
+    {
+        TransfersTest::SetUp();
+        // Only a cancel may end these transfers early.
+        cFTP::Timeouts timeouts;
+        timeouts.responseSeconds = 30;
+        timeouts.lowSpeedSeconds = 30;
+        form->ftp()->setTimeouts(timeouts);
+        bytesPerSecond = 100;
+        serve();
+        ASSERT_TRUE(putRemote(ConnectionField::PathSettings1, "services.xml", "old list"));
+        ASSERT_TRUE(testfiles::write(path("services.xml"), QByteArray(300 * 1024, 'x')));
+    }
+    // Starts the upload of Command17 and runs during() once it has been
+    // going for a second; gives the milliseconds from during() to its end.
+    qint64 uploadWhile(const std::function<void()> &during)
+    {
+        QElapsedTimer clock;
+        QTimer::singleShot(1000, form.get(), [&] {
+            clock.start();
+            during();
+        });
+        prompts.answer(path("services.xml"));
+        click(17);
+        return clock.isValid() ? clock.elapsed() : -1;
+    }
+    void expectBoxUnchanged()
+    {
+        EXPECT_EQ(testfiles::read(remoteFile(ConnectionField::PathSettings1, "services.xml")), "old list");
+        EXPECT_FALSE(QFileInfo::exists(remoteFile(ConnectionField::PathSettings1, ".services.xml.part")));
+    }
+};
+
+// The window shows how far the transfer got; Cancel or Escape ends it at
+// once and leaves the box's file as it was.
+TEST_F(SlowTransfers, CancelOrEscapeEndsTheTransferAtOnce)
+{
+    for (bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        bool shown = false;
+        QString progress;
+        const qint64 ended = uploadWhile([&] {
+            shown = form->cancelTransferButton()->isVisible();
+            progress = form->transferProgress()->text();
+            if (escape) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(form->command(1), &key);
+            } else {
+                form->cancelTransferButton()->click();
+            }
+        });
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(progress.contains(QLatin1String("307200"))) << qPrintable(progress);
+        EXPECT_GE(ended, 0);
+        EXPECT_LT(ended, 1500) << "the transfer went on after the cancel";
+        EXPECT_EQ(takeMessages(), one(ChannelList_row(17)->failureText, PromptIcon::Error));
+        EXPECT_EQ(reasons, QStringList{text(10678)});
+        expectBoxUnchanged();
+        expectIdle("after the cancel");
+        EXPECT_FALSE(form->cancelTransferButton()->isVisible());
+    }
+}
+
+// A close request cancels the transfer; the window closes after the
+// message the transfer ends with.
+TEST_F(SlowTransfers, ClosingCancelsTheTransferAndClosesAfterItsMessage)
+{
+    const qint64 ended = uploadWhile([&] { form->close(); });
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_GE(ended, 0);
+    EXPECT_LT(ended, 1500) << "the transfer went on after the close request";
+    EXPECT_EQ(takeMessages(), one(ChannelList_row(17)->failureText, PromptIcon::Error));
+    EXPECT_EQ(reasons, QStringList{text(10678)});
+    expectBoxUnchanged();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+}
+
+// While busy, the menus and the tab strip take clicks; the rest of the
+// window does not.
+TEST_F(SlowTransfers, MenusAndTabStripTakeInputWhileBusy)
+{
+    bool menuOpened = false;
+    bool tabSeen = false;
+    bool pageSeen = true;
+    uploadWhile([&] {
+        const auto clickOn = [](QWidget *widget, QPoint at) {
+            QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &press);
+            QCoreApplication::sendEvent(widget, &release);
+        };
+        // The tab strip and a page are watched for what reaches them.
+        struct Watch : QObject
+        {
+            bool *seen;
+            explicit Watch(bool *s) : seen(s) {}
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::MouseButtonPress)
+                    *seen = true;
+                return false;
+            }
+        };
+        pageSeen = false;
+        Watch tabWatch(&tabSeen), pageWatch(&pageSeen);
+        form->lightTab1()->installEventFilter(&tabWatch);
+        form->lcdPage()->installEventFilter(&pageWatch);
+        clickOn(form->lightTab1(), QPoint(5, 5));
+        clickOn(form->lcdPage(), QPoint(5, 5));
+        form->lightTab1()->removeEventFilter(&tabWatch);
+        form->lcdPage()->removeEventFilter(&pageWatch);
+        QMenuBar *bar = form->menuBar();
+        QAction *first = bar->actions().value(0);
+        clickOn(bar, bar->actionGeometry(first).center());
+        menuOpened = first->menu() && first->menu()->isVisible();
+        if (first->menu())
+            first->menu()->hide();
+        form->cancelTransferButton()->click();
+    });
+    EXPECT_TRUE(menuOpened);
+    EXPECT_TRUE(tabSeen);
+    EXPECT_FALSE(pageSeen);
+    takeMessages();
+}
+
+class SettingsChecks : public TransfersTest
+{
+protected:
+    QPushButton *button(const char *name) const { return form->form2()->findChild<QPushButton *>(name); }
+};
+
+// Test login names each folder and whether the box has it.
+TEST_F(SettingsChecks, TestLoginTellsWhichFoldersTheBoxHas)
+{
+    serve();
+    ASSERT_TRUE(QDir(server->file(folderOf(ConnectionField::PathSettings2))).removeRecursively());
+    ASSERT_NE(button("cmdTestLogin"), nullptr);
+    button("cmdTestLogin")->click();
+    const auto messages = takeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    const QString message = messages[0].first;
+    EXPECT_TRUE(message.startsWith(text(10686))) << qPrintable(message);
+    EXPECT_EQ(message.count(text(10688)), 1) << qPrintable(message);
+    EXPECT_EQ(message.count(text(10687)), 3) << qPrintable(message);
+    EXPECT_TRUE(message.contains(settings().PathSettings2() + ": " + text(10688))) << qPrintable(message);
+    EXPECT_EQ(messages[0].second, PromptIcon::Warning);
+    expectIdle("folders");
+
+    settings().setPW("wrong");
+    button("cmdTestLogin")->click();
+    EXPECT_EQ(takeMessages(), one(10689, PromptIcon::Error));
+    EXPECT_EQ(reasons, QStringList{text(10670)});
+    expectIdle("login refused");
+}
+
+// Behind a firewall that refuses the box's connections back, active mode
+// fails and says passive mode might help; the dialog's passive mode gets
+// through. It is kept with the connection settings, outside marlune.cfg.
+TEST_F(SettingsChecks, PassiveModeFromTheDialogGetsThroughAFirewall)
+{
+    refuseActive = true;
+    serve();
+    ASSERT_TRUE(putRemote(ConnectionField::Path, "logo-fb", "box logo"));
+    auto *passive = form->form2()->findChild<QCheckBox *>("chkPassive");
+    ASSERT_NE(passive, nullptr);
+    EXPECT_FALSE(passive->isChecked()) << "active mode is the box's default";
+
+    click(12);
+    EXPECT_EQ(takeMessages(), one(10085, PromptIcon::Error));
+    EXPECT_EQ(reasons, QStringList{text(10673)});
+
+    passive->setChecked(true);
+    click(12);
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(testfiles::read(path("fbtemp.tmp")), "box logo");
+    expectIdle("passive");
+
+    // Saved and read back with the connection settings.
+    button("Command1")->click();
+    const QByteArray saved = testfiles::read(form->configFilePath());
+    EXPECT_FALSE(saved.contains("assive"));
+    EXPECT_EQ(saved.count("\r\n"), 13) << "a line beyond the layout" << saved.constData();
+    passive->setChecked(false);
+    button("Command2")->click();
+    EXPECT_TRUE(passive->isChecked());
+}
+
+// A second box by name: the settings switch with it, marlune.cfg holds the
+// current box's, the window shows its name.
+TEST_F(SettingsChecks, SeveralBoxesSwitchTheirSettings)
+{
+    serve();
+    ASSERT_TRUE(putRemote(ConnectionField::Path, "logo-fb", "box logo"));
+    const QString firstAddress = settings().IP();
+    auto *boxes = form->form2()->findChild<QComboBox *>("cboBox");
+    ASSERT_NE(boxes, nullptr);
+    EXPECT_EQ(form->boxName()->text(), text(10690).replace("%1", "DBOX2"));
+
+    prompts.answer(QStringLiteral("Kitchen"));
+    button("cmdNewBox")->click();
+    EXPECT_EQ(boxes->count(), 2);
+    EXPECT_EQ(boxes->currentText(), QStringLiteral("Kitchen"));
+    EXPECT_EQ(form->boxName()->text(), text(10690).replace("%1", "Kitchen"));
+    settings().setIP(QStringLiteral("127.0.0.2"));
+
+    emit boxes->activated(boxes->findText(QStringLiteral("DBOX2")));
+    EXPECT_EQ(settings().IP(), firstAddress);
+    EXPECT_EQ(form->boxName()->text(), text(10690).replace("%1", "DBOX2"));
+    EXPECT_TRUE(testfiles::read(form->configFilePath()).contains("IP=" + firstAddress.toUtf8()));
+    const QString boxFile = QFileInfo(form->configFilePath()).path() + QStringLiteral("/marlune.boxes");
+    EXPECT_TRUE(testfiles::read(boxFile).contains("Kitchen\t127.0.0.2\t")) << testfiles::read(boxFile).constData();
+
+    // Transfers use the current box.
+    click(12);
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(testfiles::read(path("fbtemp.tmp")), "box logo");
+
+    emit boxes->activated(boxes->findText(QStringLiteral("Kitchen")));
+    EXPECT_EQ(settings().IP(), QStringLiteral("127.0.0.2"));
 }

@@ -2,6 +2,11 @@
 #include "dialogs/qtprompter.h"
 #include "support/scriptedprompter.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,4 +69,25 @@ TEST(QtPrompter, NameFiltersShowEveryFileForTheStarDotStarPattern)
     EXPECT_EQ(QtPrompter::qtNameFilter("Logo (*.*)", "*.*"), "Logo (*)");
     EXPECT_EQ(QtPrompter::qtNameFilter("logo-lcd (RAW)", "*.*"), "logo-lcd (RAW) (*)");
     EXPECT_EQ(QtPrompter::qtNameFilter("Windows Bitmap Logo (BMP)", "*.bmp"), "Windows Bitmap Logo (BMP) (*.bmp)");
+}
+
+// Enter takes the default button: only the plain question may default to Yes.
+TEST(QtPrompter, TheCautiousQuestionDefaultsToNo)
+{
+    struct Case { bool cautious; QMessageBox::StandardButton expected; };
+    for (const Case c : {Case{false, QMessageBox::Yes}, Case{true, QMessageBox::No}}) {
+        QtPrompter prompter;
+        QMessageBox::StandardButton seen = QMessageBox::NoButton;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen = box->standardButton(box->defaultButton());
+            // As if Enter was pressed.
+            box->defaultButton()->click();
+        });
+        const bool yes = c.cautious ? prompter.questionDefaultNo("t", "q", PromptIcon::Question)
+                                    : prompter.question("t", "q", PromptIcon::Question);
+        EXPECT_EQ(seen, c.expected);
+        EXPECT_EQ(yes, c.expected == QMessageBox::Yes);
+    }
 }

@@ -20,6 +20,12 @@ bool ScriptedPrompter::question(const QString &title, const QString &text, Promp
     return next().toBool();
 }
 
+bool ScriptedPrompter::questionDefaultNo(const QString &title, const QString &text, PromptIcon icon)
+{
+    m_prompts.push_back({Kind::Question, title, text, icon, {}, true});
+    return next().toBool();
+}
+
 QString ScriptedPrompter::input(const QString &title, const QString &prompt, const QString &)
 {
     m_prompts.push_back({Kind::Input, title, prompt, PromptIcon::None, {}});

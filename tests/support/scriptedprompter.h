@@ -20,12 +20,14 @@ public:
         QString text;
         PromptIcon icon = PromptIcon::None;
         FileDialogRequest request;
+        bool defaultNo = false; // a question whose default button is No
     };
 
     void answer(const QVariant &value) { m_answers.push_back(value); }
 
     void message(const QString &title, const QString &text, PromptIcon icon) override;
     bool question(const QString &title, const QString &text, PromptIcon icon) override;
+    bool questionDefaultNo(const QString &title, const QString &text, PromptIcon icon) override;
     QString input(const QString &title, const QString &prompt, const QString &defaultText) override;
     QString openFile(const FileDialogRequest &request) override;
     QString saveFile(const FileDialogRequest &request) override;

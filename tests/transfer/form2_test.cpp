@@ -146,7 +146,9 @@ TEST_F(Form2Test, ButtonsAndCloseBox)
 
 TEST_F(Form2Test, Layout)
 {
-    EXPECT_EQ(form.size(), QSize(297, 329));
+    // The designed 297 x 329 and two rows below it: passive mode and Test
+    // login, the box and a new one.
+    EXPECT_EQ(form.size(), QSize(297, 381));
     const struct
     {
         const char *name;
@@ -161,6 +163,10 @@ TEST_F(Form2Test, Layout)
         {"Text7", "Frame7", {8, 16, 265, 19}},
         {"Frame7", "Form2", {8, 248, 281, 41}},
         {"Command2", "Form2", {152, 296, 137, 25}},
+        {"chkPassive", "Form2", {8, 331, 180, 20}},
+        {"cmdTestLogin", "Form2", {190, 330, 99, 22}},
+        {"cboBox", "Form2", {8, 356, 180, 22}},
+        {"cmdNewBox", "Form2", {190, 356, 99, 22}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,12 +17,14 @@
 
 namespace {
 
-const char Script[] = R"(import os, sys, logging
+const char Script[] = R"(import errno, json, os, sys, logging
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
-root, user, password, log_path, port_path, idle, drop, host, port, alter, perm = sys.argv[1:12]
+root, user, password, log_path, port_path, idle, drop, host, port, alter, perm, faults = sys.argv[1:13]
+faults = json.loads(faults)
 logging.basicConfig(level=logging.WARNING)
 log = open(log_path, "a", buffering=1)
 
@@ -40,11 +42,64 @@ class Handler(FTPHandler):
         FTPHandler.pre_process_command(self, line, cmd, arg)
     def on_file_received(self, file):
         # A box whose storage garbles what it was sent.
-        if alter == "all" or (alter and os.path.basename(file) == alter):
+        # Also under the temporary name an upload is stored with first.
+        name = os.path.basename(file)
+        if name.startswith(".") and name.endswith(".part"):
+            name = name[1:-5]
+        if alter == "all" or (alter and name == alter):
             with open(file, "r+b") as f:
                 first = f.read(1)
                 f.seek(0)
                 f.write(bytes([(first[0] ^ 0xFF) if first else 0x2A]))
+
+    def ftp_RNTO(self, path):
+        # A server that will not rename over an existing file.
+        if faults.get("noRenameOverFile") and os.path.exists(path):
+            self._rnfr = None
+            self.respond("550 File exists.")
+            return
+        return FTPHandler.ftp_RNTO(self, path)
+    def ftp_PORT(self, line):
+        if faults.get("refuseActive"):
+            self.respond("500 Active mode refused.")
+            return
+        return FTPHandler.ftp_PORT(self, line)
+    ftp_EPRT = ftp_PORT
+
+# A disk with this many bytes free for everything written from now on.
+class DiskFile:
+    free = faults.get("freeBytes", -1)
+    def __init__(self, f):
+        self.f = f
+        self.name = f.name
+    def write(self, data):
+        if DiskFile.free >= 0:
+            if len(data) > DiskFile.free:
+                self.f.write(data[:DiskFile.free])
+                DiskFile.free = 0
+                raise OSError(errno.ENOSPC, os.strerror(errno.ENOSPC))
+            DiskFile.free -= len(data)
+        return self.f.write(data)
+    def __getattr__(self, name):
+        return getattr(self.f, name)
+
+class Disk(AbstractedFS):
+    def open(self, filename, mode):
+        f = AbstractedFS.open(self, filename, mode)
+        return DiskFile(f) if ("w" in mode or "a" in mode) else f
+
+Handler.abstracted_fs = Disk
+class Line(ThrottledDTPHandler):
+    read_limit = faults.get("bytesPerSecond", 0)
+    write_limit = faults.get("bytesPerSecond", 0)
+    def handle_error(self):
+        # A full disk answered as RFC 959 has it (452), with the reason.
+        if DiskFile.free == 0 and isinstance(sys.exc_info()[1], OSError):
+            self._resp = ("452 No space left on device; transfer aborted.", logging.warning)
+            self.close()
+            return
+        ThrottledDTPHandler.handle_error(self)
+Handler.dtp_handler = Line
 
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm=perm)
@@ -220,11 +275,25 @@ bool FtpServer::startPyftpdlib()
                     {script, root(), m_options.user, m_options.password,
                      m_dir.filePath(QStringLiteral("log")), portFile,
                      QString::number(m_options.idleSeconds), m_options.dropOnce, m_host,
-                     QString::number(m_port), m_options.alterStored, m_options.permissions});
+                     QString::number(m_port), m_options.alterStored, m_options.permissions, faultsJson()});
     if (!waitForListener(portFile))
         return false;
     m_port = quint16(testfiles::read(portFile).toUInt());
     return m_port != 0;
+}
+
+QString FtpServer::faultsJson() const
+{
+    QStringList fields;
+    if (m_options.bytesPerSecond > 0)
+        fields << QStringLiteral("\"bytesPerSecond\": %1").arg(m_options.bytesPerSecond);
+    if (m_options.freeBytes >= 0)
+        fields << QStringLiteral("\"freeBytes\": %1").arg(m_options.freeBytes);
+    if (m_options.noRenameOverFile)
+        fields << QStringLiteral("\"noRenameOverFile\": true");
+    if (m_options.refuseActive)
+        fields << QStringLiteral("\"refuseActive\": true");
+    return u'{' + fields.join(QStringLiteral(", ")) + u'}';
 }
 
 bool FtpServer::startVsftpd()
@@ -256,6 +325,14 @@ bool FtpServer::waitForListener(const QString &portFile)
         m_process.waitForFinished(20);
     }
     return true;
+}
+
+void FtpServer::kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(3000);
 }
 
 void FtpServer::stop()

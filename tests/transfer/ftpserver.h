@@ -32,6 +32,11 @@ public:
         // Listen on port 21 of an unused 127.x.y.z address, so clients can
         // reach it by address alone. Needs root; vsftpd always does.
         bool ownAddress = false;
+        // Pyftpdlib only, faults of a real box and line:
+        int bytesPerSecond = 0;        // a throttled data line (0: unthrottled)
+        qint64 freeBytes = -1;         // a disk that is full after this many bytes
+        bool noRenameOverFile = false; // RNTO onto an existing file refused (550)
+        bool refuseActive = false;     // PORT and EPRT refused: a firewall on the PC
     };
 
     FtpServer();
@@ -40,6 +45,8 @@ public:
 
     bool start();
     void stop();
+    // Ends the server at once, as a power cut or crash of the box would.
+    void kill();
     QString errorString() const { return m_error; }
 
     QString host() const { return m_host; }
@@ -66,6 +73,7 @@ private:
     bool startPyftpdlib();
     bool startVsftpd();
     bool waitForListener(const QString &portFile);
+    QString faultsJson() const;
 
     Options m_options;
     QTemporaryDir m_dir;

@@ -7,6 +7,8 @@
 #include "support/fakeshell.h"
 
 #include <QCursor>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -152,4 +154,21 @@ TEST(TransferFrame, DialogsInTheMiddleOfATransferShowTheNormalPointer)
     EXPECT_EQ(shell.pointerPrompts.messages(), QStringList{shell.Text_load(10060)});
     EXPECT_EQ(shell.pointerPrompts.shapes, (QList<int>{Qt::ArrowCursor, Qt::ArrowCursor}));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Enter on the question about a logo the box may not show must not send it.
+TEST(TransferFrame, TheBoxReadyQuestionDefaultsToNo)
+{
+    QTemporaryDir dir;
+    const QString logo = dir.filePath(QStringLiteral("not-a-logo.m2v"));
+    QFile file(logo);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("not an MPEG stream") > 0);
+    file.close();
+    TransferShell shell;
+    fill(shell.fields);
+    BootLogoPreview preview{[] {}, [](const QString &) {}, [&] { return logo; }};
+    FB_upload(shell, preview); // answered No: nothing sent
+    ASSERT_EQ(shell.prompts.prompts().size(), 1u);
+    EXPECT_EQ(shell.prompts.prompts()[0].kind, ScriptedPrompter::Kind::Question);
+    EXPECT_TRUE(shell.prompts.prompts()[0].defaultNo);
 }

@@ -1,0 +1,102 @@
+#include "config/boxbook.h"
+
+#include "support/testfiles.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+class Fields : public ConnectionSettings
+{
+public:
+    QString field(ConnectionField which) const override { return m_values.count(which) ? m_values.at(which) : QString(); }
+    void setField(ConnectionField which, const QString &value) override { m_values[which] = value; }
+    bool passiveMode() const override { return m_passive; }
+    void setPassiveMode(bool passive) override { m_passive = passive; }
+
+private:
+    std::map<ConnectionField, QString> m_values;
+    bool m_passive = false;
+};
+
+// A credential store shared by every box, keyed by the box's name.
+struct Keyring
+{
+    std::map<QString, QString> entries;
+    BoxBook::StoreFor storeFor()
+    {
+        return [this](const QString &name) {
+            struct Entry : PasswordStore
+            {
+                Keyring *ring;
+                QString name;
+                bool write(const QString &password) override
+                {
+                    ring->entries[name] = password;
+                    return true;
+                }
+                std::optional<QString> read() override { return ring->entries[name]; }
+            };
+            auto entry = std::make_unique<Entry>();
+            entry->ring = this;
+            entry->name = name;
+            return entry;
+        };
+    }
+};
+
+void fill(Fields &fields, const QString &ip, const QString &password, bool passive)
+{
+    fields.setIP(ip);
+    fields.setUserID(QStringLiteral("root"));
+    fields.setPW(password);
+    fields.setPath(QStringLiteral("/var/tuxbox/boot/"));
+    fields.setPassiveMode(passive);
+}
+
+} // namespace
+
+// Two boxes: switching loads each one's address, password and passive
+// mode into the settings, and a new start finds them again. No password
+// goes into the file.
+TEST(BoxBook, SwitchingBetweenBoxesKeepsEachOnesSettings)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(BoxBook::fileName());
+    Keyring ring;
+    Fields fields;
+    fill(fields, QStringLiteral("192.0.2.1"), QStringLiteral("first-secret"), false);
+    {
+        BoxBook book(path, ring.storeFor());
+        EXPECT_EQ(book.names(), QStringList{BoxBook::firstName()});
+        ASSERT_TRUE(book.add(QStringLiteral("Kitchen"), fields));
+        EXPECT_FALSE(book.add(QStringLiteral("Kitchen"), fields)) << "a name twice";
+        EXPECT_FALSE(book.add(QStringLiteral("a\tb"), fields));
+        EXPECT_EQ(book.currentName(), QStringLiteral("Kitchen"));
+        fill(fields, QStringLiteral("192.0.2.2"), QStringLiteral("kitchen-secret"), true);
+        ASSERT_TRUE(book.switchTo(BoxBook::firstName(), fields));
+        EXPECT_EQ(fields.IP(), QStringLiteral("192.0.2.1"));
+        EXPECT_EQ(fields.PW(), QStringLiteral("first-secret"));
+        EXPECT_FALSE(fields.passiveMode());
+    }
+    EXPECT_FALSE(testfiles::read(path).contains("secret"));
+
+    BoxBook again(path, ring.storeFor());
+    EXPECT_EQ(again.currentName(), BoxBook::firstName());
+    EXPECT_EQ(again.names(), (QStringList{BoxBook::firstName(), QStringLiteral("Kitchen")}));
+    ASSERT_TRUE(again.switchTo(QStringLiteral("Kitchen"), fields));
+    EXPECT_EQ(fields.IP(), QStringLiteral("192.0.2.2"));
+    EXPECT_EQ(fields.PW(), QStringLiteral("kitchen-secret"));
+    EXPECT_TRUE(fields.passiveMode());
+    EXPECT_FALSE(again.switchTo(QStringLiteral("Attic"), fields));
+    EXPECT_EQ(fields.IP(), QStringLiteral("192.0.2.2"));
+
+    EXPECT_FALSE(again.remove(QStringLiteral("Kitchen"))) << "the current box";
+    EXPECT_TRUE(again.remove(BoxBook::firstName()));
+    EXPECT_EQ(again.names(), QStringList{QStringLiteral("Kitchen")});
+    EXPECT_EQ(ring.entries[BoxBook::firstName()], QString());
+}

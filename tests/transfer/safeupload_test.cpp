@@ -1,0 +1,144 @@
+#include "transfer/cftp.h"
+#include "transfer/transferframe.h"
+
+#include "ftpserver.h"
+#include "support/fakeshell.h"
+#include "support/testfiles.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, '\0');
+    for (char &c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+
+// The window's view of the one client; the box's old file is backed up
+// into the shell's folder before each upload.
+struct ClientShell : FakeShell
+{
+    cFTP *client = nullptr;
+    cFTP *ftp() const override { return client; }
+};
+
+// A box with an old logo-fb in /boot and a new one to send.
+class SafeUpload : public ::testing::Test
+{
+protected:
+    void startServer(const FtpServer::Options &options)
+    {
+        server = std::make_unique<FtpServer>(options);
+        ASSERT_TRUE(server->start()) << qPrintable(server->errorString());
+        ASSERT_TRUE(server->makeFolder(QStringLiteral("boot")));
+        ASSERT_TRUE(server->place(QStringLiteral("boot/logo-fb"), oldLogo));
+        ASSERT_TRUE(testfiles::write(local, newLogo));
+        shell.client = &ftp;
+        ftp.setPort(server->port());
+        cFTP::Timeouts timeouts;
+        timeouts.connectSeconds = 2;
+        timeouts.responseSeconds = 3;
+        timeouts.acceptSeconds = 2;
+        timeouts.lowSpeedSeconds = 3;
+        ftp.setTimeouts(timeouts);
+        ASSERT_TRUE(ftp.Connect(server->host(), server->user(), server->password())) << qPrintable(ftp.errorString());
+    }
+    QByteArray onBox() const { return testfiles::read(server->file(QStringLiteral("boot/logo-fb"))); }
+    bool temporaryLeft() const { return QFileInfo::exists(server->file(QStringLiteral("boot/.logo-fb.part"))); }
+
+    QTemporaryDir dir;
+    const QString local = dir.filePath(QStringLiteral("new.m1v"));
+    const QByteArray oldLogo = randomBytes(300 * 1024, 1);
+    const QByteArray newLogo = randomBytes(1024 * 1024, 2);
+    std::unique_ptr<FtpServer> server;
+    cFTP ftp;
+    ClientShell shell;
+};
+
+} // namespace
+
+TEST(SafeUploadNames, TheTemporaryFileLiesBesideTheTarget)
+{
+    EXPECT_EQ(Transfer_temporary_name(QStringLiteral("/var/tuxbox/boot/logo-fb")),
+              QStringLiteral("/var/tuxbox/boot/.logo-fb.part"));
+    EXPECT_EQ(Transfer_temporary_name(QStringLiteral("services.xml")), QStringLiteral(".services.xml.part"));
+}
+
+TEST_F(SafeUpload, ArrivesUnderATemporaryNameAndIsRenamedOverTheTarget)
+{
+    startServer({});
+    UploadForm form = UploadForm::None;
+    EXPECT_EQ(Transfer_upload(shell, local, QStringLiteral("/boot/logo-fb"), cFTP::Binary, &form),
+              UploadResult::Arrived);
+    EXPECT_EQ(form, UploadForm::Renamed);
+    EXPECT_EQ(onBox(), newLogo);
+    EXPECT_FALSE(temporaryLeft());
+    const QStringList log = server->log();
+    EXPECT_TRUE(log.contains(QStringLiteral("STOR .logo-fb.part"))) << qPrintable(log.join(u' '));
+    EXPECT_FALSE(log.contains(QStringLiteral("STOR logo-fb")));
+    EXPECT_GT(log.indexOf(QStringLiteral("RNTO logo-fb")), log.indexOf(QStringLiteral("RETR .logo-fb.part")));
+}
+
+// A box that stores something else keeps its old file.
+TEST_F(SafeUpload, AGarbledUploadIsNeverRenamedOverTheTarget)
+{
+    FtpServer::Options options;
+    options.alterStored = QStringLiteral("all");
+    startServer(options);
+    EXPECT_EQ(Transfer_upload(shell, local, QStringLiteral("/boot/logo-fb"), cFTP::Binary), UploadResult::Altered);
+    EXPECT_EQ(onBox(), oldLogo);
+    EXPECT_FALSE(temporaryLeft());
+}
+
+TEST_F(SafeUpload, AFullDiskLeavesTheBoxsFileAsItWas)
+{
+    FtpServer::Options options;
+    options.freeBytes = 49152;
+    startServer(options);
+    EXPECT_EQ(Transfer_upload(shell, local, QStringLiteral("/boot/logo-fb"), cFTP::Binary), UploadResult::Failed);
+    EXPECT_EQ(onBox(), oldLogo);
+    EXPECT_FALSE(temporaryLeft()) << "the cut-off temporary file still fills the disk";
+}
+
+TEST_F(SafeUpload, AServerKilledMidUploadLeavesTheBoxsFileAsItWas)
+{
+    FtpServer::Options options;
+    options.bytesPerSecond = 256 * 1024; // four seconds for the whole file
+    startServer(options);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QFileInfo(server->file(QStringLiteral("boot/.logo-fb.part"))).size() > 0
+            || QFileInfo(server->file(QStringLiteral("boot/logo-fb"))).size() != oldLogo.size()) {
+            server->kill();
+            watch.stop();
+        }
+    });
+    watch.start(20);
+    EXPECT_EQ(Transfer_upload(shell, local, QStringLiteral("/boot/logo-fb"), cFTP::Binary), UploadResult::Failed);
+    EXPECT_FALSE(watch.isActive()) << "the server was not killed during the upload";
+    EXPECT_EQ(onBox(), oldLogo);
+}
+
+// Where the server will not rename over an existing file, the file goes in
+// place as before and is still read back.
+TEST_F(SafeUpload, AServerThatRefusesToRenameOverAFileGetsItInPlace)
+{
+    FtpServer::Options options;
+    options.noRenameOverFile = true;
+    startServer(options);
+    UploadForm form = UploadForm::None;
+    EXPECT_EQ(Transfer_upload(shell, local, QStringLiteral("/boot/logo-fb"), cFTP::Binary, &form),
+              UploadResult::Arrived);
+    EXPECT_EQ(form, UploadForm::InPlace);
+    EXPECT_EQ(onBox(), newLogo);
+    EXPECT_FALSE(temporaryLeft());
+}
