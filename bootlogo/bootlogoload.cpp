@@ -80,11 +80,10 @@ bool Logo_copy(const QString &source, const QString &target, QString *error)
             *error = reason;
         return false;
     };
-    if (!File_is_regular(source))
-        return fail(QStringLiteral("%1: not a regular file").arg(source));
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(in.errorString());
+    QFile in;
+    QString reason;
+    if (!File_open_regular(in, source, &reason))
+        return fail(QStringLiteral("%1: %2").arg(source, reason));
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return fail(out.errorString());
@@ -165,12 +164,13 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
                             PromptIcon::Information);
         showStatus(10065);
         QString error;
-        const QImage picture = Picture_read(path, &error);
-        if (picture.isNull()) {
+        FramePicture picture;
+        picture.image = Picture_read_covering(path, QSize(LogoFrameWidth, LogoFrameHeight), &picture.fullSize, &error);
+        if (picture.image.isNull()) {
             m_shell.showMessage(m_shell.Text_load(10066) + error, PromptIcon::Error);
             return BootLogoLoad::NotLoaded;
         }
-        return encode({picture, picture.size()}, QString());
+        return encode(picture, QString());
     }
 
     case BootLogoKind::Bitmap: {
@@ -220,13 +220,15 @@ BootLogoLoad BootLogoLoader::loadModern(const QString &path, BootLogoKind kind)
                         PromptIcon::Information);
     showStatus(png ? 10572 : 10573);
     QString error;
-    const QImage picture = Picture_read(path, &error);
+    QSize fullSize;
+    const QImage picture =
+        Picture_read_covering(path, QSize(LogoFrameWidth, LogoFrameHeight), &fullSize, &error);
     if (picture.isNull()) {
         m_shell.showMessage(m_shell.Text_load(png ? 10574 : 10575) + error, PromptIcon::Error);
         return BootLogoLoad::NotLoaded;
     }
     // The frame is black where nothing is drawn, and so is the box's screen.
-    return encode({Picture_flatten(picture, qRgb(0, 0, 0)), picture.size()}, QString());
+    return encode({Picture_flatten(picture, qRgb(0, 0, 0)), fullSize}, QString());
 }
 
 BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, ImageLibraryFormat format,

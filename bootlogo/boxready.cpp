@@ -27,10 +27,8 @@ QChar pictureType(unsigned code)
 BoxReadyCheck BootLogo_check(const QString &path)
 {
     BoxReadyCheck check;
-    if (!File_is_regular(path))
-        return check;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!File_open_regular(file, path))
         return check;
     check.readable = true;
     if (file.size() > BoxReadyMaxBytes) {

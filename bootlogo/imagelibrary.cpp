@@ -80,12 +80,12 @@ ImageLibraryResult ImageLibrary_reencode(const QString &path, ImageLibraryFormat
     const FreeImageApi *api = freeImage(error);
     if (!api)
         return ImageLibraryResult::NotLoaded;
-    if (!File_is_regular(path)) {
-        if (error)
-            *error = QStringLiteral("not a regular file");
+    // FreeImage opens by name: it gets the file already opened (and found
+    // regular), so that nothing swapped in under the name can block it.
+    QFile opened;
+    if (!File_open_regular(opened, path, error))
         return ImageLibraryResult::NotLoaded;
-    }
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = "/proc/self/fd/" + QByteArray::number(opened.handle());
     const FREE_IMAGE_FORMAT fif = format == ImageLibraryFormat::Jpeg ? FIF_JPEG : FIF_BMP;
 
     // The header first: a picture beyond the limits is refused before its

@@ -53,7 +53,9 @@ constexpr qint64 PictureHeaderSize = 64;
 
 bool importPicture(LcdLogo &logo, Shell &shell, const QString &path, bool flattenOnWhite = false)
 {
-    const QImage picture = Picture_read(path);
+    // Decoded no larger than needed: the logo has 120 x 64 pixels.
+    QSize held;
+    const QImage picture = Picture_read_covering(path, QSize(LcdLogo::Width, LcdLogo::Height), &held);
     if (picture.isNull()) {
         shell.showText(10063, PromptIcon::Error);
         return false;
