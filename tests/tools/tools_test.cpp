@@ -523,6 +523,9 @@ TEST(Bmp2jpg, ConvertsBitmapsByContentAndRefusesAllElse)
          "more than a boot logo can use"},
         {"header claiming 120 x 2^31", bitmapClaiming(120, INT_MIN), {"-Q100"}, false,
          "more than a boot logo can use"},
+        {"118 bytes claiming 20000 x 6000", bitmapClaiming(20000, 6000).left(118), {"-Q100"}, false,
+         "bmplogo.tmp: the file has 118 bytes, fewer than the 120000000 bytes of the 20000 x 6000 pixels"},
+        {"24-bit bitmap cut short", bitmap(source).left(50000), {"-Q100"}, false, "fewer than the"},
         {"quality out of range", bitmap(source), {"-Q0"}, false, "quality"},
         {"file names missing", bitmap(source), {}, false, "usage"},
     };

@@ -21,6 +21,7 @@ void MappedFile::release()
         ::munmap(const_cast<uint8_t *>(m_data), m_size);
     m_data = nullptr;
     m_size = 0;
+    m_fileSize = 0;
     m_mapped = false;
     m_copy.clear();
 }
@@ -39,6 +40,7 @@ bool MappedFile::map(const std::string &path, size_t limit, std::string &error)
         error = "not a regular file";
         return false;
     }
+    m_fileSize = (unsigned long long)info.st_size;
     const size_t size = std::min(size_t(info.st_size), limit);
     if (size == 0) {
         ::close(fd);

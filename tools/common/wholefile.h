@@ -26,12 +26,15 @@ public:
 
     const uint8_t *data() const { return m_data; }
     size_t size() const { return m_size; }
+    // The size of the whole file, of which at most the limit was mapped.
+    unsigned long long fileSize() const { return m_fileSize; }
 
 private:
     void release();
 
     const uint8_t *m_data = nullptr;
     size_t m_size = 0;
+    unsigned long long m_fileSize = 0;
     bool m_mapped = false;
     std::vector<uint8_t> m_copy;   // where mapping is impossible
 };
