@@ -1,5 +1,7 @@
 #include "app/cli.h"
 
+#include "app/runfolder.h"
+
 #include "bootlogo/bootlogoload.h"
 #include "bootlogo/boxready.h"
 #include "bootlogo/logoresize.h"
@@ -10,7 +12,6 @@
 #include "lcd/lcdlogo.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <optional>
@@ -139,9 +140,10 @@ int convertLcd(const QString &input, const QString &output, QTextStream &err)
     if (!LCD_load(logo, shell, input, true))
         return 1;
     const bool bitmap = output.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive);
-    const bool written = bitmap ? LCD_saveBitmap(logo, output) : LCD_save(logo, output);
+    QString reason;
+    const bool written = bitmap ? LCD_saveBitmap(logo, output, &reason) : LCD_save(logo, output, &reason);
     if (!written) {
-        err << "Marlune: cannot write " << output << Qt::endl;
+        err << "Marlune: cannot write " << output << ": " << reason << Qt::endl;
         return 1;
     }
     return 0;
@@ -179,7 +181,7 @@ int convertBootLogo(const QStringList &arguments, QTextStream &err)
         return 2;
     }
 
-    QTemporaryDir work;
+    RunFolder work;
     if (!work.isValid()) {
         err << "Marlune: no working folder: " << work.errorString() << Qt::endl;
         return 1;

@@ -84,7 +84,12 @@ bool Logo_copy(const QString &source, const QString &target, QString *error)
     QString reason;
     if (!File_open_regular(in, source, &reason))
         return fail(QStringLiteral("%1: %2").arg(source, reason));
-    QSaveFile out(target);
+    // The same rule as every other write: through a link, into a regular
+    // file only.
+    const QString written = File_write_target(target, &reason);
+    if (written.isEmpty())
+        return fail(reason);
+    QSaveFile out(written);
     if (!out.open(QIODevice::WriteOnly))
         return fail(out.errorString());
     QByteArray chunk(1 << 20, Qt::Uninitialized);
