@@ -85,26 +85,34 @@ RunFolder::RunFolder()
 {
     if (!m_dir.isValid())
         return;
-    auto lock = lockIn(m_dir.path());
     const QByteArray path = QFile::encodeName(m_dir.path());
-    if (!lock->tryLock(0) || size_t(path.size()) >= sizeof runFolder)
+    if (size_t(path.size()) >= sizeof runFolder)
         return;
-    m_lock = std::move(lock);
+    // The handlers first: once the lock shows, a signal finds them.
     std::memcpy(runFolder, path.constData(), size_t(path.size()) + 1);
     struct sigaction action = {};
     action.sa_handler = removeAndDie;
     sigfillset(&action.sa_mask);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         ::sigaction(CleanedSignals[i], &action, &previous[i]);
+        // A signal ignored by whoever started the run (nohup, a background
+        // job) stays ignored.
+        if (previous[i].sa_handler == SIG_IGN)
+            ::sigaction(CleanedSignals[i], &previous[i], nullptr);
+    }
+    m_handlersSet = true;
+    auto lock = lockIn(m_dir.path());
+    if (lock->tryLock(0))
+        m_lock = std::move(lock);
 }
 
 RunFolder::~RunFolder()
 {
-    if (!m_lock)
-        return;
-    for (int i = 0; i < 3; ++i)
-        ::sigaction(CleanedSignals[i], &previous[i], nullptr);
-    m_lock->unlock();
+    if (m_handlersSet)
+        for (int i = 0; i < 3; ++i)
+            ::sigaction(CleanedSignals[i], &previous[i], nullptr);
+    if (m_lock)
+        m_lock->unlock();
 }
 
 QString RunFolder::errorString() const

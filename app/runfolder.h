@@ -26,4 +26,5 @@ public:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<QLockFile> m_lock;
+    bool m_handlersSet = false;
 };

@@ -72,8 +72,9 @@ QImage readWithin(QIODevice &device, QString *error, QSize cover = QSize(), QSiz
     }
     if (cover.isValid() && size.isValid() && format != "jpeg"
         && reader.supportsOption(QImageIOHandler::ScaledSize)) {
-        // PNG and WebP decode straight to a smaller size that still covers,
-        // in proportion: a 32-byte WebP may claim 10000 x 12000.
+        // Decoded straight to a smaller size that still covers, in
+        // proportion (PNG; Qt's WebP reader cannot, and is bounded by the
+        // allocation limit below).
         const double factor = qMax(double(cover.width()) / size.width(), double(cover.height()) / size.height());
         if (factor < 1)
             reader.setScaledSize(QSize(qMin(size.width(), int(std::ceil(size.width() * factor))),

@@ -19,7 +19,8 @@ row() {
     shift 2
     /usr/bin/time -f '%e %M' -o time.txt timeout -s KILL "$limit" "$@" >out.txt 2>err.txt
     local code=$?
-    read -r secs kb <time.txt 2>/dev/null || { secs=?; kb=0; }
+    read -r secs kb < <(tail -n 1 time.txt 2>/dev/null) || { secs=?; kb=0; }
+    [[ $kb =~ ^[0-9]+$ ]] || { secs=?; kb=0; }
     [ "$code" = 137 ] && code="killed ($limit s)"
     printf '%-58s %5s %8s %8d\n' "$title" "$code" "$secs" $((kb / 1024))
 }
@@ -139,11 +140,14 @@ row "118-byte bitmap claiming 20000x6000: Tessel --export" 60 "$bin/Tessel" --ex
 # --bootlogo stopped by each signal while it works, then one killed
 # outright and a run after it: which of their folders are left?
 for sig in TERM HUP INT KILL; do
-    "$bin/Marlune" --bootlogo prog.jpg out.m2v >/dev/null 2>&1 &
+    # Started with SIGINT caught as from a terminal: a background job of a
+    # script inherits it ignored.
+    python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execv(sys.argv[1], sys.argv[1:])' \
+        "$bin/Marlune" --bootlogo prog.jpg out.m2v >/dev/null 2>&1 &
     pid=$!
     for i in $(seq 500); do ls "$TMPDIR"/Marlune-*/run.lock >/dev/null 2>&1 && break; sleep 0.01; done
     kill -s $sig $pid
-    wait $pid
+    wait $pid 2>/dev/null
     code=$?
     printf '%-58s %5s %8s %8s\n' "--bootlogo killed by SIG$sig: folders left" "$code" "-" \
         "$(ls -d "$TMPDIR"/Marlune-* 2>/dev/null | wc -l)"
@@ -152,3 +156,32 @@ row "--bootlogo after the kill" 60 "$bin/Marlune" --bootlogo prog.jpg out.m2v
 printf '%-58s %5s %8s %8s\n' "  folders left after that run" "-" "-" "$(ls -d "$TMPDIR"/Marlune-* 2>/dev/null | wc -l)"
 
 row "mpeg2enc: 100 frames of 4095x2800, one name" 300 "$bin/mpeg2enc" big.par out.m2v
+
+# A server that answers the login and then nothing: how long the client
+# waits for its QUIT (the test's own server; the client takes 2 s at most).
+tests=$bin/../tests/transfer/ftp_tests
+if [ -x "$tests" ]; then
+    row "FTP server silent on QUIT: Disconnect (ftp_tests)" 60 "$tests" \
+        --gtest_filter=Cftp.DisconnectWaitsForTheQuitAnswerTwoSecondsAtMost
+fi
+
+# Large pictures that are no attack, for comparison: decoded small.
+python3 - <<'PY'
+with open("big.pgm", "wb") as f:
+    f.write(b"P5\n20000 6000\n255\n")
+    row = bytes(range(256)) * 78 + bytes(32)
+    for y in range(6000):
+        f.write(row)
+with open("prog.pgm", "wb") as f:
+    f.write(b"P5\n8000 5000\n255\n")
+    row = bytes(range(250)) * 32
+    for y in range(5000):
+        f.write(row)
+PY
+cjpeg -grayscale -outfile big.jpg big.pgm
+cjpeg -grayscale -progressive -outfile bigprog.jpg prog.pgm
+rm -f big.pgm prog.pgm
+row "baseline JPEG 20000x6000 ($(( $(stat -c %s big.jpg) / 1024 )) KB): --lcd" 120 "$bin/Marlune" --lcd big.jpg out.raw
+row "baseline JPEG 20000x6000: --bootlogo" 120 "$bin/Marlune" --bootlogo big.jpg out.m2v
+row "progressive JPEG 8000x5000: --lcd" 120 "$bin/Marlune" --lcd bigprog.jpg out.raw
+row "progressive JPEG 8000x5000: --bootlogo" 120 "$bin/Marlune" --bootlogo bigprog.jpg out.m2v

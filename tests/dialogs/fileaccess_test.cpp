@@ -358,6 +358,24 @@ TEST(PictureReadCovering, DecodesAJpegAtTheSmallestQuickFractionThatStillCovers)
     }
 }
 
+// Qt's WebP reader cannot decode smaller; PNG can.
+TEST(PictureReadCovering, DecodesPngSmallInProportion)
+{
+    QTemporaryDir dir;
+    const QImage source = detailed(QSize(2400, 1600));
+    for (const char *format : {"PNG"}) {
+        SCOPED_TRACE(format);
+        const QString path = dir.filePath(QStringLiteral("picture"));
+        ASSERT_TRUE(testfiles::write(path, encoded(source, format)));
+        QSize held;
+        QString reason;
+        const QImage image = Picture_read_covering(path, QSize(120, 64), &held, &reason);
+        EXPECT_EQ(image.size(), QSize(120, 80)) << reason.toStdString();
+        EXPECT_EQ(held, QSize(2400, 1600));
+        EXPECT_EQ(Picture_read_covering(path, QSize(4000, 100), &held).size(), QSize(2400, 1600));
+    }
+}
+
 TEST(PictureReadCovering, RefusesOrHandsOnWhatItCannotDecode)
 {
     QTemporaryDir dir;
