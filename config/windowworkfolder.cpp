@@ -41,7 +41,7 @@ WindowWorkFolder::WindowWorkFolder(const QString &sharedDir)
     removeAbandoned(sharedDir);
     // The first window works in the shared folder itself, where the
     // program has always kept its working files.
-    auto shared = lockOf(sharedDir, QStringLiteral("marlune-window.lock"));
+    auto shared = lockOf(sharedDir, QStringLiteral(".marlune-window.lock"));
     if (shared->tryLock(0)) {
         m_lock = std::move(shared);
         m_shared = true;

@@ -7,7 +7,7 @@
 
 // The working files of one window, apart from those of every other window
 // started from the same place. The first window holds the shared working
-// folder by a lock file; a window started while another holds it gets a
+// folder by a hidden lock file, ".marlune-window.lock"; a window started while another holds it gets a
 // folder "window-PID-N" inside it, held the same way for as long as the
 // window lives and removed at its end. Making one first removes the
 // folders of windows that are no longer running (a crash, a kill), never
