@@ -5,18 +5,17 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QThread>
 #include <QPainter>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
+#include <QThread>
 #include <QtEndian>
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,8 +72,8 @@ QImage readWithin(QIODevice &device, QString *error, QSize cover = QSize(), QSiz
     if (cover.isValid() && size.isValid() && format != "jpeg"
         && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         // Decoded straight to a smaller size that still covers, in
-        // proportion (PNG; Qt's WebP reader cannot, and is bounded by the
-        // allocation limit below).
+        // proportion (PNG; Qt's WebP reader cannot, and stays within the
+        // allocation limit).
         const double factor = qMax(double(cover.width()) / size.width(), double(cover.height()) / size.height());
         if (factor < 1)
             reader.setScaledSize(QSize(qMin(size.width(), int(std::ceil(size.width() * factor))),
@@ -100,7 +99,9 @@ QImage readWithin(QIODevice &device, QString *error, QSize cover = QSize(), QSiz
     return image;
 }
 
-bool openRegularFile(QFile &file, const QString &path, QString *error)
+} // namespace
+
+bool File_open_regular(QFile &file, const QString &path, QString *error)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -122,13 +123,6 @@ bool openRegularFile(QFile &file, const QString &path, QString *error)
         return false;
     }
     return true;
-}
-
-} // namespace
-
-bool File_open_regular(QFile &file, const QString &path, QString *error)
-{
-    return openRegularFile(file, path, error);
 }
 
 QString File_write_target(const QString &path, QString *error)
