@@ -1,5 +1,7 @@
 #include "app/cli.h"
 
+#include "app/runfolder.h"
+
 #include "bootlogo/bootlogoload.h"
 #include "bootlogo/boxready.h"
 #include "bootlogo/logoresize.h"
@@ -236,9 +238,10 @@ int convertLcd(const QString &input, const QString &output, bool dither, QTextSt
     if (!LCD_load(logo, shell, input, true))
         return 1;
     const bool bitmap = output.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive);
-    const bool written = bitmap ? LCD_saveBitmap(logo, output) : LCD_save(logo, output);
+    QString reason;
+    const bool written = bitmap ? LCD_saveBitmap(logo, output, &reason) : LCD_save(logo, output, &reason);
     if (!written) {
-        err << "Marlune: cannot write " << output << Qt::endl;
+        err << "Marlune: cannot write " << output << ": " << reason << Qt::endl;
         return 1;
     }
     return 0;
@@ -297,7 +300,7 @@ int convertBootLogo(const QStringList &arguments, QTextStream &err)
         err << "Marlune: --frame and --bars do not apply to " << files.at(0)
             << ": it is used as it is, without fitting" << Qt::endl;
 
-    QTemporaryDir work;
+    RunFolder work;
     if (!work.isValid()) {
         err << "Marlune: no working folder: " << work.errorString() << Qt::endl;
         return 1;

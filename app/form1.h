@@ -4,6 +4,7 @@
 #include "dialogs/shell.h"
 #include "config/configplaces.h"
 #include "config/programplaces.h"
+#include "config/windowworkfolder.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -90,7 +91,7 @@ public:
     QString Text_load(int id) const override;
     Prompter &prompter() override { return *m_prompter; }
     QString programDir() const override { return m_programDir; }
-    QString workDir() const override { return m_places.workDir(); }
+    QString workDir() const override { return m_workFolder.path(); }
     QString dialogFolder(const QString &kind) const override;
     void rememberDialogFolder(const QString &kind, const QString &chosenFile) override;
     void Recent_add(const QString &path) override;
@@ -177,6 +178,8 @@ private:
     QString m_programDir;
     QString m_executableName;
     ProgramPlaces m_places;
+    // Apart from any other window's, so that its start-up leaves them be.
+    WindowWorkFolder m_workFolder;
     std::function<bool(const QUrl &)> m_openUrl;
     std::function<bool(const QString &)> m_startDetached;
     Prompter *m_prompter;

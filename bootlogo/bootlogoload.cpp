@@ -85,12 +85,16 @@ bool Logo_copy(const QString &source, const QString &target, QString *error)
             *error = reason;
         return false;
     };
-    if (!File_is_regular(source))
-        return fail(QStringLiteral("%1: not a regular file").arg(source));
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(in.errorString());
-    QSaveFile out(target);
+    QFile in;
+    QString reason;
+    if (!File_open_regular(in, source, &reason))
+        return fail(QStringLiteral("%1: %2").arg(source, reason));
+    // The same rule as every other write: through a link, into a regular
+    // file only.
+    const QString written = File_write_target(target, &reason);
+    if (written.isEmpty())
+        return fail(reason);
+    QSaveFile out(written);
     if (!out.open(QIODevice::WriteOnly))
         return fail(out.errorString());
     QByteArray chunk(1 << 20, Qt::Uninitialized);
@@ -170,12 +174,13 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
         if (refusedAsDamaged(path, h.kind))
             return BootLogoLoad::NotLoaded;
         QString error;
-        const QImage picture = Picture_read(path, &error);
-        if (picture.isNull()) {
+        FramePicture picture;
+        picture.image = Picture_read_covering(path, QSize(LogoFrameWidth, LogoFrameHeight), &picture.fullSize, &error);
+        if (picture.image.isNull()) {
             m_shell.showMessage(m_shell.Text_load(10066) + readFailure(path, error), PromptIcon::Error);
             return BootLogoLoad::NotLoaded;
         }
-        return encode({picture, picture.size()}, QString());
+        return encode(picture, QString());
     }
 
     case BootLogoKind::Bitmap: {
@@ -307,13 +312,15 @@ BootLogoLoad BootLogoLoader::loadModern(const QString &path, BootLogoKind kind)
                         PromptIcon::Information);
     showStatus(png ? 10572 : 10573);
     QString error;
-    const QImage picture = Picture_read(path, &error);
+    QSize fullSize;
+    const QImage picture =
+        Picture_read_covering(path, QSize(LogoFrameWidth, LogoFrameHeight), &fullSize, &error);
     if (picture.isNull()) {
         m_shell.showMessage(m_shell.Text_load(png ? 10574 : 10575) + readFailure(path, error), PromptIcon::Error);
         return BootLogoLoad::NotLoaded;
     }
     // The frame is black where nothing is drawn, and so is the box's screen.
-    return encode({Picture_flatten(picture, qRgb(0, 0, 0)), picture.size()}, QString());
+    return encode({Picture_flatten(picture, qRgb(0, 0, 0)), fullSize}, QString());
 }
 
 BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, ImageLibraryFormat format,

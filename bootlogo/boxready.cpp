@@ -46,10 +46,8 @@ void checkPicture(const QString &path, BoxReadyCheck &check)
 BoxReadyCheck BootLogo_check(const QString &path)
 {
     BoxReadyCheck check;
-    if (!File_is_regular(path))
-        return check;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!File_open_regular(file, path))
         return check;
     check.readable = true;
     if (file.size() > BoxReadyMaxBytes) {

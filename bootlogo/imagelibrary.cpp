@@ -1,6 +1,7 @@
 #include "bootlogo/imagelibrary.h"
 
 #include "dialogs/fileaccess.h"
+#include "dialogs/jpegread.h"
 
 #include <QFile>
 #include <QLibrary>
@@ -80,12 +81,26 @@ ImageLibraryResult ImageLibrary_reencode(const QString &path, ImageLibraryFormat
     const FreeImageApi *api = freeImage(error);
     if (!api)
         return ImageLibraryResult::NotLoaded;
-    if (!File_is_regular(path)) {
-        if (error)
-            *error = QStringLiteral("not a regular file");
+    // FreeImage opens by name: it gets the file already opened (and found
+    // regular), so that nothing swapped in under the name can block it.
+    QFile opened;
+    if (!File_open_regular(opened, path, error))
         return ImageLibraryResult::NotLoaded;
+    const QByteArray name = "/proc/self/fd/" + QByteArray::number(opened.handle());
+    // FreeImage's libjpeg knows no limits of its own: the same scan and
+    // memory bounds as for every other JPEG.
+    if (format == ImageLibraryFormat::Jpeg) {
+        const qint64 size = opened.size();
+        const uchar *bytes = size > 0 ? opened.map(0, size) : nullptr;
+        const QString refusal = bytes ? Jpeg_refusal(bytes, size) : QString();
+        if (bytes)
+            opened.unmap(const_cast<uchar *>(bytes));
+        if (!refusal.isEmpty()) {
+            if (error)
+                *error = refusal;
+            return ImageLibraryResult::NotLoaded;
+        }
     }
-    const QByteArray name = QFile::encodeName(path);
     const FREE_IMAGE_FORMAT fif = format == ImageLibraryFormat::Jpeg ? FIF_JPEG : FIF_BMP;
 
     // The header first: a picture beyond the limits is refused before its
@@ -99,7 +114,9 @@ ImageLibraryResult ImageLibrary_reencode(const QString &path, ImageLibraryFormat
         }
         const qint64 w = api->width(header.dib);
         const qint64 h = api->height(header.dib);
-        if (w <= 0 || h <= 0 || w > PictureMaxSide || h > PictureMaxSide || w * h > PictureMaxPixels) {
+        // FreeImage holds the whole picture, and a converted copy of it.
+        const qint64 maxPixels = qMin(PictureMaxPixels, (qint64(PictureMaxDecodedMiB) << 20) / 4);
+        if (w <= 0 || h <= 0 || w > PictureMaxSide || h > PictureMaxSide || w * h > maxPixels) {
             if (error)
                 *error = QStringLiteral("picture too large (%1 x %2)").arg(w).arg(h);
             return ImageLibraryResult::NotLoaded;

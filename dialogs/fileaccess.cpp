@@ -1,19 +1,27 @@
 #include "dialogs/fileaccess.h"
 
+#include "dialogs/busywait.h"
 #include "dialogs/jpegread.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
+#include <QThread>
 #include <QtEndian>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -50,7 +58,9 @@ QImage readWithin(QIODevice &device, QString *error, QSize cover = QSize(), QSiz
     reader.setDecideFormatFromContent(format.isEmpty());
     // Qt's own limit catches what a header hides (a palette bitmap that
     // expands, an animated GIF); the size check refuses early.
-    QImageReader::setAllocationLimit(int((PictureMaxPixels * 4) >> 20) + 16);
+    // Formats that cannot decode smaller (bitmaps, GIF) allocate the whole
+    // picture: bounded so that no picture takes a program past 300 MB.
+    QImageReader::setAllocationLimit(PictureMaxDecodedMiB);
     const QSize size = reader.size();
     if (size.isValid()
         && (size.width() > PictureMaxSide || size.height() > PictureMaxSide
@@ -59,7 +69,16 @@ QImage readWithin(QIODevice &device, QString *error, QSize cover = QSize(), QSiz
             *error = QStringLiteral("picture too large (%1 x %2)").arg(size.width()).arg(size.height());
         return {};
     }
-    if (cover.isValid() && size.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+    if (cover.isValid() && size.isValid() && format != "jpeg"
+        && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        // Decoded straight to a smaller size that still covers, in
+        // proportion (PNG; Qt's WebP reader cannot, and stays within the
+        // allocation limit).
+        const double factor = qMax(double(cover.width()) / size.width(), double(cover.height()) / size.height());
+        if (factor < 1)
+            reader.setScaledSize(QSize(qMin(size.width(), int(std::ceil(size.width() * factor))),
+                                       qMin(size.height(), int(std::ceil(size.height() * factor)))));
+    } else if (cover.isValid() && size.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         // The smallest of 1/8, 1/4 and 1/2 that still covers (libjpeg-turbo
         // has fast code for these only; other eighths decode slower than
         // the whole picture). Asking for exactly the size libjpeg makes of
@@ -80,10 +99,78 @@ QImage readWithin(QIODevice &device, QString *error, QSize cover = QSize(), QSiz
     return image;
 }
 
+} // namespace
+
+bool File_open_regular(QFile &file, const QString &path, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = errno == ENOENT ? QStringLiteral("no such file") : QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        if (error)
+            *error = QStringLiteral("not a regular file");
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString File_write_target(const QString &path, QString *error)
+{
+    QByteArray target = QFile::encodeName(path);
+    // As many links as the system itself follows before it gives up.
+    for (int links = 0; links < 40; ++links) {
+        struct stat info;
+        // Missing: made new; any other reason shows when writing.
+        if (target.isEmpty() || ::lstat(target.constData(), &info) != 0 || S_ISREG(info.st_mode))
+            return QFile::decodeName(target);
+        const char *kind = S_ISFIFO(info.st_mode)                          ? "a FIFO"
+                           : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                           : S_ISSOCK(info.st_mode)                         ? "a socket"
+                           : S_ISDIR(info.st_mode)                          ? "a folder"
+                                                                            : nullptr;
+        if (kind || !S_ISLNK(info.st_mode)) {
+            if (error)
+                *error = QStringLiteral("%1, not a regular file: nothing written")
+                             .arg(QLatin1String(kind ? kind : "something"));
+            return {};
+        }
+        QByteArray link(qsizetype(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(target.constData(), link.data(), size_t(link.size()));
+        if (n < 0) {
+            if (error)
+                *error = QString::fromLocal8Bit(std::strerror(errno));
+            return {};
+        }
+        link.truncate(n);
+        if (!link.startsWith('/'))
+            link.prepend(target.left(target.lastIndexOf('/') + 1));
+        target = link;
+    }
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(ELOOP));
+    return {};
+}
+
+namespace {
+
 bool writeWhole(const QString &path, const QByteArray &bytes, QString *error, bool directWriteFallback,
                 bool ownerOnly)
 {
-    QSaveFile file(path);
+    const QString target = File_write_target(path, error);
+    if (target.isEmpty())
+        return false;
+    QSaveFile file(target);
     file.setDirectWriteFallback(directWriteFallback);
     const bool opened = file.open(QIODevice::WriteOnly);
     // Narrowed on the open file, before a byte is in it: QSaveFile copies
@@ -153,17 +240,9 @@ bool File_is_regular(const QString &path)
 
 std::optional<QByteArray> File_read_head(const QString &path, qint64 maxBytes, QString *error)
 {
-    if (!File_is_regular(path)) {
-        if (error)
-            *error = QFileInfo::exists(path) ? QStringLiteral("not a regular file") : QStringLiteral("no such file");
+    QFile file;
+    if (!File_open_regular(file, path, error))
         return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return std::nullopt;
-    }
     QByteArray bytes = file.read(maxBytes);
     if (file.error() != QFileDevice::NoError) {
         if (error)
@@ -175,30 +254,29 @@ std::optional<QByteArray> File_read_head(const QString &path, qint64 maxBytes, Q
 
 namespace {
 
-QImage readFile(const QString &path, QString *error, QSize cover, QSize *fullSize)
+QImage decodeFile(const QString &path, QString *error, QSize cover, QSize *fullSize)
 {
-    if (!File_is_regular(path)) {
-        if (error)
-            *error = QStringLiteral("not a regular file");
+    QFile file;
+    if (!File_open_regular(file, path, error))
         return {};
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return {};
-    }
-    if (cover.isValid()) {
-        // Mapped, not read: only the pages the decoder touches are loaded.
-        const qint64 size = file.size();
-        if (const uchar *bytes = size > 0 ? file.map(0, size) : nullptr) {
+    // Mapped, not read: only the pages the decoder touches are loaded.
+    const qint64 size = file.size();
+    if (const uchar *bytes = size > 0 ? file.map(0, size) : nullptr) {
+        const QString refusal = Jpeg_refusal(bytes, size);
+        if (!refusal.isEmpty()) {
+            file.unmap(const_cast<uchar *>(bytes));
+            if (error)
+                *error = refusal;
+            return {};
+        }
+        if (cover.isValid()) {
             QImage image;
             QSize held;
             QString reason;
             const JpegRead read = Jpeg_read_covering(bytes, size, cover, QSize(PictureMaxSide, PictureMaxSide),
                                                      PictureMaxPixels, image, held, reason);
-            file.unmap(const_cast<uchar *>(bytes));
             if (read != JpegRead::Declined) {
+                file.unmap(const_cast<uchar *>(bytes));
                 if (error)
                     *error = reason;
                 if (fullSize)
@@ -206,8 +284,21 @@ QImage readFile(const QString &path, QString *error, QSize cover, QSize *fullSiz
                 return image;
             }
         }
+        file.unmap(const_cast<uchar *>(bytes));
     }
     return readWithin(file, error, cover, fullSize);
+}
+
+// Decoding takes as long as the file makes it take: on the window's thread
+// it runs on a worker while the window keeps painting.
+QImage readFile(const QString &path, QString *error, QSize cover, QSize *fullSize)
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return decodeFile(path, error, cover, fullSize);
+    QImage image;
+    Busy_run([&] { image = decodeFile(path, error, cover, fullSize); });
+    return image;
 }
 
 } // namespace
@@ -224,6 +315,12 @@ QImage Picture_read_covering(const QString &path, QSize cover, QSize *fullSize, 
 
 QImage Picture_decode(const QByteArray &bytes, QString *error)
 {
+    const QString refusal = Jpeg_refusal(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
+    if (!refusal.isEmpty()) {
+        if (error)
+            *error = refusal;
+        return {};
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

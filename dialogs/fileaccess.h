@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFileDevice>
+#include <QFile>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -12,8 +13,14 @@
 // written whole or not at all, only regular files are read, never more of
 // them than a format can use, and pictures are decoded within limits.
 
+// The file a write to path ends in: path itself or, for a symbolic link,
+// its final target. Only a missing or regular file is written; for a FIFO,
+// a device, a socket or a folder (which a rename would replace) the result
+// is empty and error holds the reason.
+QString File_write_target(const QString &path, QString *error = nullptr);
+
 // Writes bytes to path through a temporary file beside it and renames it
-// over the old file. On failure the old file stays as it was and error (if
+// over the old file; a link is written through, see File_write_target. On failure the old file stays as it was and error (if
 // given) holds the system's reason. With directWriteFallback, a folder that
 // cannot take the temporary file (read-only folder, writable file) is
 // written in place instead.
@@ -37,6 +44,11 @@ bool File_flush(QFileDevice &file);
 // devices, sockets and folders are not.
 bool File_is_regular(const QString &path);
 
+// Opens path for reading when it is a regular file. It is opened without
+// waiting and judged by what was opened, not by a look at the name first:
+// a FIFO swapped in between would block the open for good.
+bool File_open_regular(QFile &file, const QString &path, QString *error = nullptr);
+
 // At most maxBytes from the start of a regular file; nullopt (with the
 // reason) when it is missing, not regular or cannot be read.
 std::optional<QByteArray> File_read_head(const QString &path, qint64 maxBytes, QString *error = nullptr);
@@ -45,6 +57,9 @@ std::optional<QByteArray> File_read_head(const QString &path, qint64 maxBytes, Q
 // refused before anything is allocated for them.
 constexpr int PictureMaxSide = 20000;
 constexpr qint64 PictureMaxPixels = 120'000'000;
+// The most a decoder may allocate for the pixels it delivers, in MiB: a
+// whole 10000 x 4000 picture, or any picture decoded smaller.
+constexpr int PictureMaxDecodedMiB = 160;
 
 // Decodes the picture in a regular file, or bytes already read, within
 // the limits above; a null image (with the reason) otherwise.

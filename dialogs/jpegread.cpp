@@ -23,6 +23,19 @@ void errorExit(j_common_ptr cinfo)
     std::longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->jump, 1);
 }
 
+// Counts the scans as they come, as libjpeg-turbo's tools do, in case the
+// markers said less than the decoder finds.
+void scanLimit(j_common_ptr cinfo)
+{
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > JpegMaxScans)
+        std::longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->jump, 2);
+}
+
+int bigEndian16(const uchar *p)
+{
+    return (p[0] << 8) | p[1];
+}
+
 // A picture cut short decodes as far as it goes, grey below, as with Qt;
 // the warning is not for the terminal.
 void noOutput(j_common_ptr)
@@ -37,24 +50,92 @@ struct Decompressor
 
 } // namespace
 
+QString Jpeg_refusal(const uchar *bytes, qint64 size)
+{
+    if (size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8)
+        return {};
+    int scans = 0;
+    bool progressive = false;
+    qint64 coefficientBytes = 0;
+    // Marker by marker as the decoder finds them: bytes that are no marker
+    // (entropy-coded data, stuffed zeros, restart markers) are passed over.
+    for (qint64 at = 2; at + 1 < size;) {
+        const uchar marker = bytes[at + 1];
+        if (bytes[at] != 0xFF || marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9 || at + 3 >= size)
+            break;
+        const int length = bigEndian16(bytes + at + 2);
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && at + 10 < size) {
+            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            const qint64 height = bigEndian16(bytes + at + 5);
+            const qint64 width = bigEndian16(bytes + at + 7);
+            const int components = bytes[at + 9];
+            int maxH = 1, maxV = 1;
+            for (int c = 0; c < components && at + 12 + 3 * c < size; ++c) {
+                maxH = qMax(maxH, bytes[at + 11 + 3 * c] >> 4);
+                maxV = qMax(maxV, bytes[at + 11 + 3 * c] & 15);
+            }
+            coefficientBytes = 0;
+            for (int c = 0; c < components && at + 12 + 3 * c < size; ++c) {
+                const int h = qMax(1, bytes[at + 11 + 3 * c] >> 4);
+                const int v = qMax(1, bytes[at + 11 + 3 * c] & 15);
+                const qint64 blocksWide = (width * h + 8 * maxH - 1) / (8 * maxH);
+                const qint64 blocksHigh = (height * v + 8 * maxV - 1) / (8 * maxV);
+                coefficientBytes += blocksWide * blocksHigh * 64 * 2;
+            }
+        }
+        if (marker == 0xDA && ++scans > JpegMaxScans)
+            return QStringLiteral("JPEG of more than %1 scans").arg(JpegMaxScans);
+        at += 2 + length;
+    }
+    if ((progressive || scans > 1) && coefficientBytes > JpegMaxCoefficientBytes)
+        return QStringLiteral("JPEG needing %1 MB to decode, more than %2 MB")
+            .arg(coefficientBytes >> 20)
+            .arg(JpegMaxCoefficientBytes >> 20);
+    return {};
+}
+
 JpegRead Jpeg_read_covering(const uchar *bytes, qint64 size, QSize cover, QSize maxSize, qint64 maxPixels,
                             QImage &image, QSize &fullSize, QString &error)
 {
     if (size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF)
         return JpegRead::Declined;
+    error = Jpeg_refusal(bytes, size);
+    if (!error.isEmpty())
+        return JpegRead::Refused;
 
     Decompressor d;
     ErrorManager manager {};
     d.cinfo.err = jpeg_std_error(&manager.base);
     manager.base.error_exit = errorExit;
     manager.base.output_message = noOutput;
+    jpeg_progress_mgr progress {};
+    progress.progress_monitor = scanLimit;
     QImage decoded;
     // Nothing below holds a resource the jump would leak: the image and
     // the decompressor clean up after themselves.
-    if (setjmp(manager.jump))
+    switch (setjmp(manager.jump)) {
+    case 0:
+        break;
+    case 1:
         return JpegRead::Declined;
+    default:
+        error = QStringLiteral("JPEG of more than %1 scans").arg(JpegMaxScans);
+        return JpegRead::Refused;
+    }
 
     jpeg_create_decompress(&d.cinfo);
+    d.cinfo.progress = &progress;
+    // The same bound in the decoder's own accounting.
+    d.cinfo.mem->max_memory_to_use = long(JpegMaxCoefficientBytes + (qint64(16) << 20));
     jpeg_mem_src(&d.cinfo, bytes, static_cast<unsigned long>(size));
     if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK)
         return JpegRead::Declined;

@@ -24,3 +24,18 @@ JpegRead Jpeg_read_covering(const uchar *bytes, qint64 size, QSize cover, QSize 
 // Why the JPEG file at path is damaged, from libjpeg's warnings (cut off,
 // corrupt data), or "" when it decodes cleanly or is no JPEG at all.
 QString Jpeg_file_damage(const QString &path);
+
+// At most this many scans: each one passes over the whole picture, so
+// 100,000 empty scans kept the decoder busy for minutes. An ordinary
+// progressive picture has about ten (libjpeg-turbo's own tools refuse a
+// few hundred); at the coefficient bound below, 100 scans take 15 s.
+constexpr int JpegMaxScans = 100;
+// A picture of several scans (progressive ones above all) is held whole as
+// coefficients while it decodes, 2 bytes a sample whatever the output size:
+// 360 MB for a colour picture of 20000 x 6000. More than this is refused.
+constexpr qint64 JpegMaxCoefficientBytes = qint64(128) << 20;
+
+// Why the JPEG in bytes must not be decoded (too many scans, too much to
+// hold while decoding), read from its markers alone; empty when it may be
+// decoded, or when it is no JPEG.
+QString Jpeg_refusal(const uchar *bytes, qint64 size);

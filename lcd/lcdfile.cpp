@@ -54,7 +54,9 @@ constexpr qint64 PictureHeaderSize = 64;
 
 bool importPicture(LcdLogo &logo, Shell &shell, const QString &path, bool flattenOnWhite = false)
 {
-    const QImage picture = Picture_read(path);
+    // Decoded no larger than needed: the logo has 120 x 64 pixels.
+    QSize held;
+    const QImage picture = Picture_read_covering(path, QSize(LcdLogo::Width, LcdLogo::Height), &held);
     if (picture.isNull()) {
         // Too large to decode is no damaged file: say so.
         const QString tooLarge = Picture_too_large(path, shell);

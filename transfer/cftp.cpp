@@ -10,7 +10,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -25,18 +31,24 @@ QString source(const char *operation)
 struct FileTarget
 {
     QSaveFile *file;
+    qint64 maxBytes = -1; // -1: no limit
+    bool tooLarge = false;
     bool noSpace = false;
 };
 
 size_t writeToFile(char *data, size_t size, size_t count, void *target)
 {
-    auto *file = static_cast<FileTarget *>(target);
+    auto *to = static_cast<FileTarget *>(target);
     const qint64 length = qint64(size * count);
+    if (to->maxBytes >= 0 && to->file->pos() + length > to->maxBytes) {
+        to->tooLarge = true;
+        return 0;
+    }
     // Anything short of the whole block makes libcurl stop with a write error.
     errno = 0;
-    if (File_write_all(*file->file, data, length))
+    if (File_write_all(*to->file, data, length))
         return size * count;
-    file->noSpace = errno == ENOSPC || errno == EDQUOT;
+    to->noSpace = errno == ENOSPC || errno == EDQUOT;
     return 0;
 }
 
@@ -242,8 +254,9 @@ bool cFTP::Disconnect()
 }
 
 bool cFTP::GetFile(const QString &ServerFileAndPath, const QString &DestinationFileAndPath,
-                   int TransferType)
+                   int TransferType, qint64 maxBytes)
 {
+    m_downloadTooLarge = false;
     if (!m_connected)
         throw ObjectError(2005, source("GetFile"), NotConnectedText);
 
@@ -254,7 +267,7 @@ bool cFTP::GetFile(const QString &ServerFileAndPath, const QString &DestinationF
         return false;
     }
     std::unique_ptr<QSaveFile> file;
-    FileTarget target{nullptr};
+    FileTarget target{nullptr, maxBytes};
     prepareRequest(ServerFileAndPath, false, false, TransferType);
     m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, writeToFile);
     const bool done = perform([&] {
@@ -271,8 +284,13 @@ bool cFTP::GetFile(const QString &ServerFileAndPath, const QString &DestinationF
     m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
     m_localNoSpace = target.noSpace;
     if (!done) {
-        if (file && file->error() != QFileDevice::NoError)
+        m_downloadTooLarge = target.tooLarge;
+        if (target.tooLarge)
+            m_errorString = QStringLiteral("the server sent more than %1 bytes").arg(maxBytes);
+        else if (file && file->error() != QFileDevice::NoError)
             m_errorString = file->errorString();
+        if (file)
+            file->cancelWriting();
         return false;
     }
     // commit() in Qt 6.4 misses a failed write of the buffered tail (a disk
@@ -468,8 +486,33 @@ bool cFTP::openHandle()
 
 void cFTP::closeHandle()
 {
-    if (m_curl)
+    if (m_curl) {
+        // Dropping the handle says QUIT and waits for the answer as long as
+        // any answer (libcurl takes the timeout from the last transfer): a
+        // server that has stopped answering gets quitSeconds, then the
+        // connection is shut.
+        curl_socket_t control = CURL_SOCKET_BAD;
+        m_lib->easy_getinfo(m_curl, CURLINFO_ACTIVESOCKET, &control);
+        std::mutex mutex;
+        std::condition_variable closed;
+        bool done = false;
+        std::thread watchdog;
+        if (control != CURL_SOCKET_BAD) {
+            watchdog = std::thread([&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                if (!closed.wait_for(lock, std::chrono::seconds(m_timeouts.quitSeconds), [&] { return done; }))
+                    ::shutdown(control, SHUT_RDWR);
+            });
+        }
         m_lib->easy_cleanup(m_curl);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        closed.notify_one();
+        if (watchdog.joinable())
+            watchdog.join();
+    }
     m_curl = nullptr;
 }
 

@@ -30,6 +30,7 @@ public:
         long responseSeconds = 15;
         long acceptSeconds = 10;   // the server's data connection in active mode
         long lowSpeedSeconds = 20; // below 1 byte/s for this long
+        long quitSeconds = 2;      // the closing QUIT, also after a failure
     };
 
     // Touches no network and loads nothing: libcurl (curlLibraryFile) is
@@ -62,8 +63,12 @@ public:
     // "y" relative to the current directory. The local file is replaced only
     // once the download has succeeded. Ascii only asks the server for TYPE A;
     // the bytes are moved as they come, whatever the server makes of them.
+    // More than maxBytes (-1: no limit) stops the download with false and
+    // downloadTooLarge() true; the local file stays as it was.
     bool GetFile(const QString &ServerFileAndPath, const QString &DestinationFileAndPath,
-                 int TransferType);
+                 int TransferType, qint64 maxBytes = -1);
+    // True when the last GetFile stopped at its limit.
+    bool downloadTooLarge() const { return m_downloadTooLarge; }
     bool PutFile(const QString &LocalFileAndPath, const QString &ServerFileAndPath, int TransferType);
     // Downloads a remote file into memory, under the same timeouts as
     // GetFile. More than maxBytes stops the transfer with false; data then
@@ -164,6 +169,7 @@ private:
     std::atomic<qint64> m_progressTotal{0};
     static int reportProgress(void *self, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
                               curl_off_t uploaded);
+    bool m_downloadTooLarge = false;
     // The commands that set the transfer type just before each transfer.
     curl_slist *m_typeAscii = nullptr;
     curl_slist *m_typeBinary = nullptr;

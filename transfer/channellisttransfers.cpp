@@ -14,6 +14,9 @@ namespace {
 constexpr ConnectionField Neutrino = ConnectionField::PathSettings1;
 constexpr ConnectionField Enigma = ConnectionField::PathSettings2;
 constexpr ConnectionField Lcars = ConnectionField::PathSettings3;
+// The largest channel lists of the three systems hold a few megabytes; a
+// box that sends more is not written down whole.
+constexpr qint64 ChannelListMaxBytes = 64 * 1024 * 1024;
 
 const ChannelListTransfer Rows[] = {
     {15, true, "services.xml", Neutrino, "/ftp-services-xml", "Services (XML)", "*.xml", 10090, 0},
@@ -64,8 +67,9 @@ void download(Shell &shell, const ChannelListTransfer &row)
         cFTP *ftp = shell.ftp();
         const QString remote = directory + QString::fromUtf8(row.remoteName);
         const QString temporary = shell.workDir() + QString::fromUtf8(row.temporaryName);
-        if (!Transfer_call([&] { return ftp->GetFile(remote, temporary, Type); })) {
-            Transfer_fail(shell, row.failureText);
+        if (!Transfer_call([&] { return ftp->GetFile(remote, temporary, Type, ChannelListMaxBytes); })) {
+            Transfer_tell_failed_download(shell, ftp, QString::fromUtf8(row.remoteName), ChannelListMaxBytes,
+                                          row.failureText);
             QFile::remove(temporary);
             return;
         }

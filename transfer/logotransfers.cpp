@@ -13,6 +13,11 @@ const QString LcdRemote = QStringLiteral("logo-lcd");
 const QString LcdTemporary = QStringLiteral("ftp-logo-lcd");
 const QString FbRemote = QStringLiteral("logo-fb");
 const QString FbWorkingFile = QStringLiteral("fbtemp.tmp");
+// The most a box's file of each kind can hold: a box that sends more is
+// not written down whole. The LCD logo has 7,680 bytes; a boot logo is
+// one picture, rarely past a few hundred kilobytes.
+constexpr qint64 LcdMaxBytes = 16 * 1024;
+constexpr qint64 FbMaxBytes = 8 * 1024 * 1024;
 
 // The logos are binary: an ASCII transfer breaks them on any server that
 // converts line ends.
@@ -26,10 +31,10 @@ void LCD_download(Shell &shell, const std::function<bool(const QString &path)> &
     steps.fileStep = [&](const QString &directory) {
         cFTP *ftp = shell.ftp();
         const QString local = shell.workFile(LcdTemporary);
-        if (Transfer_call([&] { return ftp->GetFile(directory + LcdRemote, local, Type); }))
+        if (Transfer_call([&] { return ftp->GetFile(directory + LcdRemote, local, Type, LcdMaxBytes); }))
             load(local);
         else
-            Transfer_fail(shell, 10108);
+            Transfer_tell_failed_download(shell, ftp, LcdRemote, LcdMaxBytes, 10108);
         QFile::remove(local);
     };
     Transfer_run(shell, steps);
@@ -66,12 +71,12 @@ void FB_download(Shell &shell, const BootLogoPreview &preview)
         // client writes beside it and renames only a complete download.
         const QString before = preview.current();
         preview.reset();
-        if (Transfer_call([&] { return ftp->GetFile(directory + FbRemote, working, Type); })) {
+        if (Transfer_call([&] { return ftp->GetFile(directory + FbRemote, working, Type, FbMaxBytes); })) {
             preview.show(working);
         } else {
             if (!before.isEmpty())
                 preview.show(before);
-            Transfer_fail(shell, 10085);
+            Transfer_tell_failed_download(shell, ftp, FbRemote, FbMaxBytes, 10085);
         }
     };
     steps.beforeUnlock = [&] { shell.setStatusText(QString()); };

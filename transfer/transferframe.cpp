@@ -362,3 +362,16 @@ void Transfer_test_login(Shell &shell)
     }
     Transfer_tell(shell, text, allPresent ? PromptIcon::Information : PromptIcon::Warning);
 }
+
+void Transfer_tell_failed_download(Shell &shell, const cFTP *ftp, const QString &remoteName, qint64 maxBytes,
+                                   int failureText)
+{
+    if (ftp && ftp->downloadTooLarge())
+        Transfer_tell(shell,
+                      shell.Text_load(10620)
+                          .replace(QLatin1String("%1"), remoteName)
+                          .replace(QLatin1String("%2"), QString::number(maxBytes)),
+                      PromptIcon::Error);
+    else
+        Transfer_fail(shell, failureText);
+}

@@ -43,6 +43,10 @@ bool Transfer_call(const std::function<bool()> &call);
 void Transfer_ask(const std::function<void()> &prompt);
 void Transfer_tell(Shell &shell, const QString &text, PromptIcon icon);
 void Transfer_tell(Shell &shell, int textId, PromptIcon icon);
+// After a failed download of remoteName (at most maxBytes): that the box
+// sent more than such a file can have, or else the failure text.
+void Transfer_tell_failed_download(Shell &shell, const cFTP *ftp, const QString &remoteName, qint64 maxBytes,
+                                   int failureText);
 
 // Before anything is sent, the box's current file is backed up
 // (transfer/uploadbackup.h); AlreadyThere and NotSent end an upload that

@@ -6,9 +6,18 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QSysInfo>
+#include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -274,4 +283,97 @@ TEST(CommandLine, CheckBootLogoTellsBoxReadyStreamsFromOthers)
     }
     EXPECT_EQ(marlune({"--check-bootlogo"}).exitCode, 2);
     EXPECT_TRUE(marlune({"--help"}).out.contains("--check-bootlogo FILE"));
+}
+
+namespace {
+
+// The folders named like a run's working folder in dir.
+QStringList runFolders(const QTemporaryDir &dir)
+{
+    return QDir(dir.path()).entryList({"Marlune-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST(CommandLine, BootLogoLeavesNoWorkingFolderWhenStoppedOrKilled)
+{
+    QTemporaryDir dir;
+    QTemporaryDir temp;
+    ASSERT_TRUE(widePicture().save(dir.filePath("wide.png"), "PNG"));
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+
+    // Left by runs killed outright: one whose process has ended, and one
+    // that is not a run's at all (no lock). A running owner's folder stays
+    // too.
+    QProcess ended;
+    ended.start("/bin/true");
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    QProcess running;
+    running.start("/bin/sleep", {"60"});
+    ASSERT_TRUE(running.waitForStarted());
+    const struct { const char *name; qint64 pid; const char *app; } planted[] = {
+        {"Marlune-ended1", endedPid, "Marlune"},
+        {"Marlune-alive1", running.processId(), "sleep"},
+        {"Marlune-nolock", 0, nullptr},
+    };
+    for (const auto &p : planted) {
+        ASSERT_TRUE(QDir(temp.path()).mkdir(p.name));
+        if (p.app)
+            ASSERT_TRUE(testfiles::write(temp.filePath(p.name) + "/run.lock",
+                                         QStringLiteral("%1\n%2\n%3\n")
+                                             .arg(p.pid)
+                                             .arg(p.app, QSysInfo::machineHostName())
+                                             .toUtf8()));
+    }
+    const QStringList kept = {"Marlune-alive1", "Marlune-nolock"};
+
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        QProcess process;
+        startMarlune(process, {"--bootlogo", dir.filePath("wide.png"), dir.filePath("out.m2v")});
+        // Stopped while it works in its folder.
+        bool working = false;
+        for (int waited = 0; !working && waited < 20000; waited += 2) {
+            for (const QString &folder : runFolders(temp))
+                working = working
+                    || (!QStringList{"Marlune-ended1", "Marlune-alive1", "Marlune-nolock"}.contains(folder)
+                        && QFile::exists(temp.filePath(folder) + "/run.lock"));
+            QThread::msleep(2);
+        }
+        ASSERT_TRUE(working);
+        QThread::msleep(20);
+        ::kill(pid_t(process.processId()), signal);
+        process.waitForFinished(20000);
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(runFolders(temp), kept);
+    }
+    running.kill();
+    running.waitForFinished();
+    qunsetenv("TMPDIR");
+}
+
+TEST(CommandLine, WritesNoFifoDeviceOrFolderInPlaceOfTheOutput)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(widePicture().save(dir.filePath("wide.png"), "PNG"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    ASSERT_TRUE(QFile::link("fifo", dir.filePath("link-to-fifo")));
+    QStringList outputs{"fifo", "folder", "link-to-fifo"};
+    if (::mknod(QFile::encodeName(dir.filePath("device")).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+        outputs << "device";
+    for (const QString &output : outputs) {
+        for (const char *option : {"--lcd", "--bootlogo"}) {
+            SCOPED_TRACE((option + (" " + output)).toStdString());
+            const QFileInfo before(dir.filePath(output));
+            const Outcome run = marlune({option, dir.filePath("wide.png"), dir.filePath(output)});
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(run.err.contains("not a regular file")) << run.err.toStdString();
+            const QFileInfo after(dir.filePath(output));
+            EXPECT_EQ(after.isSymLink(), before.isSymLink());
+            EXPECT_FALSE(after.isFile());
+        }
+    }
 }

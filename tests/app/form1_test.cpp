@@ -8,11 +8,14 @@
 #include "transfer/form2.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTest>
 
 using Form1Test = Form1Fixture;
@@ -85,6 +88,44 @@ TEST_F(Form1Test, TabsShowExactlyOnePageAlwaysInTheSamePlace)
     }
     f.AfterTabChange(3);
     EXPECT_EQ(visiblePage(), 0);
+}
+
+TEST_F(Form1Test, ASecondWindowKeepsItsWorkingFilesApartFromTheFirst)
+{
+    writeConfig();
+    Form1 &first = start();
+    ASSERT_TRUE(testfiles::write(first.workFile("fbtemp.tmp"), "the first window's logo"));
+    // A folder left by a window that was killed: its lock names a process
+    // that has ended.
+    QProcess ended;
+    ended.start("/bin/true");
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const QString abandoned = path(QStringLiteral("window-%1-0").arg(endedPid));
+    ASSERT_TRUE(QDir().mkpath(abandoned));
+    ASSERT_TRUE(testfiles::write(abandoned + "/window.lock",
+                                 QStringLiteral("%1\nMarlune\n%2\n")
+                                     .arg(endedPid)
+                                     .arg(QSysInfo::machineHostName())
+                                     .toUtf8()));
+    {
+        Form1Setup setup;
+        setup.programDir = dir.path();
+        setup.prompter = &prompts;
+        setup.makePasswordStore = makePasswordStore;
+        setup.openUrl = openUrl;
+        setup.startDetached = startDetached;
+        Form1 second(setup);
+        second.startUp();
+        EXPECT_NE(second.workDir(), first.workDir());
+        EXPECT_EQ(testfiles::read(first.workFile("fbtemp.tmp")), "the first window's logo");
+        EXPECT_FALSE(QFileInfo::exists(abandoned));
+        ASSERT_TRUE(testfiles::write(second.workFile("fbtemp.tmp"), "the second window's logo"));
+        second.menuAction("Beenden")->trigger();
+        EXPECT_FALSE(QFileInfo::exists(second.workFile("fbtemp.tmp")));
+    }
+    EXPECT_EQ(testfiles::read(first.workFile("fbtemp.tmp")), "the first window's logo");
 }
 
 TEST_F(Form1Test, ExitRemovesTheWorkingFilesAndClosesTheWindow)

@@ -590,6 +590,25 @@ TEST_F(TransferFailures, ABoxThatNeverAnswersIsGivenUpInTime)
     expectLocalStateKept();
 }
 
+TEST_F(TransferFailures, ABoxSendingMoreThanTheKindCanHoldIsToldSo)
+{
+    // 16 KB for the LCD logo of 7,680 bytes, 8 MB for a boot logo.
+    const struct { int command; const char *name; qsizetype size; const char *limit; } cases[] = {
+        {9, "logo-lcd", 16 * 1024 + 1, "16384"},
+        {12, "logo-fb", 8 * 1024 * 1024 + 1, "8388608"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(putRemote(ConnectionField::Path, QString::fromLatin1(c.name), QByteArray(c.size, 'x')));
+        click(c.command);
+        EXPECT_EQ(takeMessages(),
+                  (std::vector<std::pair<QString, PromptIcon>>{
+                      {text(10620).replace("%1", c.name).replace("%2", c.limit), PromptIcon::Error}}));
+        expectIdle(QString::fromLatin1(c.name));
+    }
+    expectLocalStateKept();
+}
+
 TEST_F(TransferFailures, ATargetThatCannotBeWrittenIsReportedWithTheReason)
 {
     ASSERT_TRUE(putRemote(ConnectionField::PathSettings1, "services.xml", "<services/>"));

@@ -4,15 +4,24 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -62,6 +71,58 @@ TEST(FileWriteAtomic, AFailedWriteKeepsTheOldFileAndSaysWhy)
     EXPECT_EQ(testfiles::read(path).size(), 7680);
 }
 
+// Kinds of file that a rename must never replace, made in dir: a FIFO, a
+// device node (only where the test may make one), a folder, and links to
+// them. Returns the names made.
+QStringList nodesNoWriteMayReplace(const QTemporaryDir &dir)
+{
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo")));
+    EXPECT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    QStringList names{"fifo", "folder", "link-to-fifo", "link-to-link-to-fifo"};
+    QDir(dir.path()).mkdir(QStringLiteral("folder"));
+    QFile::link(QStringLiteral("fifo"), dir.filePath(QStringLiteral("link-to-fifo")));
+    QFile::link(dir.filePath(QStringLiteral("link-to-fifo")), dir.filePath(QStringLiteral("link-to-link-to-fifo")));
+    // The null device's numbers; writing into it would lose nothing.
+    if (::mknod(QFile::encodeName(dir.filePath(QStringLiteral("device"))).constData(), S_IFCHR | 0600,
+                makedev(1, 3)) == 0)
+        names << QStringLiteral("device");
+    return names;
+}
+
+TEST(FileWriteAtomic, WritesThroughLinksIntoRegularFilesOnly)
+{
+    QTemporaryDir dir;
+    const QStringList refused = nodesNoWriteMayReplace(dir);
+    for (const QString &name : refused) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = dir.filePath(name);
+        const QFileInfo before(path);
+        QString reason;
+        EXPECT_FALSE(File_write_atomic(path, "logo", &reason));
+        EXPECT_TRUE(reason.contains(QStringLiteral("not a regular file"))) << reason.toStdString();
+        const QFileInfo after(path);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isFile(), before.isFile());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+              refused.size()) << "a temporary file stayed behind";
+
+    // A link to a file, and a dangling link, are written through: the link
+    // stays, its target holds the bytes.
+    ASSERT_TRUE(testfiles::write(dir.filePath(QStringLiteral("logo.raw")), "old"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("logo.raw"), dir.filePath(QStringLiteral("to-logo"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("sub/new.raw"), dir.filePath(QStringLiteral("to-new"))));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    for (const char *link : {"to-logo", "to-new"}) {
+        SCOPED_TRACE(link);
+        QString reason;
+        EXPECT_TRUE(File_write_atomic(dir.filePath(QLatin1String(link)), "new", &reason)) << reason.toStdString();
+        EXPECT_TRUE(QFileInfo(dir.filePath(QLatin1String(link))).isSymLink());
+    }
+    EXPECT_EQ(testfiles::read(dir.filePath(QStringLiteral("logo.raw"))), "new");
+    EXPECT_EQ(testfiles::read(dir.filePath(QStringLiteral("sub/new.raw"))), "new");
+}
+
 TEST(FileReadHead, ReadsOnlyRegularFilesAndNoMoreThanAsked)
 {
     QTemporaryDir dir;
@@ -90,6 +151,51 @@ TEST(FileReadHead, ReadsOnlyRegularFilesAndNoMoreThanAsked)
         SCOPED_TRACE(c.path.toStdString());
         EXPECT_EQ(File_read_head(c.path, c.max), c.expected);
     }
+}
+
+// A regular file and a FIFO swapped under one name as fast as can be: a
+// reader that looks at the name and then opens it would block on the FIFO.
+TEST(FileReaders, NeverBlockOnAFifoSwappedInUnderTheName)
+{
+    QTemporaryDir dir;
+    const QByteArray name = QFile::encodeName(dir.filePath(QStringLiteral("logo.bmp")));
+    const QByteArray regular = QFile::encodeName(dir.filePath(QStringLiteral("regular")));
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo")));
+    const QByteArray spare = QFile::encodeName(dir.filePath(QStringLiteral("spare")));
+    ASSERT_TRUE(testfiles::writeBitmap(QFile::decodeName(regular), 8, 8, qRgb(0, 0, 0)));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+
+    std::atomic<bool> reading{true};
+    std::thread swapper([&] {
+        while (reading) {
+            for (const QByteArray &node : {regular, fifo}) {
+                ::link(node.constData(), spare.constData());
+                ::rename(spare.constData(), name.constData());
+            }
+        }
+    });
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        for (int i = 0; i < 3000 && reading; ++i) {
+            File_read_head(QFile::decodeName(name), 64);
+            Picture_read(QFile::decodeName(name));
+        }
+        done = true;
+    });
+    for (int waited = 0; !done && waited < 20000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool blocked = !done;
+    reading = false;
+    // A reader stuck in the open is let go by a writer at the other end.
+    while (!done) {
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    reader.join();
+    swapper.join();
+    EXPECT_FALSE(blocked);
 }
 
 TEST(PictureRead, RefusesPicturesBeyondTheLimitsBeforeDecoding)
@@ -132,6 +238,62 @@ QByteArray encoded(const QImage &image, const char *format)
     buffer.open(QIODevice::WriteOnly);
     EXPECT_TRUE(image.save(&buffer, format, 90)) << format;
     return bytes;
+}
+
+TEST(PictureRead, RefusesJpegsOfTooManyScansOrTooMuchToHold)
+{
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *reason;   // nullptr: decodes
+    };
+    // A progressive picture of 20000 x 6000 in the frame header, its coded
+    // data cut off: the decoder would hold every coefficient of it.
+    QByteArray claiming = testfiles::jpegScanBomb(QSize(16, 16), 0);
+    const qsizetype frame = claiming.indexOf(QByteArrayLiteral("\xFF\xC2"));
+    ASSERT_GT(frame, 0);
+    qToBigEndian<quint16>(6000, claiming.data() + frame + 5);
+    qToBigEndian<quint16>(20000, claiming.data() + frame + 7);
+    const Case cases[] = {
+        {"ordinary progressive", testfiles::jpegScanBomb(QSize(2000, 2000), 0), nullptr},
+        {"scan bomb", testfiles::jpegScanBomb(QSize(2000, 2000), 3000), "more than 100 scans"},
+        {"too large to hold", claiming, "MB to decode"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("picture.jpg"));
+        ASSERT_TRUE(testfiles::write(path, c.bytes));
+        QString reasons[3];
+        QSize held;
+        const QImage images[3] = {Picture_read(path, &reasons[0]),
+                                  Picture_read_covering(path, QSize(120, 64), &held, &reasons[1]),
+                                  Picture_decode(c.bytes, &reasons[2])};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(images[i].isNull(), c.reason != nullptr);
+            if (c.reason) {
+                EXPECT_TRUE(reasons[i].contains(QLatin1String(c.reason))) << reasons[i].toStdString();
+            }
+        }
+    }
+}
+
+TEST(PictureRead, DecodesOffTheWindowsThreadWhileEventsGoOn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("slow.jpg"));
+    // As many scans as allowed over a large picture: slow, yet accepted.
+    ASSERT_TRUE(testfiles::write(path, testfiles::jpegScanBomb(QSize(2000, 2000), 60)));
+    bool timerRan = false;
+    QTimer::singleShot(0, [&timerRan] { timerRan = true; });
+    QSize held;
+    const QImage picture = Picture_read_covering(path, QSize(720, 576), &held);
+    const bool ranDuringDecoding = timerRan;
+    EXPECT_EQ(held, QSize(2000, 2000));
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_TRUE(ranDuringDecoding);
 }
 
 TEST(PictureRead, TellsTheFormatByContentWhateverTheName)
@@ -193,6 +355,24 @@ TEST(PictureReadCovering, DecodesAJpegAtTheSmallestQuickFractionThatStillCovers)
         const QImage expected = reader.read().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(expected.size(), c.decoded);
         EXPECT_EQ(image, expected);
+    }
+}
+
+// Qt's WebP reader cannot decode smaller; PNG can.
+TEST(PictureReadCovering, DecodesPngSmallInProportion)
+{
+    QTemporaryDir dir;
+    const QImage source = detailed(QSize(2400, 1600));
+    for (const char *format : {"PNG"}) {
+        SCOPED_TRACE(format);
+        const QString path = dir.filePath(QStringLiteral("picture"));
+        ASSERT_TRUE(testfiles::write(path, encoded(source, format)));
+        QSize held;
+        QString reason;
+        const QImage image = Picture_read_covering(path, QSize(120, 64), &held, &reason);
+        EXPECT_EQ(image.size(), QSize(120, 80)) << reason.toStdString();
+        EXPECT_EQ(held, QSize(2400, 1600));
+        EXPECT_EQ(Picture_read_covering(path, QSize(4000, 100), &held).size(), QSize(2400, 1600));
     }
 }
 

@@ -68,15 +68,18 @@ int main(int argc, char **argv)
     for (const auto &p : pictures)
         ok = put(out + QStringLiteral("/tesselbitmap_fuzz"), QLatin1String(p.name), p.bytes) && ok;
 
-    // A palette of grey steps and a RAW picture of stripes through it.
-    QByteArray pair(1, '\xF1');
+    // A palette of grey steps and a RAW picture of stripes through it. The
+    // first byte picks the quick path without the log, so that inputs grown
+    // from it take the quick path too; the short pair keeps the log's path
+    // in the corpus at a size where it is quick as well.
+    QByteArray pair(1, '\x01');
     for (int i = 0; i < 256; ++i)
         pair += QByteArray(3, char(i));
     pair += QByteArray("Ð@ÿ", 5);
     for (int i = 0; i < 720 * 576; ++i)
         pair += char(i % 720 / 3);
     ok = put(out + QStringLiteral("/tesselpair_fuzz"), QStringLiteral("stripes"), pair) && ok;
-    ok = put(out + QStringLiteral("/tesselpair_fuzz"), QStringLiteral("short"), pair.left(800)) && ok;
+    ok = put(out + QStringLiteral("/tesselpair_fuzz"), QStringLiteral("short"), '\xF1' + pair.mid(1, 799)) && ok;
 
     // The encoder tools' inputs: the parameter file the program writes, a
     // portable pixmap and the bitmaps above.

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageWriter>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -20,6 +22,29 @@ QByteArray read(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray jpegScanBomb(QSize size, int repeats)
+{
+    QImage grey(size, QImage::Format_Grayscale8);
+    grey.fill(128);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(grey))
+        return {};
+    // The last scan runs from its marker to the end-of-image marker; in
+    // coded data a 0xFF byte is always followed by a zero, so the marker
+    // found is the scan's.
+    const qsizetype last = bytes.lastIndexOf(QByteArrayLiteral("\xFF\xDA"));
+    const QByteArray scan = bytes.mid(last, bytes.size() - 2 - last);
+    bytes.chop(2);
+    bytes.reserve(bytes.size() + scan.size() * repeats + 2);
+    for (int i = 0; i < repeats; ++i)
+        bytes += scan;
+    return bytes + QByteArrayLiteral("\xFF\xD9");
 }
 
 bool writeBitmap(const QString &path, int width, int height, QRgb colour)

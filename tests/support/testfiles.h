@@ -17,6 +17,10 @@ QByteArray read(const QString &path);
 // A Windows bitmap of the given size, filled with one colour.
 bool writeBitmap(const QString &path, int width, int height, QRgb colour);
 
+// A progressive JPEG of one grey, size large, whose last scan comes again
+// repeats more times: each one costs the decoder a pass over the picture.
+QByteArray jpegScanBomb(QSize size, int repeats);
+
 // Runs work as a user without privileges: in a child process that drops to
 // "nobody" when the tests run as root (as in CI), where permission checks
 // would otherwise never bite; directly otherwise. false when the child

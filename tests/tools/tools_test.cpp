@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <climits>
 
@@ -376,18 +377,19 @@ TEST_F(Mpeg2enc, ReadsOnlyRegularFilesAndNeverFollowsAPlantedLink)
     QFile::remove(path("mpeg-1.par"));
     ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), par));
 
-    // Links planted at the old fixed temporary name and at the output:
-    // neither target is written, the output becomes a file of its own.
+    // A link planted at the old fixed temporary name is not written; the
+    // output, a link as well, is written through as Marlune and Tessel do.
     ASSERT_TRUE(testfiles::write(path("victim"), "keep me"));
+    ASSERT_TRUE(testfiles::write(path("target"), "old"));
     ASSERT_TRUE(QFile::link(path("victim"), path("fbtemp.tmp.part")));
-    ASSERT_TRUE(QFile::link(path("victim"), path("fbtemp.tmp")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("target"), path("fbtemp.tmp")));
     const ToolRun run = encode();
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(testfiles::read(path("victim")), "keep me");
-    EXPECT_FALSE(QFileInfo(path("fbtemp.tmp")).isSymLink());
-    EXPECT_FALSE(mpeg1check::decode(output()).rgb.isNull());
+    EXPECT_TRUE(QFileInfo(path("fbtemp.tmp")).isSymLink());
+    EXPECT_FALSE(mpeg1check::decode(testfiles::read(path("target"))).rgb.isNull());
     // Readable like any file the user makes, not private as a temporary one.
-    EXPECT_TRUE(QFileInfo(path("fbtemp.tmp")).permissions() & QFileDevice::ReadGroup);
+    EXPECT_TRUE(QFileInfo(path("target")).permissions() & QFileDevice::ReadGroup);
 }
 
 TEST(ToolOutput, AFullDiskKeepsTheOldFileAndSaysWhy)
@@ -588,6 +590,9 @@ TEST(Bmp2jpg, ConvertsBitmapsByContentAndRefusesAllElse)
          "more than a boot logo can use"},
         {"header claiming 120 x 2^31", bitmapClaiming(120, INT_MIN), {"-Q100"}, false,
          "more than a boot logo can use"},
+        {"118 bytes claiming 20000 x 6000", bitmapClaiming(20000, 6000).left(118), {"-Q100"}, false,
+         "bmplogo.tmp: the file has 118 bytes, fewer than the 120000000 bytes of the 20000 x 6000 pixels"},
+        {"24-bit bitmap cut short", bitmap(source).left(50000), {"-Q100"}, false, "fewer than the"},
         {"quality out of range", bitmap(source), {"-Q0"}, false, "quality"},
         {"file names missing", bitmap(source), {}, false, "usage"},
     };
@@ -637,6 +642,40 @@ TEST(Bmp2jpg, RefusesAFifoAtOnce)
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.err.contains("bmplogo.tmp: not a regular file")) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("tempjpeg.tmp")));
+}
+
+} // namespace
+
+namespace {
+
+// Neither tool replaces a FIFO, a device or a folder at its output, nor
+// what a link there leads to; the nodes are made in the test's own folder.
+TEST(ToolOutput, RefusesToReplaceAnythingButARegularFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(testfiles::write(dir.filePath("logo0.ppm"), ppm(testpictures::logo())));
+    ASSERT_TRUE(testfiles::write(dir.filePath("mpeg-1.par"), parameterFile(QStringLiteral("10000000"))));
+    ASSERT_TRUE(testfiles::write(dir.filePath("bmplogo.tmp"), saved(testpictures::logo(), "BMP")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    ASSERT_TRUE(QFile::link("fifo", dir.filePath("link-to-fifo")));
+    QStringList outputs{"fifo", "folder", "link-to-fifo"};
+    if (::mknod(QFile::encodeName(dir.filePath("device")).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+        outputs << "device";
+    for (const QString &output : outputs) {
+        for (const QStringList &command : {QStringList{"mpeg2enc", "mpeg-1.par", output},
+                                           QStringList{"bmp2jpg", "-Q100", "bmplogo.tmp", output}}) {
+            SCOPED_TRACE((command.join(' ')).toStdString());
+            const QFileInfo before(dir.filePath(output));
+            const ToolRun run = runTool(command.first(), command.mid(1), dir.path());
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(run.err.contains(output + ": a ")) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains("not a regular file")) << run.err.toStdString();
+            const QFileInfo after(dir.filePath(output));
+            EXPECT_EQ(after.isSymLink(), before.isSymLink());
+            EXPECT_FALSE(after.isFile());
+        }
+    }
 }
 
 } // namespace

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <thread>
 
 #include <QProcess>
 #include <QSet>
@@ -531,4 +533,102 @@ TEST_F(CftpTest, GetDataReadsIntoMemoryWithinItsLimit)
     EXPECT_FALSE(ftp.GetData(QStringLiteral("/boot/missing"), data, 2, 10));
     EXPECT_TRUE(ftp.GetData(QStringLiteral("/boot/f.bin"), data, 2, bytes.size()));
     EXPECT_EQ(data, bytes);
+}
+
+namespace {
+
+// A server that logs in anyone and answers every command but QUIT, which it
+// leaves unanswered with the connection open, as a box that froze would.
+class SilentOnQuitServer
+{
+public:
+    SilentOnQuitServer()
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) == 0 && listen(m_listener, 1) == 0
+            && getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~SilentOnQuitServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        if (m_client >= 0)
+            ::shutdown(m_client, SHUT_RDWR);
+        m_thread.join();
+        close(m_listener);
+        if (m_client >= 0)
+            close(m_client);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    void say(const char *line) { (void)!::write(m_client, line, strlen(line)); }
+    void serve()
+    {
+        m_client = ::accept(m_listener, nullptr, nullptr);
+        if (m_client < 0)
+            return;
+        say("220 ready\r\n");
+        QByteArray pending;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(m_client, buffer, sizeof buffer)) > 0;) {
+            pending.append(buffer, n);
+            for (qsizetype end; (end = pending.indexOf("\r\n")) >= 0; pending.remove(0, end + 2)) {
+                const QByteArray command = pending.left(end).split(' ').first().toUpper();
+                if (command == "USER")
+                    say("331 password please\r\n");
+                else if (command == "PASS")
+                    say("230 logged in\r\n");
+                else if (command == "PWD")
+                    say("257 \"/\" is the directory\r\n");
+                else if (command != "QUIT")
+                    say("200 ok\r\n");
+            }
+        }
+    }
+
+    int m_listener = socket(AF_INET, SOCK_STREAM, 0);
+    int m_client = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST(Cftp, DisconnectWaitsForTheQuitAnswerTwoSecondsAtMost)
+{
+    SilentOnQuitServer server;
+    ASSERT_NE(server.port(), 0);
+    cFTP ftp;
+    ftp.setPort(server.port());
+    cFTP::Timeouts timeouts;
+    timeouts.responseSeconds = 8;
+    ftp.setTimeouts(timeouts);
+    ASSERT_TRUE(ftp.Connect(Loopback, QStringLiteral("root"), QStringLiteral("dbox2"))) << ftp.errorString().toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    ftp.Disconnect();
+    EXPECT_LT(timer.elapsed(), 3500);
+}
+
+TEST_F(CftpTest, ADownloadStopsAtItsLimitAndKeepsTheOldFile)
+{
+    const QString target = local(QStringLiteral("logo-lcd"));
+    ASSERT_TRUE(testfiles::write(target, "old"));
+    ASSERT_TRUE(serve(QStringLiteral("logo-lcd"), QByteArray(100000, 'x')));
+    ASSERT_TRUE(connect());
+
+    EXPECT_FALSE(ftp.GetFile(QStringLiteral("/logo-lcd"), target, cFTP::Binary, 99999));
+    EXPECT_TRUE(ftp.downloadTooLarge());
+    EXPECT_TRUE(ftp.errorString().contains(QLatin1String("more than 99999 bytes"))) << ftp.errorString().toStdString();
+    EXPECT_EQ(testfiles::read(target), "old");
+    EXPECT_EQ(QDir(m_local.path()).entryList(QDir::Files), QStringList{QStringLiteral("logo-lcd")});
+
+    EXPECT_TRUE(ftp.GetFile(QStringLiteral("/logo-lcd"), target, cFTP::Binary, 100000));
+    EXPECT_FALSE(ftp.downloadTooLarge());
+    EXPECT_EQ(testfiles::read(target).size(), 100000);
 }

@@ -50,6 +50,8 @@ bool checkBitmapHeader(const unsigned char *data, size_t size, BitmapHeader &h, 
         width = int32_t(le32(info + 4));
         height = int32_t(le32(info + 8));
         h.bitsPerPixel = int(le16(info + 14));
+        if (infoSize >= 20 && size >= kFileHeader + 20)
+            h.compression = int(le32(info + 16));
     } else {
         error = "unknown bitmap header of " + std::to_string(infoSize) + " bytes";
         return false;

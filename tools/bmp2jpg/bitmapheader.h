@@ -16,6 +16,17 @@ struct BitmapHeader
     int height = 0;         // rows, whichever way they are stored
     bool topDown = false;
     int bitsPerPixel = 0;
+    int compression = 0;    // 0: none, 1 and 2: run lengths, 3: bit fields
+
+    // The bytes the pixel rows take when stored uncompressed; 0 for
+    // run-length bitmaps, whose size the header does not tell.
+    unsigned long long uncompressedBytes() const
+    {
+        if (compression == 1 || compression == 2 || compression > 3)
+            return 0;
+        return (((unsigned long long)width * (unsigned long long)bitsPerPixel + 31) / 32) * 4
+            * (unsigned long long)height;
+    }
 };
 
 // Checks the file header ("BM") and the information header of the first

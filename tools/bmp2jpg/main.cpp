@@ -37,6 +37,15 @@ public:
     {
         if (!m_file.map(path, kHeadBytes, error) || !checkBitmapHeader(m_file.data(), m_file.size(), m_header, error))
             return false;
+        // A file shorter than its uncompressed pixels lies about its size:
+        // refused before a decoder allocates the whole picture for it.
+        const unsigned long long pixelBytes = m_header.uncompressedBytes();
+        if (pixelBytes > m_file.fileSize()) {
+            error = "the file has " + std::to_string(m_file.fileSize()) + " bytes, fewer than the "
+                + std::to_string(pixelBytes) + " bytes of the " + std::to_string(m_header.width) + " x "
+                + std::to_string(m_header.height) + " pixels its header claims";
+            return false;
+        }
         const size_t needed = bitmapBytesNeeded(m_file.data(), m_file.size(), m_header);
         if (needed > m_file.size() && !m_file.map(path, needed, error))
             return false;

@@ -21,6 +21,7 @@ void MappedFile::release()
         ::munmap(const_cast<uint8_t *>(m_data), m_size);
     m_data = nullptr;
     m_size = 0;
+    m_fileSize = 0;
     m_mapped = false;
     m_copy.clear();
 }
@@ -39,6 +40,7 @@ bool MappedFile::map(const std::string &path, size_t limit, std::string &error)
         error = "not a regular file";
         return false;
     }
+    m_fileSize = (unsigned long long)info.st_size;
     const size_t size = std::min(size_t(info.st_size), limit);
     if (size == 0) {
         ::close(fd);
@@ -75,9 +77,47 @@ bool MappedFile::map(const std::string &path, size_t limit, std::string &error)
     return true;
 }
 
+std::string writeTarget(const std::string &path, std::string &target)
+{
+    target = path;
+    // As many links as the system itself follows before it gives up.
+    for (int links = 0; links < 40; ++links) {
+        struct stat info = {};
+        if (::lstat(target.c_str(), &info) != 0)
+            return {};   // missing: made new; any other reason shows when writing
+        if (S_ISREG(info.st_mode))
+            return {};
+        if (S_ISFIFO(info.st_mode))
+            return "a FIFO, not a regular file: nothing written";
+        if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+            return "a device, not a regular file: nothing written";
+        if (S_ISSOCK(info.st_mode))
+            return "a socket, not a regular file: nothing written";
+        if (S_ISDIR(info.st_mode))
+            return "a folder, not a regular file: nothing written";
+        if (!S_ISLNK(info.st_mode))
+            return "not a regular file: nothing written";
+        std::string link(size_t(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(target.c_str(), &link[0], link.size());
+        if (n < 0)
+            return std::strerror(errno);
+        link.resize(size_t(n));
+        if (link.empty() || link[0] != '/') {
+            const size_t slash = target.rfind('/');
+            link = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + link;
+        }
+        target = link;
+    }
+    return std::strerror(ELOOP);
+}
+
 std::string writeWhole(const std::string &path, const uint8_t *data, size_t size)
 {
-    std::string temporary = path + ".XXXXXX";
+    std::string target;
+    const std::string refused = writeTarget(path, target);
+    if (!refused.empty())
+        return refused;
+    std::string temporary = target + ".XXXXXX";
     const int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
     if (fd < 0)
         return std::strerror(errno);
@@ -97,7 +137,7 @@ std::string writeWhole(const std::string &path, const uint8_t *data, size_t size
     }
     if (::close(fd) != 0 && !code)
         code = errno;
-    if (!code && std::rename(temporary.c_str(), path.c_str()) != 0)
+    if (!code && std::rename(temporary.c_str(), target.c_str()) != 0)
         code = errno;
     if (code) {
         ::unlink(temporary.c_str());

@@ -26,17 +26,27 @@ public:
 
     const uint8_t *data() const { return m_data; }
     size_t size() const { return m_size; }
+    // The size of the whole file, of which at most the limit was mapped.
+    unsigned long long fileSize() const { return m_fileSize; }
 
 private:
     void release();
 
     const uint8_t *m_data = nullptr;
     size_t m_size = 0;
+    unsigned long long m_fileSize = 0;
     bool m_mapped = false;
     std::vector<uint8_t> m_copy;   // where mapping is impossible
 };
 
+// The file a write to path ends in: path itself or, for a symbolic link,
+// its final target. Only a missing or regular file may be written; for a
+// FIFO, a device, a socket or a folder the reason is returned ("" when the
+// write may go ahead).
+std::string writeTarget(const std::string &path, std::string &target);
+
 // Writes the bytes whole or not at all: a temporary file is made anew
-// beside the target, under a name nobody can have planted a link at, and
-// renamed over it. Returns the system's reason on failure, "" on success.
+// beside the target (a link is written through, see writeTarget), under a
+// name nobody can have planted a link at, and renamed over it. Returns the
+// system's reason on failure, "" on success.
 std::string writeWhole(const std::string &path, const uint8_t *data, size_t size);

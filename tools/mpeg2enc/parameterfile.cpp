@@ -199,6 +199,13 @@ bool parseParameterFile(const char *data, size_t size, EncoderParameters &p, std
         error = lineError(2, "the source name pattern \"" + shown(p.sourcePattern) + "\" " + problem);
         return false;
     }
+    const long long work = (long long)p.frameCount * p.width * p.height;
+    if (work > kMaxWorkPixels) {
+        error = lineError(8, std::to_string(p.frameCount) + " frames of " + std::to_string(p.width) + " x "
+                                 + std::to_string(p.height) + " pixels are more than the encoder takes ("
+                                 + std::to_string(kMaxWorkPixels) + " pixels in all)");
+        return false;
+    }
     p.timeCode = lines[9];
     int h = 0, m = 0, s = 0, f = 0;
     if (std::sscanf(p.timeCode.c_str(), "%d:%d:%d:%d", &h, &m, &s, &f) != 4 || h < 0 || m < 0 || s < 0

@@ -38,6 +38,10 @@ struct EncoderParameters
 constexpr int kMaxFrames = 100;
 constexpr int kMaxFieldWidth = 9;
 constexpr size_t kMaxPatternLength = 255;
+// Frames times pixels: every frame is searched for its best coding, so
+// 100 frames of 4095 x 2800 ran for minutes. A hundred frames of the
+// television picture, 720 x 576, stay within it.
+constexpr long long kMaxWorkPixels = 100LL * 720 * 576;
 // The encoder uses the first 22 lines, each far shorter than this.
 constexpr size_t kMaxParameterFileBytes = 64 * 1024;
 

@@ -1,0 +1,121 @@
+#include "app/runfolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+const QString LockName = QStringLiteral("run.lock");
+constexpr int CleanedSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+// What the signal handler needs, set before it is installed.
+char runFolder[PATH_MAX];
+struct sigaction previous[3];
+
+// Only calls that are safe in a signal handler: the folder holds files
+// only, which are unlinked entry by entry before the folder itself.
+void removeAndDie(int signal)
+{
+    const int folder = ::open(runFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        alignas(8) char entries[4096];
+        for (int pass = 0; pass < 16; ++pass) {
+            ::lseek(folder, 0, SEEK_SET);
+            bool removed = false;
+            for (ssize_t n; (n = ::getdents64(folder, entries, sizeof entries)) > 0;) {
+                for (ssize_t at = 0; at < n;) {
+                    const auto *entry = reinterpret_cast<const dirent64 *>(entries + at);
+                    const char *name = entry->d_name;
+                    if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+                        removed = ::unlinkat(folder, name, 0) == 0 || removed;
+                    at += entry->d_reclen;
+                }
+            }
+            if (!removed)
+                break;
+        }
+        ::close(folder);
+        ::rmdir(runFolder);
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+std::unique_ptr<QLockFile> lockIn(const QString &folder)
+{
+    auto lock = std::make_unique<QLockFile>(folder + u'/' + LockName);
+    // Held as long as its process runs, however long that is.
+    lock->setStaleLockTime(0);
+    return lock;
+}
+
+// Removes the folders of earlier runs that were killed outright, and gives
+// the name pattern of a new one. Folders without a lock are not ours to
+// judge (another program's, or one just being made).
+QString afterRemovingAbandoned()
+{
+    const QDir temp(QDir::tempPath());
+    const QString prefix = QCoreApplication::applicationName() + QStringLiteral("-*");
+    for (const QString &name : temp.entryList({prefix}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString folder = temp.filePath(name);
+        if (!QFile::exists(folder + u'/' + LockName))
+            continue;
+        std::unique_ptr<QLockFile> lock = lockIn(folder);
+        if (lock->tryLock(0)) {
+            lock->unlock();
+            QDir(folder).removeRecursively();
+        }
+    }
+    return temp.filePath(QCoreApplication::applicationName() + QStringLiteral("-XXXXXX"));
+}
+
+} // namespace
+
+RunFolder::RunFolder()
+    : m_dir(afterRemovingAbandoned())
+{
+    if (!m_dir.isValid())
+        return;
+    const QByteArray path = QFile::encodeName(m_dir.path());
+    if (size_t(path.size()) >= sizeof runFolder)
+        return;
+    // The handlers first: once the lock shows, a signal finds them.
+    std::memcpy(runFolder, path.constData(), size_t(path.size()) + 1);
+    struct sigaction action = {};
+    action.sa_handler = removeAndDie;
+    sigfillset(&action.sa_mask);
+    for (int i = 0; i < 3; ++i) {
+        ::sigaction(CleanedSignals[i], &action, &previous[i]);
+        // A signal ignored by whoever started the run (nohup, a background
+        // job) stays ignored.
+        if (previous[i].sa_handler == SIG_IGN)
+            ::sigaction(CleanedSignals[i], &previous[i], nullptr);
+    }
+    m_handlersSet = true;
+    auto lock = lockIn(m_dir.path());
+    if (lock->tryLock(0))
+        m_lock = std::move(lock);
+}
+
+RunFolder::~RunFolder()
+{
+    if (m_handlersSet)
+        for (int i = 0; i < 3; ++i)
+            ::sigaction(CleanedSignals[i], &previous[i], nullptr);
+    if (m_lock)
+        m_lock->unlock();
+}
+
+QString RunFolder::errorString() const
+{
+    return m_dir.isValid() ? QStringLiteral("cannot lock %1").arg(m_dir.path()) : m_dir.errorString();
+}
