@@ -844,7 +844,7 @@ TEST_F(SlowTransfers, CancelOrEscapeEndsTheTransferAtOnce)
         EXPECT_TRUE(progress.contains(QLatin1String("307200"))) << qPrintable(progress);
         EXPECT_GE(ended, 0);
         EXPECT_LT(ended, 1500) << "the transfer went on after the cancel";
-        EXPECT_EQ(takeMessages(), one(ChannelList_row(17)->failureText, PromptIcon::Error));
+        EXPECT_EQ(takeMessages(), one(10092, PromptIcon::Error));
         EXPECT_EQ(reasons, QStringList{text(10678)});
         expectBoxUnchanged();
         expectIdle("after the cancel");
@@ -860,7 +860,7 @@ TEST_F(SlowTransfers, ClosingCancelsTheTransferAndClosesAfterItsMessage)
     EXPECT_TRUE(form->isVisible());
     EXPECT_GE(ended, 0);
     EXPECT_LT(ended, 1500) << "the transfer went on after the close request";
-    EXPECT_EQ(takeMessages(), one(ChannelList_row(17)->failureText, PromptIcon::Error));
+    EXPECT_EQ(takeMessages(), one(10092, PromptIcon::Error));
     EXPECT_EQ(reasons, QStringList{text(10678)});
     expectBoxUnchanged();
     QCoreApplication::processEvents();
