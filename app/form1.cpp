@@ -77,9 +77,10 @@ QIcon programIcon()
 
 // Gives each item of a menu (or of the menu bar) an access key of its own
 // caption, in the order they stand: the first free initial of a word,
-// else the first free letter or digit. Captions come from the catalogue
-// without marks, so the keys follow the language. The recent files carry
-// their number.
+// else the first free letter or digit. Most captions come from the
+// catalogue without marks, so the keys follow the language; a caption that
+// brings its own mark keeps it while its letter is free. The recent files
+// carry their number.
 void assignAccessKeys(const QList<QAction *> &actions)
 {
     QSet<QChar> used;
@@ -90,6 +91,15 @@ void assignAccessKeys(const QList<QAction *> &actions)
         if (action->objectName().startsWith(QLatin1String("mnuRecent("))) {
             if (action->text().size() > 1)
                 used.insert(action->text().at(1));
+            continue;
+        }
+        const QString text = action->text();
+        const qsizetype mark = text.indexOf(u'&');
+        if (mark >= 0 && mark + 1 < text.size() && text.at(mark + 1) != u'&'
+            && !used.contains(text.at(mark + 1).toLower())) {
+            used.insert(text.at(mark + 1).toLower());
+            if (QMenu *menu = action->menu())
+                assignAccessKeys(menu->actions());
             continue;
         }
         rest << action;
@@ -555,10 +565,10 @@ void Form1::Sprache_setzen()
         m_actions.value(QString::fromUtf8(m.name))->setText(Text_load(m.id));
 
     m_actions.value(QStringLiteral("Readme"))->setVisible(QFileInfo::exists(programFile(Text_load(10010))));
-    assignAccessKeys(menuBar()->actions());
-
+    // After the pages, whose menus take their captions from them.
     for (TabPage *page : m_frame7)
         page->applyTexts();
+    assignAccessKeys(menuBar()->actions());
     applyQtTexts();
 
     for (const auto &listener : languageListeners)

@@ -450,8 +450,18 @@ void LcdPage::updateEditActions()
     const bool canUndo = m_history.canUndo() && !m_history.inCommand();
     const QString undoText = m_shell.Text_load(10721);
     const QString redoText = m_shell.Text_load(10722);
-    undoAction->setText(m_history.canUndo() ? undoText + QStringLiteral(": ") + stepName(m_history.undoStep()) : undoText);
-    redoAction->setText(m_history.canRedo() ? redoText + QStringLiteral(": ") + stepName(m_history.redoStep()) : redoText);
+    // The step's name changes with every step; the access key that the
+    // window gave the caption stays where it stood.
+    const auto setKeepingKey = [](QAction *action, QString text) {
+        const qsizetype mark = action->text().indexOf(u'&');
+        if (!text.contains(u'&') && mark >= 0 && mark < text.size())
+            text.insert(mark, u'&');
+        action->setText(text);
+    };
+    setKeepingKey(undoAction,
+                  m_history.canUndo() ? undoText + QStringLiteral(": ") + stepName(m_history.undoStep()) : undoText);
+    setKeepingKey(redoAction,
+                  m_history.canRedo() ? redoText + QStringLiteral(": ") + stepName(m_history.redoStep()) : redoText);
     undoAction->setEnabled(m_enabled && (canUndo || m_history.inCommand()));
     redoAction->setEnabled(m_enabled && m_history.canRedo());
     m_actions[QStringLiteral("LcdZoomIn")]->setEnabled(m_enabled && m_zoom < 8);

@@ -252,11 +252,17 @@ TEST_F(BackupsTest, AFetchThatFailsAsksAndNoSendsNothing)
     EXPECT_FALSE(form->ftp()->Connected());
     EXPECT_FALSE(form->isBusy());
 
-    const QByteArray sent = prepare(ServicesUpload, "new");
+    // Yes sends it; but this box sends nothing back, so the upload cannot
+    // be read back and the box keeps its file.
+    prepare(ServicesUpload, "new");
     prompts.answer(true);
     form->command(17)->click();
     EXPECT_EQ(stores(), 1);
-    EXPECT_EQ(testfiles::read(boxFile(ServicesUpload)), sent);
+    EXPECT_EQ(testfiles::read(boxFile(ServicesUpload)), previous);
+    const auto told = takePrompts();
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(told.back().second.startsWith(text(10579, "services.xml").section(u'\n', 0, 0)))
+        << qPrintable(told.back().second);
 }
 
 // A backup that cannot be kept - the folder cannot be made, or the disk

@@ -214,6 +214,8 @@ TEST_F(Form1Test, TheLcdEditMenuSpeaksTheLanguageRestsWhileBusyAndKeepsTheZoom)
     EXPECT_FALSE(f.lcdPage()->logo().isBlack(0, 0));
     ASSERT_TRUE(f.lcdPage()->history().canUndo());
     EXPECT_EQ(f.lcdPage()->history().undoStep(), LcdHistory::Step::Load);
+    // The undo item names the step and keeps its access key.
+    EXPECT_TRUE(f.lcdPage()->editAction("LcdUndo")->text().startsWith("&Undo: ")) << f.lcdPage()->editAction("LcdUndo")->text().toStdString();
     f.lcdPage()->setZoom(1);
 
     QAction *zoomIn = f.lcdPage()->editAction("LcdZoomIn");
