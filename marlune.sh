@@ -36,11 +36,18 @@ install_packages "$here/scripts/packages.txt"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# configure FOLDER [CMAKE ARGUMENTS...]: once, then only rebuilds.
+# configure FOLDER [CMAKE ARGUMENTS...]: once, and again whenever the
+# arguments change; otherwise only rebuilds. ccache is used where the
+# machine has it.
 configure() {
     folder=$1; shift
-    if [ ! -f "$folder/CMakeCache.txt" ]; then
+    if command -v ccache >/dev/null 2>&1; then
+        set -- "$@" -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+    fi
+    wanted="$*"
+    if [ ! -f "$folder/CMakeCache.txt" ] || [ "$(cat "$folder/.marlune-configure" 2>/dev/null)" != "$wanted" ]; then
         cmake -S "$here" -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+        printf '%s' "$wanted" > "$folder/.marlune-configure"
     fi
 }
 
