@@ -1,8 +1,11 @@
 #include "bootlogo/bootlogoload.h"
 
+#include "dialogs/busywait.h"
+
 #include "bootlogo/boxready.h"
 #include "bootlogo/encoderpipeline.h"
 #include "bootlogo/mpegpicture.h"
+#include "dialogs/busywait.h"
 #include "dialogs/fileaccess.h"
 #include "dialogs/dialogfolders.h"
 #include "dialogs/fileboxes.h"
@@ -290,7 +293,12 @@ QString cutOffReason(const QString &path, BootLogoKind kind)
 
 bool BootLogoLoader::refusedAsDamaged(const QString &path, BootLogoKind kind)
 {
-    const QString damage = kind == BootLogoKind::Jpeg ? Jpeg_file_damage(path) : cutOffReason(path, kind);
+    // Reading a large photo through takes a moment: the window paints meanwhile.
+    QString damage;
+    if (kind == BootLogoKind::Jpeg)
+        Busy_run([&] { damage = Jpeg_file_damage(path); });
+    else
+        damage = cutOffReason(path, kind);
     if (damage.isEmpty())
         return false;
     m_shell.showMessage(m_shell.Text_load(10643).replace(QStringLiteral("%1"), damage), PromptIcon::Error);

@@ -208,6 +208,11 @@ QString Jpeg_file_damage(const QString &path)
     const uchar *bytes = size > 0 ? file.map(0, size) : nullptr;
     if (!bytes || size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF)
         return QString();
+    // A picture that must not be decoded at all (a scan bomb, too much to
+    // hold) is refused by the reader with that reason; looking for damage
+    // would decode it all the same.
+    if (!Jpeg_refusal(bytes, size).isEmpty())
+        return QString();
 
     Decompressor d;
     DamageManager manager {};

@@ -562,3 +562,23 @@ TEST(BootLogoLoader, AJpegOf720x576IsAskedNothing)
     EXPECT_EQ(shell.prompts.messages().value(0), shell.Text_load(10075));
     EXPECT_TRUE(questions(shell.prompts).isEmpty());
 }
+
+// The damage check reads a picture through before it is loaded; a scan
+// bomb or a picture too large to hold while decoding must be refused by
+// its markers first, not decoded there.
+TEST(BootLogoLoader, ADecodingBombIsRefusedBeforeTheDamageCheckReadsIt)
+{
+    FakeShell shell;
+    FakeView view;
+    writeRecordingTools(shell);
+    const QString file = shell.dir.filePath(QStringLiteral("bomb.jpg"));
+    ASSERT_TRUE(testfiles::write(file, testfiles::jpegScanBomb(QSize(2000, 2000), 100000)));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(BootLogoLoader(shell, view).FB_load(file), BootLogoLoad::NotLoaded);
+    EXPECT_LT(clock.elapsed(), 5000);
+    ASSERT_FALSE(shell.prompts.messages().isEmpty());
+    EXPECT_TRUE(shell.prompts.messages().join(u'|').contains(QStringLiteral("scans")))
+        << shell.prompts.messages().join(u'|').toStdString();
+    EXPECT_EQ(view.logo, QString());
+}
