@@ -1,15 +1,14 @@
-// Writes small valid inputs for every fuzz target, so each run starts from
-// files the readers accept: fuzz_corpus OUTDIR makes OUTDIR/TARGET/...
+// Small valid inputs for every fuzz target, so each run starts from files
+// the readers accept.
+#include "fuzzcorpus.h"
+
 #include "bootlogo/parfile.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-
-#include <cstdio>
 
 namespace {
 
@@ -38,14 +37,8 @@ QByteArray picture(const char *format, QSize size, QImage::Format pixels)
 
 } // namespace
 
-int main(int argc, char **argv)
+bool Fuzz_corpus_write(const QString &out)
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_corpus OUTDIR\n");
-        return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
     bool ok = true;
 
     QByteArray raw(7680, '\0');
@@ -110,5 +103,5 @@ int main(int argc, char **argv)
         ok = put(logos, QLatin1String(p.name), p.bytes) && ok;
     ok = put(logos, QStringLiteral("sequence-only"),
              QByteArray::fromHex("000001b32d024013ffffe0a0000001b8000808000000010000fff8")) && ok;
-    return ok ? 0 : 1;
+    return ok;
 }
