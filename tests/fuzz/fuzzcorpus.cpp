@@ -61,10 +61,11 @@ bool Fuzz_corpus_write(const QString &out)
     for (const auto &p : pictures)
         ok = put(out + QStringLiteral("/tesselbitmap_fuzz"), QLatin1String(p.name), p.bytes) && ok;
 
-    // A palette of grey steps and a RAW picture of stripes through it. The
-    // first byte picks the quick path without the log, so that inputs grown
-    // from it take the quick path too; the short pair keeps the log's path
-    // in the corpus at a size where it is quick as well.
+    // A palette of grey steps and a RAW picture of stripes through it, and a
+    // pair cut short. Their first bytes pick the quick path without the
+    // log, so that inputs grown from them take the quick path too: the log
+    // covers every pixel of the picture however short the input, seconds
+    // an input. Mutations of the first byte still reach it.
     QByteArray pair(1, '\x01');
     for (int i = 0; i < 256; ++i)
         pair += QByteArray(3, char(i));
@@ -72,7 +73,7 @@ bool Fuzz_corpus_write(const QString &out)
     for (int i = 0; i < 720 * 576; ++i)
         pair += char(i % 720 / 3);
     ok = put(out + QStringLiteral("/tesselpair_fuzz"), QStringLiteral("stripes"), pair) && ok;
-    ok = put(out + QStringLiteral("/tesselpair_fuzz"), QStringLiteral("short"), '\xF1' + pair.mid(1, 799)) && ok;
+    ok = put(out + QStringLiteral("/tesselpair_fuzz"), QStringLiteral("short"), '\x02' + pair.mid(1, 799)) && ok;
 
     // The encoder tools' inputs: the parameter file the program writes, a
     // portable pixmap and the bitmaps above.
