@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -126,8 +127,12 @@ bool BoxBackups::keep(const QString &box, const QString &remotePath, const QByte
                       QString *written) const
 {
     const QString folder = folderOf(box, remotePath);
-    if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("cannot create the folder %1").arg(QDir::toNativeSeparators(folder));
+    // std::filesystem, as QDir::mkpath does not tell why it failed.
+    std::error_code made;
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), made);
+    if (made) {
+        *error = QStringLiteral("cannot create the folder %1: %2")
+                     .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(made.message()));
         return false;
     }
 

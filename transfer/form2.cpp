@@ -74,7 +74,7 @@ Form2::Form2(Shell &shell, std::unique_ptr<Pinger> pinger, QWidget *parent)
     // gives the controls the same 8-pixel margin on every side.
     // Below the designed window, two rows more: passive mode and Test
     // login, the box and a new one.
-    setFixedSize(297, 329 + 52);
+    setFixedSize(297, 329 + 78);
 
     m_frame1 = frame(this, "Frame1", QStringLiteral("DBOX2 IP"), twips(120, 120, 4215, 615));
     m_ccrpIPAddress1 = new IpAddressControl(std::move(pinger), m_frame1);
@@ -116,7 +116,10 @@ Form2::Form2(Shell &shell, std::unique_ptr<Pinger> pinger, QWidget *parent)
     m_boxes->setGeometry(8, 356, 180, 22);
     m_newBox = button(this, "cmdNewBox", QString(), QRect(190, 356, 99, 22));
     connect(m_boxes, &QComboBox::activated, this, &Form2::chooseBox);
+    m_deleteBox = button(this, "cmdDeleteBox", QString(), QRect(190, 382, 99, 22));
+    m_deleteBox->setEnabled(false);
     connect(m_newBox, &QPushButton::clicked, this, &Form2::newBox);
+    connect(m_deleteBox, &QPushButton::clicked, this, &Form2::deleteBox);
     connect(m_command1, &QPushButton::clicked, this, &Form2::Command1_Click);
     connect(m_command2, &QPushButton::clicked, this, &Form2::Command2_Click);
     connect(m_command3, &QPushButton::clicked, this, &Form2::Command3_Click);
@@ -178,6 +181,7 @@ void Form2::applyTexts()
     m_passive->setToolTip(m_shell.Text_load(10684));
     m_testLogin->setText(m_shell.Text_load(10685));
     m_newBox->setText(m_shell.Text_load(10692));
+    m_deleteBox->setText(m_shell.Text_load(10740));
     setWindowTitle(m_shell.Text_load(10004));
     QGroupBox *const frames[] = {m_frame1, m_frame2, m_frame3, m_frame4, m_frame5, m_frame6, m_frame7};
     for (int i = 0; i < 7; ++i)
@@ -215,6 +219,8 @@ void Form2::setBoxBook(BoxBook *book)
 void Form2::showBoxes()
 {
     m_boxes->clear();
+    // The last box stays: the settings always belong to one.
+    m_deleteBox->setEnabled(m_book && m_book->names().size() > 1);
     if (!m_book)
         return;
     m_boxes->addItems(m_book->names());
@@ -237,6 +243,28 @@ void Form2::newBox()
     const QString name = m_shell.prompter().input(m_shell.title(), m_shell.Text_load(10691), QString()).trimmed();
     if (!name.isEmpty() && m_book->add(name, *this))
         emit boxChanged();
+    showBoxes();
+}
+
+void Form2::deleteBox()
+{
+    if (!m_book || m_book->names().size() < 2)
+        return;
+    // The list shows the current box; another takes its place before it goes.
+    const QString name = m_book->currentName();
+    const QString question = m_shell.Text_load(10741).replace(QLatin1String("%1"), name);
+    if (!m_shell.prompter().questionDefaultNo(m_shell.title(), question, PromptIcon::Question))
+        return;
+    QString next;
+    for (const QString &other : m_book->names())
+        if (other != name) {
+            next = other;
+            break;
+        }
+    if (m_book->switchTo(next, *this))
+        emit boxChanged();
+    if (!m_book->remove(name))
+        m_shell.showMessage(m_shell.Text_load(10742).arg(name, m_book->errorString()), PromptIcon::Error);
     showBoxes();
 }
 

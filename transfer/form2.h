@@ -61,6 +61,7 @@ private:
     void testLogin();
     void chooseBox(int index);
     void newBox();
+    void deleteBox();
     QLineEdit *textOf(ConnectionField which) const;
 
     Shell &m_shell;
@@ -72,5 +73,6 @@ private:
     QPushButton *m_testLogin;
     QComboBox *m_boxes;
     QPushButton *m_newBox;
+    QPushButton *m_deleteBox;
     BoxBook *m_book = nullptr;
 };

@@ -7,11 +7,13 @@
 #include "companion/paletteexport.h"
 #include "dialogs/fileaccess.h"
 #include "support/testfiles.h"
+#include "transfer/boxbackup.h"
 #include "transfer/cftp.h"
 #include "transfer/ftpserver.h" // the test server
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -50,6 +52,8 @@ struct Writer
     const char *name;
     // Writes size bytes to target; false and the reason on failure.
     std::function<bool(const QString &target, qint64 size, QString *error)> write;
+    // The file that is there before, in folder; folder/target when empty.
+    std::function<QString(const QString &folder)> targetIn = {};
 };
 
 // Runs body in a forked child and hands back what it wrote to the pipe,
@@ -112,9 +116,11 @@ QString tryWriter(const Writer &writer, qint64 size, Disk disk, const QString &f
 {
     if (disk == Disk::Full && !mountSmallFileSystem(folder))
         return QStringLiteral("skip");
-    const QString target = folder + QStringLiteral("/target");
-    if (!testfiles::write(target, OldTarget))
+    const QString target = writer.targetIn ? writer.targetIn(folder) : folder + QStringLiteral("/target");
+    if (!QDir().mkpath(QFileInfo(target).path()) || !testfiles::write(target, OldTarget))
         return QStringLiteral("cannot write the old target");
+    // The target's own folder: where a writer's temporary files would stay.
+    const QString targetFolder = QFileInfo(target).path();
     if (disk == Disk::Full) {
         fillUp(folder);
     } else {
@@ -122,7 +128,7 @@ QString tryWriter(const Writer &writer, qint64 size, Disk disk, const QString &f
         const rlimit limit{4096, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    const QStringList before = QDir(targetFolder).entryList(QDir::Files | QDir::Hidden);
     QString reason;
     QString problems;
     if (writer.write(target, size, &reason))
@@ -134,7 +140,7 @@ QString tryWriter(const Writer &writer, qint64 size, Disk disk, const QString &f
     const QByteArray now = testfiles::read(target);
     if (now != OldTarget)
         problems += QStringLiteral("the old target now holds %1 bytes; ").arg(now.size());
-    const QStringList after = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    const QStringList after = QDir(targetFolder).entryList(QDir::Files | QDir::Hidden);
     if (after != before)
         problems += QStringLiteral("left behind: %1; ").arg(after.join(u' '));
     return problems;
@@ -189,6 +195,19 @@ TEST_F(Writers, AFullDiskFailsEveryWriterWithTheSystemsReasonAndKeepsTheOldFile)
              const tessel::PaletteExport pair = tessel::Palette_export(picture);
              // The PAL file (768 bytes) fits beside; the RAW file does not.
              return tessel::Pair_write(pair, pal, target, error);
+         }},
+        // The box's file kept before an upload replaces it; target is an
+        // older version of it.
+        {"box backup",
+         [](const QString &target, qint64 size, QString *error) {
+             // The working-files place the older version lies in.
+             const BoxBackups backups(target.left(target.lastIndexOf(QStringLiteral("/backups/"))));
+             return backups.keep(QStringLiteral("box"), QStringLiteral("/var/tuxbox/boot/logo-fb"), newBytes(size),
+                                 error);
+         },
+         [](const QString &folder) {
+             return BoxBackups(folder).folderOf(QStringLiteral("box"), QStringLiteral("/var/tuxbox/boot/logo-fb")) +
+                    QStringLiteral("/20260101-000000-000");
          }},
     };
     int skipped = 0;

@@ -1,15 +1,14 @@
-// Writes small valid inputs for every fuzz target, so each run starts from
-// files the readers accept: fuzz_corpus OUTDIR makes OUTDIR/TARGET/...
+// Small valid inputs for every fuzz target, so each run starts from files
+// the readers accept.
+#include "fuzzcorpus.h"
+
 #include "bootlogo/parfile.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-
-#include <cstdio>
 
 namespace {
 
@@ -38,14 +37,8 @@ QByteArray picture(const char *format, QSize size, QImage::Format pixels)
 
 } // namespace
 
-int main(int argc, char **argv)
+bool Fuzz_corpus_write(const QString &out)
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_corpus OUTDIR\n");
-        return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
     bool ok = true;
 
     QByteArray raw(7680, '\0');
@@ -68,10 +61,11 @@ int main(int argc, char **argv)
     for (const auto &p : pictures)
         ok = put(out + QStringLiteral("/tesselbitmap_fuzz"), QLatin1String(p.name), p.bytes) && ok;
 
-    // A palette of grey steps and a RAW picture of stripes through it. The
-    // first byte picks the quick path without the log, so that inputs grown
-    // from it take the quick path too; the short pair keeps the log's path
-    // in the corpus at a size where it is quick as well.
+    // A palette of grey steps and a RAW picture of stripes through it, and a
+    // pair cut short. Their first bytes pick the quick path without the
+    // log, so that inputs grown from them take the quick path too: the log
+    // covers every pixel of the picture however short the input, seconds
+    // an input. Mutations of the first byte still reach it.
     QByteArray pair(1, '\x01');
     for (int i = 0; i < 256; ++i)
         pair += QByteArray(3, char(i));
@@ -79,7 +73,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 720 * 576; ++i)
         pair += char(i % 720 / 3);
     ok = put(out + QStringLiteral("/tesselpair_fuzz"), QStringLiteral("stripes"), pair) && ok;
-    ok = put(out + QStringLiteral("/tesselpair_fuzz"), QStringLiteral("short"), '\xF1' + pair.mid(1, 799)) && ok;
+    ok = put(out + QStringLiteral("/tesselpair_fuzz"), QStringLiteral("short"), '\x02' + pair.mid(1, 799)) && ok;
 
     // The encoder tools' inputs: the parameter file the program writes, a
     // portable pixmap and the bitmaps above.
@@ -110,5 +104,5 @@ int main(int argc, char **argv)
         ok = put(logos, QLatin1String(p.name), p.bytes) && ok;
     ok = put(logos, QStringLiteral("sequence-only"),
              QByteArray::fromHex("000001b32d024013ffffe0a0000001b8000808000000010000fff8")) && ok;
-    return ok ? 0 : 1;
+    return ok;
 }

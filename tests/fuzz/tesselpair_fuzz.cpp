@@ -3,6 +3,7 @@
 // file.
 #include "companion/neutrinologo.h"
 #include "fuzzinput.h"
+#include "tesselpairinput.h"
 
 #include <QImage>
 
@@ -24,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Raw_from_bytes(bytes.mid(768), raw);
     const ReadingMode modes[] = {ReadingMode::Normal, ReadingMode::Reversed, ReadingMode::Inverted};
     QImage target;
-    // The log of every pixel is slow: one input in sixteen writes it.
-    if ((data[0] & 0xF0) == 0xF0) {
+    if (Pair_input_writes_log(data[0])) {
         DrawLog log(QStringLiteral("/tmp/logo.raw"), QStringLiteral("/tmp/logo.pal"), palette);
         Logo_draw(palette, raw, modes[data[0] % 3], target, &log);
     } else {

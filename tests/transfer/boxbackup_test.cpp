@@ -82,3 +82,18 @@ TEST(BoxBackups, NamesStayInsideTheBackupFolder)
     for (const auto &c : cases)
         EXPECT_EQ(backups.folderOf(c.box, c.remote), dir.filePath(c.folder)) << c.box << " " << c.remote;
 }
+
+// A folder that cannot be made fails the backup with the system's reason:
+// here a file stands where the box's folder belongs.
+TEST(BoxBackups, AFolderThatCannotBeMadeGivesTheSystemsReason)
+{
+    QTemporaryDir dir;
+    const BoxBackups backups(dir.path());
+    ASSERT_TRUE(QDir().mkpath(backups.folder()));
+    ASSERT_TRUE(testfiles::write(backups.folder() + QStringLiteral("/box"), "not a folder"));
+    QString error;
+    EXPECT_FALSE(backups.keep(QStringLiteral("box"), QStringLiteral("/var/tuxbox/boot/logo-fb"), "bytes", &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("Not a directory")) || error.contains(QStringLiteral("File exists")))
+        << qPrintable(error);
+    EXPECT_EQ(testfiles::read(backups.folder() + QStringLiteral("/box")), "not a folder");
+}

@@ -1,5 +1,6 @@
 #include "transfer/form2.h"
 
+#include "config/boxbook.h"
 #include "config/configfile.h"
 #include "config/fakeconfigplaces.h"
 #include "config/infilepasswordstore.h"
@@ -8,11 +9,13 @@
 #include "transfer/ipaddresscontrol.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -146,9 +149,9 @@ TEST_F(Form2Test, ButtonsAndCloseBox)
 
 TEST_F(Form2Test, Layout)
 {
-    // The designed 297 x 329 and two rows below it: passive mode and Test
-    // login, the box and a new one.
-    EXPECT_EQ(form.size(), QSize(297, 381));
+    // The designed 297 x 329 and three rows below it: passive mode and Test
+    // login, the box and a new one, deleting the box.
+    EXPECT_EQ(form.size(), QSize(297, 407));
     const struct
     {
         const char *name;
@@ -167,6 +170,7 @@ TEST_F(Form2Test, Layout)
         {"cmdTestLogin", "Form2", {190, 330, 99, 22}},
         {"cboBox", "Form2", {8, 356, 180, 22}},
         {"cmdNewBox", "Form2", {190, 356, 99, 22}},
+        {"cmdDeleteBox", "Form2", {190, 382, 99, 22}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,6 +178,75 @@ TEST_F(Form2Test, Layout)
         EXPECT_EQ(widget->geometry(), c.place);
         EXPECT_EQ(widget->parentWidget()->objectName(), QLatin1String(c.parent));
     }
+
+    // No control covers another, and all lie within the dialog.
+    const QList<QWidget *> controls = form.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        SCOPED_TRACE(controls[i]->objectName().toStdString());
+        EXPECT_TRUE(form.rect().contains(controls[i]->geometry()));
+        for (qsizetype j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                << qPrintable(controls[j]->objectName());
+    }
+    // Deleting the box: its caption fits with room for the frame in every
+    // language.
+    auto *deleteBox = child<QPushButton>("cmdDeleteBox");
+    for (const int language : {0, 1000, 2000}) {
+        SCOPED_TRACE(language);
+        shell.language = language;
+        form.applyTexts();
+        EXPECT_LE(deleteBox->fontMetrics().horizontalAdvance(deleteBox->text()) + 8, deleteBox->width());
+    }
+}
+
+// Deleting a box asks first (No by default), keeps the last box, and
+// leaves the settings of another box in the fields.
+TEST_F(Form2Test, DeleteBox)
+{
+    QTemporaryDir dir;
+    const QString boxFile = dir.filePath(BoxBook::fileName());
+    BoxBook book(boxFile, [](const QString &) { return std::unique_ptr<PasswordStore>(); });
+    form.setBoxBook(&book);
+    int changes = 0;
+    QObject::connect(&form, &Form2::boxChanged, [&changes] { ++changes; });
+    auto *boxes = child<QComboBox>("cboBox");
+    auto *remove = child<QPushButton>("cmdDeleteBox");
+    EXPECT_FALSE(remove->isEnabled()) << "the only box";
+
+    form.setIP(QStringLiteral("10.0.0.1"));
+    shell.prompts.answer(QStringLiteral("Kitchen"));
+    child<QPushButton>("cmdNewBox")->click();
+    form.setIP(QStringLiteral("10.0.0.2"));
+    ASSERT_EQ(boxes->count(), 2);
+    EXPECT_TRUE(remove->isEnabled());
+    shell.prompts.clear();
+    changes = 0;
+
+    // No: nothing changes.
+    remove->click();
+    ASSERT_EQ(shell.prompts.prompts().size(), 1u);
+    const ScriptedPrompter::Prompt asked = shell.prompts.prompts().front();
+    EXPECT_EQ(asked.kind, ScriptedPrompter::Kind::Question);
+    EXPECT_TRUE(asked.defaultNo);
+    EXPECT_EQ(asked.text, shell.Text_load(10741).replace(QStringLiteral("%1"), QStringLiteral("Kitchen")));
+    EXPECT_EQ(boxes->count(), 2);
+    EXPECT_EQ(book.currentName(), QStringLiteral("Kitchen"));
+    EXPECT_EQ(form.IP(), QStringLiteral("10.0.0.2"));
+    EXPECT_EQ(changes, 0);
+
+    // Yes: the other box takes its place, and the deleted one is gone for good.
+    shell.prompts.clear();
+    shell.prompts.answer(true);
+    remove->click();
+    EXPECT_EQ(boxes->count(), 1);
+    EXPECT_EQ(boxes->currentText(), BoxBook::firstName());
+    EXPECT_EQ(book.currentName(), BoxBook::firstName());
+    EXPECT_EQ(form.IP(), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(shell.prompts.messages().isEmpty());
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_FALSE(testfiles::read(boxFile).contains("Kitchen")) << testfiles::read(boxFile).constData();
+    EXPECT_EQ(BoxBook(boxFile, {}).names(), QStringList{BoxBook::firstName()});
 }
 
 TEST_F(Form2Test, Captions)

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// Writes the starting inputs of every fuzz target: out/TARGET/... False
+// when a file could not be written.
+bool Fuzz_corpus_write(const QString &out);
