@@ -734,6 +734,33 @@ TEST_F(UploadChecks, OnlyAFileThatArrivedAsSentCountsAsUploaded)
     EXPECT_EQ(server->connections(), 2);
 }
 
+// While the success message shows, the figure beside the menus is the
+// file's, not the "0 Bytes" of the rename that ended the upload.
+TEST_F(UploadChecks, TheSuccessMessageShowsTheBytesSent)
+{
+    serve();
+    ASSERT_TRUE(testfiles::write(path("fbtemp.tmp"), EncodedLogo));
+    form->bootLogoPage()->Player_show(path("fbtemp.tmp"));
+    form->lcdPage()->logo() = patternLogo(3);
+    const struct { int command; qint64 size; } uploads[] = {{10, 7680}, {13, EncodedLogo.size()}};
+    for (const auto &u : uploads) {
+        SCOPED_TRACE(u.command);
+        QString shown;
+        prompts.whileMessageShows = [&](const ScriptedPrompter::Prompt &) {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 300) // the progress timer runs as under a real message box
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            shown = form->transferProgress()->text();
+        };
+        click(u.command);
+        prompts.whileMessageShows = nullptr;
+        EXPECT_EQ(takeMessages().size(), 1u);
+        EXPECT_TRUE(shown.contains(QStringLiteral("%1 / %1").arg(u.size))) << qPrintable(shown);
+        expectIdle(QStringLiteral("Command%1").arg(u.command));
+    }
+}
+
 // A box that takes a file but will not send it back: nothing shows that it
 // arrived, so no upload may be reported as done.
 TEST_F(UploadChecks, AnUploadThatCannotBeReadBackIsNotReportedAsUploaded)
