@@ -756,7 +756,7 @@ TEST_F(UploadChecks, TheSuccessMessageShowsTheBytesSent)
         click(u.command);
         prompts.whileMessageShows = nullptr;
         EXPECT_EQ(takeMessages().size(), 1u);
-        EXPECT_TRUE(shown.contains(QStringLiteral("%1 / %1").arg(u.size))) << qPrintable(shown);
+        EXPECT_TRUE(shown.startsWith(QString::number(u.size) + u' ')) << qPrintable(shown);
         expectIdle(QStringLiteral("Command%1").arg(u.command));
     }
 }
@@ -942,6 +942,32 @@ TEST_F(SlowTransfers, MenusAndTabStripTakeInputWhileBusy)
     EXPECT_TRUE(tabSeen);
     EXPECT_FALSE(pageSeen);
     takeMessages();
+}
+
+// The progress beside the menus leaves every menu in its place: none under
+// it, none pushed into the bar's overflow button, in each language.
+TEST_F(SlowTransfers, TheProgressLeavesEveryMenuInPlace)
+{
+    for (const char *language : {"Sprache_Deutsch", "Sprache_English", "Sprache_Polski"}) {
+        SCOPED_TRACE(language);
+        form->menuAction(language)->trigger();
+        QStringList covered;
+        QString progress;
+        uploadWhile([&] {
+            QMenuBar *bar = form->menuBar();
+            const QRect corner = bar->cornerWidget()->geometry();
+            for (QAction *action : bar->actions()) {
+                const QRect place = bar->actionGeometry(action);
+                if (place.isEmpty() || place.right() >= corner.left())
+                    covered << action->text();
+            }
+            progress = form->transferProgress()->text();
+            form->cancelTransferButton()->click();
+        });
+        EXPECT_TRUE(covered.isEmpty()) << qPrintable(covered.join(u' ') + QStringLiteral(" beside ") + progress);
+        EXPECT_TRUE(progress.contains(QLatin1String("307200"))) << qPrintable(progress);
+        takeMessages();
+    }
 }
 
 class SettingsChecks : public TransfersTest
