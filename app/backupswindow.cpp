@@ -177,8 +177,10 @@ void BackupsWindow::showVersions()
     {
         const QSignalBlocker block(m_versions);
         m_versions->clear();
+        // Plain digits, as the window gives byte counts elsewhere: the
+        // system locale's grouping need not be the window's language.
         for (const BackupVersion &version : m_shown) {
-            auto *item = new QTreeWidgetItem(m_versions, {shownDate(version), QLocale().toString(version.size)});
+            auto *item = new QTreeWidgetItem(m_versions, {shownDate(version), QString::number(version.size)});
             item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         }
         if (!m_shown.isEmpty())

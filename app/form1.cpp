@@ -49,6 +49,8 @@
 #include <QTranslator>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int ClientWidth = 473;
@@ -754,10 +756,26 @@ void Form1::showTransferProgress()
     const cFTP::Progress progress = m_ftp ? m_ftp->progress() : cFTP::Progress();
     const bool transferring = m_busy && m_ftp && (progress.running || m_ftp->Connected());
     if (transferring) {
-        m_transferProgress->setText(
-            progress.total > 0
-                ? Text_load(10681).arg(progress.done).arg(progress.total).arg(progress.done * 100 / progress.total)
-                : Text_load(10682).arg(progress.done));
+        QMenuBar *bar = menuBar();
+        if (m_transferProgress->isHidden()) {
+            // Measured while the box's name leaves the menus their places.
+            m_menusEnd = 0;
+            for (QAction *action : bar->actions())
+                m_menusEnd = std::max(m_menusEnd, bar->actionGeometry(action).right() + 1);
+        }
+        QString text = Text_load(10682).arg(progress.done);
+        if (progress.total > 0) {
+            // The full form only where it leaves every menu in place.
+            const QString full =
+                Text_load(10681).arg(progress.done).arg(progress.total).arg(progress.done * 100 / progress.total);
+            const QMargins margins = m_transferBox->layout()->contentsMargins();
+            const int needed = m_transferProgress->fontMetrics().horizontalAdvance(full)
+                               + m_cancelTransfer->sizeHint().width() + m_transferBox->layout()->spacing()
+                               + margins.left() + margins.right();
+            if (m_menusEnd + needed <= bar->width())
+                text = full;
+        }
+        m_transferProgress->setText(text);
     }
     if (m_cancelTransfer->isVisible() != transferring) {
         // The menus need the room the box's name takes.

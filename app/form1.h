@@ -201,6 +201,7 @@ private:
     QWidget *m_transferBox = nullptr;
     QLabel *m_transferProgress = nullptr;
     QLabel *m_boxName = nullptr;
+    int m_menusEnd = 0; // where the menus end when nothing else needs room
     std::unique_ptr<BoxBook> m_boxes;
     QPushButton *m_cancelTransfer = nullptr;
     QTimer *m_progressTimer = nullptr;

@@ -230,6 +230,8 @@ bool cFTP::Connect(const QString &sHostName, const QString &sUserName, const QSt
 
     // Logging in on the root: the connection stays in the handle's cache and
     // every later request of this object reuses it.
+    m_progressDone = 0;
+    m_progressTotal = 0;
     prepareRequest(QString(), true, false, Binary);
     m_connected = perform([] { return true; });
     if (!m_connected)
@@ -572,15 +574,18 @@ int cFTP::reportProgress(void *self, curl_off_t downloadTotal, curl_off_t downlo
 {
     auto *ftp = static_cast<cFTP *>(self);
     const bool upload = uploadTotal > 0 || uploaded > 0;
-    ftp->m_progressDone = upload ? uploaded : downloaded;
-    ftp->m_progressTotal = upload ? uploadTotal : downloadTotal;
+    // A call that moves no data (a rename, a size query) keeps the figure of
+    // the last one that did: the message after an upload is not shown
+    // beside "0 Bytes".
+    if (upload || downloadTotal > 0 || downloaded > 0) {
+        ftp->m_progressDone = upload ? uploaded : downloaded;
+        ftp->m_progressTotal = upload ? uploadTotal : downloadTotal;
+    }
     return ftp->m_cancel ? 1 : 0;
 }
 
 bool cFTP::perform(const std::function<bool()> &beforeAttempt)
 {
-    m_progressDone = 0;
-    m_progressTotal = 0;
     if (m_cancel) {
         m_lastResult = CURLE_ABORTED_BY_CALLBACK;
         m_lastReply = 0;

@@ -95,8 +95,9 @@ public:
     void cancel() { m_cancel = true; }
     void clearCancel() { m_cancel = false; }
     bool cancelled() const { return m_cancel; }
-    // The running call's bytes so far and in all (0: not known); safe from
-    // any thread. running is false between calls.
+    // The bytes so far and in all (0: not known) of the running call, or of
+    // the session's last call that moved data; safe from any thread.
+    // running is false between calls.
     struct Progress
     {
         qint64 done = 0;

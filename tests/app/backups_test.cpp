@@ -407,7 +407,9 @@ TEST_F(BackupsTest, TheBackupsWindowRestoresSavesAndDeletesVersions)
     EXPECT_EQ(window->files()->item(0)->text(), lcd);
     EXPECT_EQ(window->files()->currentRow(), 0);
     ASSERT_EQ(window->versions()->topLevelItemCount(), 2);
-    EXPECT_EQ(window->versions()->topLevelItem(0)->text(1), QLocale().toString(LcdLogo::RawSize));
+    // Plain digits as everywhere in the window, not the system's grouping
+    // ("7,680" in an English system under a German window).
+    EXPECT_EQ(window->versions()->topLevelItem(0)->text(1), QStringLiteral("7680"));
     EXPECT_FALSE(window->preview()->pixmap().isNull());
 
     // The older one, the striped logo, goes back to the box.

@@ -734,6 +734,33 @@ TEST_F(UploadChecks, OnlyAFileThatArrivedAsSentCountsAsUploaded)
     EXPECT_EQ(server->connections(), 2);
 }
 
+// While the success message shows, the figure beside the menus is the
+// file's, not the "0 Bytes" of the rename that ended the upload.
+TEST_F(UploadChecks, TheSuccessMessageShowsTheBytesSent)
+{
+    serve();
+    ASSERT_TRUE(testfiles::write(path("fbtemp.tmp"), EncodedLogo));
+    form->bootLogoPage()->Player_show(path("fbtemp.tmp"));
+    form->lcdPage()->logo() = patternLogo(3);
+    const struct { int command; qint64 size; } uploads[] = {{10, 7680}, {13, EncodedLogo.size()}};
+    for (const auto &u : uploads) {
+        SCOPED_TRACE(u.command);
+        QString shown;
+        prompts.whileMessageShows = [&](const ScriptedPrompter::Prompt &) {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 300) // the progress timer runs as under a real message box
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            shown = form->transferProgress()->text();
+        };
+        click(u.command);
+        prompts.whileMessageShows = nullptr;
+        EXPECT_EQ(takeMessages().size(), 1u);
+        EXPECT_TRUE(shown.startsWith(QString::number(u.size) + u' ')) << qPrintable(shown);
+        expectIdle(QStringLiteral("Command%1").arg(u.command));
+    }
+}
+
 // A box that takes a file but will not send it back: nothing shows that it
 // arrived, so no upload may be reported as done.
 TEST_F(UploadChecks, AnUploadThatCannotBeReadBackIsNotReportedAsUploaded)
@@ -915,6 +942,32 @@ TEST_F(SlowTransfers, MenusAndTabStripTakeInputWhileBusy)
     EXPECT_TRUE(tabSeen);
     EXPECT_FALSE(pageSeen);
     takeMessages();
+}
+
+// The progress beside the menus leaves every menu in its place: none under
+// it, none pushed into the bar's overflow button, in each language.
+TEST_F(SlowTransfers, TheProgressLeavesEveryMenuInPlace)
+{
+    for (const char *language : {"Sprache_Deutsch", "Sprache_English", "Sprache_Polski"}) {
+        SCOPED_TRACE(language);
+        form->menuAction(language)->trigger();
+        QStringList covered;
+        QString progress;
+        uploadWhile([&] {
+            QMenuBar *bar = form->menuBar();
+            const QRect corner = bar->cornerWidget()->geometry();
+            for (QAction *action : bar->actions()) {
+                const QRect place = bar->actionGeometry(action);
+                if (place.isEmpty() || place.right() >= corner.left())
+                    covered << action->text();
+            }
+            progress = form->transferProgress()->text();
+            form->cancelTransferButton()->click();
+        });
+        EXPECT_TRUE(covered.isEmpty()) << qPrintable(covered.join(u' ') + QStringLiteral(" beside ") + progress);
+        EXPECT_TRUE(progress.contains(QLatin1String("307200"))) << qPrintable(progress);
+        takeMessages();
+    }
 }
 
 class SettingsChecks : public TransfersTest

@@ -12,6 +12,8 @@ QVariant ScriptedPrompter::next()
 void ScriptedPrompter::message(const QString &title, const QString &text, PromptIcon icon)
 {
     m_prompts.push_back({Kind::Message, title, text, icon, {}});
+    if (whileMessageShows)
+        whileMessageShows(m_prompts.back());
 }
 
 bool ScriptedPrompter::question(const QString &title, const QString &text, PromptIcon icon)

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <deque>
+#include <functional>
 #include <vector>
 
 // Records every prompt and answers from a queue. With nothing queued a
@@ -36,6 +37,8 @@ public:
     // The texts of all message boxes so far, in order.
     QStringList messages() const;
     void clear() { m_prompts.clear(); m_answers.clear(); }
+    // Runs while a message box would be open, to look at the window then.
+    std::function<void(const Prompt &)> whileMessageShows;
 
 private:
     QVariant next();
