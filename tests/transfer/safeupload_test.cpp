@@ -14,9 +14,9 @@
 
 namespace {
 
-QByteArray randomBytes(int size, quint32 seed)
+QByteArray randomBytes(int size, quint32 start)
 {
-    QRandomGenerator random(seed);
+    QRandomGenerator random(start);
     QByteArray bytes(size, '\0');
     for (char &c : bytes)
         c = char(random.bounded(256));
