@@ -256,6 +256,28 @@ QString Transfer_filter(const QString &description, const QString &pattern)
     return description + QChar(0) + pattern + QChar(0) + QChar(0);
 }
 
+namespace {
+
+// A fresh login with the fields as they stand, unsaved edits of the open
+// dialog included. False where the window has no client.
+bool connectTo(cFTP *ftp, const ConnectionSettings &settings)
+{
+    if (!ftp)
+        return false;
+    const QString ip = settings.IP();
+    const QString user = settings.UserID();
+    const QString password = settings.PW();
+    ftp->setPassiveMode(settings.passiveMode());
+    ftp->clearCancel();
+    return Transfer_call([&] {
+        if (ftp->Connected())
+            ftp->Disconnect();
+        return ftp->Connect(ip, user, password);
+    });
+}
+
+} // namespace
+
 void Transfer_run(Shell &shell, const TransferSteps &steps)
 {
     const BusyState busy(shell, steps.beforeUnlock);
@@ -269,22 +291,7 @@ void Transfer_run(Shell &shell, const TransferSteps &steps)
         return;
 
     cFTP *ftp = shell.ftp();
-    bool connected = false;
-    if (ftp) {
-        // Read afresh: a transfer uses the fields as they stand, unsaved
-        // edits of the open dialog included.
-        const QString ip = settings->IP();
-        const QString user = settings->UserID();
-        const QString password = settings->PW();
-        ftp->setPassiveMode(settings->passiveMode());
-        ftp->clearCancel();
-        connected = Transfer_call([&] {
-            if (ftp->Connected())
-                ftp->Disconnect();
-            return ftp->Connect(ip, user, password);
-        });
-    }
-    if (!connected) {
+    if (!connectTo(ftp, *settings)) {
         Transfer_fail(shell, 10060);
         return;
     }
@@ -332,20 +339,7 @@ void Transfer_test_login(Shell &shell)
         Transfer_tell(shell, 10059, PromptIcon::Error);
         return;
     }
-    bool connected = false;
-    if (ftp) {
-        const QString ip = settings->IP();
-        const QString user = settings->UserID();
-        const QString password = settings->PW();
-        ftp->setPassiveMode(settings->passiveMode());
-        ftp->clearCancel();
-        connected = Transfer_call([&] {
-            if (ftp->Connected())
-                ftp->Disconnect();
-            return ftp->Connect(ip, user, password);
-        });
-    }
-    if (!connected) {
+    if (!connectTo(ftp, *settings)) {
         Transfer_fail(shell, 10689);
         return;
     }
