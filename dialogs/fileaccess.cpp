@@ -50,6 +50,33 @@ QByteArray formatFromContent(QIODevice &device)
 // cover size, a decoder that scales while decoding (JPEG, in eighths)
 // delivers the picture as small as it can while both sides stay at least
 // cover's; fullSize receives the size the picture holds.
+// A palette picture whose pixels name entries beyond its colour table (a
+// bitmap that lists fewer colours than its indices reach): Qt's conversions
+// and scaling read past the table. The missing entries are made black.
+void coverEveryIndex(QImage &image)
+{
+    if ((image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB)
+        && image.colorCount() < 2) {
+        QList<QRgb> table = image.colorTable();
+        table.resize(2, qRgb(0, 0, 0));
+        image.setColorTable(table);
+        return;
+    }
+    if (image.format() != QImage::Format_Indexed8 || image.colorCount() >= 256)
+        return;
+    int highest = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *row = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            highest = qMax(highest, int(row[x]));
+    }
+    if (highest < image.colorCount())
+        return;
+    QList<QRgb> table = image.colorTable();
+    table.resize(highest + 1, qRgb(0, 0, 0));
+    image.setColorTable(table);
+}
+
 QImage readWithin(QIODevice &device, QString *error, QSize cover = QSize(), QSize *fullSize = nullptr)
 {
     const QByteArray format = formatFromContent(device);
@@ -92,6 +119,7 @@ QImage readWithin(QIODevice &device, QString *error, QSize cover = QSize(), QSiz
         }
     }
     QImage image = reader.read();
+    coverEveryIndex(image);
     if (image.isNull() && error)
         *error = reader.errorString();
     if (fullSize)

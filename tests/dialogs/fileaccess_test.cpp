@@ -320,6 +320,31 @@ TEST(PictureRead, TellsTheFormatByContentWhateverTheName)
     }
 }
 
+// A 9 x 7 bitmap of 4 bits whose table lists 3 colours while its pixels
+// name entries up to 15 (found by fuzzing Tessel's import): Qt's scaling
+// read past the table. Every index must have a colour; missing ones are black.
+TEST(PictureRead, PalettePicturesCoverEveryIndexTheirPixelsName)
+{
+    const QByteArray shortTable = QByteArray::fromBase64(
+        "Qk16AAAAAAAAAEIAAAAoAAAACQAAAAcAAAABAAQAAAAAADgAAABhDwAAYQ8AAAMAAAADAAAAAAAAAAAA/wD///8AIiIiIiAAAHRn"
+        "YQAiIiIiIAAAACIiIiIgAAAAAAARERAAAAAAABEREAAAAAAAEREQAAAAAP//////////////////////////////////////////"
+        "//////////////////////////////////////////////////////////////////////////////////////////////////8A"
+        "AAAAEREQAAAA");
+    const QImage picture = Picture_decode(shortTable);
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_EQ(picture.format(), QImage::Format_Indexed8);
+    int highest = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            highest = qMax(highest, picture.pixelIndex(x, y));
+    EXPECT_GT(highest, 2);
+    ASSERT_GT(picture.colorCount(), highest);
+    EXPECT_EQ(picture.color(highest), qRgb(0, 0, 0));
+    EXPECT_EQ(picture.color(1), qRgb(0xff, 0, 0)) << "the listed colours stay";
+    // What crashed: scaling it on Qt's worker threads.
+    EXPECT_EQ(picture.scaled(720, 576).size(), QSize(720, 576));
+}
+
 TEST(PictureReadCovering, DecodesAJpegAtTheSmallestQuickFractionThatStillCovers)
 {
     struct Case
