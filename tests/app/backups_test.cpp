@@ -1,4 +1,5 @@
 #include "form1fixture.h"
+#include "support/boxfolders.h"
 
 #include "app/backupswindow.h"
 
@@ -28,20 +29,8 @@ namespace {
 
 using Kind = ScriptedPrompter::Kind;
 
-const struct { ConnectionField field; const char *folder; } Folders[] = {
-    {ConnectionField::Path, "var/tuxbox/boot"},
-    {ConnectionField::PathSettings1, "var/tuxbox/config/zapit"},
-    {ConnectionField::PathSettings2, "var/tuxbox/config/enigma"},
-    {ConnectionField::PathSettings3, "var/tuxbox/config/lcars"},
-};
-
-QString folderOf(ConnectionField field)
-{
-    for (const auto &f : Folders)
-        if (f.field == field)
-            return QString::fromLatin1(f.folder);
-    return {};
-}
+using testbox::Folders;
+using testbox::folderOf;
 
 // Bytes a text-mode transfer would spoil, different for each salt.
 QByteArray boxBytes(const QByteArray &salt, int size = 600)

@@ -1,4 +1,5 @@
 #include "form1fixture.h"
+#include "support/boxfolders.h"
 
 #include "bootlogo/mediaplayer.h"
 #include "bootlogo/mpegfixture.h"
@@ -70,21 +71,8 @@ private:
 const char *const TemporaryNames[] = {"ftp-logo-lcd", "ftp-services-xml", "ftp-bouquets-xml", "ftp-services",
                                       "ftp-bouquets", "ftp-lcars", "ftp-transponders"};
 
-// The box folder of each settings field, as the server serves it.
-const struct { ConnectionField field; const char *folder; } Folders[] = {
-    {ConnectionField::Path, "var/tuxbox/boot"},
-    {ConnectionField::PathSettings1, "var/tuxbox/config/zapit"},
-    {ConnectionField::PathSettings2, "var/tuxbox/config/enigma"},
-    {ConnectionField::PathSettings3, "var/tuxbox/config/lcars"},
-};
-
-QString folderOf(ConnectionField field)
-{
-    for (const auto &f : Folders)
-        if (f.field == field)
-            return QString::fromLatin1(f.folder);
-    return QString();
-}
+using testbox::Folders;
+using testbox::folderOf;
 
 // What a user sees of each channel-list button, written out here rather
 // than taken from the product: the file on the box, the dialog's filter

@@ -9,6 +9,7 @@
 #include "lcd/lcdfile.h"
 #include "lcd/lcdpage.h"
 #include "support/scriptedprompter.h"
+#include "support/boxfolders.h"
 #include "support/testfiles.h"
 #include "transfer/cftp.h"
 #include "transfer/channellisttransfers.h"
@@ -72,20 +73,8 @@ QByteArray awkwardBytes(int salt)
     return bytes;
 }
 
-const struct { ConnectionField field; const char *folder; } Folders[] = {
-    {ConnectionField::Path, "var/tuxbox/boot"},
-    {ConnectionField::PathSettings1, "var/tuxbox/config/zapit"},
-    {ConnectionField::PathSettings2, "var/tuxbox/config/enigma"},
-    {ConnectionField::PathSettings3, "var/tuxbox/config/lcars"},
-};
-
-QString folderOf(ConnectionField field)
-{
-    for (const auto &f : Folders)
-        if (f.field == field)
-            return QString::fromLatin1(f.folder);
-    return {};
-}
+using testbox::Folders;
+using testbox::folderOf;
 
 bool chownTree(const QString &root)
 {
