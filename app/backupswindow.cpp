@@ -1,13 +1,13 @@
 #include "app/backupswindow.h"
 
-#include "bootlogo/mpegpicture.h"
-#include "dialogs/fileaccess.h"
-#include "dialogs/fileboxes.h"
-#include "dialogs/shell.h"
+#include "base/mpegpicture.h"
+#include "base/fileaccess.h"
+#include "base/fileboxes.h"
+#include "base/shell.h"
 #include "lcd/lcdlogo.h"
-#include "transfer/boxsets.h"
-#include "transfer/connectionsettings.h"
-#include "transfer/uploadbackup.h"
+#include "box/boxsets.h"
+#include "base/connectionsettings.h"
+#include "box/uploadbackup.h"
 
 #include <QComboBox>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/boxbackup.h"
+#include "box/boxbackup.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "app/fileopen.h"
 
-#include "dialogs/fileaccess.h"
+#include "base/fileaccess.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/readmewindow.h"
 
-#include "dialogs/fileaccess.h"
+#include "base/fileaccess.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>

@@ -1,5 +1,5 @@
-#include "app/form1.h"
-#include "dialogs/qtprompter.h"
+#include "app/mainwindow.h"
+#include "ui/qtprompter.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -3,5 +3,5 @@
 # tests are built).
 if(benchmark_FOUND AND TARGET marlune_test_ftp)
     add_executable(backup_bench backup/backup_bench.cpp)
-    target_link_libraries(backup_bench PRIVATE marlune_core marlune_test_ftp marlune_test_support benchmark::benchmark)
+    target_link_libraries(backup_bench PRIVATE marlune_app marlune_test_ftp marlune_test_support benchmark::benchmark)
 endif()

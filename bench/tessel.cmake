@@ -3,5 +3,5 @@
 # window with its per-row repaints.
 if(benchmark_FOUND)
     add_executable(tessel_bench tessel/tessel_bench.cpp)
-    target_link_libraries(tessel_bench PRIVATE tessel_widgets benchmark::benchmark)
+    target_link_libraries(tessel_bench PRIVATE marlune_tessel benchmark::benchmark)
 endif()

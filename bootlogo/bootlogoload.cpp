@@ -1,17 +1,17 @@
 #include "bootlogo/bootlogoload.h"
 
-#include "dialogs/busywait.h"
+#include "base/busywait.h"
 
-#include "bootlogo/boxready.h"
+#include "base/boxready.h"
 #include "bootlogo/encoderpipeline.h"
-#include "bootlogo/mpegpicture.h"
-#include "dialogs/busywait.h"
-#include "dialogs/fileaccess.h"
-#include "dialogs/dialogfolders.h"
-#include "dialogs/fileboxes.h"
-#include "dialogs/jpegread.h"
-#include "dialogs/systemreason.h"
-#include "dialogs/shell.h"
+#include "base/mpegpicture.h"
+#include "base/busywait.h"
+#include "base/fileaccess.h"
+#include "base/dialogfolders.h"
+#include "base/fileboxes.h"
+#include "base/jpegread.h"
+#include "base/systemreason.h"
+#include "base/shell.h"
 
 #include <QFile>
 #include <QFileInfo>

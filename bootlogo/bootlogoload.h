@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bootlogo/imagelibrary.h"
-#include "bootlogo/logoresize.h"
+#include "base/imagelibrary.h"
+#include "base/logoresize.h"
 
 #include <QByteArray>
 #include <QImage>

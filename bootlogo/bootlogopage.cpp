@@ -1,9 +1,9 @@
 #include "bootlogo/bootlogopage.h"
 
 #include "bootlogo/mediaplayer.h"
-#include "dialogs/droprouter.h"
-#include "dialogs/shell.h"
-#include "transfer/logotransfers.h"
+#include "ui/droprouter.h"
+#include "base/shell.h"
+#include "box/logotransfers.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bootlogo/bootlogoload.h"
-#include "tabstrip/tabpage.h"
+#include "ui/tabpage.h"
 
 #include <memory>
 

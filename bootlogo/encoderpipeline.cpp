@@ -1,8 +1,8 @@
 #include "bootlogo/encoderpipeline.h"
 
-#include "dialogs/busywait.h"
-#include "dialogs/fileaccess.h"
-#include "dialogs/shell.h"
+#include "base/busywait.h"
+#include "base/fileaccess.h"
+#include "base/shell.h"
 #include "bootlogo/parfile.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "bootlogo/mediaplayer.h"
 
-#include "bootlogo/mpegpicture.h"
+#include "base/mpegpicture.h"
 
 #include <QPaintEngine>
 #include <QPainter>

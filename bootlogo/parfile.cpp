@@ -1,8 +1,8 @@
 #include "bootlogo/parfile.h"
 
-#include "dialogs/fileaccess.h"
-#include "dialogs/shell.h"
-#include "bootlogo/leadingnumber.h"
+#include "base/fileaccess.h"
+#include "base/shell.h"
+#include "tools/common/leadingnumber.h"
 
 
 #include <cmath>

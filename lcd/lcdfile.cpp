@@ -1,8 +1,8 @@
 #include "lcd/lcdfile.h"
 
-#include "dialogs/fileaccess.h"
-#include "dialogs/shell.h"
-#include "dialogs/systemreason.h"
+#include "base/fileaccess.h"
+#include "base/shell.h"
+#include "base/systemreason.h"
 #include "lcd/lcdlogo.h"
 
 #include <QBuffer>

@@ -1,18 +1,18 @@
 #include "lcd/lcdpage.h"
 
-#include "dialogs/droprouter.h"
-#include "dialogs/dialogfolders.h"
-#include "dialogs/fileboxes.h"
-#include "dialogs/shell.h"
-#include "dialogs/systemreason.h"
+#include "ui/droprouter.h"
+#include "base/dialogfolders.h"
+#include "base/fileboxes.h"
+#include "base/shell.h"
+#include "base/systemreason.h"
 #include "lcd/lcdfile.h"
 #include "lcd/lcdpicture.h"
 #include "lcd/lcdtext.h"
 #include "lcd/lcdtexttool.h"
 #include "lcd/lcdzoomwindow.h"
-#include "config/statefile.h"
-#include "dialogs/fileaccess.h"
-#include "transfer/logotransfers.h"
+#include "base/statefile.h"
+#include "base/fileaccess.h"
+#include "box/logotransfers.h"
 
 #include <QAction>
 #include <QActionGroup>

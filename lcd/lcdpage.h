@@ -2,7 +2,7 @@
 
 #include "lcd/lcdhistory.h"
 #include "lcd/lcdlogo.h"
-#include "tabstrip/tabpage.h"
+#include "ui/tabpage.h"
 
 #include <QImage>
 #include <QPointer>

@@ -1,13 +1,24 @@
 # The tools' readers of outside bytes, each a plain function over bytes, so
 # tests and fuzz targets call the very code the tools run.
-add_library(tool_parsers STATIC
-    bmp2jpg/bitmapheader.cpp bmp2jpg/bitmapheader.h
-    bmp2jpg/bitmappixels.cpp bmp2jpg/bitmappixels.h
+# The tools use nothing of the program; what both share is in common/,
+# which the boot-logo page uses too for the parameter file's bit rate.
+add_library(tools_common STATIC
     common/wholefile.cpp common/wholefile.h
+    common/leadingnumber.h)
+marlune_floor(tools_common tools/common)
+add_library(bmp2jpg_parsers STATIC
+    bmp2jpg/bitmapheader.cpp bmp2jpg/bitmapheader.h
+    bmp2jpg/bitmappixels.cpp bmp2jpg/bitmappixels.h)
+marlune_floor(bmp2jpg_parsers tools/bmp2jpg)
+target_link_libraries(bmp2jpg_parsers PUBLIC tools_common)
+add_library(mpeg2enc_parsers STATIC
     mpeg2enc/parameterfile.cpp mpeg2enc/parameterfile.h
     mpeg2enc/pnmfile.cpp mpeg2enc/pnmfile.h)
-target_include_directories(tool_parsers PUBLIC "${CMAKE_SOURCE_DIR}")
-set_target_properties(tool_parsers PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+marlune_floor(mpeg2enc_parsers tools/mpeg2enc)
+target_link_libraries(mpeg2enc_parsers PUBLIC tools_common)
+set_target_properties(tools_common bmp2jpg_parsers mpeg2enc_parsers PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+add_library(tool_parsers INTERFACE)
+target_link_libraries(tool_parsers INTERFACE bmp2jpg_parsers mpeg2enc_parsers)
 
 # bmp2jpg: Windows bitmap to baseline JPEG, "bmp2jpg -Q100 INPUT OUTPUT".
 # Plain C++ on libjpeg; FreeImage is opened at run time for the rare
@@ -16,8 +27,8 @@ add_executable(bmp2jpg
     bmp2jpg/main.cpp
     bmp2jpg/jpegwriter.cpp bmp2jpg/jpegwriter.h
     bmp2jpg/freeimagebitmap.cpp bmp2jpg/freeimagebitmap.h)
-target_include_directories(bmp2jpg PRIVATE "${CMAKE_SOURCE_DIR}" "${FREEIMAGE_INCLUDE_DIR}")
-target_link_libraries(bmp2jpg PRIVATE tool_parsers JPEG::JPEG ${CMAKE_DL_LIBS})
+target_include_directories(bmp2jpg PRIVATE "${FREEIMAGE_INCLUDE_DIR}")
+target_link_libraries(bmp2jpg PRIVATE bmp2jpg_parsers JPEG::JPEG ${CMAKE_DL_LIBS})
 set_target_properties(bmp2jpg PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${MARLUNE_PROGRAM_DIR}"
     AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
@@ -29,9 +40,8 @@ add_executable(mpeg2enc
     mpeg2enc/main.cpp
     mpeg2enc/intraencoder.cpp mpeg2enc/intraencoder.h
     mpeg2enc/picturecoder.cpp mpeg2enc/picturecoder.h)
-target_include_directories(mpeg2enc PRIVATE "${CMAKE_SOURCE_DIR}")
 find_package(Threads REQUIRED)
-target_link_libraries(mpeg2enc PRIVATE tool_parsers PkgConfig::FFMPEG Threads::Threads)
+target_link_libraries(mpeg2enc PRIVATE mpeg2enc_parsers PkgConfig::FFMPEG Threads::Threads)
 set_target_properties(mpeg2enc PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${MARLUNE_PROGRAM_DIR}"
     AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)

@@ -5,12 +5,12 @@
 // Against the tests' FTP servers on loopback: pyftpdlib, and vsftpd when
 // run as root.
 
-#include "dialogs/shell.h"
-#include "transfer/boxsets.h"
-#include "transfer/cftp.h"
-#include "transfer/connectionsettings.h"
-#include "transfer/transferframe.h"
-#include "transfer/uploadbackup.h"
+#include "base/shell.h"
+#include "box/boxsets.h"
+#include "box/cftp.h"
+#include "base/connectionsettings.h"
+#include "box/transferframe.h"
+#include "box/uploadbackup.h"
 #include "transfer/ftpserver.h"
 
 #include <QCoreApplication>

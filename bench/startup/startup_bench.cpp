@@ -1,8 +1,8 @@
 // Time from creating the main window to the window shown and painted, with
 // a configuration file and a logo-lcd beside the program, as on every
 // start after the first. Run with QT_QPA_PLATFORM=offscreen or under X.
-#include "app/form1.h"
-#include "dialogs/qtprompter.h"
+#include "app/mainwindow.h"
+#include "ui/qtprompter.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "companion/logosurface.h"
-#include "companion/paletteexport.h"
-#include "companion/tesselwindow.h"
-#include "companion/tesselcommands.h"
-#include "dialogs/prompter.h"
+#include "tessel/logosurface.h"
+#include "tessel/paletteexport.h"
+#include "tessel/tesselwindow.h"
+#include "tessel/tesselcommands.h"
+#include "base/prompter.h"
 
 #include <QApplication>
 #include <QFile>

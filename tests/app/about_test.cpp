@@ -1,7 +1,7 @@
 // The about box, the read-me item and the Tessel item of the main window.
 #include "form1fixture.h"
 
-#include "app/frmabout.h"
+#include "app/aboutdialog.h"
 #include "app/readmewindow.h"
 
 #include <QAction>

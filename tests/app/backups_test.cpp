@@ -4,11 +4,11 @@
 #include "app/backupswindow.h"
 
 #include "lcd/lcdlogo.h"
-#include "transfer/boxbackup.h"
-#include "transfer/boxsets.h"
-#include "transfer/cftp.h"
-#include "transfer/connectionsettings.h"
-#include "transfer/uploadbackup.h"
+#include "box/boxbackup.h"
+#include "box/boxsets.h"
+#include "box/cftp.h"
+#include "base/connectionsettings.h"
+#include "box/uploadbackup.h"
 #include "../transfer/ftpserver.h"
 
 #include <QComboBox>

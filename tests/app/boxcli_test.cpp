@@ -1,5 +1,5 @@
-#include "config/catalogue.h"
-#include "config/passwordscramble.h"
+#include "base/catalogue.h"
+#include "base/passwordscramble.h"
 #include "support/testfiles.h"
 #include "../transfer/ftpserver.h"
 

@@ -1,5 +1,5 @@
-#include "bootlogo/logoresize.h"
-#include "config/catalogue.h"
+#include "base/logoresize.h"
+#include "base/catalogue.h"
 #include "support/testfiles.h"
 #include "tools/mpeg1check.h"
 

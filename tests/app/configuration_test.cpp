@@ -1,7 +1,7 @@
 #include "form1fixture.h"
 
-#include "app/frmlanguage.h"
-#include "transfer/form2.h"
+#include "app/languagedialog.h"
+#include "app/connectiondialog.h"
 
 #include <QAction>
 #include <QPushButton>

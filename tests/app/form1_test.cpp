@@ -1,11 +1,11 @@
 #include "form1fixture.h"
 
 #include "bootlogo/mediaplayer.h"
-#include "config/statefile.h"
+#include "base/statefile.h"
 #include "lcd/lcdpage.h"
 #include "lcd/lcdzoomwindow.h"
 #include "lcd/lcdpicture.h"
-#include "transfer/form2.h"
+#include "app/connectiondialog.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/form1.h"
-#include "config/catalogue.h"
-#include "config/infilepasswordstore.h"
+#include "app/mainwindow.h"
+#include "base/catalogue.h"
+#include "base/infilepasswordstore.h"
 #include "bootlogo/bootlogopage.h"
 #include "lcd/lcdpage.h"
 #include "support/scriptedprompter.h"
 #include "support/testfiles.h"
-#include "tabstrip/lighttab.h"
-#include "transfer/channellistpage.h"
+#include "ui/lighttab.h"
+#include "app/channellistpage.h"
 
 #include <QApplication>
 #include <QDropEvent>

@@ -2,7 +2,7 @@
 // in the user's folders, the program folder left alone.
 #include "form1fixture.h"
 
-#include "config/programplaces.h"
+#include "base/programplaces.h"
 
 #include <QAction>
 #include <QDir>

@@ -2,9 +2,9 @@
 
 #include <QScreen>
 
-#include "app/frmabout.h"
-#include "app/frmlanguage.h"
-#include "transfer/form2.h"
+#include "app/aboutdialog.h"
+#include "app/languagedialog.h"
+#include "app/connectiondialog.h"
 
 #include <QAction>
 #include <QComboBox>

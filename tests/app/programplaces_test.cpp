@@ -1,6 +1,6 @@
 // Where the configuration and the working files go: beside a program the
 // user may write, in per-user folders for an installed copy.
-#include "config/programplaces.h"
+#include "base/programplaces.h"
 #include "support/testfiles.h"
 
 #include <QDir>

@@ -4,9 +4,9 @@
 #include "bootlogo/mediaplayer.h"
 #include "bootlogo/mpegfixture.h"
 #include "lcd/lcdpicture.h"
-#include "transfer/cftp.h"
-#include "transfer/connectionsettings.h"
-#include "transfer/form2.h"
+#include "box/cftp.h"
+#include "base/connectionsettings.h"
+#include "app/connectiondialog.h"
 #include "../transfer/ftpserver.h"
 
 #include <QDir>

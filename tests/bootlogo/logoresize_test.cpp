@@ -1,4 +1,4 @@
-#include "bootlogo/logoresize.h"
+#include "base/logoresize.h"
 #include "support/scriptedprompter.h"
 
 #include <QColor>

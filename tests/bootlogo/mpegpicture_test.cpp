@@ -1,5 +1,5 @@
-#include "bootlogo/mpegpicture.h"
-#include "bootlogo/boxready.h"
+#include "base/mpegpicture.h"
+#include "base/boxready.h"
 
 #include "mpegfixture.h"
 #include "support/testfiles.h"

@@ -1,4 +1,4 @@
-#include "companion/bitmapimport.h"
+#include "tessel/bitmapimport.h"
 #include "support/scriptedprompter.h"
 #include "support/testfiles.h"
 #include "tesselfixtures.h"

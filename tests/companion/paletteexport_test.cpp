@@ -1,5 +1,5 @@
-#include "companion/paletteexport.h"
-#include "companion/tesselcommands.h"
+#include "tessel/paletteexport.h"
+#include "tessel/tesselcommands.h"
 #include "support/scriptedprompter.h"
 #include "support/testfiles.h"
 #include "tesselfixtures.h"

@@ -1,4 +1,4 @@
-#include "config/boxbook.h"
+#include "base/boxbook.h"
 
 #include "support/testfiles.h"
 

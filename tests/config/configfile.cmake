@@ -4,7 +4,7 @@ marlune_test(configfile_tests SOURCES configfile_test.cpp fakeconfigplaces.h)
 # the test gives it.
 find_package(Qt6 REQUIRED COMPONENTS DBus Network)
 add_executable(keychain_probe keychain_probe.cpp fakeconfigplaces.h)
-target_link_libraries(keychain_probe PRIVATE marlune_core Qt6::DBus)
+target_link_libraries(keychain_probe PRIVATE marlune_app Qt6::DBus)
 target_include_directories(keychain_probe PRIVATE "${MARLUNE_TESTS_DIR}")
 
 marlune_test(keychain_tests SOURCES keychain_test.cpp LIBS Qt6::Network)

@@ -1,6 +1,6 @@
-#include "config/configfile.h"
+#include "base/configfile.h"
 #include "config/fakeconfigplaces.h"
-#include "config/passwordscramble.h"
+#include "base/passwordscramble.h"
 #include "support/testfiles.h"
 #include "support/connectionrecord.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "config/configplaces.h"
-#include "transfer/connectionsettings.h"
+#include "base/configplaces.h"
+#include "base/connectionsettings.h"
 
 #include <QStringList>
 

@@ -7,9 +7,9 @@
 //
 // --start-keyring starts gnome-keyring-daemon on the current session bus
 // first, unlocked, with its keyring under $XDG_DATA_HOME.
-#include "config/configfile.h"
+#include "base/configfile.h"
 #include "config/fakeconfigplaces.h"
-#include "config/keychainpasswordstore.h"
+#include "base/keychainpasswordstore.h"
 #include "support/connectionrecord.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "config/passwordscramble.h"
+#include "base/passwordscramble.h"
 #include "support/testfiles.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "config/statefile.h"
+#include "base/statefile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

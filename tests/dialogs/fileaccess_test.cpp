@@ -1,4 +1,4 @@
-#include "dialogs/fileaccess.h"
+#include "base/fileaccess.h"
 #include "support/testfiles.h"
 
 #include <QBuffer>

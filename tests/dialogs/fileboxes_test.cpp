@@ -1,5 +1,5 @@
-#include "dialogs/fileboxes.h"
-#include "dialogs/qtprompter.h"
+#include "base/fileboxes.h"
+#include "ui/qtprompter.h"
 #include "support/scriptedprompter.h"
 
 #include <QApplication>

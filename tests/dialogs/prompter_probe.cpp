@@ -1,6 +1,6 @@
 // Puts one prompt of the real prompter on the screen and prints the answer
 // between brackets: "open FOLDER", "question" or "input".
-#include "dialogs/qtprompter.h"
+#include "ui/qtprompter.h"
 
 #include <QApplication>
 

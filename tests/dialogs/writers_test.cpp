@@ -4,11 +4,11 @@
 // there as it was. The limits bind a forked child only, and the full file
 // system is a tmpfs in a mount namespace of that child.
 #include "bootlogo/bootlogoload.h"
-#include "companion/paletteexport.h"
-#include "dialogs/fileaccess.h"
+#include "tessel/paletteexport.h"
+#include "base/fileaccess.h"
 #include "support/testfiles.h"
-#include "transfer/boxbackup.h"
-#include "transfer/cftp.h"
+#include "box/boxbackup.h"
+#include "box/cftp.h"
 #include "transfer/ftpserver.h" // the test server
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // the recognition of its first bytes, the box-ready check of its headers
 // and the preview's decoding of its first picture.
 #include "bootlogo/bootlogoload.h"
-#include "bootlogo/boxready.h"
-#include "bootlogo/mpegpicture.h"
+#include "base/boxready.h"
+#include "base/mpegpicture.h"
 #include "fuzzinput.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)

@@ -1,8 +1,8 @@
 // The configuration file as anyone may have edited it: read, written back
 // and read again.
-#include "config/configfile.h"
+#include "base/configfile.h"
 #include "config/fakeconfigplaces.h"
-#include "config/infilepasswordstore.h"
+#include "base/infilepasswordstore.h"
 #include "fuzzinput.h"
 #include "support/connectionrecord.h"
 

@@ -1,7 +1,7 @@
 // Decoding any picture within the limits, then the LCD import of it; and
 // the boot logo's reduced JPEG decoding of the same bytes.
-#include "dialogs/fileaccess.h"
-#include "dialogs/jpegread.h"
+#include "base/fileaccess.h"
+#include "base/jpegread.h"
 #include "fuzzinput.h"
 #include "lcd/lcdlogo.h"
 

@@ -1,6 +1,6 @@
 // Tessel's "Bitmap laden" on any file: header check, colour question,
 // decoding and fitting, answered Yes to every question.
-#include "companion/bitmapimport.h"
+#include "tessel/bitmapimport.h"
 #include "fuzzinput.h"
 #include "support/scriptedprompter.h"
 

@@ -1,7 +1,7 @@
 // Tessel's palette pair as found anywhere: after one byte that picks the
 // reading mode and the log, 768 bytes are the PAL file, the rest the RAW
 // file.
-#include "companion/neutrinologo.h"
+#include "tessel/neutrinologo.h"
 #include "fuzzinput.h"
 #include "tesselpairinput.h"
 

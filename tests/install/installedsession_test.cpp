@@ -1,19 +1,19 @@
 // A whole session of an installed copy: installed into a temporary prefix,
 // run by a user who may not write there, against a box on loopback. The
 // installed tree must come out of it byte for byte as it went in.
-#include "app/form1.h"
-#include "app/frmlanguage.h"
+#include "app/mainwindow.h"
+#include "app/languagedialog.h"
 #include "bootlogo/bootlogopage.h"
-#include "config/infilepasswordstore.h"
-#include "config/programplaces.h"
+#include "base/infilepasswordstore.h"
+#include "base/programplaces.h"
 #include "lcd/lcdfile.h"
 #include "lcd/lcdpage.h"
 #include "support/scriptedprompter.h"
 #include "support/boxfolders.h"
 #include "support/testfiles.h"
-#include "transfer/cftp.h"
-#include "transfer/channellisttransfers.h"
-#include "transfer/connectionsettings.h"
+#include "box/cftp.h"
+#include "box/channellisttransfers.h"
+#include "base/connectionsettings.h"
 #include "../transfer/ftpserver.h"
 
 #include <QAction>

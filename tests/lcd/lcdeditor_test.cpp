@@ -1,5 +1,5 @@
 // The LCD editor as the user works it: strokes, undo, zoom, text, read-out.
-#include "config/statefile.h"
+#include "base/statefile.h"
 #include "lcd/lcdpage.h"
 #include "lcd/lcdpicture.h"
 #include "lcd/lcdtext.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/connectionsettings.h"
+#include "base/connectionsettings.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dialogs/shell.h"
-#include "config/catalogue.h"
+#include "base/shell.h"
+#include "base/catalogue.h"
 #include "scriptedprompter.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/prompter.h"
+#include "base/prompter.h"
 
 #include <QStringList>
 #include <QVariant>

@@ -1,4 +1,4 @@
-#include "tabstrip/lighttab.h"
+#include "ui/lighttab.h"
 
 #include <QApplication>
 #include <QFocusEvent>

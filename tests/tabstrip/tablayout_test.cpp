@@ -1,4 +1,4 @@
-#include "tabstrip/tablayout.h"
+#include "ui/tablayout.h"
 
 #include <gtest/gtest.h>
 

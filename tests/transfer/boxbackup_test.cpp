@@ -1,5 +1,5 @@
 #include "support/testfiles.h"
-#include "transfer/boxbackup.h"
+#include "box/boxbackup.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "transfer/cftp.h"
-#include "transfer/curllibrary.h"
-#include "transfer/objecterror.h"
+#include "box/cftp.h"
+#include "box/curllibrary.h"
+#include "box/objecterror.h"
 
 #include "ftpserver.h"
 #include "support/testfiles.h"

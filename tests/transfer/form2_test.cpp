@@ -1,12 +1,12 @@
-#include "transfer/form2.h"
+#include "app/connectiondialog.h"
 
-#include "config/boxbook.h"
-#include "config/configfile.h"
+#include "base/boxbook.h"
+#include "base/configfile.h"
 #include "config/fakeconfigplaces.h"
-#include "config/infilepasswordstore.h"
+#include "base/infilepasswordstore.h"
 #include "support/fakeshell.h"
 #include "support/testfiles.h"
-#include "transfer/ipaddresscontrol.h"
+#include "app/ipaddresscontrol.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // allow unprivileged ICMP sockets, which the host may refuse, and pings
 // 127.0.0.1 with the loopback device down and then up. Nothing leaves the
 // namespace.
-#include "transfer/icmppinger.h"
+#include "box/icmppinger.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "transfer/icmppinger.h"
+#include "box/icmppinger.h"
 #include "support/testfiles.h"
 
 #include <QFile>

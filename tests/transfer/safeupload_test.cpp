@@ -1,5 +1,5 @@
-#include "transfer/cftp.h"
-#include "transfer/transferframe.h"
+#include "box/cftp.h"
+#include "box/transferframe.h"
 
 #include "ftpserver.h"
 #include "support/fakeshell.h"

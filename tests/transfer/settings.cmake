@@ -1,6 +1,6 @@
 # A helper that runs inside a network namespace of its own.
 add_executable(ping_probe ping_probe.cpp)
-target_link_libraries(ping_probe PRIVATE marlune_core)
+target_link_libraries(ping_probe PRIVATE marlune_app)
 
 marlune_test(pinger_tests SOURCES pinger_test.cpp)
 add_dependencies(pinger_tests ping_probe)

@@ -1,8 +1,8 @@
-#include "transfer/cftp.h"
-#include "transfer/channellisttransfers.h"
-#include "transfer/connectionsettings.h"
-#include "transfer/logotransfers.h"
-#include "transfer/transferframe.h"
+#include "box/cftp.h"
+#include "box/channellisttransfers.h"
+#include "base/connectionsettings.h"
+#include "box/logotransfers.h"
+#include "box/transferframe.h"
 
 #include "support/fakeshell.h"
 

@@ -1,6 +1,6 @@
 #include "tools/mpeg2enc/parameterfile.h"
 
-#include "bootlogo/leadingnumber.h"
+#include "tools/common/leadingnumber.h"
 #include "tools/common/wholefile.h"
 
 #include <charconv>

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/tabpage.h"
+
+#include <map>
+
+class QGroupBox;
+class QPushButton;
+
+// The settings page, Frame7(2): download and upload of the channel lists
+// of the box's three user interfaces.
+class ChannelListPage : public TabPage
+{
+    Q_OBJECT
+
+public:
+    ChannelListPage(Shell &shell, QWidget *parent = nullptr);
+
+    void applyTexts() override;
+    void setControlsEnabled(bool enabled) override;
+    void installDrops(const FileAction &fileOpen, QSet<const QWidget *> &blockers) override;
+
+    // Frame4, Frame5 or Frame6.
+    QGroupBox *frame(int number) const;
+
+private:
+    std::map<int, QGroupBox *> m_frames;
+};

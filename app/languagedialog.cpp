@@ -1,0 +1,53 @@
+#include "app/languagedialog.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+
+FrmLanguage::FrmLanguage(QWidget *owner)
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                         | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("frmLanguage"));
+    setWindowTitle(QStringLiteral("Choose your language"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(233, 81);
+
+    m_combo1 = new QComboBox(this);
+    m_combo1->setObjectName(QStringLiteral("Combo1"));
+    m_combo1->setEditable(false);
+    m_combo1->addItems({QStringLiteral("Deutsch"), QStringLiteral("English"), QStringLiteral("Polski")});
+    m_combo1->setCurrentIndex(0);
+    m_combo1->setGeometry(16, 16, 201, 21);
+
+    m_command1 = new QPushButton(QStringLiteral("OK"), this);
+    m_command1->setObjectName(QStringLiteral("Command1"));
+    m_command1->setGeometry(72, 48, 89, 25);
+    m_command1->setDefault(true);
+    connect(m_command1, &QPushButton::clicked, this, &FrmLanguage::close);
+    // Escape closes it as the close box does, keeping the language shown.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &FrmLanguage::close);
+
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void FrmLanguage::confirm()
+{
+    if (m_confirmed)
+        return;
+    m_confirmed = true;
+    const int index = m_combo1->currentIndex();
+    emit confirmed(index >= 0 && index <= 2 ? index * 1000 : 0);
+}
+
+void FrmLanguage::closeEvent(QCloseEvent *event)
+{
+    // OK and the close box both confirm; the main window is shown before
+    // this window goes, so the program never runs out of windows.
+    confirm();
+    event->accept();
+}

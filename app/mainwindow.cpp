@@ -1,0 +1,870 @@
+#include "app/mainwindow.h"
+
+#include "ui/droprouter.h"
+#include "app/fileopen.h"
+#include "app/backupswindow.h"
+#include "app/desktop/appicon.h"
+#include "app/aboutdialog.h"
+#include "app/languagedialog.h"
+#include "app/readmewindow.h"
+#include "bootlogo/bootlogopage.h"
+#include "bootlogo/mediaplayer.h"
+#include "base/boxbook.h"
+#include "base/catalogue.h"
+#include "base/configfile.h"
+#include "base/keychainpasswordstore.h"
+#include "base/statefile.h"
+#include "base/busywait.h"
+#include "base/fileaccess.h"
+#include "base/dialogfolders.h"
+#include "base/fileboxes.h"
+#include "lcd/lcdpage.h"
+#include "lcd/lcdpicture.h"
+#include "ui/lighttab.h"
+#include "box/cftp.h"
+#include "app/channellistpage.h"
+#include "app/connectiondialog.h"
+#include "box/pinger.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QTranslator>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int ClientWidth = 473;
+constexpr int ClientHeight = 233;
+
+const char *const TabCaptions =
+    "               logo-lcd               |                 logo-fb                 |"
+    "             Settings (FTP)             |Tab3|Tab4|Tab5|Tab6|Tab7|Tab8|Tab9|";
+
+// The boot-logo pipeline's working files, all in the program folder.
+const char *const WorkingFiles[] = {"fbtemp.tmp", "mpeg-1.par", "jpglogo.tmp", "bmplogo.tmp", "jpgtemp.tmp"};
+
+void removeIfPresent(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        QFile::remove(path);
+}
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(QPixmap::fromImage(Marlune_icon(size)));
+    return icon;
+}
+
+// Gives each item of a menu (or of the menu bar) an access key of its own
+// caption, in the order they stand: the first free initial of a word,
+// else the first free letter or digit. Most captions come from the
+// catalogue without marks, so the keys follow the language; a caption that
+// brings its own mark keeps it while its letter is free. The recent files
+// carry their number.
+void assignAccessKeys(const QList<QAction *> &actions)
+{
+    QSet<QChar> used;
+    QList<QAction *> rest;
+    for (QAction *action : actions) {
+        if (action->isSeparator())
+            continue;
+        if (action->objectName().startsWith(QLatin1String("mnuRecent("))) {
+            if (action->text().size() > 1)
+                used.insert(action->text().at(1));
+            continue;
+        }
+        const QString text = action->text();
+        const qsizetype mark = text.indexOf(u'&');
+        if (mark >= 0 && mark + 1 < text.size() && text.at(mark + 1) != u'&'
+            && !used.contains(text.at(mark + 1).toLower())) {
+            used.insert(text.at(mark + 1).toLower());
+            if (QMenu *menu = action->menu())
+                assignAccessKeys(menu->actions());
+            continue;
+        }
+        rest << action;
+    }
+    for (QAction *action : rest) {
+        QString caption = action->text();
+        caption.remove(u'&');
+        int at = -1;
+        for (int pass = 0; pass < 2 && at < 0; ++pass)
+            for (int i = 0; i < caption.size() && at < 0; ++i) {
+                const QChar c = caption.at(i);
+                const bool initial = i == 0 || !caption.at(i - 1).isLetterOrNumber();
+                if ((pass == 1 || initial) && (c.isLetterOrNumber() || caption.size() == 1)
+                    && !used.contains(c.toLower()))
+                    at = i;
+            }
+        if (at >= 0) {
+            used.insert(caption.at(at).toLower());
+            caption.insert(at, u'&');
+        }
+        action->setText(caption);
+        if (QMenu *menu = action->menu())
+            assignAccessKeys(menu->actions());
+    }
+}
+
+} // namespace
+
+Form1::Form1(const Form1Setup &setup)
+    : m_programDir(setup.programDir)
+    , m_executableName(setup.executableName)
+    , m_places(setup.programDir)
+    , m_workFolder(m_places.workDir())
+    , m_openUrl(setup.openUrl)
+    , m_startDetached(setup.startDetached)
+    , m_prompter(setup.prompter)
+    , m_arguments(setup.arguments)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Marlune"));
+    // The fixed layout is measured for a small dialog font, and frames carry
+    // their caption on the border line.
+    setStyleSheet(QStringLiteral(
+        "QWidget { font-family: 'Liberation Sans', Arial, 'DejaVu Sans Condensed'; font-size: 11px; }"
+        "QGroupBox { border: 2px groove palette(mid); margin-top: 6px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px; padding: 0 2px; }"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    buildMenus();
+    buildTransferProgress();
+    buildPages();
+    installDrops();
+    // The LCD editor's menu, before Einstellungen; the LCD page fills it.
+    auto *bearbeiten = new QMenu(QStringLiteral("Bearbeiten"), this);
+    bearbeiten->setObjectName(QStringLiteral("Bearbeiten"));
+    menuBar()->insertMenu(m_menus.value(QStringLiteral("Einstellungen"))->menuAction(), bearbeiten);
+    m_menus.insert(bearbeiten->objectName(), bearbeiten);
+    m_actions.insert(bearbeiten->objectName(), bearbeiten->menuAction());
+    m_lcdPage->fillEditMenu(bearbeiten);
+    m_state = std::make_unique<StateFile>(m_places.configDir() + u'/' + StateFile::fileName());
+    m_lcdPage->setStateFile(m_state.get());
+    setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+
+    std::unique_ptr<PasswordStore> passwords = setup.makePasswordStore
+        ? setup.makePasswordStore()
+        : std::make_unique<KeychainPasswordStore>(configFilePath());
+    m_config = std::make_unique<ConfigFile>(m_places.configDir(), m_executableName, std::move(passwords));
+    m_dialogFolders = std::make_unique<DialogFolders>(m_state.get(), DialogFolders::firstFolder(m_places));
+
+    // The connection settings dialog lives, hidden, for the whole run.
+    m_form2 = new Form2(*this, setup.makePinger ? setup.makePinger() : nullptr, this);
+    connect(m_form2, &Form2::saveRequested, this, &Form1::Config_save);
+    connect(m_form2, &Form2::loadRequested, this, &Form1::Config_load);
+    // Every other box's password has an entry of its own beside the
+    // current one's.
+    const auto makeStore = setup.makePasswordStore;
+    const QString configPath = configFilePath();
+    m_boxes = std::make_unique<BoxBook>(
+        m_places.configDir() + u'/' + BoxBook::fileName(),
+        [makeStore, configPath](const QString &name) -> std::unique_ptr<PasswordStore> {
+            if (makeStore)
+                return nullptr; // a test's single store holds the current box's only
+            return std::make_unique<KeychainPasswordStore>(configPath + QStringLiteral("#box=") + name);
+        });
+    m_form2->setBoxBook(m_boxes.get());
+    connect(m_form2, &Form2::boxChanged, this, [this] {
+        Config_save();
+        showBoxName();
+    });
+    languageListeners.push_back([this] { showBoxName(); });
+    languageListeners.push_back([this] { m_form2->applyTexts(); });
+    connect(menuAction(QStringLiteral("FTP_Einstellung")), &QAction::triggered, this, [this] {
+        // A running transfer reads these fields; they are not reloaded under it.
+        if (m_busy)
+            return;
+        Config_load();
+        m_form2->showFromMenu();
+    });
+
+    languageListeners.push_back([this] { applyAboutTexts(); });
+    connect(menuAction(QStringLiteral("About")), &QAction::triggered, this, &Form1::About_Click);
+    connect(menuAction(QStringLiteral("Readme")), &QAction::triggered, this, &Form1::Readme_Click);
+    connect(menuAction(QStringLiteral("Tessel")), &QAction::triggered, this, &Form1::Tessel_Click);
+    // Both use the connection and the settings fields of the transfers.
+    connect(menuAction(QStringLiteral("Sicherungen")), &QAction::triggered, this, [this] {
+        if (!m_busy)
+            (new BackupsWindow(*this, m_places.workDir(), m_openUrl, this))->show();
+    });
+    connect(menuAction(QStringLiteral("Box_sichern")), &QAction::triggered, this, [this] {
+        if (!m_busy)
+            Backups_whole_box(*this);
+    });
+}
+
+Form1::~Form1()
+{
+    Busy_setInputGate({});
+    // The about box is a window of its own, not a child of this one.
+    if (m_frmAbout) {
+        m_frmAbout->disconnect(this);
+        delete m_frmAbout.data();
+    }
+}
+
+QString Form1::captionForVersion(int major, int minor, int patch)
+{
+    return QStringLiteral("Marlune V%1.%2%3").arg(major).arg(minor).arg(patch);
+}
+
+void Form1::buildMenus()
+{
+    auto action = [this](QMenu *menu, const QString &name, const QString &caption) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(name);
+        m_actions.insert(name, a);
+        return a;
+    };
+    auto menu = [this](QMenu *parent, const QString &name, const QString &caption) {
+        QMenu *m = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
+        m->setObjectName(name);
+        m_menus.insert(name, m);
+        m_actions.insert(name, m->menuAction());
+        return m;
+    };
+
+    QMenu *datei = menu(nullptr, QStringLiteral("Datei"), QStringLiteral("Datei"));
+    connect(action(datei, QStringLiteral("Datei_öffnen"), QStringLiteral("Datei öffnen")), &QAction::triggered,
+            this, &Form1::Datei_oeffnen_Click);
+    QAction *separator = datei->addSeparator();
+    separator->setObjectName(QStringLiteral("Trennzeichen"));
+    m_actions.insert(separator->objectName(), separator);
+    for (int i = 1; i <= RecentFiles::Count; ++i) {
+        QAction *recent = action(datei, QStringLiteral("mnuRecent(%1)").arg(i), QString());
+        connect(recent, &QAction::triggered, this, [this, i] { mnuRecent_Click(i); });
+        m_mnuRecent[i - 1] = recent;
+    }
+    QAction *separator2 = datei->addSeparator();
+    separator2->setObjectName(QStringLiteral("Trennzeichen2"));
+    m_actions.insert(separator2->objectName(), separator2);
+    connect(action(datei, QStringLiteral("Beenden"), QStringLiteral("Beenden")), &QAction::triggered, this,
+            [this] { close(); });
+
+    QMenu *einstellungen = menu(nullptr, QStringLiteral("Einstellungen"), QStringLiteral("Einstellungen"));
+    action(einstellungen, QStringLiteral("FTP_Einstellung"), QStringLiteral("FTP Einstellung"));
+    QMenu *sprache = menu(einstellungen, QStringLiteral("Sprache"), QStringLiteral("Sprache"));
+    const struct { const char *name; const char *caption; int language; } languages[] = {
+        {"Sprache_Deutsch", "Deutsch", 0}, {"Sprache_English", "English", 1000}, {"Sprache_Polski", "Polski", 2000}};
+    for (const auto &l : languages) {
+        QAction *a = action(sprache, QString::fromLatin1(l.name), QString::fromLatin1(l.caption));
+        a->setCheckable(true);
+        const int language = l.language;
+        connect(a, &QAction::triggered, this, [this, language] { chooseLanguage(language); });
+    }
+
+    QMenu *extras = menu(nullptr, QStringLiteral("Extras"), QStringLiteral("Extras"));
+    action(extras, QStringLiteral("Tessel"), QStringLiteral("Tessel"));
+    action(extras, QStringLiteral("Sicherungen"), QStringLiteral("Sicherungen..."));
+    action(extras, QStringLiteral("Box_sichern"), QStringLiteral("Ganze Box sichern"));
+
+    QMenu *info = menu(nullptr, QStringLiteral("Infomenü"), QStringLiteral("?"));
+    action(info, QStringLiteral("Readme"), QStringLiteral("Readme"));
+    action(info, QStringLiteral("About"), QStringLiteral("Info über Marlune"));
+
+    m_actions.value(QStringLiteral("Datei_öffnen"))->setShortcut(QKeySequence::Open);
+    m_actions.value(QStringLiteral("Beenden"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_actions.value(QStringLiteral("Readme"))->setShortcut(QKeySequence(Qt::Key_F1));
+
+    for (const char *hidden : {"Trennzeichen", "Trennzeichen2", "Readme"})
+        m_actions.value(QString::fromLatin1(hidden))->setVisible(false);
+    for (QAction *recent : m_mnuRecent)
+        recent->setVisible(false);
+}
+
+void Form1::buildPages()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(ClientWidth, ClientHeight);
+    setCentralWidget(client);
+
+    m_lightTab1 = new LightTab(client);
+    m_lightTab1->setObjectName(QStringLiteral("LightTab1"));
+    m_lightTab1->setGeometry(8, 0, 457, 225);
+    m_lightTab1->setCaption(QString::fromLatin1(TabCaptions));
+
+    m_lcdPage = new LcdPage(*this, client);
+    m_bootLogoPage = new BootLogoPage(*this, client);
+    m_channelListPage = new ChannelListPage(*this, client);
+    m_frame7[0] = m_lcdPage;
+    m_frame7[1] = m_bootLogoPage;
+    m_frame7[2] = m_channelListPage;
+    for (int i = 0; i < 3; ++i) {
+        // Outside the visible area until the page switch places them.
+        m_frame7[i]->setObjectName(QStringLiteral("Frame7(%1)").arg(i));
+        m_frame7[i]->setGeometry(ClientWidth + 10, 0, 437, 195);
+        m_frame7[i]->hide();
+    }
+    connect(m_lightTab1, &LightTab::AfterTabChange, this, &Form1::AfterTabChange);
+}
+
+void Form1::installDrops()
+{
+    m_dropBlockers = {m_lightTab1};
+    const auto fileOpen = [this](const QString &path) { File_open(path); };
+    DropRouter::install(centralWidget(), fileOpen, &m_dropBlockers);
+    for (TabPage *page : m_frame7)
+        page->installDrops(fileOpen, m_dropBlockers);
+}
+
+QPushButton *Form1::command(int number) const
+{
+    for (TabPage *page : m_frame7)
+        if (QPushButton *button = page->command(number))
+            return button;
+    return nullptr;
+}
+
+QAction *Form1::menuAction(const QString &name) const
+{
+    return m_actions.value(name);
+}
+
+QString Form1::Text_load(int id) const
+{
+    return ::Text_load(id, m_language);
+}
+
+QString Form1::configFilePath() const
+{
+    return m_places.configDir() + u'/' + m_executableName.toLower() + QLatin1String(".cfg");
+}
+
+ConnectionSettings &Form1::connectionSettings()
+{
+    return *m_form2;
+}
+
+void Form1::Config_load()
+{
+    m_config->Config_load(*this);
+}
+
+void Form1::Config_save()
+{
+    m_config->Config_save(*this);
+}
+
+void Form1::processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void Form1::setStatusText(const QString &text)
+{
+    m_bootLogoPage->setStatusText(text);
+}
+
+void Form1::startUp()
+{
+    // Each step on its own: a step that fails leaves the next one to run.
+    setWindowTitle(captionForVersion(MARLUNE_VERSION_MAJOR, MARLUNE_VERSION_MINOR, MARLUNE_VERSION_PATCH));
+
+    // Loads nothing yet: libcurl is opened by the first transfer.
+    m_ftp = std::make_unique<cFTP>();
+
+    m_lcdPage->logo().clear();
+    m_lcdPage->refresh();
+
+    // The password of a bare "PW=" comes from the credential store once the
+    // window is shown.
+    m_config->Config_load(*this, ConfigFile::StoredPassword::ReadLater);
+
+    m_bootLogoPage->mediaPlayer1()->setFileName(QString());
+    removeIfPresent(workFile(QStringLiteral("fbtemp.tmp")));
+
+    const QString startLogo = programFile(QStringLiteral("logo-lcd"));
+    if (QFileInfo::exists(startLogo))
+        m_lcdPage->LCD_load(startLogo, true);
+    // The logo the program starts with is no step of the user's.
+    m_lcdPage->forgetHistory();
+
+    m_lightTab1->setNumberOfTabs(3);
+    m_lightTab1->setActiveTab(0);
+    fitTabCaptions();
+
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    if (m_config->isMissingOrEmpty()) {
+        hide();
+        applyWindowIcon(); // the chooser shows its parent's icon
+        m_frmLanguage = new FrmLanguage(this);
+        connect(m_frmLanguage, &FrmLanguage::confirmed, this, [this](int language) {
+            m_language = language;
+            Sprache_setzen();
+            show();
+        });
+        m_frmLanguage->show();
+    } else {
+        show();
+        applyWindowIcon();
+    }
+
+    Sprache_setzen();
+    // Before anything can prompt: its wait lets the window paint, but takes
+    // no input, so nobody can have typed into the field meanwhile.
+    m_config->Password_load(*this);
+
+    QString commandLine = m_arguments.join(u' ');
+    commandLine.remove(u'"');
+    if (!commandLine.isEmpty())
+        File_open(commandLine);
+}
+
+// Only once the window is mapped (show() waits for the X server): painting
+// the seven sizes and handing them to the window system cost more than
+// anything else the window adds to a bare one, and the icon need not be
+// there before the window itself.
+void Form1::applyWindowIcon()
+{
+    const QIcon icon = programIcon();
+    setWindowIcon(icon);
+    m_form2->setWindowIcon(icon);
+}
+
+void Form1::fitTabCaptions()
+{
+    // The blanks that widen the tabs are measured for Arial; other fonts
+    // need a smaller size for the three tabs to fit the strip.
+    for (int pixels = 11; pixels >= 7; --pixels) {
+        m_lightTab1->setStyleSheet(QStringLiteral("LightTab { font-size: %1px; }").arg(pixels));
+        m_lightTab1->ensurePolished();
+        if (m_lightTab1->captionsFit())
+            return;
+    }
+}
+
+void Form1::AfterTabChange(int index)
+{
+    if (index > 2 || index < 0)
+        return;
+    for (int i = 0; i < 3; ++i)
+        if (i != index)
+            m_frame7[i]->hide();
+    const QRect tab = m_lightTab1->geometry();
+    m_frame7[index]->setGeometry(tab.left() + 10, tab.top() + 25, tab.width() - 20, tab.height() - 30);
+    m_frame7[index]->raise();
+    m_frame7[index]->show();
+}
+
+void Form1::File_open(const QString &path)
+{
+    // The busy work owns the pages and their working files until it ends:
+    // a load from any way in (drop, recent menu, command line) waits for
+    // nothing and changes nothing.
+    if (path.isEmpty() || m_busy)
+        return;
+    // The first bytes decide; a pipe or a device is refused, never waited on.
+    const std::optional<QByteArray> head = File_read_head(path, File_classify_size);
+    if (!head || head->isEmpty()) {
+        showText(10063, PromptIcon::Error);
+        return;
+    }
+
+    if (File_classify(*head) == OpenTarget::BootLogo) {
+        m_lightTab1->setActiveTab(1);
+        processEvents();
+        // The loader enters the file into the recent list.
+        m_bootLogoPage->FB_load(path);
+    } else {
+        m_lightTab1->setActiveTab(0);
+        processEvents();
+        m_lcdPage->LCD_load(path, false);
+    }
+}
+
+void Form1::Recent_add(const QString &path)
+{
+    m_recent.add(path);
+    Recent_show();
+}
+
+void Form1::Recent_show()
+{
+    for (int i = 1; i <= RecentFiles::Count; ++i) {
+        const QString caption = RecentFiles::caption(m_recent.slot(i));
+        // A "&" in a file name is a letter, not a shortcut mark.
+        // Its number is its access key.
+        m_mnuRecent[i - 1]->setText(QStringLiteral("&%1 ").arg(i)
+                                    + QString(caption).replace(u'&', QLatin1String("&&")));
+        m_mnuRecent[i - 1]->setVisible(!caption.isEmpty());
+    }
+    const bool any = m_mnuRecent[0]->isVisible();
+    m_actions.value(QStringLiteral("Trennzeichen"))->setVisible(any);
+    m_actions.value(QStringLiteral("Trennzeichen2"))->setVisible(any);
+}
+
+void Form1::mnuRecent_Click(int number)
+{
+    // The busy work owns the pages and their files until it ends.
+    if (m_busy)
+        return;
+    const QString path = m_recent.slot(number);
+    if (QFileInfo::exists(path))
+        File_open(path);
+    else
+        showText(10117, PromptIcon::Error);
+}
+
+void Form1::Datei_oeffnen_Click()
+{
+    if (m_busy)
+        return;
+    const QString filter = QStringLiteral("Logo (*.*)") + QChar(0) + QStringLiteral("*.*") + QChar(0) + QChar(0);
+    const QString path = FileBox_open(prompter(), filter, dialogFolder(FileKind::Pictures));
+    rememberDialogFolder(FileKind::Pictures, path);
+    if (!path.isEmpty())
+        File_open(path);
+}
+
+void Form1::chooseLanguage(int language)
+{
+    // The texts of a running transfer's messages stay in one language.
+    if (m_busy) {
+        Sprache_setzen(); // keeps the check marks on the language in force
+        return;
+    }
+    m_language = language;
+    Sprache_setzen();
+}
+
+void Form1::Sprache_setzen()
+{
+    const struct { const char *name; int language; } checks[] = {
+        {"Sprache_Deutsch", 0}, {"Sprache_English", 1000}, {"Sprache_Polski", 2000}};
+    for (const auto &c : checks)
+        m_actions.value(QString::fromLatin1(c.name))->setChecked(m_language == c.language);
+
+    const struct { const char *name; int id; } menus[] = {
+        {"Datei", 10000}, {"Datei_öffnen", 10001}, {"Beenden", 10002}, {"Einstellungen", 10003},
+        {"FTP_Einstellung", 10004}, {"Sprache", 10005}, {"Extras", 10006}, {"About", 10007}, {"Readme", 10129},
+        {"Sicherungen", 10703}, {"Box_sichern", 10704}};
+    for (const auto &m : menus)
+        m_actions.value(QString::fromUtf8(m.name))->setText(Text_load(m.id));
+
+    m_actions.value(QStringLiteral("Readme"))->setVisible(QFileInfo::exists(programFile(Text_load(10010))));
+    // After the pages, whose menus take their captions from them.
+    for (TabPage *page : m_frame7)
+        page->applyTexts();
+    assignAccessKeys(menuBar()->actions());
+    applyQtTexts();
+
+    for (const auto &listener : languageListeners)
+        listener();
+}
+
+void Form1::applyQtTexts()
+{
+    const char *locale = m_language == 0 ? "de" : m_language == 2000 ? "pl" : nullptr;
+    if (m_qtTexts)
+        QCoreApplication::removeTranslator(m_qtTexts.get());
+    m_qtTexts.reset();
+    if (!locale)
+        return; // Qt's own texts are English
+    auto texts = std::make_unique<QTranslator>();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (texts->load(QStringLiteral("qtbase_") + QLatin1String(locale), folder)
+        && QCoreApplication::installTranslator(texts.get()))
+        m_qtTexts = std::move(texts);
+}
+
+void Form1::About_Click()
+{
+    if (m_frmAbout) {
+        m_frmAbout->raise();
+        m_frmAbout->activateWindow();
+        return;
+    }
+    // Disabled main window while the box is open: modal in effect, without
+    // a nested event loop.
+    setEnabled(false);
+    m_frmAbout = new FrmAbout(this, windowIcon());
+    applyAboutTexts();
+    connect(m_frmAbout, &QDialog::finished, this, [this] { setEnabled(true); });
+    connect(m_frmAbout, &QObject::destroyed, this, [this] { setEnabled(true); });
+    m_frmAbout->show();
+    // The keyboard goes to the box, so Enter and Escape close it at once.
+    m_frmAbout->activateWindow();
+}
+
+void Form1::applyAboutTexts()
+{
+    if (m_frmAbout)
+        m_frmAbout->applyTexts(QString(menuAction(QStringLiteral("About"))->text()).remove(u'&'), Text_load(10008),
+                               Text_load(10009));
+}
+
+void Form1::Readme_Click()
+{
+    const QString path = programFile(Text_load(10010));
+    if (!QFileInfo::exists(path)) {
+        showText(10011, PromptIcon::Error);
+        return;
+    }
+    if (m_openUrl) {
+        if (!m_openUrl(QUrl::fromLocalFile(path)))
+            showReadmeHere(path, Text_load(10602).arg(QStringLiteral("xdg-open")));
+        return;
+    }
+    // QDesktopServices cannot tell a missing xdg-open from a missing file,
+    // and does not see xdg-open fail: run it here and listen.
+    const QString viewer = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (viewer.isEmpty()) {
+        showReadmeHere(path, Text_load(10600));
+        return;
+    }
+    auto *process = new QProcess(this);
+    process->setProgram(viewer);
+    process->setArguments({path});
+    // Its output is only for the reason of a failure; the viewer it starts
+    // writes nowhere near this window.
+    process->setStandardOutputFile(QProcess::nullDevice());
+    connect(process, &QProcess::finished, this, [this, process, path](int exitCode, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status == QProcess::NormalExit && exitCode == 0)
+            return;
+        QString said = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+        if (said.isEmpty())
+            said = process->errorString();
+        const int code = status == QProcess::NormalExit ? exitCode : -1;
+        showReadmeHere(path, Text_load(10601).arg(QString::number(code), said));
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process, path](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        showReadmeHere(path, Text_load(10602).arg(process->errorString()));
+    });
+    process->start();
+}
+
+void Form1::showReadmeHere(const QString &path, const QString &reason)
+{
+    if (!m_readmeWindow) {
+        m_readmeWindow = new ReadmeWindow(this);
+        m_readmeWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_readmeWindow->showFile(path, reason);
+}
+
+QString Form1::dialogFolder(const QString &kind) const
+{
+    return m_dialogFolders->folder(kind);
+}
+
+void Form1::rememberDialogFolder(const QString &kind, const QString &chosenFile)
+{
+    m_dialogFolders->remember(kind, chosenFile);
+}
+
+ReadmeWindow *Form1::readmeWindow() const
+{
+    return m_readmeWindow;
+}
+
+void Form1::Tessel_Click()
+{
+    const QString program = programFile(QStringLiteral("Tessel"));
+    const bool started = m_startDetached ? m_startDetached(program) : QProcess::startDetached(program, {});
+    if (!started)
+        showText(10118, PromptIcon::Error);
+}
+
+void Form1::Controls_lock()
+{
+    m_busy = true;
+    setProperty(DropRouter::RefusedProperty, true);
+    setControlsEnabled(false);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_progressTimer->start();
+}
+
+void Form1::Controls_unlock()
+{
+    setControlsEnabled(true);
+    // Whatever happened in between, the pointer ends as the default one.
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    m_busy = false;
+    setProperty(DropRouter::RefusedProperty, false);
+    m_progressTimer->stop();
+    showTransferProgress();
+    if (m_closePending) {
+        m_closePending = false;
+        // After the handler that unlocked has returned.
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
+void Form1::buildTransferProgress()
+{
+    m_transferBox = new QWidget(menuBar());
+    m_transferBox->setObjectName(QStringLiteral("TransferProgress"));
+    auto *layout = new QHBoxLayout(m_transferBox);
+    layout->setContentsMargins(0, 0, 4, 0);
+    m_boxName = new QLabel(m_transferBox);
+    m_boxName->setObjectName(QStringLiteral("lblBox"));
+    layout->addWidget(m_boxName);
+    m_transferProgress = new QLabel(m_transferBox);
+    m_cancelTransfer = new QPushButton(m_transferBox);
+    m_cancelTransfer->setObjectName(QStringLiteral("cmdCancelTransfer"));
+    m_cancelTransfer->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(m_transferProgress);
+    layout->addWidget(m_cancelTransfer);
+    menuBar()->setCornerWidget(m_transferBox, Qt::TopRightCorner);
+    m_transferProgress->hide();
+    m_cancelTransfer->hide();
+    languageListeners.push_back([this] { m_cancelTransfer->setText(Text_load(10683)); });
+    connect(m_cancelTransfer, &QPushButton::clicked, this, [this] {
+        if (m_busy && m_ftp)
+            m_ftp->cancel();
+    });
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(100);
+    connect(m_progressTimer, &QTimer::timeout, this, &Form1::showTransferProgress);
+    // While busy only Cancel, the menus (which refuse to act then) and the
+    // tab strip take input; Escape cancels.
+    Busy_setInputGate([this](QObject *target, QEvent *event) { return letThroughWhileBusy(target, event); });
+}
+
+void Form1::showTransferProgress()
+{
+    const cFTP::Progress progress = m_ftp ? m_ftp->progress() : cFTP::Progress();
+    const bool transferring = m_busy && m_ftp && (progress.running || m_ftp->Connected());
+    if (transferring) {
+        QMenuBar *bar = menuBar();
+        if (m_transferProgress->isHidden()) {
+            // Measured while the box's name leaves the menus their places.
+            m_menusEnd = 0;
+            for (QAction *action : bar->actions())
+                m_menusEnd = std::max(m_menusEnd, bar->actionGeometry(action).right() + 1);
+        }
+        QString text = Text_load(10682).arg(progress.done);
+        if (progress.total > 0) {
+            // The full form only where it leaves every menu in place.
+            const QString full =
+                Text_load(10681).arg(progress.done).arg(progress.total).arg(progress.done * 100 / progress.total);
+            const QMargins margins = m_transferBox->layout()->contentsMargins();
+            const int needed = m_transferProgress->fontMetrics().horizontalAdvance(full)
+                               + m_cancelTransfer->sizeHint().width() + m_transferBox->layout()->spacing()
+                               + margins.left() + margins.right();
+            if (m_menusEnd + needed <= bar->width())
+                text = full;
+        }
+        m_transferProgress->setText(text);
+    }
+    if (m_cancelTransfer->isVisible() != transferring) {
+        // The menus need the room the box's name takes.
+        m_boxName->setVisible(!transferring);
+        m_transferProgress->setVisible(transferring);
+        m_cancelTransfer->setVisible(transferring);
+        menuBar()->adjustSize();
+    }
+}
+
+void Form1::showBoxName()
+{
+    if (m_boxName && m_boxes)
+        m_boxName->setText(Text_load(10690).replace(QLatin1String("%1"), m_boxes->currentName()));
+    menuBar()->adjustSize();
+}
+
+bool Form1::letThroughWhileBusy(QObject *target, QEvent *event)
+{
+    auto *widget = static_cast<QWidget *>(target);
+    if (qobject_cast<QMenu *>(widget))
+        return true;
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && widget->window() == this) {
+        if (m_busy && m_ftp)
+            m_ftp->cancel();
+        return false;
+    }
+    for (QWidget *w = widget; w; w = w->parentWidget())
+        if (w == menuBar() || w == m_lightTab1)
+            return true;
+    return false;
+}
+
+void Form1::setControlsEnabled(bool enabled)
+{
+    for (TabPage *page : m_frame7)
+        page->setControlsEnabled(enabled);
+}
+
+void Form1::Program_end()
+{
+    Config_save();
+    m_bootLogoPage->mediaPlayer1()->setFileName(QString());
+    for (const char *name : WorkingFiles)
+        removeIfPresent(workFile(QString::fromLatin1(name)));
+    m_form2->close();
+    if (m_frmAbout)
+        m_frmAbout->close();
+    if (m_readmeWindow)
+        m_readmeWindow->close();
+    if (m_frmLanguage) {
+        // Closing the chooser would confirm it and show this window again.
+        m_frmLanguage->disconnect(this);
+        m_frmLanguage->close();
+    }
+    if (!m_ending) {
+        m_ending = true;
+        close();
+        m_ending = false;
+    }
+    // Closes a connection that is still open.
+    m_ftp.reset();
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    // A transfer or an encoding still owns the files and the FTP client:
+    // the window closes when it has ended.
+    if (m_busy) {
+        m_closePending = true;
+        // A transfer ends at once; the window closes after its message.
+        if (m_ftp)
+            m_ftp->cancel();
+        event->ignore();
+        return;
+    }
+    // Closing is never refused; Program_end may then run twice, harmlessly.
+    if (!m_ending)
+        Program_end();
+    event->accept();
+}
+
+FrmLanguage *Form1::frmLanguage() const
+{
+    return m_frmLanguage;
+}
+
+FrmAbout *Form1::frmAbout() const
+{
+    return m_frmAbout;
+}

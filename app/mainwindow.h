@@ -1,0 +1,224 @@
+#pragma once
+
+#include "app/recentfiles.h"
+#include "base/shell.h"
+#include "base/configplaces.h"
+#include "base/programplaces.h"
+#include "base/windowworkfolder.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class BoxBook;
+class QEvent;
+class QLabel;
+class QTimer;
+class QMenu;
+class QPushButton;
+class BootLogoPage;
+class ChannelListPage;
+class FrmAbout;
+class FrmLanguage;
+class ReadmeWindow;
+class LcdPage;
+class LightTab;
+class cFTP;
+class ConfigFile;
+class DialogFolders;
+class StateFile;
+class Form2;
+class PasswordStore;
+class StateFile;
+class Pinger;
+class TabPage;
+class QTranslator;
+class QUrl;
+
+// What the main window is started with; the tests give it a temporary
+// program folder and scripted prompts.
+struct Form1Setup
+{
+    QString programDir;
+    // The executable's base name ("Marlune"); names the configuration file.
+    QString executableName = QStringLiteral("Marlune");
+    Prompter *prompter = nullptr;
+    // Command-line arguments after the program name.
+    QStringList arguments;
+    // Where the FTP password is kept besides the configuration file; null
+    // takes the desktop's credential store. The tests keep it in the file
+    // or in a store of their own.
+    std::function<std::unique_ptr<PasswordStore>()> makePasswordStore;
+    // The ping of the settings dialog; null pings for real.
+    std::function<std::unique_ptr<Pinger>()> makePinger;
+    // Hands a file to the desktop's handler for its type (the read-me) and
+    // does not wait; false when nothing could be started. Null uses
+    // QDesktopServices::openUrl.
+    std::function<bool(const QUrl &)> openUrl;
+    // Starts a program without arguments and without waiting (Tessel);
+    // false when it could not be started. Null uses QProcess::startDetached.
+    std::function<bool(const QString &program)> startDetached;
+};
+
+// Marlune's main window: menus, the tab strip and the three pages. It is
+// the Shell through which the pages reach prompts, texts and the busy state.
+class Form1 : public QMainWindow, public Shell, private ConfigPlaces
+{
+    Q_OBJECT
+
+public:
+    explicit Form1(const Form1Setup &setup);
+    ~Form1() override;
+
+    // Runs the start-up steps and shows the window, or the language
+    // chooser on a first start.
+    void startUp();
+    void Program_end();
+
+    void Config_load();
+    void Config_save();
+    void File_open(const QString &path);
+    void Recent_show();
+    void Sprache_setzen();
+    void AfterTabChange(int index);
+
+    // Shell
+    QString Text_load(int id) const override;
+    Prompter &prompter() override { return *m_prompter; }
+    QString programDir() const override { return m_programDir; }
+    QString workDir() const override { return m_workFolder.path(); }
+    QString dialogFolder(const QString &kind) const override;
+    void rememberDialogFolder(const QString &kind, const QString &chosenFile) override;
+    void Recent_add(const QString &path) override;
+    bool debugMode() const override { return m_debugMode; }
+    // The language offset: 0, 1000 or 2000.
+    int languageOffset() const { return m_language; }
+    // Also the connection settings of the transfers.
+    ConnectionSettings &connectionSettings() override;
+    void Controls_lock() override;
+    void Controls_unlock() override;
+    // True between Controls_lock and Controls_unlock.
+    bool isBusy() const { return m_busy; }
+    void processEvents() override;
+    void setStatusText(const QString &text) override;
+
+    QString configFilePath() const;
+    static QString captionForVersion(int major, int minor, int patch);
+
+    LightTab *lightTab1() const { return m_lightTab1; }
+    LcdPage *lcdPage() const { return m_lcdPage; }
+    BootLogoPage *bootLogoPage() const { return m_bootLogoPage; }
+    ChannelListPage *channelListPage() const { return m_channelListPage; }
+    TabPage *frame7(int index) const { return m_frame7[index]; }
+    FrmLanguage *frmLanguage() const;
+    // The about box while it is open, else null.
+    FrmAbout *frmAbout() const;
+    // Marlune's own read-me window while it is open, else null.
+    ReadmeWindow *readmeWindow() const;
+    Form2 *form2() const { return m_form2; }
+    QAction *menuAction(const QString &name) const;
+    // The running transfer's progress line and its Cancel button.
+    QLabel *transferProgress() const { return m_transferProgress; }
+    QPushButton *cancelTransferButton() const { return m_cancelTransfer; }
+    // The current box's name beside the menus.
+    QLabel *boxName() const { return m_boxName; }
+    void showBoxName();
+    // Command1 ... Command26, on whichever page each lives.
+    QPushButton *command(int number) const;
+    QAction *mnuRecent(int number) const { return m_mnuRecent[number - 1]; }
+    // The one FTP client; null before start-up, after the exit, or when it
+    // could not be created.
+    cFTP *ftp() const override { return m_ftp.get(); }
+    ConnectionSettings *connectionFields() override { return &connectionSettings(); }
+    const RecentFiles &recentFiles() const { return m_recent; }
+    RecentFiles &recentFiles() { return m_recent; }
+
+    // Hooks for parts that plug in later: the connection settings dialog and
+    // the about box take their captions from Sprache_setzen, and the exit
+    // closes them.
+    std::vector<std::function<void()>> languageListeners;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // ConfigPlaces
+    QString recentFile(int index) const override { return m_recent.slot(index); }
+    void setRecentFile(int index, const QString &path) override { m_recent.setSlot(index, path); }
+    qint16 language() const override { return qint16(m_language); }
+    void setLanguage(qint16 language) override { m_language = language; }
+    void setDebugMode(bool on) override { m_debugMode = on; }
+    QString caption() const override { return windowTitle(); }
+    void setCaption(const QString &caption) override { setWindowTitle(caption); }
+
+    void buildMenus();
+    void buildPages();
+    void installDrops();
+    void fitTabCaptions();
+    void applyWindowIcon();
+    void setControlsEnabled(bool enabled);
+    void buildTransferProgress();
+    void showTransferProgress();
+    bool letThroughWhileBusy(QObject *target, QEvent *event);
+    void mnuRecent_Click(int number);
+    void Datei_oeffnen_Click();
+    void chooseLanguage(int language);
+    void About_Click();
+    void Readme_Click();
+    void showReadmeHere(const QString &path, const QString &reason);
+    void Tessel_Click();
+    void applyAboutTexts();
+    void applyQtTexts();
+
+    QString m_programDir;
+    QString m_executableName;
+    ProgramPlaces m_places;
+    // Apart from any other window's, so that its start-up leaves them be.
+    WindowWorkFolder m_workFolder;
+    std::function<bool(const QUrl &)> m_openUrl;
+    std::function<bool(const QString &)> m_startDetached;
+    Prompter *m_prompter;
+    QStringList m_arguments;
+    RecentFiles m_recent;
+    bool m_ending = false;
+    bool m_busy = false;
+    // A close request that came while busy; honoured at Controls_unlock.
+    bool m_closePending = false;
+    int m_language = 0;
+    bool m_debugMode = false;
+    std::unique_ptr<cFTP> m_ftp;
+    std::unique_ptr<ConfigFile> m_config;
+    // Small things remembered between runs beside the configuration file.
+    std::unique_ptr<StateFile> m_state;
+    std::unique_ptr<DialogFolders> m_dialogFolders;
+    Form2 *m_form2 = nullptr;
+    // Beside the menus while a transfer runs: its progress and Cancel.
+    QWidget *m_transferBox = nullptr;
+    QLabel *m_transferProgress = nullptr;
+    QLabel *m_boxName = nullptr;
+    int m_menusEnd = 0; // where the menus end when nothing else needs room
+    std::unique_ptr<BoxBook> m_boxes;
+    QPushButton *m_cancelTransfer = nullptr;
+    QTimer *m_progressTimer = nullptr;
+
+    LightTab *m_lightTab1 = nullptr;
+    LcdPage *m_lcdPage = nullptr;
+    BootLogoPage *m_bootLogoPage = nullptr;
+    ChannelListPage *m_channelListPage = nullptr;
+    TabPage *m_frame7[3] = {};
+    QPointer<FrmLanguage> m_frmLanguage;
+    QPointer<FrmAbout> m_frmAbout;
+    QPointer<ReadmeWindow> m_readmeWindow;
+    QSet<const QWidget *> m_dropBlockers;
+
+    QMap<QString, QAction *> m_actions;
+    QMap<QString, QMenu *> m_menus;
+    QAction *m_mnuRecent[RecentFiles::Count] = {};
+    // Qt's own texts (file dialogs, Yes/No) in the window's language.
+    std::unique_ptr<QTranslator> m_qtTexts;
+};

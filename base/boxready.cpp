@@ -1,0 +1,189 @@
+#include "base/boxready.h"
+
+#include "base/mpegpicture.h"
+
+#include "base/fileaccess.h"
+#include "base/shell.h"
+
+#include <QFile>
+
+namespace {
+
+constexpr unsigned char SequenceHeader = 0xB3;
+constexpr unsigned char Extension = 0xB5;
+constexpr unsigned char Picture = 0x00;
+
+QChar pictureType(unsigned code)
+{
+    switch (code) {
+    case 1: return u'I';
+    case 2: return u'P';
+    case 3: return u'B';
+    case 4: return u'D';
+    default: return u'?';
+    }
+}
+
+// The headers say one intra picture; only decoding it tells whether all of
+// it is there. The whole file was read for the headers already.
+void checkPicture(const QString &path, BoxReadyCheck &check)
+{
+    const std::optional<QByteArray> data = File_read_head(path, BoxReadyMaxBytes);
+    if (!data)
+        return;
+    const MpegPictureCheck picture = decodeFirstPictureChecked(*data);
+    check.decoded = !picture.planes.isNull();
+    check.complete = picture.complete;
+    // Zero bytes may pad a stream after its end code.
+    qsizetype end = data->size();
+    while (end > 0 && data->at(end - 1) == 0)
+        --end;
+    check.endCode = end >= 4 && data->mid(end - 4, 4) == QByteArray("\x00\x00\x01\xB7", 4);
+}
+
+} // namespace
+
+BoxReadyCheck BootLogo_check(const QString &path)
+{
+    BoxReadyCheck check;
+    QFile file;
+    if (!File_open_regular(file, path))
+        return check;
+    check.readable = true;
+    if (file.size() > BoxReadyMaxBytes) {
+        check.tooLarge = true;
+        return check;
+    }
+
+    // A start code is 00 00 01 xx; MPEG video never lets that pattern
+    // appear inside coded data, so a plain scan finds every header. The
+    // window keeps the last bytes of each chunk so codes across a chunk
+    // border are found, and the bytes a header needs after its code.
+    QByteArray window;
+    qint64 consumed = 0; // file offset of window[0]
+    bool pendingPicture = false;
+    bool pendingSequence = false;
+    qint64 scanFrom = 0; // offset in window where the scan goes on
+    bool atEnd = false;
+    while (!atEnd) {
+        const QByteArray chunk = file.read(64 * 1024);
+        if (chunk.isEmpty())
+            atEnd = true;
+        window += chunk;
+        const auto *b = reinterpret_cast<const unsigned char *>(window.constData());
+        const qint64 n = window.size();
+
+        if (consumed == 0 && !check.mpeg) {
+            if (n < 4 && !atEnd)
+                continue;
+            if (n < 4 || b[0] != 0 || b[1] != 0 || b[2] != 1 || b[3] != SequenceHeader)
+                return check; // not MPEG video at all
+            check.mpeg = true;
+            pendingSequence = true;
+            scanFrom = 4;
+        }
+        if (pendingSequence) {
+            if (n < 7 && !atEnd)
+                continue;
+            if (n >= 7) {
+                check.width = (b[4] << 4) | (b[5] >> 4);
+                check.height = ((b[5] & 0x0F) << 8) | b[6];
+            }
+            pendingSequence = false;
+        }
+
+        qint64 i = scanFrom;
+        for (; i + 3 < n; ++i) {
+            if (pendingPicture) {
+                // Coding type: 3 bits after the 10-bit temporal reference.
+                if (i + 1 >= n)
+                    break;
+                check.pictureTypes += pictureType((b[i + 1] >> 3) & 0x07);
+                pendingPicture = false;
+                if (check.pictures == 2)
+                    return check; // a second picture is enough to know
+            }
+            if (b[i] != 0 || b[i + 1] != 0 || b[i + 2] != 1)
+                continue;
+            const unsigned char code = b[i + 3];
+            if (code == Extension && check.pictures == 0)
+                check.mpeg2 = true; // the sequence extension comes before any picture
+            if (code == Picture) {
+                ++check.pictures;
+                pendingPicture = true;
+                i += 3; // the header's own bytes follow
+            }
+        }
+        if (pendingPicture && i + 1 < n) {
+            check.pictureTypes += pictureType((b[i + 1] >> 3) & 0x07);
+            pendingPicture = false;
+            if (check.pictures == 2)
+                return check;
+        }
+        // Keep the unscanned tail (at most three bytes plus a header byte).
+        const qint64 keep = qMin<qint64>(n, n - i);
+        consumed += n - keep;
+        window = window.right(keep);
+        scanFrom = 0;
+    }
+    if (pendingPicture)
+        check.pictureTypes += u'?';
+    if (check.headersReady())
+        checkPicture(path, check);
+    return check;
+}
+
+QString BoxReady_describe(const BoxReadyCheck &check)
+{
+    if (!check.readable)
+        return QStringLiteral("not a readable regular file");
+    if (check.tooLarge)
+        return QStringLiteral("larger than %1 bytes").arg(BoxReadyMaxBytes);
+    if (!check.mpeg)
+        return QStringLiteral("no MPEG video (no sequence header at the start of the file)");
+    const QString pictures =
+        check.pictures >= 2 ? QStringLiteral("2 or more pictures")
+                            : QStringLiteral("%1 picture%2").arg(check.pictures).arg(check.pictures == 1 ? "" : "s");
+    return QStringLiteral("%1 video, %2x%3, %4, picture types: %5")
+        .arg(check.mpeg2 ? QStringLiteral("MPEG-2") : QStringLiteral("MPEG-1"))
+        .arg(check.width)
+        .arg(check.height)
+        .arg(pictures, check.pictureTypes.isEmpty() ? QStringLiteral("none") : check.pictureTypes);
+}
+
+QString BoxReady_reason(const BoxReadyCheck &check)
+{
+    if (!check.readable || check.tooLarge || !check.mpeg)
+        return BoxReady_describe(check);
+    if (check.mpeg2)
+        return QStringLiteral("MPEG-2, the box shows MPEG-1 only");
+    if (check.width != 720 || check.height != 576)
+        return QStringLiteral("the box needs 720x576");
+    if (check.pictures != 1)
+        return QStringLiteral("the box needs exactly one picture");
+    if (check.pictureTypes != QLatin1String("I"))
+        return QStringLiteral("the picture is not intra-coded");
+    if (!check.decoded)
+        return QStringLiteral("the picture does not decode");
+    if (!check.complete)
+        return QStringLiteral("the picture is incomplete: macroblock rows are missing or damaged");
+    if (!check.endCode)
+        return QStringLiteral("no sequence end code at the end: the stream is cut off");
+    return QString();
+}
+
+QString BoxReady_describe(const BoxReadyCheck &check, const Shell &shell)
+{
+    if (!check.readable || check.tooLarge || !check.mpeg)
+        return shell.Text_load(10581);
+    // The headers alone look right: what is wrong lies in the picture.
+    const QString damage =
+        check.headersReady() && !check.boxReady() ? QStringLiteral("; ") + shell.Text_load(10640) : QString();
+    return shell.Text_load(10580)
+        .arg(check.mpeg2 ? QStringLiteral("MPEG-2") : QStringLiteral("MPEG-1"))
+        .arg(check.width)
+        .arg(check.height)
+        .arg(check.pictures >= 2 ? QStringLiteral("2+") : QString::number(check.pictures),
+             check.pictureTypes.isEmpty() ? QStringLiteral("-") : check.pictureTypes)
+        + damage;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "base/passwordstore.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+class ConfigPlaces;
+
+// Marlune's settings between runs: one text file in the folder that
+// ProgramPlaces::configDir() names (the program folder unless installed),
+// named after the executable in lower case with ".cfg". Read by position:
+// line n always feeds the same setting, whatever key it carries.
+//
+//   [Marlune]        the executable's base name in its own case
+//   IP= UserID= PW= Path= PathSettings1= PathSettings2= PathSettings3=
+//   Datei1= ... Datei4=
+//   Sprache=<language offset>
+//   Debug=True       only while debug mode is on
+//
+// The passive-mode setting is saved and loaded with these, in the state
+// file (config/statefile.h) beside it.
+//
+// Written as UTF-8 with CR LF line ends; a line that is not valid UTF-8
+// is read as Windows-1252, as the Windows build of the program wrote it.
+// Neither reading nor writing reports anything.
+class ConfigFile
+{
+public:
+    ConfigFile(QString folder, QString exeBaseName, std::unique_ptr<PasswordStore> passwords);
+
+    QString path() const;
+    // Settings kept beside it (passive FTP mode) go to the state file.
+    QString statePath() const;
+    // The start-up shows the language chooser on a first start.
+    bool isMissingOrEmpty() const;
+
+    // When a bare "PW=" line sends Config_load to the credential store.
+    // Asking the store can take a D-Bus round trip (up to its timeout when
+    // nobody answers) and loads its libraries, so the start-up asks it only
+    // once its window is on the screen.
+    enum class StoredPassword { ReadNow, ReadLater };
+
+    // Missing file or a foreign first line: nothing changes. Empty values
+    // leave the connection fields alone; the recent files take them.
+    // ReadLater leaves the password field to a later Password_load, which
+    // must come before anyone can edit the field.
+    void Config_load(ConfigPlaces &places, StoredPassword stored = StoredPassword::ReadNow);
+    // The store's part of the last Config_load(..., ReadLater), with the
+    // same outcome as ReadNow would have had; nothing when none is pending.
+    void Password_load(ConfigPlaces &places);
+    // Replaces the file as a whole, so a failed write keeps the old one.
+    void Config_save(ConfigPlaces &places);
+
+private:
+    QString m_folder;
+    QString m_baseName;
+    std::unique_ptr<PasswordStore> m_passwords;
+    std::optional<QString> readStore(const QString &fieldBefore);
+
+    // What the password field held when the store could not be read (or
+    // had not been read yet).
+    std::optional<QString> m_storeUnread;
+    bool m_storePending = false;
+};

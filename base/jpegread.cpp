@@ -1,0 +1,243 @@
+#include "base/jpegread.h"
+
+#include "base/fileaccess.h"
+
+#include <QFile>
+#include <QSysInfo>
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace {
+
+struct ErrorManager
+{
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+void errorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->jump, 1);
+}
+
+// Counts the scans as they come, as libjpeg-turbo's tools do, in case the
+// markers said less than the decoder finds.
+void scanLimit(j_common_ptr cinfo)
+{
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > JpegMaxScans)
+        std::longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->jump, 2);
+}
+
+int bigEndian16(const uchar *p)
+{
+    return (p[0] << 8) | p[1];
+}
+
+// A picture cut short decodes as far as it goes, grey below, as with Qt;
+// the warning is not for the terminal.
+void noOutput(j_common_ptr)
+{
+}
+
+struct Decompressor
+{
+    jpeg_decompress_struct cinfo {};
+    ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+};
+
+} // namespace
+
+QString Jpeg_refusal(const uchar *bytes, qint64 size)
+{
+    if (size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8)
+        return {};
+    int scans = 0;
+    bool progressive = false;
+    qint64 coefficientBytes = 0;
+    // Marker by marker as the decoder finds them: bytes that are no marker
+    // (entropy-coded data, stuffed zeros, restart markers) are passed over.
+    for (qint64 at = 2; at + 1 < size;) {
+        const uchar marker = bytes[at + 1];
+        if (bytes[at] != 0xFF || marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9 || at + 3 >= size)
+            break;
+        const int length = bigEndian16(bytes + at + 2);
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && at + 10 < size) {
+            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            const qint64 height = bigEndian16(bytes + at + 5);
+            const qint64 width = bigEndian16(bytes + at + 7);
+            const int components = bytes[at + 9];
+            int maxH = 1, maxV = 1;
+            for (int c = 0; c < components && at + 12 + 3 * c < size; ++c) {
+                maxH = qMax(maxH, bytes[at + 11 + 3 * c] >> 4);
+                maxV = qMax(maxV, bytes[at + 11 + 3 * c] & 15);
+            }
+            coefficientBytes = 0;
+            for (int c = 0; c < components && at + 12 + 3 * c < size; ++c) {
+                const int h = qMax(1, bytes[at + 11 + 3 * c] >> 4);
+                const int v = qMax(1, bytes[at + 11 + 3 * c] & 15);
+                const qint64 blocksWide = (width * h + 8 * maxH - 1) / (8 * maxH);
+                const qint64 blocksHigh = (height * v + 8 * maxV - 1) / (8 * maxV);
+                coefficientBytes += blocksWide * blocksHigh * 64 * 2;
+            }
+        }
+        if (marker == 0xDA && ++scans > JpegMaxScans)
+            return QStringLiteral("JPEG of more than %1 scans").arg(JpegMaxScans);
+        at += 2 + length;
+    }
+    if ((progressive || scans > 1) && coefficientBytes > JpegMaxCoefficientBytes)
+        return QStringLiteral("JPEG needing %1 MB to decode, more than %2 MB")
+            .arg(coefficientBytes >> 20)
+            .arg(JpegMaxCoefficientBytes >> 20);
+    return {};
+}
+
+JpegRead Jpeg_read_covering(const uchar *bytes, qint64 size, QSize cover, QSize maxSize, qint64 maxPixels,
+                            QImage &image, QSize &fullSize, QString &error)
+{
+    if (size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF)
+        return JpegRead::Declined;
+    error = Jpeg_refusal(bytes, size);
+    if (!error.isEmpty())
+        return JpegRead::Refused;
+
+    Decompressor d;
+    ErrorManager manager {};
+    d.cinfo.err = jpeg_std_error(&manager.base);
+    manager.base.error_exit = errorExit;
+    manager.base.output_message = noOutput;
+    jpeg_progress_mgr progress {};
+    progress.progress_monitor = scanLimit;
+    QImage decoded;
+    // Nothing below holds a resource the jump would leak: the image and
+    // the decompressor clean up after themselves.
+    switch (setjmp(manager.jump)) {
+    case 0:
+        break;
+    case 1:
+        return JpegRead::Declined;
+    default:
+        error = QStringLiteral("JPEG of more than %1 scans").arg(JpegMaxScans);
+        return JpegRead::Refused;
+    }
+
+    jpeg_create_decompress(&d.cinfo);
+    d.cinfo.progress = &progress;
+    // The same bound in the decoder's own accounting.
+    d.cinfo.mem->max_memory_to_use = long(JpegMaxCoefficientBytes + (qint64(16) << 20));
+    jpeg_mem_src(&d.cinfo, bytes, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK)
+        return JpegRead::Declined;
+    const QSize held(int(qMin<JDIMENSION>(d.cinfo.image_width, 1u << 30)),
+                     int(qMin<JDIMENSION>(d.cinfo.image_height, 1u << 30)));
+    if (held.width() > maxSize.width() || held.height() > maxSize.height()
+        || qint64(held.width()) * held.height() > maxPixels) {
+        error = QStringLiteral("picture too large (%1 x %2)").arg(held.width()).arg(held.height());
+        return JpegRead::Refused;
+    }
+    // Four-colour pictures need the inversions Qt's reader knows.
+    if (d.cinfo.jpeg_color_space != JCS_GRAYSCALE && d.cinfo.jpeg_color_space != JCS_YCbCr
+        && d.cinfo.jpeg_color_space != JCS_RGB)
+        return JpegRead::Declined;
+
+    // libjpeg-turbo has fast code for halves, quarters and eighths only;
+    // other fractions decode slower than the whole picture.
+    for (const unsigned denominator : {8u, 4u, 2u}) {
+        if ((held.width() + denominator - 1) / denominator >= unsigned(cover.width())
+            && (held.height() + denominator - 1) / denominator >= unsigned(cover.height())) {
+            d.cinfo.scale_num = 1;
+            d.cinfo.scale_denom = denominator;
+            break;
+        }
+    }
+    // Straight into Format_RGB32's bytes: 0xffRRGGBB in the machine's order.
+    d.cinfo.out_color_space = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+    jpeg_start_decompress(&d.cinfo);
+    decoded = Picture_allocate(QSize(int(d.cinfo.output_width), int(d.cinfo.output_height)), QImage::Format_RGB32);
+    if (decoded.isNull()) {
+        error = QStringLiteral("not enough memory for a %1 x %2 picture").arg(held.width()).arg(held.height());
+        return JpegRead::Refused;
+    }
+    while (d.cinfo.output_scanline < d.cinfo.output_height) {
+        JSAMPROW row = decoded.scanLine(int(d.cinfo.output_scanline));
+        jpeg_read_scanlines(&d.cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&d.cinfo);
+    image = decoded;
+    fullSize = held;
+    return JpegRead::Decoded;
+}
+
+namespace {
+
+// Keeps the first warning's text: later trace messages reuse the code.
+struct DamageManager
+{
+    ErrorManager errors;
+    char first[JMSG_LENGTH_MAX];
+};
+
+void keepFirstWarning(j_common_ptr cinfo, int level)
+{
+    auto *manager = reinterpret_cast<DamageManager *>(cinfo->err);
+    if (level >= 0)
+        return;
+    if (manager->errors.base.num_warnings++ == 0)
+        (*manager->errors.base.format_message)(cinfo, manager->first);
+}
+
+} // namespace
+
+QString Jpeg_file_damage(const QString &path)
+{
+    QFile file(path);
+    if (!File_is_regular(path) || !file.open(QIODevice::ReadOnly))
+        return QString();
+    const qint64 size = file.size();
+    const uchar *bytes = size > 0 ? file.map(0, size) : nullptr;
+    if (!bytes || size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF)
+        return QString();
+    // A picture that must not be decoded at all (a scan bomb, too much to
+    // hold) is refused by the reader with that reason; looking for damage
+    // would decode it all the same.
+    if (!Jpeg_refusal(bytes, size).isEmpty())
+        return QString();
+
+    Decompressor d;
+    DamageManager manager {};
+    d.cinfo.err = jpeg_std_error(&manager.errors.base);
+    manager.errors.base.error_exit = errorExit;
+    manager.errors.base.emit_message = keepFirstWarning;
+    // A picture libjpeg cannot read at all is for the readers to report.
+    if (setjmp(manager.errors.jump))
+        return QString();
+    jpeg_create_decompress(&d.cinfo);
+    jpeg_mem_src(&d.cinfo, bytes, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK)
+        return QString();
+    if (qint64(d.cinfo.image_width) * d.cinfo.image_height > PictureMaxPixels)
+        return QString(); // refused by its size elsewhere
+    // An eighth is enough: the warnings come from the entropy decoding,
+    // which reads every byte whatever the output size.
+    d.cinfo.scale_num = 1;
+    d.cinfo.scale_denom = 8;
+    jpeg_start_decompress(&d.cinfo);
+    // From libjpeg's own pool: freed with the decompressor, also after a jump.
+    JSAMPARRAY row = (*d.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d.cinfo), JPOOL_IMAGE,
+                                                   d.cinfo.output_width * JDIMENSION(d.cinfo.output_components), 1);
+    while (d.cinfo.output_scanline < d.cinfo.output_height)
+        jpeg_read_scanlines(&d.cinfo, row, 1);
+    jpeg_finish_decompress(&d.cinfo);
+    return manager.errors.base.num_warnings > 0 ? QString::fromLocal8Bit(manager.first) : QString();
+}

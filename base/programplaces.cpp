@@ -1,0 +1,42 @@
+#include "base/programplaces.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+// Nobody else gets to list or read what Marlune keeps for its user.
+QString privateFolder(const QString &path)
+{
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+ProgramPlaces::ProgramPlaces(QString programDir)
+    : m_programDir(std::move(programDir))
+{
+    const QFileInfo folder(m_programDir);
+    m_besideProgram = folder.isDir() && folder.isWritable()
+        && !QFileInfo::exists(m_programDir + u'/' + installMarker());
+}
+
+QString ProgramPlaces::configDir() const
+{
+    if (m_besideProgram)
+        return m_programDir;
+    // The file may hold the scrambled password when no credential store
+    // answers (docs/password-store.md).
+    return privateFolder(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+}
+
+QString ProgramPlaces::workDir() const
+{
+    if (m_besideProgram)
+        return m_programDir;
+    return privateFolder(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+}

@@ -1,0 +1,123 @@
+#include "box/logotransfers.h"
+
+#include "base/boxready.h"
+#include "base/shell.h"
+#include "box/cftp.h"
+#include "box/transferframe.h"
+
+#include <QFile>
+
+namespace {
+
+const QString LcdRemote = QStringLiteral("logo-lcd");
+const QString LcdTemporary = QStringLiteral("ftp-logo-lcd");
+const QString FbRemote = QStringLiteral("logo-fb");
+const QString FbWorkingFile = QStringLiteral("fbtemp.tmp");
+// The most a box's file of each kind can hold: a box that sends more is
+// not written down whole. The LCD logo has 7,680 bytes; a boot logo is
+// one picture, rarely past a few hundred kilobytes.
+constexpr qint64 LcdMaxBytes = 16 * 1024;
+constexpr qint64 FbMaxBytes = 8 * 1024 * 1024;
+
+// The logos are binary: an ASCII transfer breaks them on any server that
+// converts line ends.
+constexpr int Type = cFTP::Binary;
+
+} // namespace
+
+void LCD_download(Shell &shell, const std::function<bool(const QString &path)> &load)
+{
+    TransferSteps steps;
+    steps.fileStep = [&](const QString &directory) {
+        cFTP *ftp = shell.ftp();
+        const QString local = shell.workFile(LcdTemporary);
+        if (Transfer_call([&] { return ftp->GetFile(directory + LcdRemote, local, Type, LcdMaxBytes); }))
+            load(local);
+        else
+            Transfer_tell_failed_download(shell, ftp, LcdRemote, LcdMaxBytes, 10108);
+        QFile::remove(local);
+    };
+    Transfer_run(shell, steps);
+}
+
+void LCD_upload(Shell &shell, const std::function<bool(const QString &path)> &save)
+{
+    TransferSteps steps;
+    steps.fileStep = [&](const QString &directory) {
+        const QString local = shell.workFile(LcdTemporary);
+        // Nothing is sent unless this logo was written: a stale file of
+        // that name must not reach the box.
+        const UploadResult sent =
+            save(local) ? Transfer_upload(shell, local, directory + LcdRemote, Type) : UploadResult::Failed;
+        if (sent == UploadResult::Arrived)
+            Transfer_tell(shell, 10062, PromptIcon::None);
+        else if (sent == UploadResult::Altered)
+            Transfer_report_altered(shell, LcdRemote);
+        else if (sent == UploadResult::Failed)
+            Transfer_fail(shell, 10061);
+        QFile::remove(local);
+    };
+    Transfer_run(shell, steps);
+}
+
+void FB_download(Shell &shell, const BootLogoPreview &preview)
+{
+    shell.setStatusText(shell.Text_load(10084));
+    TransferSteps steps;
+    steps.fileStep = [&](const QString &directory) {
+        cFTP *ftp = shell.ftp();
+        const QString working = shell.workFile(FbWorkingFile);
+        // The player lets go of the file before it may be replaced; the
+        // client writes beside it and renames only a complete download.
+        const QString before = preview.current();
+        preview.reset();
+        if (Transfer_call([&] { return ftp->GetFile(directory + FbRemote, working, Type, FbMaxBytes); })) {
+            preview.show(working);
+        } else {
+            if (!before.isEmpty())
+                preview.show(before);
+            Transfer_tell_failed_download(shell, ftp, FbRemote, FbMaxBytes, 10085);
+        }
+    };
+    steps.beforeUnlock = [&] { shell.setStatusText(QString()); };
+    Transfer_run(shell, steps);
+}
+
+void FB_upload(Shell &shell, const BootLogoPreview &preview)
+{
+    shell.setStatusText(shell.Text_load(10086));
+    TransferSteps steps;
+    steps.beforeConnect = [&] {
+        // A logo the box may not show is sent only when the user says so;
+        // with none loaded the upload fails as before.
+        const QString logo = preview.current();
+        if (logo.isEmpty())
+            return true;
+        const BoxReadyCheck check = BootLogo_check(logo);
+        if (check.boxReady())
+            return true;
+        const QString text = shell.Text_load(10578).replace(QLatin1String("%1"), BoxReady_describe(check, shell));
+        bool send = false;
+        Transfer_ask([&] { send = shell.prompter().questionDefaultNo(shell.title(), text, PromptIcon::Question); });
+        return send;
+    };
+    steps.fileStep = [&](const QString &directory) {
+        const QString logo = preview.current();
+        switch (Transfer_upload(shell, logo, directory + FbRemote, Type)) {
+        case UploadResult::Arrived:
+            Transfer_tell(shell, 10088, PromptIcon::None);
+            break;
+        case UploadResult::Altered:
+            Transfer_report_altered(shell, FbRemote);
+            break;
+        case UploadResult::Failed:
+            Transfer_fail(shell, 10087);
+            break;
+        case UploadResult::AlreadyThere:
+        case UploadResult::NotSent:
+            break;
+        }
+    };
+    steps.beforeUnlock = [&] { shell.setStatusText(QString()); };
+    Transfer_run(shell, steps);
+}

@@ -1,0 +1,371 @@
+#include "box/transferframe.h"
+
+#include "base/busywait.h"
+#include "base/fileaccess.h"
+#include "base/shell.h"
+#include "box/cftp.h"
+#include "box/uploadbackup.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace {
+
+// Ends the busy state however the handler leaves.
+class BusyState
+{
+public:
+    BusyState(Shell &shell, const std::function<void()> &beforeUnlock)
+        : m_shell(shell), m_beforeUnlock(beforeUnlock)
+    {
+        m_shell.Controls_lock();
+    }
+    ~BusyState()
+    {
+        if (m_beforeUnlock)
+            m_beforeUnlock();
+        m_shell.Controls_unlock();
+    }
+    BusyState(const BusyState &) = delete;
+    BusyState &operator=(const BusyState &) = delete;
+
+private:
+    Shell &m_shell;
+    const std::function<void()> &m_beforeUnlock;
+};
+
+bool complete(const ConnectionSettings *settings, ConnectionField directory)
+{
+    if (!settings)
+        return false;
+    for (ConnectionField field : {ConnectionField::IP, directory, ConnectionField::PW, ConnectionField::UserID})
+        if (settings->field(field).isEmpty())
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool Transfer_call(const std::function<bool()> &call)
+{
+    bool result = false;
+    Busy_run([&] {
+        try {
+            result = call();
+        } catch (...) {
+            // Misuse errors of the client: the transfer just fails.
+            result = false;
+        }
+    });
+    return result;
+}
+
+void Transfer_ask(const std::function<void()> &prompt)
+{
+    // The command line runs transfers without a GUI application, and so
+    // without a pointer.
+    const bool busyPointer =
+        qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && QGuiApplication::overrideCursor();
+    if (busyPointer)
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    prompt();
+    if (busyPointer)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void Transfer_tell(Shell &shell, const QString &text, PromptIcon icon)
+{
+    Transfer_ask([&] { shell.showMessage(text, icon); });
+}
+
+void Transfer_tell(Shell &shell, int textId, PromptIcon icon)
+{
+    Transfer_tell(shell, shell.Text_load(textId), icon);
+}
+
+namespace {
+
+// The box's copy of what was sent, compared byte for byte.
+UploadResult readBack(cFTP *ftp, const QString &local, const QString &remote, int transferType)
+{
+    const std::optional<QByteArray> sent = File_read_head(local, UploadCheckMaxBytes + 1);
+    if (!sent || sent->size() > UploadCheckMaxBytes)
+        return UploadResult::Altered;
+    // One byte more than was sent is enough to see that the box's file is longer.
+    QByteArray held;
+    const bool read = Transfer_call([&] { return ftp->GetData(remote, held, transferType, sent->size()); });
+    return read && held == *sent ? UploadResult::Arrived : UploadResult::Altered;
+}
+
+// The server answered the rename and said no, as opposed to a connection
+// that broke meanwhile.
+bool renameRefused(const cFTP *ftp)
+{
+    return ftp->lastResult() == CURLE_QUOTE_ERROR && ftp->lastReply() >= 500;
+}
+
+} // namespace
+
+QString Transfer_temporary_name(const QString &remote)
+{
+    const qsizetype slash = remote.lastIndexOf(u'/') + 1;
+    return remote.left(slash) + u'.' + remote.mid(slash) + QLatin1String(".part");
+}
+
+UploadResult Transfer_upload(Shell &shell, const QString &local, const QString &remote, int transferType,
+                             UploadForm *form)
+{
+    if (form)
+        *form = UploadForm::None;
+    if (const std::optional<UploadResult> unsent = Backup_before_upload(shell, local, remote, transferType))
+        return *unsent;
+    cFTP *ftp = shell.ftp();
+    const QString temporary = Transfer_temporary_name(remote);
+    const QString name = remote.mid(remote.lastIndexOf(u'/') + 1);
+    // The failure the user hears of is the upload's, not the clean-up's.
+    // A cancelled upload still takes its temporary file away.
+    const auto dropTemporary = [&] {
+        const cFTP::Failure failure = ftp->lastFailure();
+        const bool cancelled = ftp->cancelled();
+        ftp->clearCancel();
+        Transfer_call([&] { return ftp->DeleteFile(temporary); });
+        ftp->restoreFailure(failure);
+        if (cancelled)
+            ftp->cancel();
+    };
+    if (!Transfer_call([&] { return ftp->PutFile(local, temporary, transferType); })) {
+        dropTemporary();
+        return UploadResult::Failed;
+    }
+    const UploadResult arrived = readBack(ftp, local, temporary, transferType);
+    if (arrived != UploadResult::Arrived) {
+        const bool cancelled = ftp->cancelled();
+        dropTemporary();
+        return cancelled ? UploadResult::Failed : arrived;
+    }
+    if (Transfer_call([&] { return ftp->RenameFile(temporary, name); })) {
+        if (form)
+            *form = UploadForm::Renamed;
+        return UploadResult::Arrived;
+    }
+    const bool refused = renameRefused(ftp);
+    dropTemporary();
+    if (!refused)
+        return UploadResult::Failed;
+    // Only here can a broken upload still cut off the box's file.
+    if (form)
+        *form = UploadForm::InPlace;
+    if (!Transfer_call([&] { return ftp->PutFile(local, remote, transferType); }))
+        return UploadResult::Failed;
+    return readBack(ftp, local, remote, transferType);
+}
+
+FailureCause Transfer_cause(const cFTP &ftp)
+{
+    if (ftp.localNoSpace())
+        return FailureCause::LocalDiskFull;
+    const CURLcode result = ftp.lastResult();
+    const long reply = ftp.lastReply();
+    const QString replyText = ftp.lastReplyText();
+    if (result == CURLE_OK)
+        return ftp.errorString().isEmpty() ? FailureCause::None : FailureCause::Other;
+    if (result == CURLE_ABORTED_BY_CALLBACK)
+        return FailureCause::Cancelled;
+    if (result == CURLE_LOGIN_DENIED || reply == 530)
+        return FailureCause::LoginRefused;
+    // 452/552: no room; 426/451 with the system's reason: a write on the box failed.
+    if (reply == 452 || reply == 552 || replyText.contains(QLatin1String("space"), Qt::CaseInsensitive)
+        || (reply == 451 && replyText.contains(QLatin1String("writ"), Qt::CaseInsensitive)))
+        return FailureCause::BoxDiskFull;
+    switch (result) {
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        return FailureCause::FileMissing;
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return reply == 550 ? FailureCause::FolderMissing : FailureCause::Other;
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_FTP_PORT_FAILED:
+        return FailureCause::ActiveRefused;
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_CANT_GET_HOST:
+        return FailureCause::PassiveFailed;
+    default:
+        break;
+    }
+    if (reply == 425)
+        return ftp.passiveMode() ? FailureCause::PassiveFailed : FailureCause::ActiveRefused;
+    const bool everAnswered = !replyText.isEmpty();
+    switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+        // No reply at all: the control connection never came up. After the
+        // PASV reply it is the data connection that failed.
+        if (!everAnswered)
+            return FailureCause::NoAnswer;
+        if (ftp.passiveMode() && replyText.startsWith(QLatin1String("227")))
+            return FailureCause::PassiveFailed;
+        return FailureCause::StoppedAnswering;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_FTP_WEIRD_SERVER_REPLY:
+        return everAnswered ? FailureCause::StoppedAnswering : FailureCause::NoAnswer;
+    default:
+        return FailureCause::Other;
+    }
+}
+
+QString Transfer_reason(const Shell &shell, const cFTP &ftp)
+{
+    switch (Transfer_cause(ftp)) {
+    case FailureCause::None: return QString();
+    case FailureCause::LoginRefused: return shell.Text_load(10670);
+    case FailureCause::NoAnswer: return shell.Text_load(10671);
+    case FailureCause::StoppedAnswering: return shell.Text_load(10672);
+    case FailureCause::ActiveRefused: return shell.Text_load(10673);
+    case FailureCause::PassiveFailed: return shell.Text_load(10674);
+    case FailureCause::BoxDiskFull: return shell.Text_load(10675);
+    case FailureCause::FileMissing: return shell.Text_load(10676);
+    case FailureCause::LocalDiskFull: return shell.Text_load(10677);
+    case FailureCause::Cancelled: return shell.Text_load(10678);
+    case FailureCause::FolderMissing: return shell.Text_load(10680);
+    case FailureCause::Other: break;
+    }
+    return shell.Text_load(10679).replace(QLatin1String("%1"), ftp.errorString());
+}
+
+void Transfer_fail(Shell &shell, int textId)
+{
+    const cFTP *ftp = shell.ftp();
+    const QString reason = ftp ? Transfer_reason(shell, *ftp) : QString();
+    Transfer_tell(shell, reason.isEmpty() ? shell.Text_load(textId) : shell.Text_load(textId) + QLatin1String("\n\n") + reason,
+                  PromptIcon::Error);
+}
+
+void Transfer_report_altered(Shell &shell, const QString &remoteName)
+{
+    Transfer_tell(shell, shell.Text_load(10579).replace(QLatin1String("%1"), remoteName), PromptIcon::Error);
+}
+
+QString Transfer_filter(const QString &description, const QString &pattern)
+{
+    return description + QChar(0) + pattern + QChar(0) + QChar(0);
+}
+
+namespace {
+
+// A fresh login with the fields as they stand, unsaved edits of the open
+// dialog included. False where the window has no client.
+bool connectTo(cFTP *ftp, const ConnectionSettings &settings)
+{
+    if (!ftp)
+        return false;
+    const QString ip = settings.IP();
+    const QString user = settings.UserID();
+    const QString password = settings.PW();
+    ftp->setPassiveMode(settings.passiveMode());
+    ftp->clearCancel();
+    return Transfer_call([&] {
+        if (ftp->Connected())
+            ftp->Disconnect();
+        return ftp->Connect(ip, user, password);
+    });
+}
+
+} // namespace
+
+void Transfer_run(Shell &shell, const TransferSteps &steps)
+{
+    const BusyState busy(shell, steps.beforeUnlock);
+
+    ConnectionSettings *settings = shell.connectionFields();
+    if (!complete(settings, steps.directory)) {
+        Transfer_tell(shell, 10059, PromptIcon::Error);
+        return;
+    }
+    if (steps.beforeConnect && !steps.beforeConnect())
+        return;
+
+    cFTP *ftp = shell.ftp();
+    if (!connectTo(ftp, *settings)) {
+        Transfer_fail(shell, 10060);
+        return;
+    }
+
+    QString directory = settings->field(steps.directory);
+    if (!directory.endsWith(u'/')) {
+        directory += u'/';
+        settings->setField(steps.directory, directory);
+    }
+    if (steps.fileStep)
+        steps.fileStep(directory);
+    ftp->clearCancel();
+    Transfer_call([ftp] { return ftp->Disconnect(); });
+}
+
+std::vector<FolderCheck> Transfer_check_folders(cFTP *ftp, const ConnectionSettings &settings)
+{
+    std::vector<FolderCheck> checks;
+    for (ConnectionField field : {ConnectionField::Path, ConnectionField::PathSettings1,
+                                  ConnectionField::PathSettings2, ConnectionField::PathSettings3}) {
+        const QString folder = settings.field(field);
+        bool present = false;
+        if (!folder.isEmpty()) {
+            // Changing into it is the test; every check starts from the root,
+            // so that relative folders mean the same as in a transfer.
+            Transfer_call([&] {
+                ftp->setDirectory(QStringLiteral("/"));
+                ftp->setDirectory(folder);
+                present = ftp->Directory() == folder;
+                return true;
+            });
+        }
+        checks.push_back({field, folder, present});
+    }
+    return checks;
+}
+
+void Transfer_test_login(Shell &shell)
+{
+    const std::function<void()> nothing;
+    const BusyState busy(shell, nothing);
+    ConnectionSettings *settings = shell.connectionFields();
+    cFTP *ftp = shell.ftp();
+    if (!settings || settings->IP().isEmpty() || settings->UserID().isEmpty() || settings->PW().isEmpty()) {
+        Transfer_tell(shell, 10059, PromptIcon::Error);
+        return;
+    }
+    if (!connectTo(ftp, *settings)) {
+        Transfer_fail(shell, 10689);
+        return;
+    }
+    const std::vector<FolderCheck> checks = Transfer_check_folders(ftp, *settings);
+    Transfer_call([ftp] { return ftp->Disconnect(); });
+    QString text = shell.Text_load(10686) + u'\n';
+    bool allPresent = true;
+    for (const FolderCheck &check : checks) {
+        // The folder captions of the dialog: 10051 to 10054.
+        const int caption = 10051 + int(check.field) - int(ConnectionField::Path);
+        text += QStringLiteral("\n%1\n    %2: %3")
+                    .arg(shell.Text_load(caption), check.folder, shell.Text_load(check.present ? 10687 : 10688));
+        allPresent = allPresent && check.present;
+    }
+    Transfer_tell(shell, text, allPresent ? PromptIcon::Information : PromptIcon::Warning);
+}
+
+void Transfer_tell_failed_download(Shell &shell, const cFTP *ftp, const QString &remoteName, qint64 maxBytes,
+                                   int failureText)
+{
+    if (ftp && ftp->downloadTooLarge())
+        Transfer_tell(shell,
+                      shell.Text_load(10620)
+                          .replace(QLatin1String("%1"), remoteName)
+                          .replace(QLatin1String("%2"), QString::number(maxBytes)),
+                      PromptIcon::Error);
+    else
+        Transfer_fail(shell, failureText);
+}

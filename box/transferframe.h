@@ -1,0 +1,97 @@
+#pragma once
+
+#include "base/prompter.h"
+#include "base/connectionsettings.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class Shell;
+class cFTP;
+
+// Every transfer to or from the box runs in the same frame: the busy state,
+// the check that the settings it needs are filled in, a fresh connection
+// with the login of the settings dialog, the trailing "/" of its folder,
+// its file step, the disconnect and the end of the busy state, on every
+// path. Every call of the FTP client runs on a worker thread while the
+// window keeps painting.
+struct TransferSteps
+{
+    // The settings field that names the box folder of the transfer.
+    ConnectionField directory = ConnectionField::Path;
+    // Runs after the completeness check, before connecting; false ends the
+    // transfer without contacting the box (a cancelled file dialog).
+    std::function<bool()> beforeConnect;
+    // The file step on the open connection; directory ends with "/".
+    // The frame disconnects afterwards.
+    std::function<void(const QString &directory)> fileStep;
+    // The last thing before the busy state ends, on every path.
+    std::function<void()> beforeUnlock;
+};
+
+void Transfer_run(Shell &shell, const TransferSteps &steps);
+
+// Runs one FTP client call off the user-interface thread and waits for it
+// in a local event loop that leaves out user input. A raised error counts
+// as a failed call.
+bool Transfer_call(const std::function<bool()> &call);
+
+// The user is asked or told something in the middle of a transfer: the
+// dialog gets the normal pointer, the waits around it keep the busy one.
+void Transfer_ask(const std::function<void()> &prompt);
+void Transfer_tell(Shell &shell, const QString &text, PromptIcon icon);
+void Transfer_tell(Shell &shell, int textId, PromptIcon icon);
+// After a failed download of remoteName (at most maxBytes): that the box
+// sent more than such a file can have, or else the failure text.
+void Transfer_tell_failed_download(Shell &shell, const cFTP *ftp, const QString &remoteName, qint64 maxBytes,
+                                   int failureText);
+
+// Before anything is sent, the box's current file is backed up
+// (transfer/uploadbackup.h); AlreadyThere and NotSent end an upload that
+// sent nothing and told the user why. Then the upload goes to a temporary
+// name beside the target, is read back over the same connection and
+// compared byte for byte, and only then renamed over the target: a broken
+// or garbled upload leaves the box's file as it was, and the temporary file
+// is deleted where the server still answers. A server that refuses to
+// rename over an existing file gets the file in place instead (form
+// InPlace), read back the same way.
+enum class UploadResult { Failed, Altered, Arrived, AlreadyThere, NotSent };
+enum class UploadForm { None, Renamed, InPlace };
+UploadResult Transfer_upload(Shell &shell, const QString &local, const QString &remote, int transferType,
+                             UploadForm *form = nullptr);
+// "/dir/logo-fb" -> "/dir/.logo-fb.part"
+QString Transfer_temporary_name(const QString &remote);
+// The largest file that is read back whole into memory.
+constexpr qint64 UploadCheckMaxBytes = 256 * 1024 * 1024;
+// The message for an upload that did not arrive as sent (10579).
+void Transfer_report_altered(Shell &shell, const QString &remoteName);
+
+// Why the client's last call failed, as far as it can tell.
+enum class FailureCause {
+    None, LoginRefused, NoAnswer, StoppedAnswering, ActiveRefused, PassiveFailed, BoxDiskFull,
+    FileMissing, FolderMissing, LocalDiskFull, Cancelled, Other
+};
+FailureCause Transfer_cause(const cFTP &ftp);
+// The cause as a line in the window's language ("" for None).
+QString Transfer_reason(const Shell &shell, const cFTP &ftp);
+// A failure message: the catalogue text, then the reason on a line of its own.
+void Transfer_fail(Shell &shell, int textId);
+
+// "Test login" of the settings dialog: connects with its fields, logs in,
+// checks that the logo folder and the three channel-list folders exist,
+// and tells the result per folder. Fields and a folder missing on the box:
+// (10059, or 10689 with the reason; else 10686 and a line per folder).
+struct FolderCheck
+{
+    ConnectionField field;
+    QString folder;
+    bool present;
+};
+void Transfer_test_login(Shell &shell);
+// The check itself on a connected client.
+std::vector<FolderCheck> Transfer_check_folders(cFTP *ftp, const ConnectionSettings &settings);
+
+// A file dialog filter of one entry in the NUL-separated form.
+QString Transfer_filter(const QString &description, const QString &pattern);

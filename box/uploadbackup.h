@@ -1,0 +1,39 @@
+#pragma once
+
+#include "box/transferframe.h"
+
+#include <QString>
+
+#include <optional>
+
+class Shell;
+
+// Before an upload replaces a box file, the box's current file is fetched
+// over the same connection and kept (BoxBackups, in the working-files place
+// of ProgramPlaces). Nothing on the box is lost by an upload:
+// - the box has no such file (reply 550): nothing to keep, the upload goes on;
+// - it cannot be fetched, or not kept: the user is asked whether to
+//   overwrite it without a backup;
+// - it is byte for byte the file to send: nothing is sent, and the user is
+//   told that the box has it already.
+// Nothing when the upload is to go on; otherwise what the upload ends with
+// (AlreadyThere or NotSent), already told to the user.
+std::optional<UploadResult> Backup_before_upload(Shell &shell, const QString &local, const QString &remote,
+                                                 int transferType);
+
+// Box files larger than this are not fetched whole: the backup then counts
+// as failed and the user is asked.
+constexpr qint64 BackupMaxBytes = 64 * 1024 * 1024;
+
+// The backup folder of every window: ProgramPlaces' working-files place of
+// the program folder.
+QString Backup_work_dir(const Shell &shell);
+
+struct BoxFile;
+
+// Sends a kept version (or any local file) to the box as the upload of that
+// box file does: within the transfer frame, with the replaced file backed up
+// first and the upload read back, telling the user the outcome with the
+// file's own texts. remote empty: the file's folder of the connection
+// settings. Failed also when the frame ended before sending anything.
+UploadResult Backup_restore(Shell &shell, const BoxFile &file, const QString &source, const QString &remote = {});

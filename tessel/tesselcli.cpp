@@ -1,0 +1,154 @@
+#include "tessel/tesselcli.h"
+
+#include "tessel/bitmapimport.h"
+#include "tessel/tesselcommands.h"
+#include "base/prompter.h"
+
+#include <QTextStream>
+
+#include <optional>
+
+namespace tessel {
+
+namespace {
+
+// Nobody to ask: messages go to standard error, questions get No and
+// dialogs are cancelled.
+class ConsolePrompter : public Prompter
+{
+public:
+    explicit ConsolePrompter(QTextStream &err) : m_err(err) {}
+
+    void message(const QString &, const QString &text, PromptIcon) override
+    {
+        m_err << QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << '\n';
+        m_err.flush();
+    }
+    bool question(const QString &, const QString &, PromptIcon) override { return false; }
+    QString input(const QString &, const QString &, const QString &) override { return QString(); }
+    QString openFile(const FileDialogRequest &) override { return QString(); }
+    QString saveFile(const FileDialogRequest &) override { return QString(); }
+
+private:
+    QTextStream &m_err;
+};
+
+int usageError(QTextStream &err, const QString &problem)
+{
+    err << "Tessel: " << problem << "\n\n" << Tessel_usage();
+    return 2;
+}
+
+int runExport(const QStringList &args, QTextStream &err)
+{
+    QStringList positional;
+    std::optional<QString> frame;
+    bool bars = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (a == QLatin1String("--frame")) {
+            if (i + 1 >= args.size())
+                return usageError(err, QStringLiteral("--frame needs a width"));
+            frame = args.at(++i);
+            if (!Logo_border_width(*frame))
+                return usageError(err, QStringLiteral("--frame needs a number, not \"%1\"").arg(*frame));
+        } else if (a == QLatin1String("--bars")) {
+            bars = true;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return usageError(err, QStringLiteral("unknown option %1").arg(a));
+        } else {
+            positional << a;
+        }
+    }
+    if (positional.size() != 3)
+        return usageError(err, QStringLiteral("--export needs BITMAP OUT.pal OUT.raw"));
+
+    ConsolePrompter console(err);
+    LogoAnswers prompter(console, Tessel_logo_texts(), frame, bars);
+    const std::optional<QImage> surface = Bitmap_import(prompter, positional.at(0), false);
+    if (!surface)
+        return 1;
+    return Pair_export(prompter, *surface, positional.at(1), positional.at(2)) ? 0 : 1;
+}
+
+int runRender(const QStringList &args, QTextStream &err)
+{
+    QStringList positional;
+    DrawRequest request;
+    bool reversed = false;
+    bool inverted = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (a == QLatin1String("--revrgb")) {
+            reversed = true;
+        } else if (a == QLatin1String("--invrgb")) {
+            inverted = true;
+        } else if (a == QLatin1String("--log")) {
+            if (i + 1 >= args.size())
+                return usageError(err, QStringLiteral("--log needs a file"));
+            request.logPath = args.at(++i);
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return usageError(err, QStringLiteral("unknown option %1").arg(a));
+        } else {
+            positional << a;
+        }
+    }
+    if (positional.size() != 3)
+        return usageError(err, QStringLiteral("--render needs IN.raw IN.pal OUT.bmp"));
+    if (reversed && inverted)
+        return usageError(err, QStringLiteral("--revrgb and --invrgb exclude each other"));
+    request.rawPath = positional.at(0);
+    request.palPath = positional.at(1);
+    request.mode = reversed ? ReadingMode::Reversed : inverted ? ReadingMode::Inverted : ReadingMode::Normal;
+
+    ConsolePrompter prompter(err);
+    QImage surface;
+    if (!Pair_draw(prompter, request, surface))
+        return 1;
+    return Surface_save(prompter, surface, positional.at(2)) ? 0 : 1;
+}
+
+} // namespace
+
+QString Tessel_usage()
+{
+    return QStringLiteral(
+        "Usage:\n"
+        "  Tessel                 the viewer window\n"
+        "  Tessel --export BITMAP OUT.pal OUT.raw [--frame N] [--bars]\n"
+        "      Imports BITMAP as \"Bitmap laden\" does (more than 8 bits per pixel\n"
+        "      are accepted without asking), fits it into 720 x 576 and writes the\n"
+        "      Neutrino palette pair. --frame N draws a black frame N pixels wide\n"
+        "      (at most 100); --bars keeps the 4:3 proportion with black bars where\n"
+        "      the picture's shape would ask. More than 256 colours write nothing.\n"
+        "  Tessel --render IN.raw IN.pal OUT.bmp [--revrgb | --invrgb] [--log LOG.txt]\n"
+        "      Draws the pair as \"PAL und RAW laden\" does and writes the picture as\n"
+        "      a 24-bit bitmap; --log also writes the colour and pixel log.\n"
+        "  Tessel --help\n"
+        "Messages go to standard error. Exit status: 0 done, 1 failed (a file that\n"
+        "could not be written is neither created nor changed), 2 wrong usage.\n");
+}
+
+bool Tessel_command_line(const QStringList &arguments, QTextStream &out, QTextStream &err, int &exitCode)
+{
+    if (arguments.isEmpty())
+        return false;
+    const QString &first = arguments.constFirst();
+    if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
+        out << Tessel_usage();
+        exitCode = 0;
+    } else if (first == QLatin1String("--export")) {
+        exitCode = runExport(arguments.mid(1), err);
+    } else if (first == QLatin1String("--render")) {
+        exitCode = runRender(arguments.mid(1), err);
+    } else if (first.startsWith(QLatin1String("--"))) {
+        exitCode = usageError(err, QStringLiteral("unknown option %1").arg(first));
+    } else {
+        return false;
+    }
+    out.flush();
+    err.flush();
+    return true;
+}
+
+} // namespace tessel
