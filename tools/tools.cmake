@@ -28,6 +28,7 @@ set_target_properties(bmp2jpg PROPERTIES
 add_executable(mpeg2enc
     mpeg2enc/main.cpp
     mpeg2enc/intraencoder.cpp mpeg2enc/intraencoder.h
+    mpeg2enc/quantisersearch.cpp mpeg2enc/quantisersearch.h
     mpeg2enc/picturecoder.cpp mpeg2enc/picturecoder.h)
 target_include_directories(mpeg2enc PRIVATE "${CMAKE_SOURCE_DIR}")
 find_package(Threads REQUIRED)
