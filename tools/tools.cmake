@@ -33,15 +33,21 @@ set_target_properties(bmp2jpg PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${MARLUNE_PROGRAM_DIR}"
     AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 
+# The encoder apart from its command line, so that tests can drive the
+# quantiser search with encodings of their own.
+add_library(mpeg2enc_encoder STATIC
+    mpeg2enc/intraencoder.cpp mpeg2enc/intraencoder.h
+    mpeg2enc/quantisersearch.cpp mpeg2enc/quantisersearch.h
+    mpeg2enc/picturecoder.cpp mpeg2enc/picturecoder.h)
+find_package(Threads REQUIRED)
+target_link_libraries(mpeg2enc_encoder PUBLIC mpeg2enc_parsers PkgConfig::FFMPEG Threads::Threads)
+set_target_properties(mpeg2enc_encoder PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+
 # mpeg2enc: parameter file and portable pixmaps to an intra-coded MPEG-1
 # stream, "mpeg2enc PARFILE OUTPUT". Plain C++ without Qt: it starts for
 # every logo and must be quick.
-add_executable(mpeg2enc
-    mpeg2enc/main.cpp
-    mpeg2enc/intraencoder.cpp mpeg2enc/intraencoder.h
-    mpeg2enc/picturecoder.cpp mpeg2enc/picturecoder.h)
-find_package(Threads REQUIRED)
-target_link_libraries(mpeg2enc PRIVATE mpeg2enc_parsers PkgConfig::FFMPEG Threads::Threads)
+add_executable(mpeg2enc mpeg2enc/main.cpp)
+target_link_libraries(mpeg2enc PRIVATE mpeg2enc_encoder)
 set_target_properties(mpeg2enc PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${MARLUNE_PROGRAM_DIR}"
     AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)

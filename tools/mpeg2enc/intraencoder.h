@@ -11,6 +11,7 @@
 #include <vector>
 
 struct AVFrame;
+struct EncodingJob;
 
 // A picture coded row by row: libavcodec's headers and one slice a
 // macroblock row.
@@ -62,13 +63,7 @@ public:
     int encodings() const { return m_encodings; }
 
 private:
-    struct Job
-    {
-        RowSettings settings;
-        CodedPicture picture;
-    };
-    bool run(std::vector<Job *> jobs, std::string &error);
-    bool search(CodedPicture &picture, Settings &chosen, std::string &error);
+    bool run(const std::vector<EncodingJob *> &jobs, std::string &error);
     int rowCount() const { return (m_parameters.height + 15) / 16; }
     void finishOpening();
 
