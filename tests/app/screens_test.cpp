@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -137,6 +138,23 @@ QByteArray lcdLogo()
     return raw;
 }
 
+// A 720 x 576 picture with smooth shades and sharp edges, where any change
+// of the encoder shows.
+QImage bootLogoPicture()
+{
+    QImage picture(720, 576, QImage::Format_RGB32);
+    for (int y = 0; y < 576; ++y)
+        for (int x = 0; x < 720; ++x) {
+            const int dx = x - 480, dy = y - 288;
+            const bool disc = dx * dx + dy * dy < 160 * 160;
+            const bool stripe = x >= 60 && x < 300 && (x / 12) % 2 == 0;
+            picture.setPixel(x, y, disc ? qRgb(250, 220 - y / 4, 40)
+                                   : stripe ? qRgb(20, 20, 20)
+                                            : qRgb(x * 255 / 719, 80 + y * 100 / 575, 255 - x * 200 / 719));
+        }
+    return picture;
+}
+
 class ScreensOfMarlune : public Form1Fixture, public ::testing::WithParamInterface<Language>
 {
 protected:
@@ -152,8 +170,8 @@ protected:
     // in the menu lasts only until the next load of the file.
     Form1 &startInLanguage()
     {
-        QByteArray config = "[Marlune]\r\nIP=\r\nUserID=\r\nPW=\r\nPath=\r\nPathSettings1=\r\nPathSettings2=\r\n"
-                            "PathSettings3=\r\nDatei1=\r\nDatei2=\r\nDatei3=\r\nDatei4=\r\nSprache=";
+        const QByteArray config = "[Marlune]\r\nIP=\r\nUserID=\r\nPW=\r\nPath=\r\nPathSettings1=\r\nPathSettings2=\r\n"
+                                  "PathSettings3=\r\nDatei1=\r\nDatei2=\r\nDatei3=\r\nDatei4=\r\nSprache=";
         testfiles::write(path("marlune.cfg"), config + QByteArray::number(GetParam().offset) + "\r\n");
         Form1 &f = start();
         EXPECT_TRUE(action(GetParam().menuItem)->isChecked());
@@ -199,6 +217,16 @@ TEST_P(ScreensOfMarlune, MainWindowPages)
     testfiles::write(path("logo.m1v"), mpegfixture::encode(mpegfixture::colourAreas(720, 576)));
     f.File_open(path("logo.m1v"));
     shootWindow(&f, "form1-bootlogopage-logo");
+    // A picture goes through the real tools beside the program, without a
+    // frame; the only message is the note that it is being encoded.
+    for (const char *tool : {"bmp2jpg", "djpeg", "mpeg2enc"})
+        ASSERT_TRUE(QFile::link(QStringLiteral(MARLUNE_PROGRAM_DIR "/") + tool, path(tool)));
+    ASSERT_TRUE(bootLogoPicture().save(path("picture.bmp"), "BMP"));
+    prompts.answer(false);
+    f.File_open(path("picture.bmp"));
+    EXPECT_EQ(prompts.messages().size(), 1);
+    prompts.clear();
+    shootWindow(&f, "form1-bootlogopage-picture");
 
     showPage(2);
     shootWindow(&f, "form1-channellistpage");
