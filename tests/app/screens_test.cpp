@@ -105,11 +105,12 @@ void shootModal(const QString &folder, const QString &name, const std::function<
 {
     bool shot = false;
     int tries = 0;
+    QObject lookingOnlyMeanwhile; // its end cancels a look still pending
     std::function<void()> look = [&] {
         QWidget *dialog = QApplication::activeModalWidget();
         if (!dialog) {
             if (++tries < 200)
-                QTimer::singleShot(10, look);
+                QTimer::singleShot(10, &lookingOnlyMeanwhile, look);
             return;
         }
         shoot(dialog, folder, name);
@@ -117,7 +118,7 @@ void shootModal(const QString &folder, const QString &name, const std::function<
         if (auto *d = qobject_cast<QDialog *>(dialog))
             d->done(0);
     };
-    QTimer::singleShot(0, look);
+    QTimer::singleShot(0, &lookingOnlyMeanwhile, look);
     ask();
     EXPECT_TRUE(shot) << qPrintable(name);
 }
@@ -194,7 +195,14 @@ protected:
     }
 
     void shootWindow(QWidget *window, const QString &name) { shoot(window, GetParam().folder, name); }
-    void shootWindow(const char *objectName, const QString &name) { shootWindow(shownWindow(objectName), name); }
+    void shootAndClose(const char *objectName, const QString &name)
+    {
+        QWidget *window = shownWindow(objectName);
+        shootWindow(window, name);
+        if (window)
+            window->close();
+        settle();
+    }
 
     QString writeLcdLogo()
     {
@@ -248,8 +256,7 @@ TEST_P(ScreensOfMarlune, Dialogs)
 
     action("LcdGrid")->trigger();
     action("LcdZoom4")->trigger();
-    shootWindow("LcdZoomWindow", "lcdzoomwindow");
-    action("LcdZoom1")->trigger();
+    shootAndClose("LcdZoomWindow", "lcdzoomwindow");
 
     action("LcdText")->trigger();
     QWidget *textTool = shownWindow("LcdTextTool");
@@ -257,29 +264,17 @@ TEST_P(ScreensOfMarlune, Dialogs)
     auto *textField = textTool->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_NE(textField, nullptr);
     QTest::keyClicks(textField, "Marlune");
-    shootWindow(textTool, "lcdtexttool");
     shootWindow(&f, "form1-lcdpage-text");
-    textTool->close();
-    settle();
+    shootAndClose("LcdTextTool", "lcdtexttool");
 
     action("FTP_Einstellung")->trigger();
-    shootWindow("Form2", "form2");
-    shownWindow("Form2")->close();
-
+    shootAndClose("Form2", "form2");
     action("About")->trigger();
-    shootWindow("frmAbout", "frmabout");
-    shownWindow("frmAbout")->close();
-    settle();
-
+    shootAndClose("frmAbout", "frmabout");
     action("Sicherungen")->trigger();
-    shootWindow("frmBackups", "backups");
-    shownWindow("frmBackups")->close();
-    settle();
-
+    shootAndClose("frmBackups", "backups");
     action("Readme")->trigger();
-    shootWindow("ReadmeWindow", "readmewindow");
-    shownWindow("ReadmeWindow")->close();
-    settle();
+    shootAndClose("ReadmeWindow", "readmewindow");
 
     f.activateWindow();
     settle();
