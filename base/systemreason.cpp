@@ -1,7 +1,7 @@
-#include "dialogs/systemreason.h"
+#include "base/systemreason.h"
 
-#include "dialogs/fileaccess.h"
-#include "dialogs/shell.h"
+#include "base/fileaccess.h"
+#include "base/shell.h"
 
 #include <QImage>
 #include <QImageReader>

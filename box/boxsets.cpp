@@ -1,10 +1,10 @@
-#include "transfer/boxsets.h"
+#include "box/boxsets.h"
 
-#include "dialogs/fileaccess.h"
-#include "dialogs/shell.h"
-#include "transfer/boxbackup.h"
-#include "transfer/cftp.h"
-#include "transfer/uploadbackup.h"
+#include "base/fileaccess.h"
+#include "base/shell.h"
+#include "box/boxbackup.h"
+#include "box/cftp.h"
+#include "box/uploadbackup.h"
 
 #include <QDateTime>
 #include <QDir>

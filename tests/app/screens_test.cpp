@@ -10,9 +10,9 @@
 #include "form1fixture.h"
 
 #include "bootlogo/mpegfixture.h"
-#include "companion/tesselwindow.h"
-#include "dialogs/fileaccess.h"
-#include "dialogs/qtprompter.h"
+#include "tessel/tesselwindow.h"
+#include "base/fileaccess.h"
+#include "ui/qtprompter.h"
 
 #include <QAction>
 #include <QBuffer>
