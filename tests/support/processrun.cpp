@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ostream>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace testprocess {
@@ -88,7 +89,11 @@ Running::Running(const QString &program, const Options &options)
     if (options.mergeOutput)
         m_process.setProcessChannelMode(QProcess::MergedChannels);
     // A group of its own: a hung program is killed with the tools it started.
-    m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // A test that crashes or is killed leaves nothing running.
+    m_process.setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
     m_process.start(program, options.arguments);
     m_started = m_process.waitForStarted(m_options.timeoutMs);
 }
@@ -141,6 +146,11 @@ Run Running::collect(Ending ending)
     return run;
 }
 
+bool Running::hasEnded(int msecs)
+{
+    return !isRunning() || m_process.waitForFinished(msecs);
+}
+
 Run Running::finish()
 {
     if (!m_started)
@@ -163,6 +173,17 @@ Run Running::stop()
         killGroup();
         m_process.waitForFinished(5000);
     }
+    return collect(Ending::Stopped);
+}
+
+Run Running::kill()
+{
+    if (!m_started)
+        return collect(Ending::NotStarted);
+    if (!isRunning())
+        return collect(Ending::Exited);
+    killGroup();
+    m_process.waitForFinished(5000);
     return collect(Ending::Stopped);
 }
 

@@ -65,7 +65,8 @@ void PrintTo(const Run &run, std::ostream *stream);
 void PrintTo(Ending ending, std::ostream *stream);
 
 // A program that runs while the test goes on; killed with its process
-// group when the object goes before it has ended.
+// group when the object goes before it has ended, and sent SIGTERM when
+// the test itself dies.
 class Running
 {
 public:
@@ -82,10 +83,15 @@ public:
     // end; empty when none comes within msecs or it ends first.
     QByteArray firstLine(int msecs);
 
+    // Waits at most msecs for the program to end; true when it has.
+    bool hasEnded(int msecs);
+
     // Waits at most the time limit of the options, counted from now.
     Run finish();
     // Asks it to end (SIGTERM), kills it after a few seconds.
     Run stop();
+    // Ends it at once with all it started, as a power cut would.
+    Run kill();
 
 private:
     Run collect(Ending ending);
