@@ -73,7 +73,7 @@ void PrintTo(Ending ending, std::ostream *stream)
 }
 
 Running::Running(const QString &program, const Options &options)
-    : m_program(program), m_options(options)
+    : m_options(options)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (options.headless)

@@ -17,7 +17,7 @@ namespace testprocess {
 struct Options
 {
     Options() = default;
-    // Only arguments, the rest as given here: run(program, {{"-c", script}}).
+    // Arguments only, the rest at its defaults: run(program, {{"-c", script}}).
     Options(const QStringList &arguments) : arguments(arguments) {}
 
     QStringList arguments;
@@ -98,7 +98,6 @@ private:
     void killGroup();
 
     QProcess m_process;
-    QString m_program;
     Options m_options;
     bool m_started = false;
     QByteArray m_firstOut;
