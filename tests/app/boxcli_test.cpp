@@ -1,12 +1,12 @@
 #include "base/catalogue.h"
 #include "base/passwordscramble.h"
+#include "support/processrun.h"
 #include "support/testfiles.h"
 #include "../transfer/ftpserver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -15,11 +15,11 @@
 
 namespace {
 
-using Outcome = testfiles::ProgramRun;
+using Outcome = testprocess::Run;
 
 Outcome marlune(const QString &program, const QStringList &arguments)
 {
-    return testfiles::runHeadless(program, arguments);
+    return testprocess::run(program, testprocess::headless(arguments));
 }
 
 const struct { const char *name; const char *folder; } BoxFiles[] = {
@@ -85,7 +85,7 @@ TEST(BoxCommandLine, BackupBoxSavesWhatTheBoxHoldsAndRestoreBoxSendsItBack)
         ASSERT_TRUE(server.place(folderOf(name) + u'/' + name, contentOf(name)));
 
     const Outcome backup = marlune(copy, {"--backup-box", "--to", program.filePath("sets")});
-    EXPECT_EQ(backup.exitCode, 0) << qPrintable(backup.err);
+    EXPECT_EQ(backup.exitCode, 0) << backup;
     const QStringList sets = QDir(program.filePath("sets")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(sets.size(), 1);
     const QString set = program.filePath("sets/" + sets.first());
@@ -103,7 +103,7 @@ TEST(BoxCommandLine, BackupBoxSavesWhatTheBoxHoldsAndRestoreBoxSendsItBack)
     // changed one as a backup in the program's working-files place.
     ASSERT_TRUE(server.place("var/tuxbox/config/zapit/services.xml", "changed"));
     const Outcome restore = marlune(copy, {"--restore-box", set});
-    EXPECT_EQ(restore.exitCode, 0) << qPrintable(restore.err);
+    EXPECT_EQ(restore.exitCode, 0) << restore;
     EXPECT_EQ(testfiles::read(server.file("var/tuxbox/config/zapit/services.xml")), contentOf("services.xml"));
     const QDir kept(program.filePath("backups/" + server.host() + "/var/tuxbox/config/zapit/services.xml"));
     ASSERT_EQ(kept.entryList(QDir::Files).size(), 1);
@@ -144,23 +144,22 @@ TEST(BoxCommandLine, AnInstalledCopyKeepsItsFilesInTheUsersFolders)
                                  "[Marlune]\r\nIP=" + server.host().toLatin1() + "\r\nUserID="
                                      + server.user().toLatin1() + "\r\nPW=" + Encrypt(server.password()).toLatin1()
                                      + "\r\nPath=/var/tuxbox/boot/\r\n"));
-    ASSERT_EQ(QProcess::execute("chown", {"-R", "nobody", base.filePath("home")}), 0);
+    ASSERT_EQ(testprocess::run("chown", {{"-R", "nobody", base.filePath("home")}}).exitCode, 0);
 
     const auto asNobody = [&](const QStringList &arguments) {
-        return testfiles::runHeadless("/usr/sbin/runuser",
-                                      QStringList{"-u", "nobody", "--", "env", "HOME=" + base.filePath("home"),
-                                                  "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", copy}
-                                          + arguments);
+        return marlune("/usr/sbin/runuser", QStringList{"-u", "nobody", "--", "env", "HOME=" + base.filePath("home"),
+                                                        "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", copy}
+                                                + arguments);
     };
     const Outcome restore = asNobody({"--restore-box", base.filePath("set")});
-    EXPECT_EQ(restore.exitCode, 0) << qPrintable(restore.err);
+    EXPECT_EQ(restore.exitCode, 0) << restore;
     EXPECT_EQ(testfiles::read(server.file("var/tuxbox/boot/logo-lcd")), "restored");
     const QDir kept(base.filePath("home/.local/share/Marlune/backups/" + server.host() + "/var/tuxbox/boot/logo-lcd"));
     ASSERT_EQ(kept.entryList(QDir::Files).size(), 1);
     EXPECT_EQ(testfiles::read(kept.filePath(kept.entryList(QDir::Files).first())), "old");
 
     const Outcome backup = asNobody({"--backup-box"});
-    EXPECT_EQ(backup.exitCode, 0) << qPrintable(backup.err);
+    EXPECT_EQ(backup.exitCode, 0) << backup;
     const QDir sets(base.filePath("home/.local/share/Marlune/box-backups/" + server.host()));
     EXPECT_EQ(sets.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
     EXPECT_EQ(QDir(base.filePath("program")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Marlune"});

@@ -1,5 +1,6 @@
 #include "base/logoresize.h"
 #include "base/catalogue.h"
+#include "support/processrun.h"
 #include "support/testfiles.h"
 #include "tools/mpeg1check.h"
 
@@ -8,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSysInfo>
 #include <QThread>
 #include <QTemporaryDir>
@@ -21,17 +21,19 @@
 
 namespace {
 
-using Outcome = testfiles::ProgramRun;
-using testfiles::finished;
+using Outcome = testprocess::Run;
 
-void startMarlune(QProcess &process, const QStringList &arguments)
-{
-    testfiles::startHeadless(process, QStringLiteral(MARLUNE_PROGRAM_DIR "/Marlune"), arguments);
-}
+const QString MarluneProgram = QStringLiteral(MARLUNE_PROGRAM_DIR "/Marlune");
 
 Outcome marlune(const QStringList &arguments)
 {
-    return testfiles::runHeadless(QStringLiteral(MARLUNE_PROGRAM_DIR "/Marlune"), arguments);
+    return testprocess::run(MarluneProgram, testprocess::headless(arguments));
+}
+
+// Streams from another encoder than ours; true when ffmpeg made one.
+bool ffmpeg(const QStringList &arguments)
+{
+    return testprocess::run(QStringLiteral("ffmpeg"), {arguments}).exitCode == 0;
 }
 
 // A wide picture with detail: gradients and shapes, 1920 x 1080.
@@ -59,7 +61,7 @@ TEST(CommandLine, LcdConvertsToRawOrBitmapByTheOutputName)
     ASSERT_TRUE(picture.save(dir.filePath("in.bmp"), "BMP"));
 
     const Outcome toRaw = marlune({"--lcd", dir.filePath("in.bmp"), dir.filePath("out")});
-    EXPECT_EQ(toRaw.exitCode, 0) << toRaw.err.toStdString();
+    EXPECT_EQ(toRaw.exitCode, 0) << toRaw;
     EXPECT_EQ(testfiles::read(dir.filePath("out")), QByteArray(7680, '\0'));
     const QString expected = Text_load(10111, 0).replace("%1", "240").replace("%2", "64") + "\r\n" + Text_load(10112, 0);
     EXPECT_EQ(toRaw.err.trimmed(), expected);
@@ -81,7 +83,7 @@ TEST(CommandLine, LcdDithersAPictureOfShadesWhenAsked)
     const Outcome plain = marlune({"--lcd", dir.filePath("grey.bmp"), dir.filePath("plain")});
     const Outcome dithered = marlune({"--lcd", "--dither", dir.filePath("grey.bmp"), dir.filePath("dithered")});
     EXPECT_EQ(plain.exitCode, 0);
-    EXPECT_EQ(dithered.exitCode, 0) << dithered.err.toStdString();
+    EXPECT_EQ(dithered.exitCode, 0) << dithered;
     EXPECT_FALSE(dithered.err.contains(Text_load(10648, 0)));
     EXPECT_EQ(testfiles::read(dir.filePath("plain")).count(char(0)), 0);
     EXPECT_NEAR(testfiles::read(dir.filePath("dithered")).count(char(0)), 7680 / 2, 400);
@@ -122,14 +124,15 @@ TEST(CommandLine, BootLogoFromAWidePictureThroughTheRealTools)
     ASSERT_TRUE(source.save(dir.filePath("wide.jpg"), "JPG", 95));
 
     // Two runs at once never meet in their working files.
-    QProcess first, second;
-    startMarlune(first, {"--bootlogo", dir.filePath("wide.jpg"), dir.filePath("bars.m1v"), "--bars"});
-    startMarlune(second, {"--bootlogo", dir.filePath("wide.jpg"), dir.filePath("framed.m1v"), "--frame", "20",
-                          "--bitrate", "1000"});
-    const Outcome bars = finished(first);
-    const Outcome framed = finished(second);
-    ASSERT_EQ(bars.exitCode, 0) << bars.err.toStdString();
-    ASSERT_EQ(framed.exitCode, 0) << framed.err.toStdString();
+    testprocess::Running first(MarluneProgram, testprocess::headless({"--bootlogo", dir.filePath("wide.jpg"),
+                                                                      dir.filePath("bars.m1v"), "--bars"}));
+    testprocess::Running second(MarluneProgram,
+                                testprocess::headless({"--bootlogo", dir.filePath("wide.jpg"), dir.filePath("framed.m1v"),
+                                                       "--frame", "20", "--bitrate", "1000"}));
+    const Outcome bars = first.finish();
+    const Outcome framed = second.finish();
+    ASSERT_EQ(bars.exitCode, 0) << bars;
+    ASSERT_EQ(framed.exitCode, 0) << framed;
     EXPECT_EQ(bars.err.trimmed(), Text_load(10079, 0));
 
     const QImage decodedSource(dir.filePath("wide.jpg"));
@@ -170,22 +173,20 @@ TEST(CommandLine, BootLogoFromAWidePictureThroughTheRealTools)
 TEST(CommandLine, BootLogoOfAStreamTheBoxCannotShow)
 {
     QTemporaryDir dir;
-    auto ffmpeg = [&](const char *name, const char *codec, int frames) {
-        QProcess p;
-        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-frames:v",
-                           QString::number(frames), "-q:v", "2", "-c:v", codec, "-f", codec, dir.filePath(name)});
-        return p.waitForFinished(60000) && p.exitCode() == 0;
+    auto stream = [&](const char *name, const char *codec, int frames) {
+        return ffmpeg({"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-frames:v",
+                       QString::number(frames), "-q:v", "2", "-c:v", codec, "-f", codec, dir.filePath(name)});
     };
-    ASSERT_TRUE(ffmpeg("mpeg2.m2v", "mpeg2video", 1));
-    ASSERT_TRUE(ffmpeg("ten.m1v", "mpeg1video", 10));
-    ASSERT_TRUE(ffmpeg("one.m1v", "mpeg1video", 1));
+    ASSERT_TRUE(stream("mpeg2.m2v", "mpeg2video", 1));
+    ASSERT_TRUE(stream("ten.m1v", "mpeg1video", 10));
+    ASSERT_TRUE(stream("one.m1v", "mpeg1video", 1));
     ASSERT_TRUE(testfiles::write(dir.filePath("cut.m1v"), testfiles::read(dir.filePath("one.m1v")).left(3000)));
     const QString converted = Text_load(10644, 0).section("%1", 0, 0);
 
     for (const char *input : {"mpeg2.m2v", "ten.m1v"}) {
         SCOPED_TRACE(input);
         const Outcome run = marlune({"--bootlogo", dir.filePath(input), dir.filePath("out.m1v")});
-        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << run;
         EXPECT_TRUE(run.err.contains(converted)) << run.err.toStdString();
         const Outcome check = marlune({"--check-bootlogo", dir.filePath("out.m1v")});
         EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
@@ -204,7 +205,7 @@ TEST(CommandLine, FittingOptionsOnAnInputUsedAsItIsAreWarnedAbout)
     QTemporaryDir dir;
     ASSERT_TRUE(widePicture().scaled(720, 576).save(dir.filePath("exact.jpg"), "JPG", 90));
     const Outcome run = marlune({"--bootlogo", dir.filePath("exact.jpg"), dir.filePath("out.m1v"), "--frame", "50"});
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run;
     EXPECT_TRUE(run.err.contains("--frame and --bars do not apply")) << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(Text_load(10124, 0)));
     const Outcome plain = marlune({"--bootlogo", dir.filePath("exact.jpg"), dir.filePath("plain.m1v")});
@@ -245,16 +246,14 @@ TEST(CommandLine, CheckBootLogoTellsBoxReadyStreamsFromOthers)
     const Outcome own = marlune({"--bootlogo", dir.filePath("p.bmp"), dir.filePath("own.m1v")});
     ASSERT_EQ(own.exitCode, 0) << own.err.toStdString();
 
-    auto ffmpeg = [&](const char *name, const char *size, const char *codec, int frames) {
-        QProcess p;
-        p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", QStringLiteral("testsrc=size=%1:rate=25").arg(size),
-                           "-frames:v", QString::number(frames), "-c:v", codec, "-f", codec, dir.filePath(name)});
-        return p.waitForFinished(60000) && p.exitCode() == 0;
+    auto stream = [&](const char *name, const char *size, const char *codec, int frames) {
+        return ffmpeg({"-v", "error", "-y", "-f", "lavfi", "-i", QStringLiteral("testsrc=size=%1:rate=25").arg(size),
+                       "-frames:v", QString::number(frames), "-c:v", codec, "-f", codec, dir.filePath(name)});
     };
-    ASSERT_TRUE(ffmpeg("ff.m1v", "720x576", "mpeg1video", 1));
-    ASSERT_TRUE(ffmpeg("mpeg2.m2v", "720x576", "mpeg2video", 1));
-    ASSERT_TRUE(ffmpeg("cif.m1v", "352x288", "mpeg1video", 1));
-    ASSERT_TRUE(ffmpeg("two.m1v", "720x576", "mpeg1video", 2));
+    ASSERT_TRUE(stream("ff.m1v", "720x576", "mpeg1video", 1));
+    ASSERT_TRUE(stream("mpeg2.m2v", "720x576", "mpeg2video", 1));
+    ASSERT_TRUE(stream("cif.m1v", "352x288", "mpeg1video", 1));
+    ASSERT_TRUE(stream("two.m1v", "720x576", "mpeg1video", 2));
     ASSERT_TRUE(testfiles::write(dir.filePath("text.txt"), "hello"));
     ASSERT_TRUE(testfiles::write(dir.filePath("cut.m1v"), testfiles::read(dir.filePath("own.m1v")).left(3000)));
     // A raw stream from ffmpeg has no end code: the box's decoder would wait
@@ -305,14 +304,10 @@ TEST(CommandLine, BootLogoLeavesNoWorkingFolderWhenStoppedOrKilled)
     // Left by runs killed outright: one whose process has ended, and one
     // that is not a run's at all (no lock). A running owner's folder stays
     // too.
-    QProcess ended;
-    ended.start("/bin/true");
-    ASSERT_TRUE(ended.waitForStarted());
-    const qint64 endedPid = ended.processId();
-    ASSERT_TRUE(ended.waitForFinished());
-    QProcess running;
-    running.start("/bin/sleep", {"60"});
-    ASSERT_TRUE(running.waitForStarted());
+    const qint64 endedPid = testprocess::endedProcessId();
+    ASSERT_GT(endedPid, 0);
+    testprocess::Running running(QStringLiteral("/bin/sleep"), {{"60"}});
+    ASSERT_TRUE(running.started());
     const struct { const char *name; qint64 pid; const char *app; } planted[] = {
         {"Marlune-ended1", endedPid, "Marlune"},
         {"Marlune-alive1", running.processId(), "sleep"},
@@ -331,8 +326,9 @@ TEST(CommandLine, BootLogoLeavesNoWorkingFolderWhenStoppedOrKilled)
 
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
-        QProcess process;
-        startMarlune(process, {"--bootlogo", dir.filePath("wide.png"), dir.filePath("out.m2v")});
+        testprocess::Options options = testprocess::headless({"--bootlogo", dir.filePath("wide.png"), dir.filePath("out.m2v")});
+        options.timeoutMs = 20000;
+        testprocess::Running process(MarluneProgram, options);
         // Stopped while it works in its folder.
         bool working = false;
         for (int waited = 0; !working && waited < 20000; waited += 2) {
@@ -345,12 +341,11 @@ TEST(CommandLine, BootLogoLeavesNoWorkingFolderWhenStoppedOrKilled)
         ASSERT_TRUE(working);
         QThread::msleep(20);
         ::kill(pid_t(process.processId()), signal);
-        process.waitForFinished(20000);
-        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+        const Outcome stopped = process.finish();
+        EXPECT_EQ(stopped.ending, testprocess::Ending::Crashed) << stopped;
         EXPECT_EQ(runFolders(temp), kept);
     }
-    running.kill();
-    running.waitForFinished();
+    running.stop();
     qunsetenv("TMPDIR");
 }
 

@@ -7,6 +7,8 @@
 #include "lcd/lcdpicture.h"
 #include "lcd/lcdzoomwindow.h"
 #include "support/fakeshell.h"
+#include "support/privatexvfb.h"
+#include "support/processrun.h"
 #include "support/testfiles.h"
 
 #include <QApplication>
@@ -17,7 +19,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -81,51 +82,31 @@ bool setDensity(const QByteArray &display, int dpi)
 // Runs work with the display name of a private Xvfb at the density.
 void onPrivateScreen(int dpi, const std::function<void(const QByteArray &display)> &work)
 {
-    QProcess server;
-    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-dpi"),
-                                          QString::number(dpi), QStringLiteral("-screen"), QStringLiteral("0"),
-                                          QStringLiteral("1280x1024x24"), QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp")});
-    // Xvfb writes its display number once it accepts clients.
-    QByteArray number;
-    QElapsedTimer clock;
-    clock.start();
-    while (!number.endsWith('\n') && clock.elapsed() < 20000 && server.state() != QProcess::NotRunning) {
-        server.waitForReadyRead(200);
-        number += server.readAllStandardOutput();
-    }
-    const QByteArray display = ':' + number.trimmed();
-    EXPECT_FALSE(number.trimmed().isEmpty()) << "Xvfb did not start: " << server.readAllStandardError().toStdString();
-    if (!number.trimmed().isEmpty() && setDensity(display, dpi))
+    const PrivateXvfb server({QStringLiteral("-dpi"), QString::number(dpi), QStringLiteral("-screen"),
+                              QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-noreset"),
+                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    const QByteArray display = server.display();
+    EXPECT_FALSE(display.isEmpty()) << "Xvfb did not start: " << server.startError().toStdString();
+    if (!display.isEmpty() && setDensity(display, dpi))
         work(display);
-    server.terminate();
-    if (!server.waitForFinished(5000))
-        server.kill();
 }
 
-QProcessEnvironment environmentFor(const QByteArray &display)
+testprocess::Options optionsFor(const QByteArray &display)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"));
-    env.remove(QStringLiteral("QT_SCALE_FACTOR"));
-    env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
-    env.remove(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY"));
-    return env;
+    testprocess::Options options;
+    options.unset = {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("WAYLAND_DISPLAY"),
+                     QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("QT_SCALE_FACTOR"),
+                     QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY")};
+    options.set = {{QStringLiteral("DISPLAY"), QString::fromLatin1(display)}};
+    return options;
 }
 
 QSize windowSizeAt(int dpi, const QString &program)
 {
     QSize size;
     onPrivateScreen(dpi, [&](const QByteArray &display) {
-        QProcess marlune;
-        marlune.setProcessEnvironment(environmentFor(display));
-        marlune.start(program, {});
+        const testprocess::Running marlune(program, optionsFor(display));
         size = mappedWindowSize(display, 30000);
-        marlune.kill();
-        marlune.waitForFinished(5000);
     });
     return size;
 }
@@ -240,20 +221,19 @@ TEST(DenseScreen, LcdPixelsAreCrispBlocksAt96And192Dpi)
     for (const int dpi : {96, 192}) {
         SCOPED_TRACE(dpi);
         onPrivateScreen(dpi, [&](const QByteArray &display) {
-            QProcess child;
-            QProcessEnvironment env = environmentFor(display);
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            testprocess::Options options = optionsFor(display);
+            options.set.emplace_back(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
             // What the window module sets before its application starts.
-            env.insert(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY"), QStringLiteral("Round"));
-            env.insert(QStringLiteral("MARLUNE_DENSE_FACTOR"), QString::number(dpi / 96));
-            child.setProcessEnvironment(env);
-            child.setProcessChannelMode(QProcess::MergedChannels);
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_filter=DenseScreenChild.*")});
-            ASSERT_TRUE(child.waitForFinished(120000));
-            const QByteArray output = child.readAll();
-            EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-            EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+            options.set.emplace_back(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY"), QStringLiteral("Round"));
+            options.set.emplace_back(QStringLiteral("MARLUNE_DENSE_FACTOR"), QString::number(dpi / 96));
+            options.mergeOutput = true;
+            options.arguments = {QStringLiteral("--gtest_filter=DenseScreenChild.*")};
+            options.timeoutMs = 120000;
+            const testprocess::Run child = testprocess::run(QCoreApplication::applicationFilePath(), options);
+            ASSERT_TRUE(child.ending == testprocess::Ending::Exited || child.ending == testprocess::Ending::Crashed)
+                << child;
+            EXPECT_EQ(child.exitCode, 0) << child;
+            EXPECT_TRUE(child.out.contains("[  PASSED  ] 1 test")) << child.out.toStdString();
         });
     }
 }

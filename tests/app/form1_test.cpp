@@ -5,6 +5,7 @@
 #include "lcd/lcdpage.h"
 #include "lcd/lcdzoomwindow.h"
 #include "lcd/lcdpicture.h"
+#include "support/processrun.h"
 #include "app/connectiondialog.h"
 
 #include <QAction>
@@ -13,7 +14,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QProcess>
 #include <QPushButton>
 #include <QSysInfo>
 #include <QTest>
@@ -97,11 +97,8 @@ TEST_F(Form1Test, ASecondWindowKeepsItsWorkingFilesApartFromTheFirst)
     ASSERT_TRUE(testfiles::write(first.workFile("fbtemp.tmp"), "the first window's logo"));
     // A folder left by a window that was killed: its lock names a process
     // that has ended.
-    QProcess ended;
-    ended.start("/bin/true");
-    ASSERT_TRUE(ended.waitForStarted());
-    const qint64 endedPid = ended.processId();
-    ASSERT_TRUE(ended.waitForFinished());
+    const qint64 endedPid = testprocess::endedProcessId();
+    ASSERT_GT(endedPid, 0);
     const QString abandoned = path(QStringLiteral("window-%1-0").arg(endedPid));
     ASSERT_TRUE(QDir().mkpath(abandoned));
     ASSERT_TRUE(testfiles::write(abandoned + "/window.lock",

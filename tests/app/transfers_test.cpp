@@ -1,5 +1,6 @@
 #include "form1fixture.h"
 #include "support/boxfolders.h"
+#include "support/loopbacklistener.h"
 
 #include "bootlogo/mediaplayer.h"
 #include "bootlogo/mpegfixture.h"
@@ -25,9 +26,6 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -44,29 +42,7 @@ QByteArray awkwardBytes(int salt)
     return bytes + "\r\n\x1a";
 }
 
-// Listens on loopback and never accepts or answers: the kernel completes
-// each TCP connection, then nothing more happens.
-class SilentListener
-{
-public:
-    SilentListener(const QString &host, quint16 port)
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        inet_pton(AF_INET, host.toLatin1().constData(), &address.sin_addr);
-        socklen_t length = sizeof address;
-        if (bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) == 0 && listen(m_fd, 4) == 0
-            && getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
-    }
-    ~SilentListener() { close(m_fd); }
-    quint16 port() const { return m_port; }
-
-private:
-    int m_fd = socket(AF_INET, SOCK_STREAM, 0);
-    quint16 m_port = 0;
-};
+using testnet::LoopbackListener;
 
 const char *const TemporaryNames[] = {"ftp-logo-lcd", "ftp-services-xml", "ftp-bouquets-xml", "ftp-services",
                                       "ftp-bouquets", "ftp-lcars", "ftp-transponders"};
@@ -531,7 +507,7 @@ TEST_F(TransferFailures, AFailedFileStepShowsTheButtonsOwnText)
 TEST_F(TransferFailures, ABoxThatNeverAnswersIsGivenUpInTime)
 {
     const QString host = geteuid() == 0 ? FtpServer::freshLoopbackAddress() : QStringLiteral("127.0.0.1");
-    const SilentListener silent(host, geteuid() == 0 ? 21 : 0);
+    const LoopbackListener silent(LoopbackListener::Behaviour::HoldSilent, host, geteuid() == 0 ? 21 : 0);
     ASSERT_NE(silent.port(), 0);
     aimAt(host, silent.port());
 
@@ -655,7 +631,7 @@ TEST_F(TransferFailures, AFolderWithoutItsSlashGainsIt)
 
 TEST_F(TransferFailures, ACloseRequestWaitsUntilTheTransferHasEnded)
 {
-    const SilentListener silent(QStringLiteral("127.0.0.1"), 0);
+    const LoopbackListener silent(LoopbackListener::Behaviour::HoldSilent);
     ASSERT_NE(silent.port(), 0);
     aimAt(QStringLiteral("127.0.0.1"), silent.port());
     cFTP::Timeouts timeouts = form->ftp()->timeouts();

@@ -1,18 +1,18 @@
+#include "support/processrun.h"
 #include "support/testfiles.h"
 #include "tesselfixtures.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-using Outcome = testfiles::ProgramRun;
+using Outcome = testprocess::Run;
 
 Outcome tessel(const QStringList &arguments)
 {
-    return testfiles::runHeadless(QStringLiteral(MARLUNE_PROGRAM_DIR "/Tessel"), arguments);
+    return testprocess::run(QStringLiteral(MARLUNE_PROGRAM_DIR "/Tessel"), testprocess::headless(arguments));
 }
 
 QString errorLines(const Outcome &o)
@@ -32,14 +32,14 @@ TEST(TesselCommandLine, ExportThenRenderGivesThePictureBack)
     ASSERT_TRUE(picture.save(dir.filePath("in.bmp"), "BMP"));   // 24 bits: accepted without asking
 
     const Outcome exported = tessel({"--export", dir.filePath("in.bmp"), dir.filePath("o.pal"), dir.filePath("o.raw")});
-    EXPECT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    EXPECT_EQ(exported.exitCode, 0) << exported;
     EXPECT_EQ(errorLines(exported), "");
     EXPECT_EQ(testfiles::read(dir.filePath("o.pal")).size(), 768);
     EXPECT_TRUE(testfiles::read(dir.filePath("o.raw")).startsWith("\xD0\x02\x40\x02\xFF"));
 
     const Outcome rendered = tessel({"--render", dir.filePath("o.raw"), dir.filePath("o.pal"), dir.filePath("back.bmp"),
                                      "--log", dir.filePath("log.txt")});
-    EXPECT_EQ(rendered.exitCode, 0) << rendered.err.toStdString();
+    EXPECT_EQ(rendered.exitCode, 0) << rendered;
     const QByteArray bmp = testfiles::read(dir.filePath("back.bmp"));
     EXPECT_EQ(bmp.at(28), 24);
     EXPECT_EQ(QImage(dir.filePath("back.bmp")).convertToFormat(QImage::Format_RGB32), picture);
@@ -57,7 +57,7 @@ TEST(TesselCommandLine, FrameAndBarsAnswerTheFittingQuestions)
     ASSERT_TRUE(testfiles::writeBitmap(dir.filePath("wide.bmp"), 1280, 720, qRgb(255, 255, 255)));
     const Outcome run = tessel({"--export", dir.filePath("wide.bmp"), dir.filePath("w.pal"), dir.filePath("w.raw"),
                                 "--frame", "250", "--bars"});
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(run.exitCode, 0) << run;
     const QByteArray raw = testfiles::read(dir.filePath("w.raw"));
     const auto index = [&](int x, int y) { return int(quint8(raw.at(5 + 720 * y + x))); };
     // The frame of 100 (250 is held at 100) is black at the sides...

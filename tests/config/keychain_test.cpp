@@ -1,9 +1,9 @@
 #include "base/passwordscramble.h"
+#include "support/processrun.h"
 #include "support/testfiles.h"
 
 #include <QDir>
 #include <QLocalServer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -20,42 +20,39 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid() && programDir.isValid());
-        env = QProcessEnvironment::systemEnvironment();
         // The desktop in use must not pick KWallet or the user's own keyring.
         for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
                                  "KDE_SESSION_VERSION", "GNOME_KEYRING_CONTROL", "DBUS_SESSION_BUS_ADDRESS"})
-            env.remove(QLatin1String(name));
+            options.unset << QLatin1String(name);
         for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
             const QString path = home.filePath(QLatin1String(name));
             QDir().mkpath(path);
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            env.insert(QLatin1String(name), path);
+            options.set.emplace_back(QLatin1String(name), path);
         }
     }
 
     QString probe(Bus bus, const QStringList &args)
     {
-        QProcessEnvironment runEnv = env;
-        QProcess run;
+        testprocess::Options runOptions = options;
         if (bus == Bus::Missing)
-            runEnv.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.filePath("no-bus"));
+            runOptions.set.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.filePath("no-bus"));
         if (bus == Bus::Silent) {
             // Takes the connection and never says a word.
             if (!silentBus.isListening())
                 silentBus.listen(home.filePath("silent-bus"));
-            runEnv.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + silentBus.fullServerName());
+            runOptions.set.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + silentBus.fullServerName());
         }
-        run.setProcessEnvironment(runEnv);
-        const QStringList probeArgs = QStringList(QStringLiteral(KEYCHAIN_PROBE)) + args;
-        if (bus == Bus::SecretService)
-            run.start(QStringLiteral("dbus-run-session"),
-                      QStringList{"--"} + probeArgs.mid(0, 1) + QStringList{"--start-keyring"} + probeArgs.mid(1));
-        else
-            run.start(probeArgs[0], probeArgs.mid(1));
-        EXPECT_TRUE(run.waitForFinished(60000));
-        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-        return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+        QString program = QStringLiteral(KEYCHAIN_PROBE);
+        runOptions.arguments = args;
+        if (bus == Bus::SecretService) {
+            runOptions.arguments = QStringList{"--", program, "--start-keyring"} + args;
+            program = QStringLiteral("dbus-run-session");
+        }
+        const testprocess::Run run = testprocess::run(program, runOptions);
+        EXPECT_EQ(run.ending, testprocess::Ending::Exited) << run;
+        EXPECT_EQ(run.exitCode, 0) << run;
+        return run.out.trimmed();
     }
 
     QString passwordLine() const
@@ -79,7 +76,8 @@ protected:
 
     QTemporaryDir home;
     QTemporaryDir programDir;
-    QProcessEnvironment env;
+    // A home of the test's own, no desktop's keyring.
+    testprocess::Options options;
     QLocalServer silentBus;
 };
 

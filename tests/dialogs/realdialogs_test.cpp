@@ -1,9 +1,11 @@
 // The real prompter's dialogs, as a user meets them: each shown by a small
 // program on an Xvfb of the test's own and answered with key presses sent
 // through the X server.
+#include "support/privatexvfb.h"
+#include "support/processrun.h"
+
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -21,34 +23,19 @@ class PrivateXServer
 {
 public:
     PrivateXServer()
+        : m_server({QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                    QStringLiteral("-nolisten"), QStringLiteral("tcp")})
     {
-        m_server.start(QStringLiteral("Xvfb"),
-                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
-        // Xvfb writes its display number once it accepts clients.
-        QByteArray number;
-        QElapsedTimer clock;
-        clock.start();
-        while (!number.endsWith('\n') && clock.elapsed() < 20000 && m_server.state() != QProcess::NotRunning) {
-            m_server.waitForReadyRead(200);
-            number += m_server.readAllStandardOutput();
-        }
-        if (!number.trimmed().isEmpty())
-            m_display = ':' + number.trimmed();
-        if (!m_display.isEmpty())
-            m_x = XOpenDisplay(m_display.constData());
+        if (!m_server.display().isEmpty())
+            m_x = XOpenDisplay(m_server.display().constData());
     }
     ~PrivateXServer()
     {
         if (m_x)
             XCloseDisplay(m_x);
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000))
-            m_server.kill();
     }
     Display *x() const { return m_x; }
-    QByteArray display() const { return m_display; }
+    QByteArray display() const { return m_server.display(); }
 
     // The viewable top-level window of that title, or 0 after the time limit.
     Window waitForWindow(const QByteArray &title, int msecs) const
@@ -105,8 +92,7 @@ public:
     }
 
 private:
-    QProcess m_server;
-    QByteArray m_display;
+    PrivateXvfb m_server;
     Display *m_x = nullptr;
 };
 
@@ -151,25 +137,22 @@ TEST(RealDialogs, AnsweredFromTheKeyboard)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        QProcess probe;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server.display()));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        probe.setProcessEnvironment(env);
-        probe.start(QStringLiteral(PROMPTER_PROBE), c.arguments);
+        testprocess::Options options;
+        options.arguments = c.arguments;
+        options.unset = {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("WAYLAND_DISPLAY")};
+        options.set = {{QStringLiteral("DISPLAY"), QString::fromLatin1(server.display())}};
+        options.timeoutMs = 10000;
+        testprocess::Running probe(QStringLiteral(PROMPTER_PROBE), options);
         const Window dialog = server.waitForWindow(c.title, 20000);
         EXPECT_NE(dialog, Window(0)) << "no window " << c.title.constData();
         if (dialog)
             server.press(dialog, c.keys);
-        if (!probe.waitForFinished(10000)) {
-            probe.kill();
-            probe.waitForFinished(3000);
+        const testprocess::Run run = probe.finish();
+        if (run.ending == testprocess::Ending::TimedOut) {
             ADD_FAILURE() << "the dialog did not close";
             continue;
         }
-        EXPECT_EQ(probe.readAllStandardOutput().trimmed().toStdString(), c.answer.toStdString())
-            << probe.readAllStandardError().toStdString();
+        EXPECT_EQ(run.out.trimmed().toStdString(), c.answer.toStdString()) << run;
     }
     QDir(folder).removeRecursively();
 }

@@ -1,42 +1,26 @@
 // cmake --install into a temporary prefix gives a complete, working program.
+#include "support/processrun.h"
 #include "support/testfiles.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Outcome
-{
-    int exitCode = -1;
-    QString output;
-};
+using Outcome = testprocess::Run;
 
 // No display: the command-line modes must not need one.
 Outcome run(const QString &program, const QStringList &arguments, int timeoutMs = 60000)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("DESTDIR");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return {-1, QStringLiteral("%1 did not finish: %2").arg(program, process.errorString())};
-    }
-    Outcome result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.output = QString::fromUtf8(process.readAll());
-    return result;
+    testprocess::Options options = testprocess::headless(arguments);
+    options.unset = {QStringLiteral("DESTDIR")};
+    options.set = {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}};
+    options.mergeOutput = true;
+    options.timeoutMs = timeoutMs;
+    return testprocess::run(program, options);
 }
 
 bool isExecutableFile(const QString &path)
@@ -58,7 +42,7 @@ TEST(Install, PrefixHoldsAWorkingProgramWithMenuEntriesAndIcons)
     // A blank in the prefix: the commands and the menu entries must quote.
     const QString prefix = temp.filePath("my prefix");
     const Outcome install = run(cmake, {"--install", MARLUNE_BINARY_DIR, "--prefix", prefix}, 300000);
-    ASSERT_EQ(install.exitCode, 0) << install.output.toStdString();
+    ASSERT_EQ(install.exitCode, 0) << install;
 
     QStringList programs = {"Marlune", "bmp2jpg", "djpeg", "mpeg2enc"};
     QStringList commands = {"marlune"};
@@ -86,13 +70,13 @@ TEST(Install, PrefixHoldsAWorkingProgramWithMenuEntriesAndIcons)
 
     // The installed command, from a folder of its own.
     const Outcome version = run(prefix + "/bin/marlune", {"--version"});
-    EXPECT_EQ(version.exitCode, 0) << version.output.toStdString();
-    EXPECT_EQ(version.output.trimmed(),
+    EXPECT_EQ(version.exitCode, 0) << version;
+    EXPECT_EQ(version.out.trimmed(),
               QStringLiteral("Marlune %1.%2.%3").arg(MARLUNE_VERSION_MAJOR).arg(MARLUNE_VERSION_MINOR).arg(MARLUNE_VERSION_PATCH));
 
     if (MARLUNE_HAVE_TESSEL) {
         const Outcome tessel = run(prefix + "/bin/tessel", {"--help"});
-        EXPECT_EQ(tessel.exitCode, 0) << tessel.output.toStdString();
+        EXPECT_EQ(tessel.exitCode, 0) << tessel;
     }
 
     QImage picture(120, 64, QImage::Format_RGB32);
@@ -100,7 +84,7 @@ TEST(Install, PrefixHoldsAWorkingProgramWithMenuEntriesAndIcons)
     picture.setPixel(0, 0, qRgb(0, 0, 0));
     ASSERT_TRUE(picture.save(temp.filePath("in.bmp"), "BMP"));
     const Outcome lcd = run(prefix + "/bin/marlune", {"--lcd", temp.filePath("in.bmp"), temp.filePath("out.raw")});
-    EXPECT_EQ(lcd.exitCode, 0) << lcd.output.toStdString();
+    EXPECT_EQ(lcd.exitCode, 0) << lcd;
     const QByteArray raw = testfiles::read(temp.filePath("out.raw"));
     ASSERT_EQ(raw.size(), 7680);
     EXPECT_EQ(uchar(raw[0]), 0x00);
@@ -112,8 +96,8 @@ TEST(Install, PrefixHoldsAWorkingProgramWithMenuEntriesAndIcons)
         const QString entry = prefix + "/share/applications/" + command + ".desktop";
         ASSERT_TRUE(QFileInfo(entry).isFile()) << entry.toStdString();
         const Outcome check = run(validate, {entry});
-        EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
-        EXPECT_FALSE(check.output.contains("error", Qt::CaseInsensitive)) << check.output.toStdString();
+        EXPECT_EQ(check.exitCode, 0) << check;
+        EXPECT_FALSE(check.out.contains("error", Qt::CaseInsensitive)) << check.out.toStdString();
         const QString text = QString::fromUtf8(testfiles::read(entry));
         EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"%1/bin/%2\"").arg(prefix, command))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("\nIcon=%1\n").arg(command)));

@@ -8,6 +8,7 @@
 #include "base/programplaces.h"
 #include "lcd/lcdfile.h"
 #include "lcd/lcdpage.h"
+#include "support/processrun.h"
 #include "support/scriptedprompter.h"
 #include "support/boxfolders.h"
 #include "support/testfiles.h"
@@ -85,21 +86,15 @@ bool chownTree(const QString &root)
     return ok;
 }
 
-struct Outcome
-{
-    int exitCode = -1;
-    QString output;
-};
+using Outcome = testprocess::Run;
 
 Outcome run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(300000))
-        return {-1, process.errorString()};
-    const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return {code, QString::fromUtf8(process.readAll())};
+    testprocess::Options options;
+    options.arguments = arguments;
+    options.mergeOutput = true;
+    options.timeoutMs = 300000;
+    return testprocess::run(program, options);
 }
 
 } // namespace
@@ -117,7 +112,7 @@ TEST(InstalledSession, EveryJobWorksForAnOrdinaryUserAndTheInstalledTreeStaysAsI
                                             | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
     const QString prefix = temp.filePath("prefix");
     const Outcome install = run(cmake, {"--install", MARLUNE_BINARY_DIR, "--prefix", prefix});
-    ASSERT_EQ(install.exitCode, 0) << install.output.toStdString();
+    ASSERT_EQ(install.exitCode, 0) << install;
     const QString programDir = prefix + "/lib/marlune";
     ASSERT_TRUE(QFileInfo::exists(programDir + u'/' + ProgramPlaces::installMarker()));
     const QStringList before = hashedListing(prefix);

@@ -7,8 +7,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 namespace testfiles {
 
@@ -72,30 +70,6 @@ bool runUnprivileged(const std::function<bool()> &work)
     if (waitpid(child, &status, 0) != child)
         return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-void startHeadless(QProcess &process, const QString &program, const QStringList &arguments)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));   // no display needed at all
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-}
-
-ProgramRun finished(QProcess &process)
-{
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-ProgramRun runHeadless(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    startHeadless(process, program, arguments);
-    return finished(process);
 }
 
 } // namespace testfiles

@@ -3,11 +3,8 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
-
-class QProcess;
 
 // Small helpers for fixtures that tests make at run time.
 namespace testfiles {
@@ -26,19 +23,5 @@ QByteArray jpegScanBomb(QSize size, int repeats);
 // would otherwise never bite; directly otherwise. false when the child
 // could not run or work returned false.
 bool runUnprivileged(const std::function<bool()> &work);
-
-// One run of a command-line program: its exit code and what it wrote.
-struct ProgramRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Starts program without any display, as from a terminal without X.
-void startHeadless(QProcess &process, const QString &program, const QStringList &arguments);
-// Waits for a started program (at most a minute) and collects its output.
-ProgramRun finished(QProcess &process);
-ProgramRun runHeadless(const QString &program, const QStringList &arguments);
 
 } // namespace testfiles

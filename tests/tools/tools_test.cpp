@@ -2,6 +2,7 @@
 // them: bmp2jpg and mpeg2enc from the program folder, in a folder of their
 // own with the working files made here.
 #include "bootlogo/parfile.h"
+#include "support/processrun.h"
 #include "support/testfiles.h"
 #include "testpictures.h"
 #include "tools/mpeg1check.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -23,34 +23,31 @@
 
 namespace {
 
-struct ToolRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using ToolRun = testprocess::Run;
 
 // fileSizeLimit > 0: run under that limit of the file size, in bytes (a
 // multiple of 512), as on a full disk.
 ToolRun runTool(const QString &name, const QStringList &arguments, const QString &folder, int fileSizeLimit = 0)
 {
-    QProcess process;
-    process.setWorkingDirectory(folder);
+    testprocess::Options options;
+    options.workingFolder = folder;
     const QString program = QStringLiteral(MARLUNE_PROGRAM_DIR "/") + name;
-    if (fileSizeLimit > 0) {
-        process.start(QStringLiteral("/bin/sh"),
-                      QStringList{"-c", QStringLiteral("ulimit -f %1 && exec \"$0\" \"$@\"").arg(fileSizeLimit / 512),
-                                  program}
-                          + arguments);
-    } else {
-        process.start(program, arguments);
-    }
     ToolRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    if (fileSizeLimit > 0) {
+        options.arguments =
+            QStringList{"-c", QStringLiteral("ulimit -f %1 && exec \"$0\" \"$@\"").arg(fileSizeLimit / 512), program}
+            + arguments;
+        run = testprocess::run(QStringLiteral("/bin/sh"), options);
+    } else {
+        options.arguments = arguments;
+        run = testprocess::run(program, options);
+    }
+    // A tool that did not end by itself has told nothing to check: only how
+    // it ended is left for the messages.
+    if (run.ending != testprocess::Ending::Exited) {
+        run.out.clear();
+        run.err = run.cause();
+    }
     return run;
 }
 

@@ -3,6 +3,8 @@
 #include "box/objecterror.h"
 
 #include "ftpserver.h"
+#include "support/loopbacklistener.h"
+#include "support/processrun.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -18,14 +20,10 @@
 #include <functional>
 #include <thread>
 
-#include <QProcess>
 #include <QSet>
 
-#include <arpa/inet.h>
 #include <elf.h>
 #include <link.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -53,29 +51,7 @@ QString typeAt(const QStringList &log, const QString &command)
     return QStringLiteral("(no %1)").arg(command);
 }
 
-// A socket on a free loopback port. Listening, the kernel completes every
-// TCP connection although nobody ever accepts or answers it.
-class LoopbackSocket
-{
-public:
-    explicit LoopbackSocket(bool listening)
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) == 0
-            && (!listening || listen(m_fd, 4) == 0)
-            && getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
-    }
-    ~LoopbackSocket() { close(m_fd); }
-    quint16 port() const { return m_port; }
-
-private:
-    int m_fd = socket(AF_INET, SOCK_STREAM, 0);
-    quint16 m_port = 0;
-};
+using testnet::LoopbackListener;
 
 class CftpTest : public ::testing::Test
 {
@@ -124,8 +100,8 @@ TEST_F(CftpTest, ConnectLogsInOnlyWithTheRightLogin)
 
 TEST(Cftp, ConnectFailsQuietlyWithoutAServer)
 {
-    const LoopbackSocket closed(false);
-    const LoopbackSocket frozen(true);
+    const LoopbackListener closed(LoopbackListener::Behaviour::Refuse);
+    const LoopbackListener frozen(LoopbackListener::Behaviour::HoldSilent);
     ASSERT_NE(closed.port(), 0);
     ASSERT_NE(frozen.port(), 0);
     struct Case { const char *what; quint16 port; };
@@ -202,12 +178,14 @@ QByteArray sharedObjectName(const QString &path)
 // must be the runtime library's own name, and it is what a transfer loads.
 TEST_F(CftpTest, OpensLibcurlByTheNameOfTheRuntimePackagesLibrary)
 {
-    QProcess dpkg;
-    dpkg.start(QStringLiteral("dpkg-query"), {QStringLiteral("-L"), QStringLiteral("libcurl4")});
-    if (!dpkg.waitForFinished(10000) || dpkg.exitStatus() != QProcess::NormalExit || dpkg.exitCode() != 0)
+    testprocess::Options options;
+    options.arguments = {QStringLiteral("-L"), QStringLiteral("libcurl4")};
+    options.timeoutMs = 10000;
+    const testprocess::Run dpkg = testprocess::run(QStringLiteral("dpkg-query"), options);
+    if (dpkg.exitCode != 0)
         GTEST_SKIP() << "no Debian package libcurl4 here";
     QSet<QByteArray> runtimeNames;
-    for (const QString &file : QString::fromLocal8Bit(dpkg.readAllStandardOutput()).split(u'\n')) {
+    for (const QString &file : dpkg.out.split(u'\n')) {
         const QFileInfo info(file);
         if (info.fileName().startsWith(QLatin1String("libcurl.so")) && info.isFile() && !info.isSymLink())
             runtimeNames << sharedObjectName(file);
@@ -539,69 +517,23 @@ namespace {
 
 // A server that logs in anyone and answers every command but QUIT, which it
 // leaves unanswered with the connection open, as a box that froze would.
-class SilentOnQuitServer
+QByteArray answerAllButQuit(const QByteArray &line)
 {
-public:
-    SilentOnQuitServer()
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) == 0 && listen(m_listener, 1) == 0
-            && getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~SilentOnQuitServer()
-    {
-        ::shutdown(m_listener, SHUT_RDWR);
-        if (m_client >= 0)
-            ::shutdown(m_client, SHUT_RDWR);
-        m_thread.join();
-        close(m_listener);
-        if (m_client >= 0)
-            close(m_client);
-    }
-    quint16 port() const { return m_port; }
-
-private:
-    void say(const char *line) { (void)!::write(m_client, line, strlen(line)); }
-    void serve()
-    {
-        m_client = ::accept(m_listener, nullptr, nullptr);
-        if (m_client < 0)
-            return;
-        say("220 ready\r\n");
-        QByteArray pending;
-        char buffer[512];
-        for (ssize_t n; (n = ::read(m_client, buffer, sizeof buffer)) > 0;) {
-            pending.append(buffer, n);
-            for (qsizetype end; (end = pending.indexOf("\r\n")) >= 0; pending.remove(0, end + 2)) {
-                const QByteArray command = pending.left(end).split(' ').first().toUpper();
-                if (command == "USER")
-                    say("331 password please\r\n");
-                else if (command == "PASS")
-                    say("230 logged in\r\n");
-                else if (command == "PWD")
-                    say("257 \"/\" is the directory\r\n");
-                else if (command != "QUIT")
-                    say("200 ok\r\n");
-            }
-        }
-    }
-
-    int m_listener = socket(AF_INET, SOCK_STREAM, 0);
-    int m_client = -1;
-    quint16 m_port = 0;
-    std::thread m_thread;
-};
+    const QByteArray command = line.split(' ').first().toUpper();
+    if (command == "USER")
+        return "331 password please\r\n";
+    if (command == "PASS")
+        return "230 logged in\r\n";
+    if (command == "PWD")
+        return "257 \"/\" is the directory\r\n";
+    return command == "QUIT" ? QByteArray() : QByteArray("200 ok\r\n");
+}
 
 } // namespace
 
 TEST(Cftp, DisconnectWaitsForTheQuitAnswerTwoSecondsAtMost)
 {
-    SilentOnQuitServer server;
+    const LoopbackListener server("220 ready\r\n", answerAllButQuit);
     ASSERT_NE(server.port(), 0);
     cFTP ftp;
     ftp.setPort(server.port());

@@ -10,8 +10,6 @@
 #include <QRegularExpression>
 
 #include <arpa/inet.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -171,8 +169,6 @@ FtpServer::FtpServer() : FtpServer(Options()) {}
 
 FtpServer::FtpServer(const Options &options) : m_options(options)
 {
-    // A test that crashes or is killed leaves no server behind.
-    m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     if (m_options.kind == Kind::Vsftpd) {
         m_options.user = QStringLiteral("anonymous");
         m_options.password = QStringLiteral("box@");
@@ -271,12 +267,11 @@ bool FtpServer::startPyftpdlib()
         return false;
     }
     // The system's python: the one on PATH may lack pyftpdlib.
-    m_process.start(QStringLiteral("/usr/bin/python3"),
-                    {script, root(), m_options.user, m_options.password,
-                     m_dir.filePath(QStringLiteral("log")), portFile,
-                     QString::number(m_options.idleSeconds), m_options.dropOnce, m_host,
-                     QString::number(m_port), m_options.alterStored, m_options.permissions, faultsJson()});
-    if (!waitForListener(portFile))
+    if (!startServer(QStringLiteral("/usr/bin/python3"),
+                     {script, root(), m_options.user, m_options.password, m_dir.filePath(QStringLiteral("log")),
+                      portFile, QString::number(m_options.idleSeconds), m_options.dropOnce, m_host,
+                      QString::number(m_port), m_options.alterStored, m_options.permissions, faultsJson()},
+                     portFile))
         return false;
     m_port = quint16(testfiles::read(portFile).toUInt());
     return m_port != 0;
@@ -308,42 +303,35 @@ bool FtpServer::startVsftpd()
         m_error = QStringLiteral("cannot write %1").arg(config);
         return false;
     }
-    m_process.start(QString::fromLatin1(VsftpdBinary), {config});
-    return waitForListener(QString());
+    return startServer(QString::fromLatin1(VsftpdBinary), {config}, QString());
 }
 
-bool FtpServer::waitForListener(const QString &portFile)
+// Starts the server and waits until it listens (vsftpd) or has written its
+// port (pyftpdlib).
+bool FtpServer::startServer(const QString &program, const QStringList &arguments, const QString &portFile)
 {
+    m_server = std::make_unique<testprocess::Running>(program, testprocess::Options(arguments));
     const QDeadlineTimer deadline(10000);
     while (portFile.isEmpty() ? !listening(m_host, m_port) : !QFile::exists(portFile)) {
-        if (m_process.state() == QProcess::NotRunning || deadline.hasExpired()) {
-            m_error = QStringLiteral("FTP server did not start on %1 (%2): %3")
-                          .arg(m_host, m_process.errorString(),
-                               QString::fromLocal8Bit(m_process.readAllStandardError()));
+        if (!m_server->started() || m_server->hasEnded(20) || deadline.hasExpired()) {
+            const testprocess::Run run = m_server->stop();
+            m_error = QStringLiteral("FTP server did not start on %1 (%2): %3").arg(m_host, run.cause(), run.err);
             return false;
         }
-        m_process.waitForFinished(20);
     }
     return true;
 }
 
 void FtpServer::kill()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.kill();
-    m_process.waitForFinished(3000);
+    if (m_server)
+        m_server->kill();
 }
 
 void FtpServer::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(3000)) {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
+    if (m_server)
+        m_server->stop();
 }
 
 QStringList FtpServer::log() const

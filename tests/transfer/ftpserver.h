@@ -1,9 +1,12 @@
 #pragma once
 
-#include <QProcess>
+#include "support/processrun.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <memory>
 
 // A real FTP server on loopback serving a temporary folder, started and
 // stopped by the test. It logs every connection ("CONNECT") and every
@@ -72,12 +75,12 @@ public:
 private:
     bool startPyftpdlib();
     bool startVsftpd();
-    bool waitForListener(const QString &portFile);
+    bool startServer(const QString &program, const QStringList &arguments, const QString &portFile);
     QString faultsJson() const;
 
     Options m_options;
     QTemporaryDir m_dir;
-    QProcess m_process;
+    std::unique_ptr<testprocess::Running> m_server;
     QString m_host = QStringLiteral("127.0.0.1");
     quint16 m_port = 0;
     QString m_error;

@@ -1,8 +1,8 @@
 #include "box/icmppinger.h"
+#include "support/processrun.h"
 #include "support/testfiles.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -88,16 +88,17 @@ TEST(IcmpPingerTest, SocketInOwnNetworkNamespace)
     if (unshare.isEmpty())
         GTEST_SKIP() << "unshare (util-linux) is not installed";
 
-    QProcess probe;
-    probe.start(unshare, {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--net"),
-                          QStringLiteral(PING_PROBE)});
-    ASSERT_TRUE(probe.waitForFinished(30000));
-    const QString out = QString::fromLocal8Bit(probe.readAllStandardOutput());
-    const QString err = QString::fromLocal8Bit(probe.readAllStandardError());
+    testprocess::Options options;
+    options.arguments = {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--net"),
+                         QStringLiteral(PING_PROBE)};
+    options.timeoutMs = 30000;
+    const testprocess::Run probe = testprocess::run(unshare, options);
+    ASSERT_TRUE(probe.ending == testprocess::Ending::Exited || probe.ending == testprocess::Ending::Crashed) << probe;
+    const QString &out = probe.out;
     if (!out.contains(QLatin1String("probe ran")))
-        GTEST_SKIP() << "no network namespace can be made here: " << err.toStdString();
-    ASSERT_EQ(probe.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(probe.exitCode(), 0) << out.toStdString() << err.toStdString();
+        GTEST_SKIP() << "no network namespace can be made here: " << probe.err.toStdString();
+    ASSERT_EQ(probe.ending, testprocess::Ending::Exited) << probe;
+    EXPECT_EQ(probe.exitCode, 0) << probe;
     // Down: no route, no reply. Up: the echo comes back.
     EXPECT_TRUE(out.contains(QLatin1String("down=0 up=1 ping=1"))) << out.toStdString();
 }

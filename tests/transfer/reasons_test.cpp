@@ -3,45 +3,22 @@
 
 #include "ftpserver.h"
 #include "support/fakeshell.h"
+#include "support/loopbacklistener.h"
+#include "support/processrun.h"
 #include "support/testfiles.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-// A free loopback port; listening, the kernel accepts connections that
-// nobody ever answers.
-class Port
-{
-public:
-    explicit Port(bool listening)
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) == 0 && (!listening || listen(m_fd, 4) == 0)
-            && getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
-    }
-    ~Port() { close(m_fd); }
-    quint16 number() const { return m_port; }
-
-private:
-    int m_fd = socket(AF_INET, SOCK_STREAM, 0);
-    quint16 m_port = 0;
-};
+using testnet::LoopbackListener;
 
 cFTP::Timeouts shortTimeouts()
 {
@@ -133,9 +110,9 @@ TEST(FailureReasons, EachCauseIsToldApart)
 
 TEST(FailureReasons, NothingAnsweringIsToldApartFromAStoppedBox)
 {
-    const Port closed(false);
-    const Port frozen(true);
-    for (quint16 port : {closed.number(), frozen.number()}) {
+    const LoopbackListener closed(LoopbackListener::Behaviour::Refuse);
+    const LoopbackListener frozen(LoopbackListener::Behaviour::HoldSilent);
+    for (quint16 port : {closed.port(), frozen.port()}) {
         cFTP ftp;
         ftp.setPort(port);
         ftp.setTimeouts(shortTimeouts());
@@ -180,7 +157,7 @@ TEST(FailureReasons, AFullLocalDiskSaysNoSpaceLeft)
         GTEST_SKIP() << "needs root to mount a small file system";
     QTemporaryDir mountPoint;
     const QString point = mountPoint.path();
-    if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", point}) != 0)
+    if (testprocess::run(QStringLiteral("mount"), {{"-t", "tmpfs", "-o", "size=64k", "tmpfs", point}}).exitCode != 0)
         GTEST_SKIP() << "cannot mount a tmpfs";
     FtpServer server;
     ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
@@ -194,7 +171,7 @@ TEST(FailureReasons, AFullLocalDiskSaysNoSpaceLeft)
     FakeShell shell;
     shell.language = 1000; // English
     EXPECT_TRUE(Transfer_reason(shell, ftp).contains(QLatin1String("no space left")));
-    QProcess::execute(QStringLiteral("umount"), {point});
+    testprocess::run(QStringLiteral("umount"), {{point}});
 }
 
 // Behind a firewall that refuses the box's connections back, only passive
