@@ -11,7 +11,7 @@
 #include "base/connectionsettings.h"
 #include "box/transferframe.h"
 #include "box/uploadbackup.h"
-#include "transfer/ftpserver.h"
+#include "support/ftpserver.h"
 
 #include <QCoreApplication>
 #include <QFile>

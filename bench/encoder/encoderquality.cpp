@@ -14,7 +14,7 @@
 // file for 10000000 bit/s into FOLDER, for speed.sh.
 #include "benchpictures.h"
 #include "bootlogo/parfile.h"
-#include "tools/mpeg1check.h"
+#include "support/mpeg1check.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -159,7 +159,7 @@ row "mpeg2enc: 100 frames of 4095x2800, one name" 300 "$bin/mpeg2enc" big.par ou
 
 # A server that answers the login and then nothing: how long the client
 # waits for its QUIT (the test's own server; the client takes 2 s at most).
-tests=$bin/../tests/transfer/ftp_tests
+tests=$bin/../tests/box/ftp_tests
 if [ -x "$tests" ]; then
     row "FTP server silent on QUIT: Disconnect (ftp_tests)" 60 "$tests" \
         --gtest_filter=Cftp.DisconnectWaitsForTheQuitAnswerTwoSecondsAtMost

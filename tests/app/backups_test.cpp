@@ -9,7 +9,7 @@
 #include "box/cftp.h"
 #include "base/connectionsettings.h"
 #include "box/uploadbackup.h"
-#include "../transfer/ftpserver.h"
+#include "support/ftpserver.h"
 
 #include <QComboBox>
 #include <QDir>

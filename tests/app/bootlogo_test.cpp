@@ -3,8 +3,8 @@
 #include "form1fixture.h"
 
 #include "bootlogo/mediaplayer.h"
-#include "bootlogo/mpegfixture.h"
-#include "tools/mpeg1check.h"
+#include "support/mpegfixture.h"
+#include "support/mpeg1check.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "base/passwordscramble.h"
 #include "support/processrun.h"
 #include "support/testfiles.h"
-#include "../transfer/ftpserver.h"
+#include "support/ftpserver.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "base/catalogue.h"
 #include "support/processrun.h"
 #include "support/testfiles.h"
-#include "tools/mpeg1check.h"
+#include "support/mpeg1check.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -9,7 +9,7 @@
 // reaches them, so that the pictures stay comparable when classes change.
 #include "form1fixture.h"
 
-#include "bootlogo/mpegfixture.h"
+#include "support/mpegfixture.h"
 #include "tessel/tesselwindow.h"
 #include "base/fileaccess.h"
 #include "ui/qtprompter.h"

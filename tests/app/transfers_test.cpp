@@ -3,12 +3,12 @@
 #include "support/loopbacklistener.h"
 
 #include "bootlogo/mediaplayer.h"
-#include "bootlogo/mpegfixture.h"
+#include "support/mpegfixture.h"
 #include "lcd/lcdpicture.h"
 #include "box/cftp.h"
 #include "base/connectionsettings.h"
 #include "app/connectiondialog.h"
-#include "../transfer/ftpserver.h"
+#include "support/ftpserver.h"
 
 #include <QDir>
 #include <QElapsedTimer>

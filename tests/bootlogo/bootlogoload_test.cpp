@@ -1,7 +1,7 @@
 // The boot-logo loader without a window: recognition details, the second
 // attempt through the image library, saving, and a script that hangs.
 #include "bootlogo/bootlogoload.h"
-#include "mpegfixture.h"
+#include "support/mpegfixture.h"
 #include "support/fakeshell.h"
 #include "support/testfiles.h"
 

@@ -3,8 +3,8 @@
 #include "bootlogo/encoderpipeline.h"
 #include "support/fakeshell.h"
 #include "support/testfiles.h"
-#include "tools/mpeg1check.h"
-#include "tools/testpictures.h"
+#include "support/mpeg1check.h"
+#include "support/testpictures.h"
 
 #include <QDir>
 #include <QFile>

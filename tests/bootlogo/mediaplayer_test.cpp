@@ -1,6 +1,6 @@
 #include "bootlogo/mediaplayer.h"
 
-#include "mpegfixture.h"
+#include "support/mpegfixture.h"
 #include "support/testfiles.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "base/mpegpicture.h"
 #include "base/boxready.h"
 
-#include "mpegfixture.h"
+#include "support/mpegfixture.h"
 #include "support/testfiles.h"
 
 #include <QDir>

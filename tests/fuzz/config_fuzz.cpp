@@ -1,7 +1,7 @@
 // The configuration file as anyone may have edited it: read, written back
 // and read again.
 #include "base/configfile.h"
-#include "config/fakeconfigplaces.h"
+#include "support/fakeconfigplaces.h"
 #include "base/infilepasswordstore.h"
 #include "fuzzinput.h"
 #include "support/connectionrecord.h"

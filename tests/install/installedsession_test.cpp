@@ -15,7 +15,7 @@
 #include "box/cftp.h"
 #include "box/channellisttransfers.h"
 #include "base/connectionsettings.h"
-#include "../transfer/ftpserver.h"
+#include "support/ftpserver.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,8 +4,8 @@
 #include "bootlogo/parfile.h"
 #include "support/processrun.h"
 #include "support/testfiles.h"
-#include "testpictures.h"
-#include "tools/mpeg1check.h"
+#include "support/testpictures.h"
+#include "support/mpeg1check.h"
 
 #include <QBuffer>
 #include <QDir>

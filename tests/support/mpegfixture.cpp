@@ -1,4 +1,4 @@
-#include "mpegfixture.h"
+#include "support/mpegfixture.h"
 
 #include <QDir>
 #include <QFileInfo>

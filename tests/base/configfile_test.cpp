@@ -1,5 +1,5 @@
 #include "base/configfile.h"
-#include "config/fakeconfigplaces.h"
+#include "support/fakeconfigplaces.h"
 #include "base/passwordscramble.h"
 #include "support/testfiles.h"
 #include "support/connectionrecord.h"

@@ -2,7 +2,7 @@
 #include "box/curllibrary.h"
 #include "box/objecterror.h"
 
-#include "ftpserver.h"
+#include "support/ftpserver.h"
 #include "support/loopbacklistener.h"
 #include "support/processrun.h"
 #include "support/testfiles.h"

@@ -3,7 +3,7 @@
 #include "base/fileaccess.h"
 #include "support/scriptedprompter.h"
 #include "support/testfiles.h"
-#include "tesselfixtures.h"
+#include "support/tesselfixtures.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "tessel/tesselcommands.h"
 #include "support/scriptedprompter.h"
 #include "support/testfiles.h"
-#include "tesselfixtures.h"
+#include "support/tesselfixtures.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

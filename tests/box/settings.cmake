@@ -6,4 +6,3 @@ marlune_test(pinger_tests SOURCES pinger_test.cpp)
 add_dependencies(pinger_tests ping_probe)
 target_compile_definitions(pinger_tests PRIVATE PING_PROBE="$<TARGET_FILE:ping_probe>")
 
-marlune_test(form2_tests GUI SOURCES form2_test.cpp)

@@ -3,7 +3,7 @@
 #include "tessel/tesselwindow.h"
 #include "support/scriptedprompter.h"
 #include "support/testfiles.h"
-#include "tesselfixtures.h"
+#include "support/tesselfixtures.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

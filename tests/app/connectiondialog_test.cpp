@@ -2,7 +2,7 @@
 
 #include "base/boxbook.h"
 #include "base/configfile.h"
-#include "config/fakeconfigplaces.h"
+#include "support/fakeconfigplaces.h"
 #include "base/infilepasswordstore.h"
 #include "support/fakeshell.h"
 #include "support/testfiles.h"

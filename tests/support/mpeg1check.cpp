@@ -1,4 +1,4 @@
-#include "mpeg1check.h"
+#include "support/mpeg1check.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,7 +1,7 @@
 #include "tessel/bitmapimport.h"
 #include "support/scriptedprompter.h"
 #include "support/testfiles.h"
-#include "tesselfixtures.h"
+#include "support/tesselfixtures.h"
 
 #include <QSet>
 #include <QTemporaryDir>

@@ -9,7 +9,7 @@
 #include "support/testfiles.h"
 #include "box/boxbackup.h"
 #include "box/cftp.h"
-#include "transfer/ftpserver.h" // the test server
+#include "support/ftpserver.h" // the test server
 
 #include <QDir>
 #include <QFile>

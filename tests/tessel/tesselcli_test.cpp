@@ -1,6 +1,6 @@
 #include "support/processrun.h"
 #include "support/testfiles.h"
-#include "tesselfixtures.h"
+#include "support/tesselfixtures.h"
 
 #include <QDir>
 #include <QTemporaryDir>

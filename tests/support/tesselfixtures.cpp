@@ -1,4 +1,4 @@
-#include "tesselfixtures.h"
+#include "support/tesselfixtures.h"
 
 #include <QBuffer>
 #include <QtEndian>

@@ -1,7 +1,7 @@
 #include "box/cftp.h"
 #include "box/transferframe.h"
 
-#include "ftpserver.h"
+#include "support/ftpserver.h"
 #include "support/fakeshell.h"
 #include "support/loopbacklistener.h"
 #include "support/processrun.h"

@@ -8,7 +8,7 @@
 // --start-keyring starts gnome-keyring-daemon on the current session bus
 // first, unlocked, with its keyring under $XDG_DATA_HOME.
 #include "base/configfile.h"
-#include "config/fakeconfigplaces.h"
+#include "support/fakeconfigplaces.h"
 #include "base/keychainpasswordstore.h"
 #include "support/connectionrecord.h"
 
