@@ -15,7 +15,7 @@
 #include "lcd/lcdfile.h"
 #include "lcd/lcdlogo.h"
 #include "box/boxsets.h"
-#include "box/cftp.h"
+#include "box/ftpclient.h"
 #include "base/connectionsettings.h"
 
 #include <QFileInfo>
@@ -151,7 +151,7 @@ public:
     QString Text_load(int id) const override { return ::Text_load(id, m_language); }
     // An installed program folder takes no working files.
     QString workDir() const override { return ProgramPlaces(programDir()).workDir(); }
-    cFTP *ftp() const override { return &m_ftp; }
+    FtpClient *ftp() const override { return m_ftp.get(); }
     ConnectionSettings *connectionFields() override { return &m_settings; }
     bool debugMode() const override { return false; }
 
@@ -167,7 +167,7 @@ private:
     QString caption() const override { return QString(); }
     void setCaption(const QString &) override {}
 
-    mutable cFTP m_ftp;
+    const std::unique_ptr<FtpClient> m_ftp = createFtpClient();
     SettingsRecord m_settings;
     qint16 m_language = 0;
 };

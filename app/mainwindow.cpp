@@ -21,7 +21,7 @@
 #include "lcd/lcdpage.h"
 #include "lcd/lcdpicture.h"
 #include "ui/lighttab.h"
-#include "box/cftp.h"
+#include "box/ftpclient.h"
 #include "app/channellistpage.h"
 #include "app/connectiondialog.h"
 #include "box/pinger.h"
@@ -385,7 +385,7 @@ void Form1::startUp()
     setWindowTitle(captionForVersion(MARLUNE_VERSION_MAJOR, MARLUNE_VERSION_MINOR, MARLUNE_VERSION_PATCH));
 
     // Loads nothing yet: libcurl is opened by the first transfer.
-    m_ftp = std::make_unique<cFTP>();
+    m_ftp = createFtpClient();
 
     m_lcdPage->logo().clear();
     m_lcdPage->refresh();
@@ -753,7 +753,7 @@ void Form1::buildTransferProgress()
 
 void Form1::showTransferProgress()
 {
-    const cFTP::Progress progress = m_ftp ? m_ftp->progress() : cFTP::Progress();
+    const FtpClient::Progress progress = m_ftp ? m_ftp->progress() : FtpClient::Progress();
     const bool transferring = m_busy && m_ftp && (progress.running || m_ftp->Connected());
     if (transferring) {
         QMenuBar *bar = menuBar();

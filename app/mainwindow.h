@@ -28,7 +28,7 @@ class FrmLanguage;
 class ReadmeWindow;
 class LcdPage;
 class LightTab;
-class cFTP;
+class FtpClient;
 class ConfigFile;
 class DialogFolders;
 class StateFile;
@@ -133,7 +133,7 @@ public:
     QAction *mnuRecent(int number) const { return m_mnuRecent[number - 1]; }
     // The one FTP client; null before start-up, after the exit, or when it
     // could not be created.
-    cFTP *ftp() const override { return m_ftp.get(); }
+    FtpClient *ftp() const override { return m_ftp.get(); }
     ConnectionSettings *connectionFields() override { return &connectionSettings(); }
     const RecentFiles &recentFiles() const { return m_recent; }
     RecentFiles &recentFiles() { return m_recent; }
@@ -191,7 +191,7 @@ private:
     bool m_closePending = false;
     int m_language = 0;
     bool m_debugMode = false;
-    std::unique_ptr<cFTP> m_ftp;
+    std::unique_ptr<FtpClient> m_ftp;
     std::unique_ptr<ConfigFile> m_config;
     // Small things remembered between runs beside the configuration file.
     std::unique_ptr<StateFile> m_state;

@@ -1,10 +1,10 @@
 #include "base/imagelibrary.h"
 
+#include "base/dynamiclibrary.h"
 #include "base/fileaccess.h"
 #include "base/jpegread.h"
 
 #include <QFile>
-#include <QLibrary>
 
 #include <FreeImage.h>
 
@@ -23,42 +23,26 @@ struct FreeImageApi
     decltype(&FreeImage_CloseMemory) closeMemory = nullptr;
     decltype(&FreeImage_SaveToMemory) saveToMemory = nullptr;
     decltype(&FreeImage_AcquireMemory) acquireMemory = nullptr;
-
-    bool complete() const
-    {
-        return load && unload && width && height && bpp && to24 && openMemory && closeMemory && saveToMemory
-            && acquireMemory;
-    }
 };
 
+// The library of Debian's libfreeimage3 package, tried once per process.
 const FreeImageApi *freeImage(QString *error)
 {
-    static QLibrary library(QStringLiteral("freeimage"), 3);
     static FreeImageApi api;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        if (library.load()) {
-            api.load = reinterpret_cast<decltype(api.load)>(library.resolve("FreeImage_Load"));
-            api.unload = reinterpret_cast<decltype(api.unload)>(library.resolve("FreeImage_Unload"));
-            api.width = reinterpret_cast<decltype(api.width)>(library.resolve("FreeImage_GetWidth"));
-            api.height = reinterpret_cast<decltype(api.height)>(library.resolve("FreeImage_GetHeight"));
-            api.bpp = reinterpret_cast<decltype(api.bpp)>(library.resolve("FreeImage_GetBPP"));
-            api.to24 = reinterpret_cast<decltype(api.to24)>(library.resolve("FreeImage_ConvertTo24Bits"));
-            api.openMemory = reinterpret_cast<decltype(api.openMemory)>(library.resolve("FreeImage_OpenMemory"));
-            api.closeMemory = reinterpret_cast<decltype(api.closeMemory)>(library.resolve("FreeImage_CloseMemory"));
-            api.saveToMemory =
-                reinterpret_cast<decltype(api.saveToMemory)>(library.resolve("FreeImage_SaveToMemory"));
-            api.acquireMemory =
-                reinterpret_cast<decltype(api.acquireMemory)>(library.resolve("FreeImage_AcquireMemory"));
-        }
-    }
-    if (!api.complete()) {
-        if (error)
-            *error = library.errorString();
-        return nullptr;
-    }
-    return &api;
+    static const DynamicLibraryLoad load = openDynamicLibrary(
+        {QStringLiteral("libfreeimage.so.3")},
+        {{"FreeImage_Load", api.load}, {"FreeImage_Unload", api.unload}, {"FreeImage_GetWidth", api.width},
+         {"FreeImage_GetHeight", api.height}, {"FreeImage_GetBPP", api.bpp},
+         {"FreeImage_ConvertTo24Bits", api.to24}, {"FreeImage_OpenMemory", api.openMemory},
+         {"FreeImage_CloseMemory", api.closeMemory}, {"FreeImage_SaveToMemory", api.saveToMemory},
+         {"FreeImage_AcquireMemory", api.acquireMemory}});
+    if (load.loaded())
+        return &api;
+    if (error)
+        *error = load.file.isEmpty()
+            ? load.error
+            : QStringLiteral("%1 has no function %2").arg(load.file, load.missing.join(QLatin1String(", ")));
+    return nullptr;
 }
 
 // Frees a FreeImage picture when it goes out of scope.

@@ -5,7 +5,7 @@
 #include <QString>
 
 class ConnectionSettings;
-class cFTP;
+class FtpClient;
 
 // What the subsystems ask of the main window. Loaders and handlers get
 // this narrow view instead of the window itself, so the tests can run
@@ -44,7 +44,7 @@ public:
     // settings dialog the transfers read and write. Null where a shell has
     // none: the transfers then find the settings incomplete or the
     // connection failing.
-    virtual cFTP *ftp() const { return nullptr; }
+    virtual FtpClient *ftp() const { return nullptr; }
     virtual ConnectionSettings *connectionFields() { return nullptr; }
 
     // A message box with the program's title and a catalogue text.

@@ -3,7 +3,7 @@
 #include "base/fileaccess.h"
 #include "base/shell.h"
 #include "box/boxbackup.h"
-#include "box/cftp.h"
+#include "box/ftpclient.h"
 #include "box/uploadbackup.h"
 
 #include <QDateTime>
@@ -15,7 +15,7 @@ BoxSetReport Box_backup_set(Shell &shell, const QString &parent)
     TransferSteps steps;
     steps.fileStep = [&](const QString &) {
         report.reached = true;
-        cFTP *ftp = shell.ftp();
+        FtpClient *ftp = shell.ftp();
         ConnectionSettings *settings = shell.connectionFields();
         report.box = ftp->Host();
         const QString folder = parent.isEmpty()
@@ -35,7 +35,7 @@ BoxSetReport Box_backup_set(Shell &shell, const QString &parent)
                 settings->setField(file.directory, directory);
             }
             QByteArray bytes;
-            if (!Transfer_call([&] { return ftp->GetData(directory + name, bytes, cFTP::Binary, BackupMaxBytes); })) {
+            if (!Transfer_call([&] { return ftp->GetData(directory + name, bytes, FtpClient::Binary, BackupMaxBytes); })) {
                 if (ftp->lastReply() == 550)
                     report.missing << name;
                 else

@@ -4,7 +4,7 @@
 #include "base/dialogfolders.h"
 #include "base/fileboxes.h"
 #include "base/shell.h"
-#include "box/cftp.h"
+#include "box/ftpclient.h"
 #include "box/transferframe.h"
 
 #include <QFile>
@@ -35,7 +35,7 @@ const ChannelListTransfer Rows[] = {
 
 // The channel lists must reach the box unchanged; ASCII breaks them on any
 // server that converts line ends.
-constexpr int Type = cFTP::Binary;
+constexpr int Type = FtpClient::Binary;
 
 QString filterOf(const ChannelListTransfer &row)
 {
@@ -64,7 +64,7 @@ void download(Shell &shell, const ChannelListTransfer &row)
     TransferSteps steps;
     steps.directory = row.directory;
     steps.fileStep = [&](const QString &directory) {
-        cFTP *ftp = shell.ftp();
+        FtpClient *ftp = shell.ftp();
         const QString remote = directory + QString::fromUtf8(row.remoteName);
         const QString temporary = shell.workDir() + QString::fromUtf8(row.temporaryName);
         if (!Transfer_call([&] { return ftp->GetFile(remote, temporary, Type, ChannelListMaxBytes); })) {

@@ -2,7 +2,7 @@
 
 #include "base/boxready.h"
 #include "base/shell.h"
-#include "box/cftp.h"
+#include "box/ftpclient.h"
 #include "box/transferframe.h"
 
 #include <QFile>
@@ -21,7 +21,7 @@ constexpr qint64 FbMaxBytes = 8 * 1024 * 1024;
 
 // The logos are binary: an ASCII transfer breaks them on any server that
 // converts line ends.
-constexpr int Type = cFTP::Binary;
+constexpr int Type = FtpClient::Binary;
 
 } // namespace
 
@@ -29,7 +29,7 @@ void LCD_download(Shell &shell, const std::function<bool(const QString &path)> &
 {
     TransferSteps steps;
     steps.fileStep = [&](const QString &directory) {
-        cFTP *ftp = shell.ftp();
+        FtpClient *ftp = shell.ftp();
         const QString local = shell.workFile(LcdTemporary);
         if (Transfer_call([&] { return ftp->GetFile(directory + LcdRemote, local, Type, LcdMaxBytes); }))
             load(local);
@@ -65,7 +65,7 @@ void FB_download(Shell &shell, const BootLogoPreview &preview)
     shell.setStatusText(shell.Text_load(10084));
     TransferSteps steps;
     steps.fileStep = [&](const QString &directory) {
-        cFTP *ftp = shell.ftp();
+        FtpClient *ftp = shell.ftp();
         const QString working = shell.workFile(FbWorkingFile);
         // The player lets go of the file before it may be replaced; the
         // client writes beside it and renames only a complete download.

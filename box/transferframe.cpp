@@ -3,7 +3,7 @@
 #include "base/busywait.h"
 #include "base/fileaccess.h"
 #include "base/shell.h"
-#include "box/cftp.h"
+#include "box/ftpclient.h"
 #include "box/uploadbackup.h"
 
 #include <QCursor>
@@ -86,7 +86,7 @@ void Transfer_tell(Shell &shell, int textId, PromptIcon icon)
 namespace {
 
 // The box's copy of what was sent, compared byte for byte.
-UploadResult readBack(cFTP *ftp, const QString &local, const QString &remote, int transferType)
+UploadResult readBack(FtpClient *ftp, const QString &local, const QString &remote, int transferType)
 {
     const std::optional<QByteArray> sent = File_read_head(local, UploadCheckMaxBytes + 1);
     if (!sent || sent->size() > UploadCheckMaxBytes)
@@ -95,13 +95,6 @@ UploadResult readBack(cFTP *ftp, const QString &local, const QString &remote, in
     QByteArray held;
     const bool read = Transfer_call([&] { return ftp->GetData(remote, held, transferType, sent->size()); });
     return read && held == *sent ? UploadResult::Arrived : UploadResult::Altered;
-}
-
-// The server answered the rename and said no, as opposed to a connection
-// that broke meanwhile.
-bool renameRefused(const cFTP *ftp)
-{
-    return ftp->lastResult() == CURLE_QUOTE_ERROR && ftp->lastReply() >= 500;
 }
 
 } // namespace
@@ -119,13 +112,13 @@ UploadResult Transfer_upload(Shell &shell, const QString &local, const QString &
         *form = UploadForm::None;
     if (const std::optional<UploadResult> unsent = Backup_before_upload(shell, local, remote, transferType))
         return *unsent;
-    cFTP *ftp = shell.ftp();
+    FtpClient *ftp = shell.ftp();
     const QString temporary = Transfer_temporary_name(remote);
     const QString name = remote.mid(remote.lastIndexOf(u'/') + 1);
     // The failure the user hears of is the upload's, not the clean-up's.
     // A cancelled upload still takes its temporary file away.
     const auto dropTemporary = [&] {
-        const cFTP::Failure failure = ftp->lastFailure();
+        const FtpClient::Failure failure = ftp->lastFailure();
         const bool cancelled = ftp->cancelled();
         ftp->clearCancel();
         Transfer_call([&] { return ftp->DeleteFile(temporary); });
@@ -148,7 +141,7 @@ UploadResult Transfer_upload(Shell &shell, const QString &local, const QString &
             *form = UploadForm::Renamed;
         return UploadResult::Arrived;
     }
-    const bool refused = renameRefused(ftp);
+    const bool refused = ftp->commandRefused();
     dropTemporary();
     if (!refused)
         return UploadResult::Failed;
@@ -160,68 +153,9 @@ UploadResult Transfer_upload(Shell &shell, const QString &local, const QString &
     return readBack(ftp, local, remote, transferType);
 }
 
-FailureCause Transfer_cause(const cFTP &ftp)
+QString Transfer_reason(const Shell &shell, const FtpClient &ftp)
 {
-    if (ftp.localNoSpace())
-        return FailureCause::LocalDiskFull;
-    const CURLcode result = ftp.lastResult();
-    const long reply = ftp.lastReply();
-    const QString replyText = ftp.lastReplyText();
-    if (result == CURLE_OK)
-        return ftp.errorString().isEmpty() ? FailureCause::None : FailureCause::Other;
-    if (result == CURLE_ABORTED_BY_CALLBACK)
-        return FailureCause::Cancelled;
-    if (result == CURLE_LOGIN_DENIED || reply == 530)
-        return FailureCause::LoginRefused;
-    // 452/552: no room; 426/451 with the system's reason: a write on the box failed.
-    if (reply == 452 || reply == 552 || replyText.contains(QLatin1String("space"), Qt::CaseInsensitive)
-        || (reply == 451 && replyText.contains(QLatin1String("writ"), Qt::CaseInsensitive)))
-        return FailureCause::BoxDiskFull;
-    switch (result) {
-    case CURLE_REMOTE_FILE_NOT_FOUND:
-        return FailureCause::FileMissing;
-    case CURLE_REMOTE_ACCESS_DENIED:
-        return reply == 550 ? FailureCause::FolderMissing : FailureCause::Other;
-    case CURLE_FTP_ACCEPT_FAILED:
-    case CURLE_FTP_ACCEPT_TIMEOUT:
-    case CURLE_FTP_PORT_FAILED:
-        return FailureCause::ActiveRefused;
-    case CURLE_FTP_WEIRD_PASV_REPLY:
-    case CURLE_FTP_WEIRD_227_FORMAT:
-    case CURLE_FTP_CANT_GET_HOST:
-        return FailureCause::PassiveFailed;
-    default:
-        break;
-    }
-    if (reply == 425)
-        return ftp.passiveMode() ? FailureCause::PassiveFailed : FailureCause::ActiveRefused;
-    const bool everAnswered = !replyText.isEmpty();
-    switch (result) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_OPERATION_TIMEDOUT:
-        // No reply at all: the control connection never came up. After the
-        // PASV reply it is the data connection that failed.
-        if (!everAnswered)
-            return FailureCause::NoAnswer;
-        if (ftp.passiveMode() && replyText.startsWith(QLatin1String("227")))
-            return FailureCause::PassiveFailed;
-        return FailureCause::StoppedAnswering;
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_UPLOAD_FAILED:
-    case CURLE_FTP_WEIRD_SERVER_REPLY:
-        return everAnswered ? FailureCause::StoppedAnswering : FailureCause::NoAnswer;
-    default:
-        return FailureCause::Other;
-    }
-}
-
-QString Transfer_reason(const Shell &shell, const cFTP &ftp)
-{
-    switch (Transfer_cause(ftp)) {
+    switch (ftp.failureCause()) {
     case FailureCause::None: return QString();
     case FailureCause::LoginRefused: return shell.Text_load(10670);
     case FailureCause::NoAnswer: return shell.Text_load(10671);
@@ -240,7 +174,7 @@ QString Transfer_reason(const Shell &shell, const cFTP &ftp)
 
 void Transfer_fail(Shell &shell, int textId)
 {
-    const cFTP *ftp = shell.ftp();
+    const FtpClient *ftp = shell.ftp();
     const QString reason = ftp ? Transfer_reason(shell, *ftp) : QString();
     Transfer_tell(shell, reason.isEmpty() ? shell.Text_load(textId) : shell.Text_load(textId) + QLatin1String("\n\n") + reason,
                   PromptIcon::Error);
@@ -260,7 +194,7 @@ namespace {
 
 // A fresh login with the fields as they stand, unsaved edits of the open
 // dialog included. False where the window has no client.
-bool connectTo(cFTP *ftp, const ConnectionSettings &settings)
+bool connectTo(FtpClient *ftp, const ConnectionSettings &settings)
 {
     if (!ftp)
         return false;
@@ -290,7 +224,7 @@ void Transfer_run(Shell &shell, const TransferSteps &steps)
     if (steps.beforeConnect && !steps.beforeConnect())
         return;
 
-    cFTP *ftp = shell.ftp();
+    FtpClient *ftp = shell.ftp();
     if (!connectTo(ftp, *settings)) {
         Transfer_fail(shell, 10060);
         return;
@@ -307,7 +241,7 @@ void Transfer_run(Shell &shell, const TransferSteps &steps)
     Transfer_call([ftp] { return ftp->Disconnect(); });
 }
 
-std::vector<FolderCheck> Transfer_check_folders(cFTP *ftp, const ConnectionSettings &settings)
+std::vector<FolderCheck> Transfer_check_folders(FtpClient *ftp, const ConnectionSettings &settings)
 {
     std::vector<FolderCheck> checks;
     for (ConnectionField field : {ConnectionField::Path, ConnectionField::PathSettings1,
@@ -334,7 +268,7 @@ void Transfer_test_login(Shell &shell)
     const std::function<void()> nothing;
     const BusyState busy(shell, nothing);
     ConnectionSettings *settings = shell.connectionFields();
-    cFTP *ftp = shell.ftp();
+    FtpClient *ftp = shell.ftp();
     if (!settings || settings->IP().isEmpty() || settings->UserID().isEmpty() || settings->PW().isEmpty()) {
         Transfer_tell(shell, 10059, PromptIcon::Error);
         return;
@@ -357,7 +291,7 @@ void Transfer_test_login(Shell &shell)
     Transfer_tell(shell, text, allPresent ? PromptIcon::Information : PromptIcon::Warning);
 }
 
-void Transfer_tell_failed_download(Shell &shell, const cFTP *ftp, const QString &remoteName, qint64 maxBytes,
+void Transfer_tell_failed_download(Shell &shell, const FtpClient *ftp, const QString &remoteName, qint64 maxBytes,
                                    int failureText)
 {
     if (ftp && ftp->downloadTooLarge())

@@ -9,7 +9,7 @@
 #include <vector>
 
 class Shell;
-class cFTP;
+class FtpClient;
 
 // Every transfer to or from the box runs in the same frame: the busy state,
 // the check that the settings it needs are filled in, a fresh connection
@@ -45,7 +45,7 @@ void Transfer_tell(Shell &shell, const QString &text, PromptIcon icon);
 void Transfer_tell(Shell &shell, int textId, PromptIcon icon);
 // After a failed download of remoteName (at most maxBytes): that the box
 // sent more than such a file can have, or else the failure text.
-void Transfer_tell_failed_download(Shell &shell, const cFTP *ftp, const QString &remoteName, qint64 maxBytes,
+void Transfer_tell_failed_download(Shell &shell, const FtpClient *ftp, const QString &remoteName, qint64 maxBytes,
                                    int failureText);
 
 // Before anything is sent, the box's current file is backed up
@@ -68,14 +68,9 @@ constexpr qint64 UploadCheckMaxBytes = 256 * 1024 * 1024;
 // The message for an upload that did not arrive as sent (10579).
 void Transfer_report_altered(Shell &shell, const QString &remoteName);
 
-// Why the client's last call failed, as far as it can tell.
-enum class FailureCause {
-    None, LoginRefused, NoAnswer, StoppedAnswering, ActiveRefused, PassiveFailed, BoxDiskFull,
-    FileMissing, FolderMissing, LocalDiskFull, Cancelled, Other
-};
-FailureCause Transfer_cause(const cFTP &ftp);
-// The cause as a line in the window's language ("" for None).
-QString Transfer_reason(const Shell &shell, const cFTP &ftp);
+// Why the client's last call failed, as a line in the window's language
+// ("" when it did not).
+QString Transfer_reason(const Shell &shell, const FtpClient &ftp);
 // A failure message: the catalogue text, then the reason on a line of its own.
 void Transfer_fail(Shell &shell, int textId);
 
@@ -91,7 +86,7 @@ struct FolderCheck
 };
 void Transfer_test_login(Shell &shell);
 // The check itself on a connected client.
-std::vector<FolderCheck> Transfer_check_folders(cFTP *ftp, const ConnectionSettings &settings);
+std::vector<FolderCheck> Transfer_check_folders(FtpClient *ftp, const ConnectionSettings &settings);
 
 // A file dialog filter of one entry in the NUL-separated form.
 QString Transfer_filter(const QString &description, const QString &pattern);

@@ -4,7 +4,7 @@
 #include "base/fileaccess.h"
 #include "base/shell.h"
 #include "box/boxbackup.h"
-#include "box/cftp.h"
+#include "box/ftpclient.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,7 +36,7 @@ std::optional<UploadResult> Backup_before_upload(Shell &shell, const QString &lo
     if (!sending)
         return std::nullopt;
 
-    cFTP *ftp = shell.ftp();
+    FtpClient *ftp = shell.ftp();
     QByteArray held;
     const bool fetched = Transfer_call([&] { return ftp->GetData(remote, held, transferType, BackupMaxBytes); });
     if (!fetched) {
@@ -75,7 +75,7 @@ UploadResult Backup_restore(Shell &shell, const BoxFile &file, const QString &so
         QString reason;
         const std::optional<QByteArray> bytes = File_read_head(source, BackupMaxBytes + 1, &reason);
         if (bytes && bytes->size() <= BackupMaxBytes && File_write_atomic(copy, *bytes, &reason))
-            result = Transfer_upload(shell, copy, remote.isEmpty() ? directory + name : remote, cFTP::Binary);
+            result = Transfer_upload(shell, copy, remote.isEmpty() ? directory + name : remote, FtpClient::Binary);
         QFile::remove(copy);
         switch (result) {
         case UploadResult::Arrived:

@@ -27,8 +27,7 @@ add_executable(bmp2jpg
     bmp2jpg/main.cpp
     bmp2jpg/jpegwriter.cpp bmp2jpg/jpegwriter.h
     bmp2jpg/freeimagebitmap.cpp bmp2jpg/freeimagebitmap.h)
-target_include_directories(bmp2jpg PRIVATE "${FREEIMAGE_INCLUDE_DIR}")
-target_link_libraries(bmp2jpg PRIVATE bmp2jpg_parsers JPEG::JPEG ${CMAKE_DL_LIBS})
+target_link_libraries(bmp2jpg PRIVATE bmp2jpg_parsers JPEG::JPEG FreeImage::Headers ${CMAKE_DL_LIBS})
 set_target_properties(bmp2jpg PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${MARLUNE_PROGRAM_DIR}"
     AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)

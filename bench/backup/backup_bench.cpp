@@ -7,7 +7,7 @@
 
 #include "base/shell.h"
 #include "box/boxsets.h"
-#include "box/cftp.h"
+#include "box/curlftpclient.h"
 #include "base/connectionsettings.h"
 #include "box/transferframe.h"
 #include "box/uploadbackup.h"
@@ -54,11 +54,11 @@ public:
     void Controls_unlock() override {}
     void processEvents() override {}
     void setStatusText(const QString &) override {}
-    cFTP *ftp() const override { return &client; }
+    FtpClient *ftp() const override { return &client; }
     ConnectionSettings *connectionFields() override { return &settings; }
 
     QTemporaryDir dir;
-    mutable cFTP client;
+    mutable CurlFtpClient client;
     Settings settings;
 
 private:
@@ -130,10 +130,10 @@ void BM_BackupBeforeUpload(benchmark::State &state)
     file.open(QIODevice::WriteOnly);
     file.write(bytesOf(size, 2));
     file.close();
-    cFTP &ftp = box.shell->client;
+    CurlFtpClient &ftp = box.shell->client;
     ftp.Connect(box.server->host(), box.server->user(), box.server->password());
     for (auto _ : state) {
-        const std::optional<UploadResult> unsent = Backup_before_upload(*box.shell, local, remote, cFTP::Binary);
+        const std::optional<UploadResult> unsent = Backup_before_upload(*box.shell, local, remote, FtpClient::Binary);
         if (unsent)
             state.SkipWithError("the backup did not let the upload go on");
     }
@@ -158,12 +158,12 @@ void BM_UploadWithBackup(benchmark::State &state)
         file.write(bytesOf(size, char(i)));
     }
     box.server->place(QStringLiteral("var/tuxbox/boot/logo-fb"), bytesOf(size, 1));
-    cFTP &ftp = box.shell->client;
+    CurlFtpClient &ftp = box.shell->client;
     ftp.Connect(box.server->host(), box.server->user(), box.server->password());
     int turn = 0;
     for (auto _ : state) {
         // Alternating, so the box always holds the other file.
-        if (Transfer_upload(*box.shell, local[turn], remote, cFTP::Binary) != UploadResult::Arrived)
+        if (Transfer_upload(*box.shell, local[turn], remote, FtpClient::Binary) != UploadResult::Arrived)
             state.SkipWithError("upload failed");
         turn = 1 - turn;
     }

@@ -6,7 +6,7 @@
 #include "lcd/lcdlogo.h"
 #include "box/boxbackup.h"
 #include "box/boxsets.h"
-#include "box/cftp.h"
+#include "box/ftpclient.h"
 #include "base/connectionsettings.h"
 #include "box/uploadbackup.h"
 #include "support/ftpserver.h"
@@ -73,7 +73,7 @@ protected:
         writeConfig();
         start();
         ASSERT_NE(form->ftp(), nullptr);
-        cFTP::Timeouts timeouts;
+        FtpClient::Timeouts timeouts;
         timeouts.connectSeconds = 2;
         timeouts.responseSeconds = 2;
         timeouts.acceptSeconds = 2;

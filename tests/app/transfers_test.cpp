@@ -5,7 +5,7 @@
 #include "bootlogo/mediaplayer.h"
 #include "support/mpegfixture.h"
 #include "lcd/lcdpicture.h"
-#include "box/cftp.h"
+#include "box/ftpclient.h"
 #include "base/connectionsettings.h"
 #include "app/connectiondialog.h"
 #include "support/ftpserver.h"
@@ -152,7 +152,7 @@ protected:
         start();
         ASSERT_NE(form->ftp(), nullptr);
         // A broken transfer fails fast here; the box's own defaults are longer.
-        cFTP::Timeouts timeouts;
+        FtpClient::Timeouts timeouts;
         timeouts.connectSeconds = 2;
         timeouts.responseSeconds = 2;
         timeouts.acceptSeconds = 2;
@@ -532,7 +532,7 @@ TEST_F(TransferFailures, ABoxThatNeverAnswersIsGivenUpInTime)
             || prompts.prompts().size() != promptsBefore;
     });
     // A second suffices on loopback.
-    cFTP::Timeouts timeouts = form->ftp()->timeouts();
+    FtpClient::Timeouts timeouts = form->ftp()->timeouts();
     timeouts.responseSeconds = 1;
     form->ftp()->setTimeouts(timeouts);
     for (int command : {9, 12, 17}) {
@@ -634,7 +634,7 @@ TEST_F(TransferFailures, ACloseRequestWaitsUntilTheTransferHasEnded)
     const LoopbackListener silent(LoopbackListener::Behaviour::HoldSilent);
     ASSERT_NE(silent.port(), 0);
     aimAt(QStringLiteral("127.0.0.1"), silent.port());
-    cFTP::Timeouts timeouts = form->ftp()->timeouts();
+    FtpClient::Timeouts timeouts = form->ftp()->timeouts();
     timeouts.responseSeconds = 1;
     form->ftp()->setTimeouts(timeouts);
 
@@ -784,7 +784,7 @@ protected:
     {
         TransfersTest::SetUp();
         // Only a cancel may end these transfers early.
-        cFTP::Timeouts timeouts;
+        FtpClient::Timeouts timeouts;
         timeouts.responseSeconds = 30;
         timeouts.lowSpeedSeconds = 30;
         form->ftp()->setTimeouts(timeouts);

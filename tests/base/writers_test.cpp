@@ -8,7 +8,7 @@
 #include "base/fileaccess.h"
 #include "support/testfiles.h"
 #include "box/boxbackup.h"
-#include "box/cftp.h"
+#include "box/curlftpclient.h"
 #include "support/ftpserver.h" // the test server
 
 #include <QDir>
@@ -175,16 +175,16 @@ TEST_F(Writers, AFullDiskFailsEveryWriterWithTheSystemsReasonAndKeepsTheOldFile)
              return Logo_copy(sources + u'/' + sizeName(size), target, error);
          }},
         {"download", [&box](const QString &target, qint64 size, QString *error) {
-             cFTP ftp;
+             CurlFtpClient ftp;
              ftp.setPort(box.port());
-             cFTP::Timeouts timeouts;
+             FtpClient::Timeouts timeouts;
              timeouts.responseSeconds = 5;
              ftp.setTimeouts(timeouts);
              if (!ftp.Connect(box.host(), box.user(), box.password())) {
                  *error = QStringLiteral("no connection: ") + ftp.errorString();
                  return false;
              }
-             const bool done = ftp.GetFile(sizeName(size), target, cFTP::Binary);
+             const bool done = ftp.GetFile(sizeName(size), target, FtpClient::Binary);
              *error = ftp.errorString();
              ftp.Disconnect();
              return done;

@@ -1,5 +1,4 @@
-#include "box/cftp.h"
-#include "box/curllibrary.h"
+#include "box/curlftpclient.h"
 #include "box/objecterror.h"
 
 #include "support/ftpserver.h"
@@ -61,7 +60,7 @@ protected:
         ASSERT_TRUE(m_local.isValid());
         ASSERT_TRUE(m_server.start()) << qPrintable(m_server.errorString());
         ftp.setPort(m_server.port());
-        cFTP::Timeouts timeouts;
+        FtpClient::Timeouts timeouts;
         timeouts.responseSeconds = 5; // a broken test must not hang
         ftp.setTimeouts(timeouts);
     }
@@ -76,7 +75,7 @@ protected:
 
     FtpServer m_server;
     QTemporaryDir m_local;
-    cFTP ftp;
+    CurlFtpClient ftp;
 };
 
 TEST_F(CftpTest, ConnectLogsInOnlyWithTheRightLogin)
@@ -107,9 +106,9 @@ TEST(Cftp, ConnectFailsQuietlyWithoutAServer)
     struct Case { const char *what; quint16 port; };
     const Case cases[] = {{"nothing listening", closed.port()}, {"server never answers", frozen.port()}};
     for (const Case &c : cases) {
-        cFTP ftp;
+        CurlFtpClient ftp;
         ftp.setPort(c.port);
-        cFTP::Timeouts timeouts;
+        FtpClient::Timeouts timeouts;
         timeouts.connectSeconds = 1;
         timeouts.responseSeconds = 1;
         ftp.setTimeouts(timeouts);
@@ -130,14 +129,14 @@ TEST(Cftp, WithoutAUsableLibcurlConnectFailsAndSaysWhy)
     struct Case { const char *libraryFile; const char *reason; };
     const Case cases[] = {{"libcurl-absent.so.4", "cannot be loaded"}, {"libm.so.6", "curl_global_init"}};
     for (const Case &c : cases) {
-        cFTP ftp{QLatin1String(c.libraryFile)};
+        CurlFtpClient ftp{QLatin1String(c.libraryFile)};
         for (int attempt = 1; attempt <= 2; ++attempt) {
             EXPECT_FALSE(ftp.Connect(Loopback, QStringLiteral("box"), QStringLiteral("dbox2"))) << c.libraryFile;
             EXPECT_FALSE(ftp.Connected()) << c.libraryFile;
             EXPECT_TRUE(ftp.errorString().contains(QLatin1String(c.libraryFile))) << qPrintable(ftp.errorString());
             EXPECT_TRUE(ftp.errorString().contains(QLatin1String(c.reason))) << qPrintable(ftp.errorString());
         }
-        EXPECT_THROW(ftp.GetFile(QStringLiteral("logo-lcd"), QStringLiteral("/nonexistent"), cFTP::Binary),
+        EXPECT_THROW(ftp.GetFile(QStringLiteral("logo-lcd"), QStringLiteral("/nonexistent"), FtpClient::Binary),
                      ObjectError);
         EXPECT_FALSE(ftp.Disconnect());
     }
@@ -199,7 +198,7 @@ TEST_F(CftpTest, OpensLibcurlByTheNameOfTheRuntimePackagesLibrary)
     ASSERT_TRUE(serve(QStringLiteral("f.bin"), "bytes"));
     ASSERT_TRUE(connect()) << qPrintable(ftp.errorString());
     QByteArray held;
-    EXPECT_TRUE(ftp.GetData(QStringLiteral("f.bin"), held, cFTP::Binary, 100));
+    EXPECT_TRUE(ftp.GetData(QStringLiteral("f.bin"), held, FtpClient::Binary, 100));
     EXPECT_EQ(held, "bytes");
     QStringList loaded;
     dl_iterate_phdr(
@@ -215,10 +214,10 @@ TEST_F(CftpTest, OpensLibcurlByTheNameOfTheRuntimePackagesLibrary)
 
 TEST(Cftp, DefaultsAreThoseOfTheBox)
 {
-    const cFTP ftp;
+    const CurlFtpClient ftp;
     EXPECT_EQ(ftp.port(), 21);
     EXPECT_FALSE(ftp.Connected());
-    const cFTP::Timeouts timeouts = ftp.timeouts();
+    const FtpClient::Timeouts timeouts = ftp.timeouts();
     EXPECT_EQ(timeouts.connectSeconds, 10);
     EXPECT_EQ(timeouts.responseSeconds, 15);
     EXPECT_EQ(timeouts.acceptSeconds, 10);
@@ -231,7 +230,7 @@ TEST_F(CftpTest, MisuseRaisesTheTableErrorsAndChangesNothing)
     {
         const char *what;
         bool connected;
-        std::function<void(cFTP &)> action;
+        std::function<void(CurlFtpClient &)> action;
         quint32 number;
         const char *source;
         QString description;
@@ -240,18 +239,18 @@ TEST_F(CftpTest, MisuseRaisesTheTableErrorsAndChangesNothing)
         "Diese Eigenschaft kann nicht geändert werden während eine Verbindung zum FTP Server besteht");
     const QString noConnection = QStringLiteral("Keine Verbindung zum FTP Server");
     const Case cases[] = {
-        {"GetFile unconnected", false, [&](cFTP &f) { f.GetFile(QStringLiteral("a"), local("a"), 1); },
+        {"GetFile unconnected", false, [&](CurlFtpClient &f) { f.GetFile(QStringLiteral("a"), local("a"), 1); },
          0x800407D5, "cFTP::GetFile", noConnection},
-        {"PutFile unconnected", false, [&](cFTP &f) { f.PutFile(local("a"), QStringLiteral("a"), 1); },
+        {"PutFile unconnected", false, [&](CurlFtpClient &f) { f.PutFile(local("a"), QStringLiteral("a"), 1); },
          0x800407D5, "cFTP::PutFile", noConnection},
-        {"Host", true, [](cFTP &f) { f.setHost(QStringLiteral("10.9.9.9")); }, 0x800407D7, "cFTP::Host_Let",
+        {"Host", true, [](CurlFtpClient &f) { f.setHost(QStringLiteral("10.9.9.9")); }, 0x800407D7, "cFTP::Host_Let",
          propertyLocked},
-        {"User", true, [](cFTP &f) { f.setUser(QStringLiteral("root")); }, 0x800407D7, "cFTP::User_Let",
+        {"User", true, [](CurlFtpClient &f) { f.setUser(QStringLiteral("root")); }, 0x800407D7, "cFTP::User_Let",
          propertyLocked},
-        {"Password", true, [](cFTP &f) { f.setPassword(QStringLiteral("x")); }, 0x800407D7,
+        {"Password", true, [](CurlFtpClient &f) { f.setPassword(QStringLiteral("x")); }, 0x800407D7,
          "cFTP::Password_Let", propertyLocked},
         {"Connect twice", true,
-         [](cFTP &f) { f.Connect(QStringLiteral("10.9.9.9"), QStringLiteral("u"), QStringLiteral("p")); },
+         [](CurlFtpClient &f) { f.Connect(QStringLiteral("10.9.9.9"), QStringLiteral("u"), QStringLiteral("p")); },
          0x800407D7, "cFTP::Connect", QStringLiteral("Es besteht bereits eine Verbindung zum FTP Server 127.0.0.1")},
     };
     ASSERT_TRUE(serve(QStringLiteral("f.bin"), "box file"));
@@ -306,7 +305,7 @@ TEST_F(CftpTest, TransferTypeReachesTheServerAndBinaryIsByteExact)
     // This server sends LF as CR LF in ASCII type; the client keeps that.
     asciiDownload.replace("\n", "\r\n");
     struct Case { int type; const char *typeCommand; QByteArray downloaded; };
-    const Case cases[] = {{cFTP::Binary, "TYPE I", all}, {cFTP::Ascii, "TYPE A", asciiDownload}};
+    const Case cases[] = {{FtpClient::Binary, "TYPE I", all}, {FtpClient::Ascii, "TYPE A", asciiDownload}};
 
     ASSERT_TRUE(testfiles::write(local("all.bin"), all));
     ASSERT_TRUE(connect());
@@ -443,7 +442,7 @@ TEST(Cftp, ATransferSurvivesAControlConnectionTheServerClosed)
         QTemporaryDir local;
         const QString target = local.filePath(QStringLiteral("f.bin"));
         ASSERT_TRUE(testfiles::write(server.file(QStringLiteral("f.bin")), "x"));
-        cFTP ftp;
+        CurlFtpClient ftp;
         ftp.setPort(server.port());
         ASSERT_TRUE(ftp.Connect(Loopback, server.user(), server.password()));
         if (c.idleSeconds > 0)
@@ -473,15 +472,15 @@ TEST(CftpVsftpd, AsciiTypeOnlyAsksTheServerAndLeavesTheBytesAlone)
         + allByteValues() + "\r";
     ASSERT_TRUE(testfiles::write(local.filePath("lines.txt"), bytes));
 
-    cFTP ftp;
-    cFTP::Timeouts timeouts;
+    CurlFtpClient ftp;
+    FtpClient::Timeouts timeouts;
     timeouts.responseSeconds = 5;
     ftp.setTimeouts(timeouts);
     ASSERT_TRUE(ftp.Connect(server.host(), server.user(), server.password())) << qPrintable(ftp.errorString());
     // Binary after ASCII must switch the server back.
     struct Case { int type; const char *name; const char *typeCommand; };
-    const Case cases[] = {{cFTP::Ascii, "a1.txt", "TYPE A"}, {cFTP::Binary, "i.txt", "TYPE I"},
-                          {cFTP::Ascii, "a2.txt", "TYPE A"}};
+    const Case cases[] = {{FtpClient::Ascii, "a1.txt", "TYPE A"}, {FtpClient::Binary, "i.txt", "TYPE I"},
+                          {FtpClient::Ascii, "a2.txt", "TYPE A"}};
     for (const Case &c : cases) {
         const QString name = QString::fromLatin1(c.name);
         ASSERT_TRUE(ftp.PutFile(local.filePath("lines.txt"), "/box/" + name, c.type)) << qPrintable(ftp.errorString());
@@ -535,9 +534,9 @@ TEST(Cftp, DisconnectWaitsForTheQuitAnswerTwoSecondsAtMost)
 {
     const LoopbackListener server("220 ready\r\n", answerAllButQuit);
     ASSERT_NE(server.port(), 0);
-    cFTP ftp;
+    CurlFtpClient ftp;
     ftp.setPort(server.port());
-    cFTP::Timeouts timeouts;
+    FtpClient::Timeouts timeouts;
     timeouts.responseSeconds = 8;
     ftp.setTimeouts(timeouts);
     ASSERT_TRUE(ftp.Connect(Loopback, QStringLiteral("root"), QStringLiteral("dbox2"))) << ftp.errorString().toStdString();
@@ -554,13 +553,13 @@ TEST_F(CftpTest, ADownloadStopsAtItsLimitAndKeepsTheOldFile)
     ASSERT_TRUE(serve(QStringLiteral("logo-lcd"), QByteArray(100000, 'x')));
     ASSERT_TRUE(connect());
 
-    EXPECT_FALSE(ftp.GetFile(QStringLiteral("/logo-lcd"), target, cFTP::Binary, 99999));
+    EXPECT_FALSE(ftp.GetFile(QStringLiteral("/logo-lcd"), target, FtpClient::Binary, 99999));
     EXPECT_TRUE(ftp.downloadTooLarge());
     EXPECT_TRUE(ftp.errorString().contains(QLatin1String("more than 99999 bytes"))) << ftp.errorString().toStdString();
     EXPECT_EQ(testfiles::read(target), "old");
     EXPECT_EQ(QDir(m_local.path()).entryList(QDir::Files), QStringList{QStringLiteral("logo-lcd")});
 
-    EXPECT_TRUE(ftp.GetFile(QStringLiteral("/logo-lcd"), target, cFTP::Binary, 100000));
+    EXPECT_TRUE(ftp.GetFile(QStringLiteral("/logo-lcd"), target, FtpClient::Binary, 100000));
     EXPECT_FALSE(ftp.downloadTooLarge());
     EXPECT_EQ(testfiles::read(target).size(), 100000);
 }

@@ -1,4 +1,4 @@
-#include "box/cftp.h"
+#include "box/curlftpclient.h"
 #include "box/transferframe.h"
 
 #include "support/ftpserver.h"
@@ -20,9 +20,9 @@ namespace {
 
 using testnet::LoopbackListener;
 
-cFTP::Timeouts shortTimeouts()
+FtpClient::Timeouts shortTimeouts()
 {
-    cFTP::Timeouts timeouts;
+    FtpClient::Timeouts timeouts;
     timeouts.connectSeconds = 1;
     timeouts.responseSeconds = 1;
     timeouts.acceptSeconds = 1;
@@ -36,11 +36,11 @@ struct Case
     FtpServer::Options options;
     bool passive;
     // Runs the failing call on a client aimed at the server; true when it failed.
-    std::function<bool(cFTP &, FtpServer &)> fail;
+    std::function<bool(CurlFtpClient &, FtpServer &)> fail;
     FailureCause cause;
 };
 
-bool login(cFTP &ftp, FtpServer &server)
+bool login(CurlFtpClient &ftp, FtpServer &server)
 {
     return ftp.Connect(server.host(), server.user(), server.password());
 }
@@ -56,36 +56,36 @@ TEST(FailureReasons, EachCauseIsToldApart)
         return options;
     };
     const auto download = [](const char *remote) {
-        return [remote](cFTP &ftp, FtpServer &server) {
+        return [remote](CurlFtpClient &ftp, FtpServer &server) {
             const QTemporaryDir dir;
             return login(ftp, server)
-                && !ftp.GetFile(QString::fromLatin1(remote), dir.filePath(QStringLiteral("f")), cFTP::Binary);
+                && !ftp.GetFile(QString::fromLatin1(remote), dir.filePath(QStringLiteral("f")), FtpClient::Binary);
         };
     };
     const Case cases[] = {
         {"wrong password", {}, false,
-         [](cFTP &ftp, FtpServer &server) { return !ftp.Connect(server.host(), server.user(), "wrong"); },
+         [](CurlFtpClient &ftp, FtpServer &server) { return !ftp.Connect(server.host(), server.user(), "wrong"); },
          FailureCause::LoginRefused},
         {"missing file", {}, false, download("/box/none.bin"), FailureCause::FileMissing},
         {"missing folder", {}, false, download("/nofolder/f.bin"), FailureCause::FolderMissing},
         {"firewall refusing the box's connection back", serverOptions([](auto &o) { o.refuseActive = true; }),
          false, download("/box/f.bin"), FailureCause::ActiveRefused},
         {"full disk on the box", serverOptions([](auto &o) { o.freeBytes = 1000; }), false,
-         [](cFTP &ftp, FtpServer &server) {
+         [](CurlFtpClient &ftp, FtpServer &server) {
              const QTemporaryDir dir;
              const QString local = dir.filePath(QStringLiteral("big"));
              return testfiles::write(local, QByteArray(100000, 'x')) && login(ftp, server)
-                 && !ftp.PutFile(local, QStringLiteral("/box/big"), cFTP::Binary);
+                 && !ftp.PutFile(local, QStringLiteral("/box/big"), FtpClient::Binary);
          },
          FailureCause::BoxDiskFull},
         {"server killed during a download", serverOptions([](auto &o) { o.bytesPerSecond = 20000; }), false,
-         [](cFTP &ftp, FtpServer &server) {
+         [](CurlFtpClient &ftp, FtpServer &server) {
              QTimer::singleShot(500, [&] { server.kill(); });
              const QTemporaryDir dir;
              bool failed = false;
              if (login(ftp, server))
                  Transfer_call([&] {
-                     failed = !ftp.GetFile(QStringLiteral("/box/big.bin"), dir.filePath("f"), cFTP::Binary);
+                     failed = !ftp.GetFile(QStringLiteral("/box/big.bin"), dir.filePath("f"), FtpClient::Binary);
                      return true;
                  });
              return failed;
@@ -99,12 +99,12 @@ TEST(FailureReasons, EachCauseIsToldApart)
         ASSERT_TRUE(server.makeFolder(QStringLiteral("box")));
         ASSERT_TRUE(server.place(QStringLiteral("box/f.bin"), "bytes"));
         ASSERT_TRUE(server.place(QStringLiteral("box/big.bin"), QByteArray(200000, 'b')));
-        cFTP ftp;
+        CurlFtpClient ftp;
         ftp.setPort(server.port());
         ftp.setTimeouts(shortTimeouts());
         ftp.setPassiveMode(c.passive);
         ASSERT_TRUE(c.fail(ftp, server));
-        EXPECT_EQ(int(Transfer_cause(ftp)), int(c.cause)) << qPrintable(ftp.errorString() + " / " + ftp.lastReplyText());
+        EXPECT_EQ(int(ftp.failureCause()), int(c.cause)) << qPrintable(ftp.errorString() + " / " + ftp.lastReplyText());
     }
 }
 
@@ -113,11 +113,11 @@ TEST(FailureReasons, NothingAnsweringIsToldApartFromAStoppedBox)
     const LoopbackListener closed(LoopbackListener::Behaviour::Refuse);
     const LoopbackListener frozen(LoopbackListener::Behaviour::HoldSilent);
     for (quint16 port : {closed.port(), frozen.port()}) {
-        cFTP ftp;
+        CurlFtpClient ftp;
         ftp.setPort(port);
         ftp.setTimeouts(shortTimeouts());
         EXPECT_FALSE(ftp.Connect(QStringLiteral("127.0.0.1"), QStringLiteral("box"), QStringLiteral("dbox2")));
-        EXPECT_EQ(int(Transfer_cause(ftp)), int(FailureCause::NoAnswer)) << qPrintable(ftp.errorString());
+        EXPECT_EQ(int(ftp.failureCause()), int(FailureCause::NoAnswer)) << qPrintable(ftp.errorString());
     }
 }
 
@@ -128,14 +128,14 @@ TEST(FailureReasons, TheMessageKeepsItsTextAndAddsTheReasonInTheWindowsLanguage)
     class ClientShell : public FakeShell
     {
     public:
-        cFTP *ftp() const override { return client; }
-        cFTP *client = nullptr;
+        FtpClient *ftp() const override { return client; }
+        FtpClient *client = nullptr;
     };
     FtpServer server;
     ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
     QStringList reasons;
     for (int language : {0, 1000, 2000}) {
-        cFTP ftp;
+        CurlFtpClient ftp;
         ftp.setPort(server.port());
         ftp.setTimeouts(shortTimeouts());
         ClientShell shell;
@@ -162,12 +162,12 @@ TEST(FailureReasons, AFullLocalDiskSaysNoSpaceLeft)
     FtpServer server;
     ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
     ASSERT_TRUE(server.place(QStringLiteral("big.bin"), QByteArray(1024 * 1024, 'b')));
-    cFTP ftp;
+    CurlFtpClient ftp;
     ftp.setPort(server.port());
     ftp.setTimeouts(shortTimeouts());
     ASSERT_TRUE(ftp.Connect(server.host(), server.user(), server.password()));
-    EXPECT_FALSE(ftp.GetFile(QStringLiteral("big.bin"), point + QStringLiteral("/big.bin"), cFTP::Binary));
-    EXPECT_EQ(int(Transfer_cause(ftp)), int(FailureCause::LocalDiskFull)) << qPrintable(ftp.errorString());
+    EXPECT_FALSE(ftp.GetFile(QStringLiteral("big.bin"), point + QStringLiteral("/big.bin"), FtpClient::Binary));
+    EXPECT_EQ(int(ftp.failureCause()), int(FailureCause::LocalDiskFull)) << qPrintable(ftp.errorString());
     FakeShell shell;
     shell.language = 1000; // English
     EXPECT_TRUE(Transfer_reason(shell, ftp).contains(QLatin1String("no space left")));
@@ -185,13 +185,13 @@ TEST(PassiveMode, GetsThroughWhereActiveConnectionsAreRefused)
     ASSERT_TRUE(server.place(QStringLiteral("f.bin"), "bytes"));
     const QTemporaryDir dir;
     for (bool passive : {false, true}) {
-        cFTP ftp;
+        CurlFtpClient ftp;
         EXPECT_FALSE(ftp.passiveMode());
         ftp.setPort(server.port());
         ftp.setTimeouts(shortTimeouts());
         ftp.setPassiveMode(passive);
         ASSERT_TRUE(login(ftp, server));
-        EXPECT_EQ(ftp.GetFile(QStringLiteral("f.bin"), dir.filePath(QStringLiteral("f")), cFTP::Binary), passive);
+        EXPECT_EQ(ftp.GetFile(QStringLiteral("f.bin"), dir.filePath(QStringLiteral("f")), FtpClient::Binary), passive);
     }
     const QStringList log = server.log();
     EXPECT_TRUE(log.contains(QStringLiteral("PASV")));

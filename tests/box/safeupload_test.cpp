@@ -1,4 +1,4 @@
-#include "box/cftp.h"
+#include "box/curlftpclient.h"
 #include "box/transferframe.h"
 
 #include "support/ftpserver.h"
@@ -27,8 +27,8 @@ QByteArray randomBytes(int size, quint32 start)
 // into the shell's folder before each upload.
 struct ClientShell : FakeShell
 {
-    cFTP *client = nullptr;
-    cFTP *ftp() const override { return client; }
+    FtpClient *client = nullptr;
+    FtpClient *ftp() const override { return client; }
 };
 
 // A box with an old logo-fb in /boot and a new one to send.
@@ -44,7 +44,7 @@ protected:
         ASSERT_TRUE(testfiles::write(local, newLogo));
         shell.client = &ftp;
         ftp.setPort(server->port());
-        cFTP::Timeouts timeouts;
+        FtpClient::Timeouts timeouts;
         timeouts.connectSeconds = 2;
         timeouts.responseSeconds = 3;
         timeouts.acceptSeconds = 2;
@@ -60,7 +60,7 @@ protected:
     const QByteArray oldLogo = randomBytes(300 * 1024, 1);
     const QByteArray newLogo = randomBytes(1024 * 1024, 2);
     std::unique_ptr<FtpServer> server;
-    cFTP ftp;
+    CurlFtpClient ftp;
     ClientShell shell;
 };
 
@@ -77,7 +77,7 @@ TEST_F(SafeUpload, ArrivesUnderATemporaryNameAndIsRenamedOverTheTarget)
 {
     startServer({});
     UploadForm form = UploadForm::None;
-    EXPECT_EQ(Transfer_upload(shell, local, QStringLiteral("/boot/logo-fb"), cFTP::Binary, &form),
+    EXPECT_EQ(Transfer_upload(shell, local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary, &form),
               UploadResult::Arrived);
     EXPECT_EQ(form, UploadForm::Renamed);
     EXPECT_EQ(onBox(), newLogo);
@@ -94,7 +94,7 @@ TEST_F(SafeUpload, AGarbledUploadIsNeverRenamedOverTheTarget)
     FtpServer::Options options;
     options.alterStored = QStringLiteral("all");
     startServer(options);
-    EXPECT_EQ(Transfer_upload(shell, local, QStringLiteral("/boot/logo-fb"), cFTP::Binary), UploadResult::Altered);
+    EXPECT_EQ(Transfer_upload(shell, local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary), UploadResult::Altered);
     EXPECT_EQ(onBox(), oldLogo);
     EXPECT_FALSE(temporaryLeft());
 }
@@ -104,7 +104,7 @@ TEST_F(SafeUpload, AFullDiskLeavesTheBoxsFileAsItWas)
     FtpServer::Options options;
     options.freeBytes = 49152;
     startServer(options);
-    EXPECT_EQ(Transfer_upload(shell, local, QStringLiteral("/boot/logo-fb"), cFTP::Binary), UploadResult::Failed);
+    EXPECT_EQ(Transfer_upload(shell, local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary), UploadResult::Failed);
     EXPECT_EQ(onBox(), oldLogo);
     EXPECT_FALSE(temporaryLeft()) << "the cut-off temporary file still fills the disk";
 }
@@ -123,7 +123,7 @@ TEST_F(SafeUpload, AServerKilledMidUploadLeavesTheBoxsFileAsItWas)
         }
     });
     watch.start(20);
-    EXPECT_EQ(Transfer_upload(shell, local, QStringLiteral("/boot/logo-fb"), cFTP::Binary), UploadResult::Failed);
+    EXPECT_EQ(Transfer_upload(shell, local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary), UploadResult::Failed);
     EXPECT_FALSE(watch.isActive()) << "the server was not killed during the upload";
     EXPECT_EQ(onBox(), oldLogo);
 }
@@ -136,7 +136,7 @@ TEST_F(SafeUpload, AServerThatRefusesToRenameOverAFileGetsItInPlace)
     options.noRenameOverFile = true;
     startServer(options);
     UploadForm form = UploadForm::None;
-    EXPECT_EQ(Transfer_upload(shell, local, QStringLiteral("/boot/logo-fb"), cFTP::Binary, &form),
+    EXPECT_EQ(Transfer_upload(shell, local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary, &form),
               UploadResult::Arrived);
     EXPECT_EQ(form, UploadForm::InPlace);
     EXPECT_EQ(onBox(), newLogo);

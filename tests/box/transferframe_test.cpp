@@ -1,4 +1,4 @@
-#include "box/cftp.h"
+#include "box/curlftpclient.h"
 #include "box/channellisttransfers.h"
 #include "base/connectionsettings.h"
 #include "box/logotransfers.h"
@@ -31,7 +31,7 @@ private:
 class TransferShell : public FakeShell
 {
 public:
-    cFTP *ftp() const override { return client; }
+    FtpClient *ftp() const override { return client; }
     ConnectionSettings *connectionFields() override { return hasFields ? &fields : nullptr; }
     void Controls_unlock() override
     {
@@ -39,7 +39,7 @@ public:
         FakeShell::Controls_unlock();
     }
 
-    cFTP *client = nullptr;
+    FtpClient *client = nullptr;
     Fields fields;
     bool hasFields = true;
     QString statusAtUnlock;
@@ -126,7 +126,7 @@ TEST(TransferFrame, EndsTheBusyStateOnEveryPathWithoutAClientOrSettings)
 
 TEST(TransferFrame, AnErrorRaisedOffTheWindowThreadIsAFailedCall)
 {
-    cFTP ftp;
+    CurlFtpClient ftp;
     // Without a connection the client raises 2005 on the worker thread.
     EXPECT_FALSE(Transfer_call([&] { return ftp.GetFile(QStringLiteral("a"), QStringLiteral("b"), 2); }));
     EXPECT_TRUE(Transfer_call([] { return true; }));

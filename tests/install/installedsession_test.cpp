@@ -12,7 +12,7 @@
 #include "support/scriptedprompter.h"
 #include "support/boxfolders.h"
 #include "support/testfiles.h"
-#include "box/cftp.h"
+#include "box/ftpclient.h"
 #include "box/channellisttransfers.h"
 #include "base/connectionsettings.h"
 #include "support/ftpserver.h"

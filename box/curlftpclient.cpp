@@ -1,10 +1,12 @@
-#include "box/cftp.h"
+#include "box/curlftpclient.h"
 
+#include "base/dynamiclibrary.h"
 #include "base/fileaccess.h"
 #include "box/objecterror.h"
 
 #include <QByteArrayList>
 #include <QFile>
+#include <QMutex>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -12,20 +14,62 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include <sys/socket.h>
 
+#include <curl/curl.h>
+
 namespace {
 
-const QString NotConnectedText = QStringLiteral("Keine Verbindung zum FTP Server");
 const QString NoLocalFileText = QStringLiteral("No local file name");
 
-QString source(const char *operation)
+// The libcurl functions the client calls.
+struct CurlFunctions
 {
-    return QLatin1String("cFTP::") + QLatin1String(operation);
+    CURLcode (*global_init)(long flags) = nullptr;
+    void (*global_cleanup)() = nullptr;
+    CURL *(*easy_init)() = nullptr;
+    void (*easy_cleanup)(CURL *handle) = nullptr;
+    CURLcode (*easy_setopt)(CURL *handle, CURLoption option, ...) = nullptr;
+    CURLcode (*easy_perform)(CURL *handle) = nullptr;
+    CURLcode (*easy_getinfo)(CURL *handle, CURLINFO info, ...) = nullptr;
+    const char *(*easy_strerror)(CURLcode code) = nullptr;
+    curl_slist *(*slist_append)(curl_slist *list, const char *text) = nullptr;
+    void (*slist_free_all)(curl_slist *list) = nullptr;
+};
+
+// The functions of the library file, opened once per process; a file that
+// cannot be opened or lacks one of the functions gives null and the reason
+// in *error, and is tried again on the next call.
+const CurlFunctions *curlFunctions(const QString &libraryFile, QString *error)
+{
+    static QMutex mutex;
+    static std::map<QString, std::unique_ptr<CurlFunctions>> opened;
+    const QMutexLocker lock(&mutex);
+    auto found = opened.find(libraryFile);
+    if (found != opened.end())
+        return found->second.get();
+    auto f = std::make_unique<CurlFunctions>();
+    const DynamicLibraryLoad load = openDynamicLibrary(
+        {libraryFile},
+        {{"curl_global_init", f->global_init}, {"curl_global_cleanup", f->global_cleanup},
+         {"curl_easy_init", f->easy_init}, {"curl_easy_cleanup", f->easy_cleanup},
+         {"curl_easy_setopt", f->easy_setopt}, {"curl_easy_perform", f->easy_perform},
+         {"curl_easy_getinfo", f->easy_getinfo}, {"curl_easy_strerror", f->easy_strerror},
+         {"curl_slist_append", f->slist_append}, {"curl_slist_free_all", f->slist_free_all}});
+    if (load.file.isEmpty()) {
+        *error = QStringLiteral("%1 cannot be loaded: %2").arg(libraryFile, load.error);
+        return nullptr;
+    }
+    if (!load.missing.isEmpty()) {
+        *error = QStringLiteral("%1 has no function %2: not a usable libcurl").arg(libraryFile, load.missing.first());
+        return nullptr;
+    }
+    return opened.emplace(libraryFile, std::move(f)).first->second.get();
 }
 
 struct FileTarget
@@ -135,48 +179,66 @@ bool connectionLost(CURLcode result, long responseCode)
 
 } // namespace
 
-cFTP::cFTP(const QString &curlLibraryFile)
-    : m_curlLibraryFile(curlLibraryFile)
+struct CurlFtpClient::Curl
+{
+    const CurlFunctions *lib = nullptr; // set once the library is loaded and initialised
+    CURL *handle = nullptr;
+    CURLcode lastResult = CURLE_OK;
+    // The commands that set the transfer type just before each transfer.
+    curl_slist *typeAscii = nullptr;
+    curl_slist *typeBinary = nullptr;
+
+    static int reportProgress(void *client, curl_off_t downloadTotal, curl_off_t downloaded,
+                              curl_off_t uploadTotal, curl_off_t uploaded);
+};
+
+template <typename Value>
+void CurlFtpClient::setOption(int option, Value value)
+{
+    m_curl->lib->easy_setopt(m_curl->handle, CURLoption(option), value);
+}
+
+CurlFtpClient::CurlFtpClient(const QString &curlLibraryFile)
+    : m_curlLibraryFile(curlLibraryFile),
+      m_curl(std::make_unique<Curl>())
 {
 }
 
-cFTP::~cFTP()
+CurlFtpClient::~CurlFtpClient()
 {
-    if (!m_lib)
+    if (!m_curl->lib)
         return;
     closeHandle();
-    m_lib->slist_free_all(m_typeAscii);
-    m_lib->slist_free_all(m_typeBinary);
-    m_lib->global_cleanup();
+    m_curl->lib->slist_free_all(m_curl->typeAscii);
+    m_curl->lib->slist_free_all(m_curl->typeBinary);
+    m_curl->lib->global_cleanup();
 }
 
-void cFTP::checkNotConnected(const char *operation) const
+void CurlFtpClient::checkNotConnected(const char *operation) const
 {
     if (m_connected)
-        throw ObjectError(2007, source(operation),
-                          QStringLiteral("Diese Eigenschaft kann nicht geändert werden während eine "
-                                         "Verbindung zum FTP Server besteht"));
+        throw changeWhileConnected(operation);
 }
 
-void cFTP::setHost(const QString &sHostName)
+void CurlFtpClient::setHost(const QString &sHostName)
 {
     checkNotConnected("Host_Let");
     m_host = sHostName;
 }
 
-void cFTP::setUser(const QString &sUserName)
+void CurlFtpClient::setUser(const QString &sUserName)
 {
     checkNotConnected("User_Let");
     m_user = sUserName;
 }
 
-void cFTP::setPassword(const QString &sPassword)
+void CurlFtpClient::setPassword(const QString &sPassword)
 {
     checkNotConnected("Password_Let");
     m_password = sPassword;
 }
 
-void cFTP::setDirectory(const QString &sDirectory)
+void CurlFtpClient::setDirectory(const QString &sDirectory)
 {
     if (!m_connected)
         return;
@@ -188,18 +250,17 @@ void cFTP::setDirectory(const QString &sDirectory)
     }
 }
 
-void cFTP::setTimeouts(const Timeouts &timeouts)
+void CurlFtpClient::setTimeouts(const Timeouts &timeouts)
 {
     m_timeouts = timeouts;
-    if (m_curl)
+    if (m_curl->handle)
         applyTimeouts();
 }
 
-bool cFTP::Connect(const QString &sHostName, const QString &sUserName, const QString &sPassword)
+bool CurlFtpClient::Connect(const QString &sHostName, const QString &sUserName, const QString &sPassword)
 {
     if (m_connected)
-        throw ObjectError(2007, source("Connect"),
-                          QStringLiteral("Es besteht bereits eine Verbindung zum FTP Server ") + m_host);
+        throw alreadyConnected(m_host);
     if (!sHostName.isEmpty())
         m_host = sHostName;
     if (!sUserName.isEmpty())
@@ -217,7 +278,7 @@ bool cFTP::Connect(const QString &sHostName, const QString &sUserName, const QSt
         m_errorString = QStringLiteral("Invalid host name: %1").arg(m_host);
         return false;
     }
-    if (!m_curl && !openHandle())
+    if (!m_curl->handle && !openHandle())
         return false;
     m_baseUrl = base.toEncoded();
     m_remoteDirectory.clear();
@@ -225,8 +286,8 @@ bool cFTP::Connect(const QString &sHostName, const QString &sUserName, const QSt
     // Without a user libcurl logs in anonymously, as WinINet did.
     const QByteArray user = m_user.toLocal8Bit();
     const QByteArray password = m_password.toLocal8Bit();
-    m_lib->easy_setopt(m_curl, CURLOPT_USERNAME, m_user.isEmpty() ? nullptr : user.constData());
-    m_lib->easy_setopt(m_curl, CURLOPT_PASSWORD, m_user.isEmpty() ? nullptr : password.constData());
+    setOption(CURLOPT_USERNAME, m_user.isEmpty() ? nullptr : user.constData());
+    setOption(CURLOPT_PASSWORD, m_user.isEmpty() ? nullptr : password.constData());
 
     // Logging in on the root: the connection stays in the handle's cache and
     // every later request of this object reuses it.
@@ -239,7 +300,7 @@ bool cFTP::Connect(const QString &sHostName, const QString &sUserName, const QSt
     return m_connected;
 }
 
-bool cFTP::Disconnect()
+bool CurlFtpClient::Disconnect()
 {
     // Dropping the handle is libcurl's only way to close a cached
     // connection; it says QUIT first. The next Connect makes a new handle.
@@ -255,12 +316,12 @@ bool cFTP::Disconnect()
     return false;
 }
 
-bool cFTP::GetFile(const QString &ServerFileAndPath, const QString &DestinationFileAndPath,
+bool CurlFtpClient::GetFile(const QString &ServerFileAndPath, const QString &DestinationFileAndPath,
                    int TransferType, qint64 maxBytes)
 {
     m_downloadTooLarge = false;
     if (!m_connected)
-        throw ObjectError(2005, source("GetFile"), NotConnectedText);
+        throw notConnected("GetFile");
 
     // Written beside the target and renamed over it only on success, so a
     // broken download never destroys the file that was there.
@@ -271,7 +332,7 @@ bool cFTP::GetFile(const QString &ServerFileAndPath, const QString &DestinationF
     std::unique_ptr<QSaveFile> file;
     FileTarget target{nullptr, maxBytes};
     prepareRequest(ServerFileAndPath, false, false, TransferType);
-    m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, writeToFile);
+    setOption(CURLOPT_WRITEFUNCTION, writeToFile);
     const bool done = perform([&] {
         file = std::make_unique<QSaveFile>(DestinationFileAndPath); // a retry starts empty
         target.file = file.get();
@@ -279,11 +340,11 @@ bool cFTP::GetFile(const QString &ServerFileAndPath, const QString &DestinationF
             m_errorString = file->errorString();
             return false;
         }
-        m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, &target);
+        setOption(CURLOPT_WRITEDATA, &target);
         return true;
     });
-    m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, discard);
-    m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
+    setOption(CURLOPT_WRITEFUNCTION, discard);
+    setOption(CURLOPT_WRITEDATA, nullptr);
     m_localNoSpace = target.noSpace;
     if (!done) {
         m_downloadTooLarge = target.tooLarge;
@@ -312,28 +373,28 @@ bool cFTP::GetFile(const QString &ServerFileAndPath, const QString &DestinationF
     return true;
 }
 
-bool cFTP::GetData(const QString &ServerFileAndPath, QByteArray &data, int TransferType, qint64 maxBytes)
+bool CurlFtpClient::GetData(const QString &ServerFileAndPath, QByteArray &data, int TransferType, qint64 maxBytes)
 {
     if (!m_connected)
-        throw ObjectError(2005, source("GetData"), NotConnectedText);
+        throw notConnected("GetData");
 
     MemoryTarget target{&data, maxBytes};
     prepareRequest(ServerFileAndPath, false, false, TransferType);
-    m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, writeToMemory);
-    m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, &target);
+    setOption(CURLOPT_WRITEFUNCTION, writeToMemory);
+    setOption(CURLOPT_WRITEDATA, &target);
     const bool done = perform([&] {
         data.clear(); // a retry starts empty
         return true;
     });
-    m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, discard);
-    m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
+    setOption(CURLOPT_WRITEFUNCTION, discard);
+    setOption(CURLOPT_WRITEDATA, nullptr);
     return done && data.size() <= maxBytes;
 }
 
-bool cFTP::PutFile(const QString &LocalFileAndPath, const QString &ServerFileAndPath, int TransferType)
+bool CurlFtpClient::PutFile(const QString &LocalFileAndPath, const QString &ServerFileAndPath, int TransferType)
 {
     if (!m_connected)
-        throw ObjectError(2005, source("PutFile"), NotConnectedText);
+        throw notConnected("PutFile");
 
     if (LocalFileAndPath.isEmpty()) { // an upload with nothing loaded
         m_errorString = NoLocalFileText;
@@ -341,33 +402,33 @@ bool cFTP::PutFile(const QString &LocalFileAndPath, const QString &ServerFileAnd
     }
     QFile file(LocalFileAndPath);
     prepareRequest(ServerFileAndPath, false, true, TransferType);
-    m_lib->easy_setopt(m_curl, CURLOPT_READFUNCTION, readFromFile);
-    m_lib->easy_setopt(m_curl, CURLOPT_READDATA, &file);
+    setOption(CURLOPT_READFUNCTION, readFromFile);
+    setOption(CURLOPT_READDATA, &file);
     const bool done = perform([&] {
         if (!file.isOpen() && !file.open(QIODevice::ReadOnly)) {
             m_errorString = file.errorString();
             return false;
         }
         file.seek(0);
-        m_lib->easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+        setOption(CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
         return true;
     });
-    m_lib->easy_setopt(m_curl, CURLOPT_READDATA, nullptr);
+    setOption(CURLOPT_READDATA, nullptr);
     return done;
 }
 
-bool cFTP::RenameFile(const QString &ServerFileAndPath, const QString &NewName)
+bool CurlFtpClient::RenameFile(const QString &ServerFileAndPath, const QString &NewName)
 {
     if (!m_connected)
-        throw ObjectError(2005, source("RenameFile"), NotConnectedText);
+        throw notConnected("RenameFile");
     const QString name = ServerFileAndPath.mid(ServerFileAndPath.lastIndexOf(u'/') + 1);
     return commandsInFolder(ServerFileAndPath, {QStringLiteral("RNFR ") + name, QStringLiteral("RNTO ") + NewName});
 }
 
-bool cFTP::DeleteFile(const QString &ServerFileAndPath)
+bool CurlFtpClient::DeleteFile(const QString &ServerFileAndPath)
 {
     if (!m_connected)
-        throw ObjectError(2005, source("DeleteFile"), NotConnectedText);
+        throw notConnected("DeleteFile");
     const QString name = ServerFileAndPath.mid(ServerFileAndPath.lastIndexOf(u'/') + 1);
     return commandsInFolder(ServerFileAndPath, {QStringLiteral("DELE ") + name});
 }
@@ -375,49 +436,120 @@ bool cFTP::DeleteFile(const QString &ServerFileAndPath)
 // Changes into the file's folder as a transfer would and sends the commands
 // there, so that they name the file without a path that the server might
 // read differently.
-bool cFTP::commandsInFolder(const QString &ServerFileAndPath, const QStringList &commands)
+bool CurlFtpClient::commandsInFolder(const QString &ServerFileAndPath, const QStringList &commands)
 {
     const QString folder = ServerFileAndPath.left(ServerFileAndPath.lastIndexOf(u'/') + 1);
     curl_slist *list = nullptr;
     for (const QString &command : commands) {
         const QByteArray line = command.toLocal8Bit();
         if (line.contains('\r') || line.contains('\n')) {
-            m_lib->slist_free_all(list);
+            m_curl->lib->slist_free_all(list);
             m_errorString = QStringLiteral("Invalid file name: %1").arg(command);
             return false;
         }
-        list = m_lib->slist_append(list, line.constData());
+        list = m_curl->lib->slist_append(list, line.constData());
     }
     prepareRequest(folder, true, false, Binary);
-    m_lib->easy_setopt(m_curl, CURLOPT_POSTQUOTE, list);
+    setOption(CURLOPT_POSTQUOTE, list);
     const bool done = perform([] { return true; });
-    m_lib->easy_setopt(m_curl, CURLOPT_POSTQUOTE, nullptr);
-    m_lib->slist_free_all(list);
+    setOption(CURLOPT_POSTQUOTE, nullptr);
+    m_curl->lib->slist_free_all(list);
     return done;
 }
 
-void cFTP::restoreFailure(const Failure &failure)
+FtpClient::Failure CurlFtpClient::lastFailure() const
 {
-    m_lastResult = failure.result;
+    return {int(m_curl->lastResult), m_lastReply, m_errorString, m_lastReplyText, m_localNoSpace};
+}
+
+void CurlFtpClient::restoreFailure(const Failure &failure)
+{
+    m_curl->lastResult = CURLcode(failure.code);
     m_lastReply = failure.reply;
     m_errorString = failure.text;
     m_lastReplyText = failure.replyText;
     m_localNoSpace = failure.localNoSpace;
 }
 
-void cFTP::setPassiveMode(bool passive)
+FailureCause CurlFtpClient::failureCause() const
 {
-    m_passive = passive;
-    if (m_curl)
-        m_lib->easy_setopt(m_curl, CURLOPT_FTPPORT, passive ? nullptr : "-");
+    if (m_localNoSpace)
+        return FailureCause::LocalDiskFull;
+    const CURLcode result = m_curl->lastResult;
+    const long reply = m_lastReply;
+    const QString &replyText = m_lastReplyText;
+    if (result == CURLE_OK)
+        return m_errorString.isEmpty() ? FailureCause::None : FailureCause::Other;
+    if (result == CURLE_ABORTED_BY_CALLBACK)
+        return FailureCause::Cancelled;
+    if (result == CURLE_LOGIN_DENIED || reply == 530)
+        return FailureCause::LoginRefused;
+    // 452/552: no room; 426/451 with the system's reason: a write on the box failed.
+    if (reply == 452 || reply == 552 || replyText.contains(QLatin1String("space"), Qt::CaseInsensitive)
+        || (reply == 451 && replyText.contains(QLatin1String("writ"), Qt::CaseInsensitive)))
+        return FailureCause::BoxDiskFull;
+    switch (result) {
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        return FailureCause::FileMissing;
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return reply == 550 ? FailureCause::FolderMissing : FailureCause::Other;
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_FTP_PORT_FAILED:
+        return FailureCause::ActiveRefused;
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_CANT_GET_HOST:
+        return FailureCause::PassiveFailed;
+    default:
+        break;
+    }
+    if (reply == 425)
+        return m_passive ? FailureCause::PassiveFailed : FailureCause::ActiveRefused;
+    const bool everAnswered = !replyText.isEmpty();
+    switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+        // No reply at all: the control connection never came up. After the
+        // PASV reply it is the data connection that failed.
+        if (!everAnswered)
+            return FailureCause::NoAnswer;
+        if (m_passive && replyText.startsWith(QLatin1String("227")))
+            return FailureCause::PassiveFailed;
+        return FailureCause::StoppedAnswering;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_FTP_WEIRD_SERVER_REPLY:
+        return everAnswered ? FailureCause::StoppedAnswering : FailureCause::NoAnswer;
+    default:
+        return FailureCause::Other;
+    }
 }
 
-void cFTP::RemoteChDir(const QString &sDirectory)
+// A quoted command (RNFR/RNTO, DELE) that the server answered with a
+// permanent refusal.
+bool CurlFtpClient::commandRefused() const
+{
+    return m_curl->lastResult == CURLE_QUOTE_ERROR && m_lastReply >= 500;
+}
+
+void CurlFtpClient::setPassiveMode(bool passive)
+{
+    m_passive = passive;
+    if (m_curl->handle)
+        setOption(CURLOPT_FTPPORT, passive ? nullptr : "-");
+}
+
+void CurlFtpClient::RemoteChDir(const QString &sDirectory)
 {
     QString directory = sDirectory;
     directory.replace(u'\\', u'/');
     if (!m_connected)
-        throw ObjectError(2005, source("RemoteChDir"), NotConnectedText);
+        throw notConnected("RemoteChDir");
     if (directory.isEmpty())
         return;
 
@@ -426,21 +558,18 @@ void cFTP::RemoteChDir(const QString &sDirectory)
     // the server refuses.
     prepareRequest(directory, true, false, Binary);
     if (!perform([] { return true; }))
-        throw ObjectError(2002, source("ChangeDirectory"),
-                          QStringLiteral("Es kann nicht in das Directory %s gewechselt werden. Entweder es "
-                                         "existiert nicht oder ist geschützt")
-                              .replace(QLatin1String("%s"), directory));
+        throw directoryRefused(directory);
     m_remoteDirectory = resolve(directory);
 }
 
 // Done once per object, at its first Connect; libcurl counts the global
 // set-ups and undoes them with the last cleanup.
-bool cFTP::loadLibrary()
+bool CurlFtpClient::loadLibrary()
 {
-    if (m_lib)
+    if (m_curl->lib)
         return true;
     QString reason;
-    const CurlFunctions *lib = Curl_functions(m_curlLibraryFile, &reason);
+    const CurlFunctions *lib = curlFunctions(m_curlLibraryFile, &reason);
     if (!lib) {
         m_errorString = reason;
         return false;
@@ -449,52 +578,52 @@ bool cFTP::loadLibrary()
         m_errorString = QStringLiteral("libcurl could not be set up");
         return false;
     }
-    m_lib = lib;
-    m_typeAscii = m_lib->slist_append(nullptr, "TYPE A");
-    m_typeBinary = m_lib->slist_append(nullptr, "TYPE I");
+    m_curl->lib = lib;
+    m_curl->typeAscii = m_curl->lib->slist_append(nullptr, "TYPE A");
+    m_curl->typeBinary = m_curl->lib->slist_append(nullptr, "TYPE I");
     return true;
 }
 
-bool cFTP::openHandle()
+bool CurlFtpClient::openHandle()
 {
     if (!loadLibrary())
         return false;
-    m_curl = m_lib->easy_init();
-    if (!m_curl) {
+    m_curl->handle = m_curl->lib->easy_init();
+    if (!m_curl->handle) {
         m_errorString = QStringLiteral("libcurl could not be set up");
         return false;
     }
-    m_lib->easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
-    m_lib->easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "ftp");
-    m_lib->easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "ftp");
+    setOption(CURLOPT_NOSIGNAL, 1L);
+    setOption(CURLOPT_PROTOCOLS_STR, "ftp");
+    setOption(CURLOPT_REDIR_PROTOCOLS_STR, "ftp");
     // Straight to the server, whatever ftp_proxy says.
-    m_lib->easy_setopt(m_curl, CURLOPT_PROXY, "");
+    setOption(CURLOPT_PROXY, "");
     // Active mode with the plain PORT command, on the control connection's
     // own address; passive mode with the plain PASV command.
-    m_lib->easy_setopt(m_curl, CURLOPT_FTPPORT, m_passive ? nullptr : "-");
-    m_lib->easy_setopt(m_curl, CURLOPT_FTP_USE_EPRT, 0L);
-    m_lib->easy_setopt(m_curl, CURLOPT_FTP_USE_EPSV, 0L);
-    m_lib->easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
-    m_lib->easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &cFTP::reportProgress);
-    m_lib->easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
-    m_lib->easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, keepReply);
-    m_lib->easy_setopt(m_curl, CURLOPT_HEADERDATA, &m_lastReplyText);
-    m_lib->easy_setopt(m_curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
-    m_lib->easy_setopt(m_curl, CURLOPT_MAXCONNECTS, 1L);
-    m_lib->easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    setOption(CURLOPT_FTPPORT, m_passive ? nullptr : "-");
+    setOption(CURLOPT_FTP_USE_EPRT, 0L);
+    setOption(CURLOPT_FTP_USE_EPSV, 0L);
+    setOption(CURLOPT_NOPROGRESS, 0L);
+    setOption(CURLOPT_XFERINFOFUNCTION, &Curl::reportProgress);
+    setOption(CURLOPT_XFERINFODATA, this);
+    setOption(CURLOPT_HEADERFUNCTION, keepReply);
+    setOption(CURLOPT_HEADERDATA, &m_lastReplyText);
+    setOption(CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    setOption(CURLOPT_MAXCONNECTS, 1L);
+    setOption(CURLOPT_LOW_SPEED_LIMIT, 1L);
     applyTimeouts();
     return true;
 }
 
-void cFTP::closeHandle()
+void CurlFtpClient::closeHandle()
 {
-    if (m_curl) {
+    if (m_curl->handle) {
         // Dropping the handle says QUIT and waits for the answer as long as
         // any answer (libcurl takes the timeout from the last transfer): a
         // server that has stopped answering gets quitSeconds, then the
         // connection is shut.
         curl_socket_t control = CURL_SOCKET_BAD;
-        m_lib->easy_getinfo(m_curl, CURLINFO_ACTIVESOCKET, &control);
+        m_curl->lib->easy_getinfo(m_curl->handle, CURLINFO_ACTIVESOCKET, &control);
         std::mutex mutex;
         std::condition_variable closed;
         bool done = false;
@@ -506,7 +635,7 @@ void cFTP::closeHandle()
                     ::shutdown(control, SHUT_RDWR);
             });
         }
-        m_lib->easy_cleanup(m_curl);
+        m_curl->lib->easy_cleanup(m_curl->handle);
         {
             std::lock_guard<std::mutex> lock(mutex);
             done = true;
@@ -515,20 +644,20 @@ void cFTP::closeHandle()
         if (watchdog.joinable())
             watchdog.join();
     }
-    m_curl = nullptr;
+    m_curl->handle = nullptr;
 }
 
-void cFTP::applyTimeouts()
+void CurlFtpClient::applyTimeouts()
 {
-    m_lib->easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, m_timeouts.connectSeconds);
-    m_lib->easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, m_timeouts.responseSeconds);
-    m_lib->easy_setopt(m_curl, CURLOPT_ACCEPTTIMEOUT_MS, m_timeouts.acceptSeconds * 1000L);
-    m_lib->easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, m_timeouts.lowSpeedSeconds);
+    setOption(CURLOPT_CONNECTTIMEOUT, m_timeouts.connectSeconds);
+    setOption(CURLOPT_SERVER_RESPONSE_TIMEOUT, m_timeouts.responseSeconds);
+    setOption(CURLOPT_ACCEPTTIMEOUT_MS, m_timeouts.acceptSeconds * 1000L);
+    setOption(CURLOPT_LOW_SPEED_TIME, m_timeouts.lowSpeedSeconds);
 }
 
 // libcurl starts every request from the login directory; a relative path
 // must still mean "below the directory the Directory property went to".
-QString cFTP::resolve(const QString &remotePath) const
+QString CurlFtpClient::resolve(const QString &remotePath) const
 {
     if (m_remoteDirectory.isEmpty() || remotePath.startsWith(u'/'))
         return remotePath;
@@ -537,31 +666,31 @@ QString cFTP::resolve(const QString &remotePath) const
     return m_remoteDirectory + u'/' + remotePath;
 }
 
-void cFTP::prepareRequest(const QString &remotePath, bool directory, bool upload, int transferType)
+void CurlFtpClient::prepareRequest(const QString &remotePath, bool directory, bool upload, int transferType)
 {
     QByteArray path = encodedPath(resolve(remotePath));
     if (directory && !path.isEmpty() && !path.endsWith('/'))
         path += '/';
     const QByteArray url = m_baseUrl + '/' + path;
-    m_lib->easy_setopt(m_curl, CURLOPT_URL, url.constData());
+    setOption(CURLOPT_URL, url.constData());
     // These stay set from one request to the next unless set every time.
-    m_lib->easy_setopt(m_curl, CURLOPT_UPLOAD, upload ? 1L : 0L);
-    m_lib->easy_setopt(m_curl, CURLOPT_NOBODY, directory ? 1L : 0L);
-    m_lib->easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
+    setOption(CURLOPT_UPLOAD, upload ? 1L : 0L);
+    setOption(CURLOPT_NOBODY, directory ? 1L : 0L);
+    setOption(CURLOPT_QUOTE, nullptr);
     // libcurl's own text mode would turn line ends around on this side as
     // well; the type is the server's business only. libcurl always asks for
     // TYPE I, and the command sent right after it names the type wanted.
     // Sent for binary too: libcurl does not see the TYPE A and would take
     // the server to be still in binary on the next request.
     const bool ascii = (transferType & 3) == Ascii;
-    m_lib->easy_setopt(m_curl, CURLOPT_TRANSFERTEXT, 0L);
-    m_lib->easy_setopt(m_curl, CURLOPT_PREQUOTE, directory ? nullptr : (ascii ? m_typeAscii : m_typeBinary));
+    setOption(CURLOPT_TRANSFERTEXT, 0L);
+    setOption(CURLOPT_PREQUOTE, directory ? nullptr : (ascii ? m_curl->typeAscii : m_curl->typeBinary));
     // A size the server gives for the binary file says nothing about what
     // an ASCII transfer delivers.
-    m_lib->easy_setopt(m_curl, CURLOPT_IGNORE_CONTENT_LENGTH, ascii ? 1L : 0L);
+    setOption(CURLOPT_IGNORE_CONTENT_LENGTH, ascii ? 1L : 0L);
     // Whatever a request without a target file receives goes nowhere.
-    m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, discard);
-    m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
+    setOption(CURLOPT_WRITEFUNCTION, discard);
+    setOption(CURLOPT_WRITEDATA, nullptr);
 }
 
 // Runs the prepared request. One that failed because the connection it
@@ -569,10 +698,10 @@ void cFTP::prepareRequest(const QString &remotePath, bool directory, bool upload
 // libcurl then connects and logs in afresh.
 // libcurl calls this about once a second even while nothing moves, and
 // after every block: often enough for a Cancel to end the call in time.
-int cFTP::reportProgress(void *self, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
-                         curl_off_t uploaded)
+int CurlFtpClient::Curl::reportProgress(void *client, curl_off_t downloadTotal, curl_off_t downloaded,
+                                        curl_off_t uploadTotal, curl_off_t uploaded)
 {
-    auto *ftp = static_cast<cFTP *>(self);
+    auto *ftp = static_cast<CurlFtpClient *>(client);
     const bool upload = uploadTotal > 0 || uploaded > 0;
     // A call that moves no data (a rename, a size query) keeps the figure of
     // the last one that did: the message after an upload is not shown
@@ -584,12 +713,12 @@ int cFTP::reportProgress(void *self, curl_off_t downloadTotal, curl_off_t downlo
     return ftp->m_cancel ? 1 : 0;
 }
 
-bool cFTP::perform(const std::function<bool()> &beforeAttempt)
+bool CurlFtpClient::perform(const std::function<bool()> &beforeAttempt)
 {
     if (m_cancel) {
-        m_lastResult = CURLE_ABORTED_BY_CALLBACK;
+        m_curl->lastResult = CURLE_ABORTED_BY_CALLBACK;
         m_lastReply = 0;
-        m_errorString = QString::fromLatin1(m_lib->easy_strerror(CURLE_ABORTED_BY_CALLBACK));
+        m_errorString = QString::fromLatin1(m_curl->lib->easy_strerror(CURLE_ABORTED_BY_CALLBACK));
         return false;
     }
     m_running = true;
@@ -598,27 +727,27 @@ bool cFTP::perform(const std::function<bool()> &beforeAttempt)
     return done;
 }
 
-bool cFTP::performAttempts(const std::function<bool()> &beforeAttempt)
+bool CurlFtpClient::performAttempts(const std::function<bool()> &beforeAttempt)
 {
     for (int attempt = 1;; ++attempt) {
-        m_lastResult = CURLE_OK;
+        m_curl->lastResult = CURLE_OK;
         m_lastReply = 0;
         m_lastReplyText.clear();
         m_localNoSpace = false;
         if (!beforeAttempt())
             return false;
-        const CURLcode result = m_lib->easy_perform(m_curl);
+        const CURLcode result = m_curl->lib->easy_perform(m_curl->handle);
         long responseCode = 0;
-        m_lib->easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &responseCode);
-        m_lastResult = result;
+        m_curl->lib->easy_getinfo(m_curl->handle, CURLINFO_RESPONSE_CODE, &responseCode);
+        m_curl->lastResult = result;
         m_lastReply = result == CURLE_OK ? 0 : responseCode;
         if (result == CURLE_OK) {
             m_errorString.clear();
             return true;
         }
         long connects = 0;
-        m_lib->easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
-        m_errorString = describe(*m_lib, result, responseCode);
+        m_curl->lib->easy_getinfo(m_curl->handle, CURLINFO_NUM_CONNECTS, &connects);
+        m_errorString = describe(*m_curl->lib, result, responseCode);
         if (attempt > 1 || connects > 0 || !connectionLost(result, responseCode))
             return false;
     }
