@@ -320,7 +320,7 @@ int convertBootLogo(const QStringList &arguments, QTextStream &err)
         return 1;
     }
     QString error;
-    if (!Logo_copy(logo, files.at(1), &error)) {
+    if (!File_copy(logo, files.at(1), &error)) {
         err << ::Text_load(10522, 0).arg(files.at(1), error) << Qt::endl;
         return 1;
     }
