@@ -247,8 +247,8 @@ void BackupsWindow::saveAs()
     if (!version)
         return;
     const QString source = version->path;
-    const QString filter = QStringLiteral("%1|*.*|").arg(nameOf(selectedRemote()));
-    const QString target = FileBox_save(m_shell.prompter(), filter, QString(), m_shell.programDir());
+    const FileFilter filter{nameOf(selectedRemote()), {QStringLiteral("*.*")}};
+    const QString target = FileBox_save(m_shell.prompter(), {filter}, QString(), m_shell.programDir());
     if (target.isEmpty())
         return;
     QString reason;

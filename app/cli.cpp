@@ -6,6 +6,7 @@
 #include "base/boxready.h"
 #include "base/logoresize.h"
 #include "base/fileaccess.h"
+#include "base/pictureformats.h"
 #include "base/shell.h"
 #include "base/catalogue.h"
 #include "base/configfile.h"
@@ -315,12 +316,12 @@ int convertBootLogo(const QStringList &arguments, QTextStream &err)
     // The MPEG-1 input itself, or what the encoder made of the picture.
     const QString logo = view.currentLogo();
     const std::optional<QByteArray> head = File_read_head(logo, 4);
-    if (!head || *head != QByteArray("\x00\x00\x01\xB3", 4)) {
+    if (!head || identifyPicture(*head, PictureUse::BootLogo) != PictureFormat::Mpeg) {
         err << "Marlune: the encoder produced no boot logo" << Qt::endl;
         return 1;
     }
     QString error;
-    if (!Logo_copy(logo, files.at(1), &error)) {
+    if (!File_copy(logo, files.at(1), &error)) {
         err << ::Text_load(10522, 0).arg(files.at(1), error) << Qt::endl;
         return 1;
     }

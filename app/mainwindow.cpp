@@ -534,8 +534,8 @@ void Form1::Datei_oeffnen_Click()
 {
     if (m_busy)
         return;
-    const QString filter = QStringLiteral("Logo (*.*)") + QChar(0) + QStringLiteral("*.*") + QChar(0) + QChar(0);
-    const QString path = FileBox_open(prompter(), filter, dialogFolder(FileKind::Pictures));
+    const FileFilter filter{QStringLiteral("Logo (*.*)"), {QStringLiteral("*.*")}};
+    const QString path = FileBox_open(prompter(), {filter}, dialogFolder(FileKind::Pictures));
     rememberDialogFolder(FileKind::Pictures, path);
     if (!path.isEmpty())
         File_open(path);

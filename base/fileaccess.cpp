@@ -2,6 +2,7 @@
 
 #include "base/busywait.h"
 #include "base/jpegread.h"
+#include "base/pictureformats.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -30,20 +32,7 @@ namespace {
 // spares it from loading every image plugin in turn to ask each.
 QByteArray formatFromContent(QIODevice &device)
 {
-    const QByteArray head = device.peek(12);
-    if (head.startsWith("\xFF\xD8\xFF"))
-        return QByteArrayLiteral("jpeg");
-    if (head.startsWith("\x89PNG\r\n\x1A\n"))
-        return QByteArrayLiteral("png");
-    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
-        return QByteArrayLiteral("gif");
-    if (head.startsWith("BM"))
-        return QByteArrayLiteral("bmp");
-    if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
-        return QByteArrayLiteral("webp");
-    if (head.startsWith(QByteArrayLiteral("II*\0")) || head.startsWith(QByteArrayLiteral("MM\0*")))
-        return QByteArrayLiteral("tiff");
-    return {};
+    return pictureReaderOf(device.peek(PictureMarkBytes));
 }
 
 // Decodes from an open device, by content, within the limits. With a
@@ -192,8 +181,10 @@ QString File_write_target(const QString &path, QString *error)
 
 namespace {
 
-bool writeWhole(const QString &path, const QByteArray &bytes, QString *error, bool directWriteFallback,
-                bool ownerOnly)
+// fill writes the whole content into the open file; false (its reason in
+// the file's errorString() unless it sets error itself) aborts the write.
+bool writeThrough(const QString &path, QString *error, bool directWriteFallback, bool ownerOnly,
+                  const std::function<bool(QSaveFile &, QString *)> &fill)
 {
     const QString target = File_write_target(path, error);
     if (target.isEmpty())
@@ -208,9 +199,10 @@ bool writeWhole(const QString &path, const QByteArray &bytes, QString *error, bo
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // commit() in Qt 6.4 does not notice a buffered write that failed
     // (full disk, file-size limit), so flush before it.
-    if (!opened || !File_write_all(file, bytes.constData(), bytes.size()) || !File_flush(file)) {
+    QString reason;
+    if (!opened || !fill(file, &reason) || !File_flush(file)) {
         if (error)
-            *error = file.errorString();
+            *error = reason.isEmpty() ? file.errorString() : reason;
         file.cancelWriting();
         return false;
     }
@@ -220,6 +212,14 @@ bool writeWhole(const QString &path, const QByteArray &bytes, QString *error, bo
         return false;
     }
     return true;
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes, QString *error, bool directWriteFallback,
+                bool ownerOnly)
+{
+    return writeThrough(path, error, directWriteFallback, ownerOnly, [&bytes](QSaveFile &file, QString *) {
+        return File_write_all(file, bytes.constData(), bytes.size());
+    });
 }
 
 } // namespace
@@ -232,6 +232,32 @@ bool File_write_atomic(const QString &path, const QByteArray &bytes, QString *er
 bool File_write_private(const QString &path, const QByteArray &bytes, QString *error, bool directWriteFallback)
 {
     return writeWhole(path, bytes, error, directWriteFallback, true);
+}
+
+bool File_copy(const QString &source, const QString &target, QString *error)
+{
+    QFile in;
+    QString reason;
+    if (!File_open_regular(in, source, &reason)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(source, reason);
+        return false;
+    }
+    // In pieces: a boot logo shown where it lies may be any MPEG file.
+    return writeThrough(target, error, false, false, [&in](QSaveFile &out, QString *failure) {
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = in.read(chunk.data(), chunk.size());
+            if (n < 0) {
+                *failure = in.errorString();
+                return false;
+            }
+            if (n == 0)
+                return true;
+            if (!File_write_all(out, chunk.constData(), n))
+                return false;
+        }
+    });
 }
 
 bool File_write_all(QFileDevice &file, const char *data, qint64 size)
@@ -431,16 +457,6 @@ QByteArray Bitmap_bytes(const QImage &picture)
         }
     }
     return bytes;
-}
-
-ModernPicture Picture_modern(const QByteArray &head)
-{
-    static const QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    if (head.startsWith(png))
-        return ModernPicture::Png;
-    if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
-        return ModernPicture::Webp;
-    return ModernPicture::None;
 }
 
 QImage Picture_flatten(const QImage &picture, QRgb background)

@@ -32,6 +32,11 @@ bool File_write_atomic(const QString &path, const QByteArray &bytes, QString *er
 bool File_write_private(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                         bool directWriteFallback = false);
 
+// Copies the regular file source to target as File_write_atomic writes:
+// target is whole or as it was. error, if given, holds the system's reason
+// for a failure (led by source's name when source cannot be read).
+bool File_copy(const QString &source, const QString &target, QString *error = nullptr);
+
 // Writes all of data, again after a short write: a write that the disk or
 // the file-size limit cuts short sets no error, the next one does, so that
 // errorString() then holds the system's reason rather than "Unknown error".
@@ -83,11 +88,5 @@ QImage Picture_allocate(QSize size, QImage::Format format);
 // plugin to see whether one of them wants to write bitmaps.
 QByteArray Bitmap_bytes(const QImage &picture);
 
-// Pictures of today's formats, told by their first bytes: PNG by its 8-byte
-// signature, WebP by "RIFF" at 0 and "WEBP" at 8. Checked after the older
-// formats, so a file those claim stays theirs.
-enum class ModernPicture { None, Png, Webp };
-constexpr qint64 ModernPictureHeadBytes = 12;
-ModernPicture Picture_modern(const QByteArray &head);
 // A decoded picture with every transparent pixel composited onto background.
 QImage Picture_flatten(const QImage &picture, QRgb background);

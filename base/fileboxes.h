@@ -1,13 +1,11 @@
 #pragma once
 
+#include "base/prompter.h"
+
 #include <QString>
 
-class Prompter;
-
-// "a|b|c" -> "a\0b\0c\0"; a NUL-separated filter comes back with one more NUL.
-QString Filter_convert(const QString &filter);
-
-// Both take a filter in "|" or NUL form and return a full path or "".
-QString FileBox_open(Prompter &prompter, const QString &filter, const QString &initialDirectory);
-QString FileBox_save(Prompter &prompter, const QString &filter, const QString &defaultExtension,
+// Both return the chosen full path, or "" when cancelled; filters are
+// shown in order, the first preselected.
+QString FileBox_open(Prompter &prompter, const QList<FileFilter> &filters, const QString &initialDirectory);
+QString FileBox_save(Prompter &prompter, const QList<FileFilter> &filters, const QString &defaultExtension,
                      const QString &initialDirectory);

@@ -1,17 +1,28 @@
 #pragma once
 
 #include <QList>
-#include <QPair>
 #include <QString>
+#include <QStringList>
 
 // Every question the program puts to the user goes through a Prompter:
 // the desktop build shows real dialogs, the tests answer from a script.
 enum class PromptIcon { None, Information, Question, Warning, Error };
 
+// One entry of a file dialog's filter list: the text it shows and the
+// file name patterns it lets through ("*.*" for every file).
+struct FileFilter
+{
+    QString name;
+    QStringList patterns;
+
+    bool operator==(const FileFilter &other) const { return name == other.name && patterns == other.patterns; }
+    bool operator!=(const FileFilter &other) const { return !(*this == other); }
+};
+
 struct FileDialogRequest
 {
     QString title;
-    QList<QPair<QString, QString>> filters;   // (description, pattern), first one preselected
+    QList<FileFilter> filters;                 // the first one preselected
     QString defaultExtension;                  // save dialog only, without the dot
     QString initialDirectory;
 };

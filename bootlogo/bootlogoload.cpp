@@ -7,6 +7,7 @@
 #include "base/mpegpicture.h"
 #include "base/busywait.h"
 #include "base/fileaccess.h"
+#include "base/pictureformats.h"
 #include "base/dialogfolders.h"
 #include "base/fileboxes.h"
 #include "base/jpegread.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <initializer_list>
 
@@ -55,12 +55,15 @@ void removeIfPresent(const QString &path)
 BootLogoHead BootLogo_recognise(const QByteArray &head)
 {
     BootLogoHead h;
-    if (bytesAt(head, 0, {0x00, 0x00, 0x01, 0xB3})) {
+    switch (identifyPicture(head, PictureUse::BootLogo)) {
+    case PictureFormat::Mpeg:
         h.kind = BootLogoKind::Mpeg;
-    } else if (bytesAt(head, 0, {'G', 'I', 'F'})) {
+        break;
+    case PictureFormat::Gif:
         h.kind = BootLogoKind::Gif;
         h.gifVersion = QString::fromLatin1(head.mid(3, 3));
-    } else if (bytesAt(head, 0, {'B', 'M'})) {
+        break;
+    case PictureFormat::Bitmap:
         h.kind = BootLogoKind::Bitmap;
         // An OS/2 header (12 bytes) has 16-bit sizes; every later one 32-bit,
         // the height negative for a bitmap stored top-down.
@@ -71,59 +74,23 @@ BootLogoHead BootLogo_recognise(const QByteArray &head)
             h.bitmapWidth = field(head, 18, 4, true);
             h.bitmapHeight = qAbs(field(head, 22, 4, true));
         }
-    } else if (bytesAt(head, 0, {0xFF, 0xD8}) || bytesAt(head, 6, {'J', 'F', 'I', 'F'})) {
+        break;
+    case PictureFormat::Jpeg:
         h.kind = BootLogoKind::Jpeg;
         // Where the plain JFIF header and two quantisation tables put it.
         h.jpeg720x576 = bytesAt(head, 158, {0xFF, 0xC0}) && bytesAt(head, 163, {0x02, 0x40, 0x02, 0xD0});
-    } else if (const ModernPicture modern = Picture_modern(head); modern != ModernPicture::None) {
-        h.kind = modern == ModernPicture::Png ? BootLogoKind::Png : BootLogoKind::Webp;
+        break;
+    case PictureFormat::Png:
+        h.kind = BootLogoKind::Png;
+        break;
+    case PictureFormat::Webp:
+        h.kind = BootLogoKind::Webp;
+        break;
+    case PictureFormat::Tiff:
+    case PictureFormat::Unknown:
+        break;
     }
     return h;
-}
-
-bool Logo_copy(const QString &source, const QString &target, QString *error)
-{
-    auto fail = [error](const QString &reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
-    QFile in;
-    QString reason;
-    if (!File_open_regular(in, source, &reason))
-        return fail(QStringLiteral("%1: %2").arg(source, reason));
-    // The same rule as every other write: through a link, into a regular
-    // file only.
-    const QString written = File_write_target(target, &reason);
-    if (written.isEmpty())
-        return fail(reason);
-    QSaveFile out(written);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(out.errorString());
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(chunk.data(), chunk.size());
-        if (n < 0) {
-            out.cancelWriting();
-            return fail(in.errorString());
-        }
-        if (n == 0)
-            break;
-        if (!File_write_all(out, chunk.constData(), n)) {
-            const QString reason = out.errorString();
-            out.cancelWriting();
-            return fail(reason);
-        }
-    }
-    // commit() does not notice a buffered write that failed: flush first.
-    if (!File_flush(out)) {
-        const QString reason = out.errorString();
-        out.cancelWriting();
-        return fail(reason);
-    }
-    if (!out.commit())
-        return fail(out.errorString());
-    return true;
 }
 
 BootLogoLoader::BootLogoLoader(Shell &shell, BootLogoView &view)
@@ -383,7 +350,7 @@ BootLogoLoad BootLogoLoader::encode(const FramePicture &picture, const QString &
     // The user's own 720 x 576 JPEG is what gets encoded; the fitted
     // picture (and any frame) gives way to it.
     if (!userJpeg.isEmpty())
-        Logo_copy(userJpeg, jpegCopy);
+        File_copy(userJpeg, jpegCopy);
     m_view.setBitRateText(pipeline.JPEG_encode(QStringLiteral("jpgtemp.tmp"), m_view.bitRateText()));
     const bool encoded = !pipeline.failed() && (converted || !userJpeg.isEmpty());
 
@@ -399,7 +366,8 @@ void BootLogoLoader::Command11()
 {
     m_shell.Controls_lock();
     const QString path =
-        FileBox_open(m_shell.prompter(), QStringLiteral("Logo (*.*)|*.*"), m_shell.dialogFolder(FileKind::BootLogos));
+        FileBox_open(m_shell.prompter(), {{QStringLiteral("Logo (*.*)"), {QStringLiteral("*.*")}}},
+                     m_shell.dialogFolder(FileKind::BootLogos));
     m_shell.rememberDialogFolder(FileKind::BootLogos, path);
     m_shell.processEvents();
     FB_load(path);
@@ -412,7 +380,8 @@ void BootLogoLoader::Command14()
     if (source.isEmpty())
         return;
     m_shell.Controls_lock();
-    QString target = FileBox_save(m_shell.prompter(), QStringLiteral("logo-fb (M1V)|*.m1v"), QStringLiteral("m1v"),
+    QString target = FileBox_save(m_shell.prompter(), {{QStringLiteral("logo-fb (M1V)"), {QStringLiteral("*.m1v")}}},
+                                  QStringLiteral("m1v"),
                                   m_shell.dialogFolder(FileKind::BootLogos));
     m_shell.rememberDialogFolder(FileKind::BootLogos, target);
     if (target.isEmpty()) {
@@ -433,7 +402,7 @@ void BootLogoLoader::Command14()
     m_shell.processEvents();
     m_view.Player_reset();
     QString error;
-    if (source != target && !Logo_copy(source, target, &error))
+    if (source != target && !File_copy(source, target, &error))
         m_shell.showMessage(m_shell.Text_load(10522).arg(target, System_reason(error, m_shell)), PromptIcon::Error);
     // Shows the source again, also after a failed copy.
     m_view.Player_show(source);

@@ -122,8 +122,3 @@ private:
     Reencode m_reencode;
     bool m_convertWithoutAsking = false;
 };
-
-// Copies source to target through a temporary file beside target, renamed
-// over it at the end: the target is whole or as it was. error, if given,
-// holds the system's reason for a failure.
-bool Logo_copy(const QString &source, const QString &target, QString *error = nullptr);

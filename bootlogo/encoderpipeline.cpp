@@ -207,7 +207,7 @@ QString EncoderPipeline::JPEG_encode(const QString &source, const QString &text1
     const QString to = m_shell.workFile(QStringLiteral("tempjpeg.tmp"));
     if (from.isFile() && from.canonicalFilePath() != QFileInfo(to).canonicalFilePath()) {
         QFile::remove(to);
-        QFile::copy(from.filePath(), to);
+        File_copy(from.filePath(), to);
     }
 
     const bool debug = m_shell.debugMode();

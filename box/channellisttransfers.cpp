@@ -37,26 +37,9 @@ const ChannelListTransfer Rows[] = {
 // server that converts line ends.
 constexpr int Type = FtpClient::Binary;
 
-QString filterOf(const ChannelListTransfer &row)
+QList<FileFilter> filterOf(const ChannelListTransfer &row)
 {
     return Transfer_filter(QString::fromUtf8(row.filterDescription), QString::fromUtf8(row.filterPattern));
-}
-
-// The temporary file is ours alone; the target gets a copy of it whole, or
-// keeps what it held.
-bool copyWhole(const QString &from, const QString &to, QString *error)
-{
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) {
-        *error = source.errorString();
-        return false;
-    }
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError) {
-        *error = source.errorString();
-        return false;
-    }
-    return File_write_atomic(to, bytes, error);
 }
 
 void download(Shell &shell, const ChannelListTransfer &row)
@@ -81,7 +64,9 @@ void download(Shell &shell, const ChannelListTransfer &row)
         shell.rememberDialogFolder(FileKind::ChannelLists, target);
         if (!target.isEmpty()) {
             QString reason;
-            if (!copyWhole(temporary, target, &reason))
+            // The temporary file is ours alone; the target gets a copy of
+            // it whole, or keeps what it held.
+            if (!File_copy(temporary, target, &reason))
                 Transfer_tell(shell, shell.Text_load(10540).arg(QString::fromUtf8(row.remoteName), target, reason),
                               PromptIcon::Error);
         }

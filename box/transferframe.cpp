@@ -185,9 +185,9 @@ void Transfer_report_altered(Shell &shell, const QString &remoteName)
     Transfer_tell(shell, shell.Text_load(10579).replace(QLatin1String("%1"), remoteName), PromptIcon::Error);
 }
 
-QString Transfer_filter(const QString &description, const QString &pattern)
+QList<FileFilter> Transfer_filter(const QString &description, const QString &pattern)
 {
-    return description + QChar(0) + pattern + QChar(0) + QChar(0);
+    return {FileFilter{description, {pattern}}};
 }
 
 namespace {

@@ -88,5 +88,5 @@ void Transfer_test_login(Shell &shell);
 // The check itself on a connected client.
 std::vector<FolderCheck> Transfer_check_folders(FtpClient *ftp, const ConnectionSettings &settings);
 
-// A file dialog filter of one entry in the NUL-separated form.
-QString Transfer_filter(const QString &description, const QString &pattern);
+// A file dialog's filter list of one entry.
+QList<FileFilter> Transfer_filter(const QString &description, const QString &pattern);

@@ -1,6 +1,7 @@
 #include "lcd/lcdfile.h"
 
 #include "base/fileaccess.h"
+#include "base/pictureformats.h"
 #include "base/shell.h"
 #include "base/systemreason.h"
 #include "lcd/lcdlogo.h"
@@ -91,23 +92,21 @@ QString modernMessage(const Shell &shell, const QString &path, int text)
 
 LcdFileKind LCD_classify(const QByteArray &bytes, qint64 fileSize)
 {
-    if (byteAt(bytes, 6) == 'J' && byteAt(bytes, 7) == 'F' && byteAt(bytes, 8) == 'I' && byteAt(bytes, 9) == 'F')
+    const bool rawSized = (fileSize < 0 ? bytes.size() : fileSize) == LcdLogo::RawSize;
+    switch (identifyPicture(bytes, PictureUse::Lcd, rawSized)) {
+    case PictureFormat::Jpeg:
         return LcdFileKind::Jpeg;
-    // A camera's JPEG has an Exif segment, a CMYK one Adobe's, not JFIF. A
-    // RAW logo may start with these two bytes too, but has its own size.
-    if (byteAt(bytes, 0) == 0xFF && byteAt(bytes, 1) == 0xD8
-        && (fileSize < 0 ? bytes.size() : fileSize) != LcdLogo::RawSize)
-        return LcdFileKind::Jpeg;
-    if (byteAt(bytes, 0) == 'G' && byteAt(bytes, 1) == 'I' && byteAt(bytes, 2) == 'F')
+    case PictureFormat::Gif:
         return LcdFileKind::Gif;
-    if (byteAt(bytes, 0) == 'B' && byteAt(bytes, 1) == 'M')
+    case PictureFormat::Bitmap:
         return LcdFileKind::Bitmap;
-    switch (Picture_modern(bytes)) {
-    case ModernPicture::Png:
+    case PictureFormat::Png:
         return LcdFileKind::Png;
-    case ModernPicture::Webp:
+    case PictureFormat::Webp:
         return LcdFileKind::Webp;
-    case ModernPicture::None:
+    case PictureFormat::Mpeg:
+    case PictureFormat::Tiff:
+    case PictureFormat::Unknown:
         break;
     }
     return LcdFileKind::Raw;

@@ -31,9 +31,9 @@
 
 namespace {
 
-QString nulFilter(const QString &description, const QString &pattern)
+QList<FileFilter> onlyFilter(const QString &name, const QString &pattern)
 {
-    return description + QChar(0) + pattern + QChar(0) + QChar(0);
+    return {FileFilter{name, {pattern}}};
 }
 
 QRadioButton *addOption(QWidget *frame, int x, int y)
@@ -640,7 +640,7 @@ void LcdPage::closeTextTool(bool apply)
 
 void LcdPage::Command1_Click()
 {
-    const QString path = FileBox_open(m_shell.prompter(), nulFilter(QStringLiteral("Logo (*.*)"), QStringLiteral("*.*")),
+    const QString path = FileBox_open(m_shell.prompter(), onlyFilter(QStringLiteral("Logo (*.*)"), QStringLiteral("*.*")),
                                       m_shell.dialogFolder(FileKind::Pictures));
     m_shell.rememberDialogFolder(FileKind::Pictures, path);
     if (!path.isEmpty())
@@ -659,7 +659,7 @@ void LcdPage::Command3_Click()
 
 void LcdPage::Command4_Click()
 {
-    const QString path = FileBox_save(m_shell.prompter(), nulFilter(QStringLiteral("logo-lcd (RAW)"), QStringLiteral("*.*")),
+    const QString path = FileBox_save(m_shell.prompter(), onlyFilter(QStringLiteral("logo-lcd (RAW)"), QStringLiteral("*.*")),
                                       QString(), m_shell.dialogFolder(FileKind::Pictures));
     m_shell.rememberDialogFolder(FileKind::Pictures, path);
     if (path.isEmpty())
@@ -672,7 +672,7 @@ void LcdPage::Command4_Click()
 void LcdPage::Command5_Click()
 {
     const QString path = FileBox_save(m_shell.prompter(),
-                                      nulFilter(QStringLiteral("Windows Bitmap Logo (BMP)"), QStringLiteral("*.bmp")),
+                                      onlyFilter(QStringLiteral("Windows Bitmap Logo (BMP)"), QStringLiteral("*.bmp")),
                                       QStringLiteral("bmp"), m_shell.dialogFolder(FileKind::Pictures));
     m_shell.rememberDialogFolder(FileKind::Pictures, path);
     if (path.isEmpty())

@@ -202,33 +202,34 @@ void Form1::rowDone()
 
 Form1::~Form1() = default;
 
-QString Form1::openFile(const QString &filter)
+QString Form1::openFile(const FileFilter &filter)
 {
-    const QString path = FileBox_open(m_prompter, filter, m_folders->folder(FileKind::TesselFiles));
+    const QString path = FileBox_open(m_prompter, {filter}, m_folders->folder(FileKind::TesselFiles));
     m_folders->remember(FileKind::TesselFiles, path);
     return path;
 }
 
-QString Form1::saveFile(const QString &filter, const QString &extension)
+QString Form1::saveFile(const FileFilter &filter, const QString &extension)
 {
-    const QString path = FileBox_save(m_prompter, filter, extension, m_folders->folder(FileKind::TesselFiles));
+    const QString path = FileBox_save(m_prompter, {filter}, extension, m_folders->folder(FileKind::TesselFiles));
     m_folders->remember(FileKind::TesselFiles, path);
     return path;
 }
 
 void Form1::Command1_Click()
 {
-    const QString raw = openFile(QStringLiteral("Neutrino RAW (.raw)|*.raw"));
+    const QString raw = openFile({QStringLiteral("Neutrino RAW (.raw)"), {QStringLiteral("*.raw")}});
     if (raw.isEmpty())
         return;
-    const QString pal = openFile(QStringLiteral("Neutrino PAL (.pal)|*.pal"));
+    const QString pal = openFile({QStringLiteral("Neutrino PAL (.pal)"), {QStringLiteral("*.pal")}});
     if (pal.isEmpty())
         return;
     DrawRequest request;
     request.rawPath = raw;
     request.palPath = pal;
     if (m_check1->isChecked()) {
-        request.logPath = saveFile(QStringLiteral("Log Datei (.txt)|*.txt"), QStringLiteral("txt"));
+        request.logPath =
+            saveFile({QStringLiteral("Log Datei (.txt)"), {QStringLiteral("*.txt")}}, QStringLiteral("txt"));
         if (request.logPath.isEmpty())
             m_check1->setChecked(false);
     }
@@ -254,16 +255,19 @@ void Form1::Command1_Click()
 
 void Form1::Command2_Click()
 {
-    const QString path = saveFile(QStringLiteral("Bitmap (.bmp)|*.bmp"), QStringLiteral("bmp"));
+    const QString path = saveFile({QStringLiteral("Bitmap (.bmp)"), {QStringLiteral("*.bmp")}}, QStringLiteral("bmp"));
     if (!path.isEmpty())
         Surface_save(m_prompter, m_picture1->image(), path);
 }
 
 void Form1::Command3_Click()
 {
-    const QString pal = saveFile(QStringLiteral("Neutrino Logo (*.pal)|*.pal"), QStringLiteral("pal"));
-    const QString raw = pal.isEmpty() ? QString()
-                                      : saveFile(QStringLiteral("Neutrino Logo (*.raw)|*.raw"), QStringLiteral("raw"));
+    const QString pal =
+        saveFile({QStringLiteral("Neutrino Logo (*.pal)"), {QStringLiteral("*.pal")}}, QStringLiteral("pal"));
+    const QString raw =
+        pal.isEmpty()
+            ? QString()
+            : saveFile({QStringLiteral("Neutrino Logo (*.raw)"), {QStringLiteral("*.raw")}}, QStringLiteral("raw"));
     if (pal.isEmpty() || raw.isEmpty()) {
         Busy_end();
         return;
@@ -286,7 +290,7 @@ void Form1::Command3_Click()
 
 void Form1::Command4_Click()
 {
-    const QString path = openFile(QStringLiteral("Bitmap Logo (.bmp)|*.bmp"));
+    const QString path = openFile({QStringLiteral("Bitmap Logo (.bmp)"), {QStringLiteral("*.bmp")}});
     if (path.isEmpty())
         return;
     if (const std::optional<QImage> fitted = Bitmap_import(m_prompter, path, true))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/prompter.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -52,8 +54,8 @@ protected:
 private:
     void rowDone();
     // The file dialogs, opening where the last one of Tessel's was left.
-    QString openFile(const QString &filter);
-    QString saveFile(const QString &filter, const QString &extension);
+    QString openFile(const FileFilter &filter);
+    QString saveFile(const FileFilter &filter, const QString &extension);
 
     Prompter &m_prompter;
     QString m_programDir;

@@ -70,24 +70,25 @@ QString QtPrompter::saveFile(const FileDialogRequest &request)
     return runFileDialog(request, true);
 }
 
-QString QtPrompter::qtNameFilter(const QString &description, const QString &pattern)
+QString QtPrompter::qtNameFilter(const FileFilter &filter)
 {
     QStringList patterns;
-    for (const QString &p : pattern.split(u';', Qt::SkipEmptyParts))
+    for (const QString &p : filter.patterns)
         patterns << (p.trimmed() == QLatin1String("*.*") ? QStringLiteral("*") : p.trimmed());
     const QString joined = patterns.join(u' ');
-    const QString own = u'(' + pattern + u')';
-    if (description.endsWith(own))
-        return description.left(description.size() - own.size()) + u'(' + joined + u')';
-    return description + QStringLiteral(" (") + joined + u')';
+    // A name that already shows its patterns shows Qt's form of them instead.
+    const QString own = u'(' + filter.patterns.join(u';') + u')';
+    if (filter.name.endsWith(own))
+        return filter.name.left(filter.name.size() - own.size()) + u'(' + joined + u')';
+    return filter.name + QStringLiteral(" (") + joined + u')';
 }
 
 QString QtPrompter::runFileDialog(const FileDialogRequest &request, bool save)
 {
     QFileDialog dialog(owner(), request.title, request.initialDirectory);
     QStringList nameFilters;
-    for (const auto &[description, pattern] : request.filters)
-        nameFilters << qtNameFilter(description, pattern);
+    for (const FileFilter &filter : request.filters)
+        nameFilters << qtNameFilter(filter);
     if (!nameFilters.isEmpty())
         dialog.setNameFilters(nameFilters);
     if (save) {

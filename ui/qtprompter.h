@@ -17,7 +17,7 @@ public:
 
     // "Logo (*.*)" + "*.*" -> "Logo (*)": the Windows "every file" pattern
     // would hide files without a dot on Linux.
-    static QString qtNameFilter(const QString &description, const QString &pattern);
+    static QString qtNameFilter(const FileFilter &filter);
 
 private:
     QString runFileDialog(const FileDialogRequest &request, bool save);

@@ -220,7 +220,7 @@ TEST_F(BootLogoPageTest, LoadButtonAsksForAFileAndTheBitRateBoxIsCorrected)
     QTest::mouseClick(page().command(11), Qt::LeftButton);
     ASSERT_GE(prompts.prompts().size(), 1u);
     EXPECT_EQ(prompts.prompts()[0].kind, ScriptedPrompter::Kind::Open);
-    EXPECT_EQ(prompts.prompts()[0].request.filters.value(0).first, "Logo (*.*)");
+    EXPECT_EQ(prompts.prompts()[0].request.filters.value(0).name, "Logo (*.*)");
     EXPECT_EQ(prompts.prompts()[0].request.initialDirectory, dir.path());
     EXPECT_EQ(logo(), path("fbtemp.tmp"));
     EXPECT_EQ(page().text1()->text(), "2500000");

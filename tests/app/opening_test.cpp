@@ -100,7 +100,7 @@ TEST_F(Opening, MenuOpenSendsFilesToTheirPage)
 {
     prompts.answer(bitmap);
     form->menuAction("Datei_öffnen")->trigger();
-    EXPECT_EQ(prompts.prompts().at(0).request.filters.value(0).first, "Logo (*.*)");
+    EXPECT_EQ(prompts.prompts().at(0).request.filters.value(0).name, "Logo (*.*)");
     EXPECT_EQ(visiblePage(), 1);
     EXPECT_EQ(form->recentFiles().slot(1), bitmap);
 

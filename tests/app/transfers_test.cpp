@@ -359,8 +359,8 @@ TEST_P(TransferRoundTrips, ChannelListButtonsMoveTheirFilesByteForByte)
         const ScriptedPrompter::Prompt &dialog = prompts.prompts().front();
         EXPECT_EQ(dialog.kind, button.download ? Kind::Save : Kind::Open);
         EXPECT_EQ(dialog.request.filters,
-                  (QList<QPair<QString, QString>>{{QString::fromUtf8(button.filterDescription),
-                                                   QString::fromUtf8(button.filterPattern)}}));
+                  (QList<FileFilter>{{QString::fromUtf8(button.filterDescription),
+                                      {QString::fromUtf8(button.filterPattern)}}}));
         // The program folder first, then the folder chosen last.
         EXPECT_EQ(dialog.request.initialDirectory, command == 15 ? dir.path() : path("chosen"));
         EXPECT_TRUE(dialog.request.defaultExtension.isEmpty());

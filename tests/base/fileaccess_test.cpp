@@ -123,6 +123,34 @@ TEST(FileWriteAtomic, WritesThroughLinksIntoRegularFilesOnly)
     EXPECT_EQ(testfiles::read(dir.filePath(QStringLiteral("sub/new.raw"))), "new");
 }
 
+// The one copy: whole (also beyond one piece of its loop), through links,
+// and a failure leaves the target as it was with the reason.
+TEST(FileCopy, CopiesWholeOrLeavesTheTargetAsItWas)
+{
+    QTemporaryDir dir;
+    QByteArray bytes(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 4096);
+    const QString source = dir.filePath(QStringLiteral("logo.m1v"));
+    const QString target = dir.filePath(QStringLiteral("copy.m1v"));
+    ASSERT_TRUE(testfiles::write(source, bytes));
+    ASSERT_TRUE(testfiles::write(target, "old"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("copy.m1v"), dir.filePath(QStringLiteral("to-copy"))));
+    QString reason;
+    EXPECT_TRUE(File_copy(source, dir.filePath(QStringLiteral("to-copy")), &reason)) << reason.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("to-copy"))).isSymLink());
+    EXPECT_EQ(testfiles::read(target), bytes);
+
+    ASSERT_TRUE(testfiles::write(target, "old"));
+    EXPECT_FALSE(File_copy(dir.filePath(QStringLiteral("missing")), target, &reason));
+    EXPECT_EQ(reason, dir.filePath(QStringLiteral("missing")) + QStringLiteral(": no such file"));
+    EXPECT_FALSE(File_copy(dir.path(), target, &reason));
+    EXPECT_TRUE(reason.endsWith(QStringLiteral("not a regular file"))) << reason.toStdString();
+    EXPECT_FALSE(File_copy(source, dir.path(), &reason));
+    EXPECT_TRUE(reason.contains(QStringLiteral("a folder"))) << reason.toStdString();
+    EXPECT_EQ(testfiles::read(target), "old");
+}
+
 TEST(FileReadHead, ReadsOnlyRegularFilesAndNoMoreThanAsked)
 {
     QTemporaryDir dir;

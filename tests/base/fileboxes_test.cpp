@@ -9,33 +9,14 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-const QChar Nul(0);
-}
-
-TEST(FilterConvert, Cases)
-{
-    struct Case { QString in; QString out; };
-    const Case cases[] = {
-        {"Logo (*.*)|*.*", QString("Logo (*.*)") + Nul + "*.*" + Nul},
-        {"a|b|c|d", QString("a") + Nul + "b" + Nul + "c" + Nul + "d" + Nul},
-        {"no bars", QString("no bars") + Nul},
-        {"a|b|", QString("a") + Nul + "b" + Nul + Nul},
-        {QString("a") + Nul + "b" + Nul + Nul, QString("a") + Nul + "b" + Nul + Nul + Nul},
-        {"", QString(Nul)},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(Filter_convert(c.in), c.out) << c.in.toStdString();
-}
-
 TEST(FileBoxes, PassTitlesFiltersAndExtensionOnlyToTheRightDialog)
 {
     ScriptedPrompter p;
     p.answer(QStringLiteral("/tmp/a"));
     p.answer(QStringLiteral("/tmp/b.bmp"));
-    const QString nulFilter = QString("Windows Bitmap Logo (BMP)") + Nul + "*.bmp" + Nul + Nul;
-    EXPECT_EQ(FileBox_open(p, QString("Logo (*.*)") + Nul + "*.*" + Nul + Nul, "/start"), "/tmp/a");
-    EXPECT_EQ(FileBox_save(p, nulFilter, "bmp", "/start"), "/tmp/b.bmp");
+    const QList<FileFilter> bitmaps{{"Windows Bitmap Logo (BMP)", {"*.bmp"}}, {"Logo (*.*)", {"*.*"}}};
+    EXPECT_EQ(FileBox_open(p, {{"Logo (*.*)", {"*.*"}}}, "/start"), "/tmp/a");
+    EXPECT_EQ(FileBox_save(p, bitmaps, "bmp", "/start"), "/tmp/b.bmp");
 
     ASSERT_EQ(p.prompts().size(), 2u);
     const auto &open = p.prompts()[0].request;
@@ -44,31 +25,36 @@ TEST(FileBoxes, PassTitlesFiltersAndExtensionOnlyToTheRightDialog)
     EXPECT_EQ(open.initialDirectory, "/start");
     EXPECT_TRUE(open.defaultExtension.isEmpty());
     ASSERT_EQ(open.filters.size(), 1);
-    EXPECT_EQ(open.filters[0].first, "Logo (*.*)");
-    EXPECT_EQ(open.filters[0].second, "*.*");
+    EXPECT_EQ(open.filters[0].name, "Logo (*.*)");
+    EXPECT_EQ(open.filters[0].patterns, QStringList{"*.*"});
 
     const auto &save = p.prompts()[1].request;
     EXPECT_EQ(p.prompts()[1].kind, ScriptedPrompter::Kind::Save);
     EXPECT_EQ(save.title, QStringLiteral("Speichern"));
     EXPECT_EQ(save.defaultExtension, "bmp");
-    EXPECT_EQ(save.filters.value(0).second, "*.bmp");
+    // Every filter, in the order given.
+    EXPECT_EQ(save.filters, bitmaps);
 }
 
 TEST(FileBoxes, CancelAndOverlongPathsGiveEmptyString)
 {
     ScriptedPrompter p;
-    EXPECT_EQ(FileBox_open(p, "Logo (*.*)|*.*", "/"), QString());
+    const QList<FileFilter> every{{"a", {"*.*"}}};
+    EXPECT_EQ(FileBox_open(p, {{"Logo (*.*)", {"*.*"}}}, "/"), QString());
     p.answer(QString(700, u'x'));
-    EXPECT_EQ(FileBox_save(p, "a|*.*", "", "/"), QString());
+    EXPECT_EQ(FileBox_save(p, every, "", "/"), QString());
     p.answer(QString(699, u'x'));
-    EXPECT_EQ(FileBox_open(p, "a|*.*", "/").size(), 699);
+    EXPECT_EQ(FileBox_open(p, every, "/").size(), 699);
 }
 
 TEST(QtPrompter, NameFiltersShowEveryFileForTheStarDotStarPattern)
 {
-    EXPECT_EQ(QtPrompter::qtNameFilter("Logo (*.*)", "*.*"), "Logo (*)");
-    EXPECT_EQ(QtPrompter::qtNameFilter("logo-lcd (RAW)", "*.*"), "logo-lcd (RAW) (*)");
-    EXPECT_EQ(QtPrompter::qtNameFilter("Windows Bitmap Logo (BMP)", "*.bmp"), "Windows Bitmap Logo (BMP) (*.bmp)");
+    EXPECT_EQ(QtPrompter::qtNameFilter({"Logo (*.*)", {"*.*"}}), "Logo (*)");
+    EXPECT_EQ(QtPrompter::qtNameFilter({"logo-lcd (RAW)", {"*.*"}}), "logo-lcd (RAW) (*)");
+    EXPECT_EQ(QtPrompter::qtNameFilter({"Windows Bitmap Logo (BMP)", {"*.bmp"}}), "Windows Bitmap Logo (BMP) (*.bmp)");
+    // Several patterns show as Qt lists them, also in a name that shows them.
+    EXPECT_EQ(QtPrompter::qtNameFilter({"JPEG (*.jpg;*.jpeg)", {"*.jpg", "*.jpeg"}}), "JPEG (*.jpg *.jpeg)");
+    EXPECT_EQ(QtPrompter::qtNameFilter({"JPEG", {"*.jpg", "*.jpeg"}}), "JPEG (*.jpg *.jpeg)");
 }
 
 // Enter takes the default button: only the plain question may default to Yes.

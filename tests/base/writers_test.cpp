@@ -172,7 +172,7 @@ TEST_F(Writers, AFullDiskFailsEveryWriterWithTheSystemsReasonAndKeepsTheOldFile)
              return File_write_atomic(target, newBytes(size), error);
          }},
         {"boot-logo copy", [&sources](const QString &target, qint64 size, QString *error) {
-             return Logo_copy(sources + u'/' + sizeName(size), target, error);
+             return File_copy(sources + u'/' + sizeName(size), target, error);
          }},
         {"download", [&box](const QString &target, qint64 size, QString *error) {
              CurlFtpClient ftp;

@@ -357,7 +357,7 @@ TEST(BootLogoLoader, SaveCopiesOnlyToNamesEndingInM1v)
 
         ASSERT_GE(shell.prompts.prompts().size(), 1u);
         const auto &request = shell.prompts.prompts()[0].request;
-        EXPECT_EQ(request.filters.value(0), (QPair<QString, QString>("logo-fb (M1V)", "*.m1v")));
+        EXPECT_EQ(request.filters.value(0), (FileFilter{"logo-fb (M1V)", {"*.m1v"}}));
         EXPECT_EQ(request.defaultExtension, "m1v");
         EXPECT_EQ(request.initialDirectory, shell.programDir());
         if (!target.isEmpty()) {

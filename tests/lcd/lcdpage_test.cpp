@@ -78,10 +78,10 @@ TEST_F(LcdPageTest, SaveButtonsUseTheirDialogsAndCancelDoesNothing)
 
     const auto &prompts = shell.prompts.prompts();
     ASSERT_EQ(prompts.size(), 3u);
-    EXPECT_EQ(prompts[1].request.filters.value(0), qMakePair(QString("logo-lcd (RAW)"), QString("*.*")));
+    EXPECT_EQ(prompts[1].request.filters.value(0), (FileFilter{"logo-lcd (RAW)", {"*.*"}}));
     EXPECT_TRUE(prompts[1].request.defaultExtension.isEmpty());
     EXPECT_EQ(prompts[2].request.filters.value(0),
-              qMakePair(QString("Windows Bitmap Logo (BMP)"), QString("*.bmp")));
+              (FileFilter{"Windows Bitmap Logo (BMP)", {"*.bmp"}}));
     EXPECT_EQ(prompts[2].request.defaultExtension, "bmp");
     EXPECT_EQ(prompts[2].request.initialDirectory, shell.dir.path());
     EXPECT_EQ(QFileInfo(raw).size(), 7680);

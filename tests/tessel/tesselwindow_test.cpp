@@ -131,9 +131,9 @@ TEST_F(TesselWindow, LoadDrawsInTheChosenModeAndIsBusyMeanwhile)
     EXPECT_EQ(form.Picture1()->image().pixel(0, 0), qRgb(30, 20, 10));
     EXPECT_EQ(form.Picture1()->image().pixel(1, 0), qRgb(128, 0, 255));
     ASSERT_EQ(prompts.prompts().size(), 2u);
-    EXPECT_EQ(prompts.prompts()[0].request.filters.value(0).second, "*.raw");
+    EXPECT_EQ(prompts.prompts()[0].request.filters.value(0).patterns, QStringList{"*.raw"});
     EXPECT_EQ(prompts.prompts()[0].request.initialDirectory, dir.path());
-    EXPECT_EQ(prompts.prompts()[1].request.filters.value(0).second, "*.pal");
+    EXPECT_EQ(prompts.prompts()[1].request.filters.value(0).patterns, QStringList{"*.pal"});
 
     // The read-out shows the colour as drawn; outside the surface nothing changes.
     form.setRowHook({});
@@ -235,7 +235,7 @@ TEST_F(TesselWindow, BitmapImportFillsTheSurface)
     prompts.answer(true);    // load it all the same
     prompts.answer(false);   // no frame
     command(4)->click();
-    EXPECT_EQ(prompts.prompts()[0].request.filters.value(0).second, "*.bmp");
+    EXPECT_EQ(prompts.prompts()[0].request.filters.value(0).patterns, QStringList{"*.bmp"});
     EXPECT_EQ(prompts.prompts().size(), 3u);
     EXPECT_EQ(form.Picture1()->image().pixel(0, 0), qRgb(9, 99, 199));
     EXPECT_EQ(form.Picture1()->image().pixel(719, 575), qRgb(9, 99, 199));

@@ -16,7 +16,7 @@ int main(int argc, char **argv)
     if (kind == QLatin1String("open")) {
         FileDialogRequest request;
         request.title = QStringLiteral("Probe open");
-        request.filters = {{QStringLiteral("Logo (*.*)"), QStringLiteral("*.*")}};
+        request.filters = {{QStringLiteral("Logo (*.*)"), {QStringLiteral("*.*")}}};
         request.initialDirectory = arguments.value(2);
         answer = prompter.openFile(request);
     } else if (kind == QLatin1String("question")) {
