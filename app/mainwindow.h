@@ -98,7 +98,7 @@ public:
     void rememberDialogFolder(const QString &kind, const QString &chosenFile) override;
     void Recent_add(const QString &path) override;
     bool debugMode() const override { return m_debugMode; }
-    // The language offset: 0, 1000 or 2000.
+    // The offset of the current language (base/languages.h).
     int languageOffset() const { return m_language; }
     // Also the connection settings of the transfers.
     ConnectionSettings &connectionSettings() override;
