@@ -6,35 +6,48 @@
 #include <QGroupBox>
 #include <QPushButton>
 
+namespace {
+
+const struct Frame
+{
+    int number;
+    int textId;
+    int x;
+    ConnectionField directory;
+} Frames[] = {
+    {4, 10041, 2, ConnectionField::PathSettings1},   // Neutrino Settings
+    {5, 10042, 146, ConnectionField::PathSettings2}, // Enigma Settings
+    {6, 10043, 290, ConnectionField::PathSettings3}, // Lcars Settings
+};
+
+} // namespace
+
 ChannelListPage::ChannelListPage(Shell &shell, QWidget *parent)
     : TabPage(shell, parent)
 {
-    const struct { int number; const char *caption; int x; const char *buttons[4]; } frames[] = {
-        {4, "Neutrino Settings", 2,
-         {"services.xml Download", "bouquets.xml Download", "services.xml Upload", "bouquets.xml Upload"}},
-        {5, "Enigma Settings", 146,
-         {"services Download", "bouquets Download", "services Upload", "bouquets Upload"}},
-        {6, "Lcars Settings", 290,
-         {"lcars.dvb Download", "transponders Download", "lcars.dvb Upload", "transponders Upload"}},
-    };
-    int number = 15;
-    for (const auto &f : frames) {
-        auto *frame = new QGroupBox(QString::fromUtf8(f.caption), this);
+    // A frame for each user interface's folder; in it a button for each
+    // transfer of that folder, one under the other.
+    for (const Frame &f : Frames) {
+        auto *frame = new QGroupBox(m_shell.Text_load(f.textId), this);
         frame->setObjectName(QStringLiteral("Frame%1").arg(f.number));
         frame->setGeometry(f.x, 8, 145, 161);
         m_frames[f.number] = frame;
-        for (int i = 0; i < 4; ++i, ++number)
-            addCommand(number, QString::fromUtf8(f.buttons[i]), QRect(8, 24 + 32 * i, 129, 25), frame);
+        int row = 0;
+        for (const ChannelListTransfer &transfer : channelListTransfers()) {
+            if (transfer.directory != f.directory)
+                continue;
+            const int number = transfer.command;
+            connect(addCommand(number, transfer.textId, QRect(8, 24 + 32 * row++, 129, 25), frame),
+                    &QPushButton::clicked, this, [this, number] { ChannelList_transfer(m_shell, number); });
+        }
     }
-    for (int n = 15; n <= 26; ++n)
-        connect(command(n), &QPushButton::clicked, this, [this, n] { ChannelList_transfer(m_shell, n); });
 }
 
 void ChannelListPage::applyTexts()
 {
     applyCommandTexts();
-    for (const auto &[number, frame] : m_frames)
-        frame->setTitle(m_shell.Text_load(10037 + number));
+    for (const Frame &f : Frames)
+        m_frames[f.number]->setTitle(m_shell.Text_load(f.textId));
 }
 
 void ChannelListPage::setControlsEnabled(bool enabled)

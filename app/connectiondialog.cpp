@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <utility>
+
 namespace {
 
 // The layout is drawn in twips, 15 to a pixel.
@@ -183,9 +185,11 @@ void Form2::applyTexts()
     m_newBox->setText(m_shell.Text_load(10692));
     m_deleteBox->setText(m_shell.Text_load(10740));
     setWindowTitle(m_shell.Text_load(10004));
-    QGroupBox *const frames[] = {m_frame1, m_frame2, m_frame3, m_frame4, m_frame5, m_frame6, m_frame7};
-    for (int i = 0; i < 7; ++i)
-        frames[i]->setTitle(m_shell.Text_load(10048 + i));
+    const std::pair<QGroupBox *, int> frames[] = {{m_frame1, 10048}, {m_frame2, 10049}, {m_frame3, 10050},
+                                                  {m_frame4, 10051}, {m_frame5, 10052}, {m_frame6, 10053},
+                                                  {m_frame7, 10054}};
+    for (const auto &[frame, textId] : frames)
+        frame->setTitle(m_shell.Text_load(textId));
     m_command1->setText(m_shell.Text_load(10055));
     m_command2->setText(m_shell.Text_load(10056));
 }

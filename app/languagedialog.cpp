@@ -1,5 +1,7 @@
 #include "app/languagedialog.h"
 
+#include "base/languages.h"
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -19,7 +21,8 @@ FrmLanguage::FrmLanguage(QWidget *owner)
     m_combo1 = new QComboBox(this);
     m_combo1->setObjectName(QStringLiteral("Combo1"));
     m_combo1->setEditable(false);
-    m_combo1->addItems({QStringLiteral("Deutsch"), QStringLiteral("English"), QStringLiteral("Polski")});
+    for (const Language &language : allLanguages())
+        m_combo1->addItem(QString::fromUtf8(language.name));
     m_combo1->setCurrentIndex(0);
     m_combo1->setGeometry(16, 16, 201, 21);
 
@@ -41,7 +44,9 @@ void FrmLanguage::confirm()
         return;
     m_confirmed = true;
     const int index = m_combo1->currentIndex();
-    emit confirmed(index >= 0 && index <= 2 ? index * 1000 : 0);
+    const std::vector<Language> &languages = allLanguages();
+    const bool listed = index >= 0 && index < int(languages.size());
+    emit confirmed(languages[listed ? index : 0].offset);
 }
 
 void FrmLanguage::closeEvent(QCloseEvent *event)

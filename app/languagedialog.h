@@ -6,7 +6,7 @@ class QComboBox;
 class QPushButton;
 
 // The chooser of the first start: confirming with OK or by closing the
-// window gives 0, 1000 or 2000 for Deutsch, English or Polski.
+// window gives the offset of the language chosen (base/languages.h).
 class FrmLanguage : public QWidget
 {
     Q_OBJECT

@@ -13,6 +13,7 @@
 #include "base/catalogue.h"
 #include "base/configfile.h"
 #include "base/keychainpasswordstore.h"
+#include "base/languages.h"
 #include "base/statefile.h"
 #include "base/busywait.h"
 #include "base/fileaccess.h"
@@ -157,8 +158,7 @@ Form1::Form1(const Form1Setup &setup)
     // The LCD editor's menu, before Einstellungen; the LCD page fills it.
     auto *bearbeiten = new QMenu(QStringLiteral("Bearbeiten"), this);
     bearbeiten->setObjectName(QStringLiteral("Bearbeiten"));
-    menuBar()->insertMenu(m_menus.value(QStringLiteral("Einstellungen"))->menuAction(), bearbeiten);
-    m_menus.insert(bearbeiten->objectName(), bearbeiten);
+    menuBar()->insertMenu(m_menu.settings->menuAction(), bearbeiten);
     m_actions.insert(bearbeiten->objectName(), bearbeiten->menuAction());
     m_lcdPage->fillEditMenu(bearbeiten);
     m_state = std::make_unique<StateFile>(m_places.configDir() + u'/' + StateFile::fileName());
@@ -193,7 +193,7 @@ Form1::Form1(const Form1Setup &setup)
     });
     languageListeners.push_back([this] { showBoxName(); });
     languageListeners.push_back([this] { m_form2->applyTexts(); });
-    connect(menuAction(QStringLiteral("FTP_Einstellung")), &QAction::triggered, this, [this] {
+    connect(m_menu.connectionSettings, &QAction::triggered, this, [this] {
         // A running transfer reads these fields; they are not reloaded under it.
         if (m_busy)
             return;
@@ -202,15 +202,15 @@ Form1::Form1(const Form1Setup &setup)
     });
 
     languageListeners.push_back([this] { applyAboutTexts(); });
-    connect(menuAction(QStringLiteral("About")), &QAction::triggered, this, &Form1::About_Click);
-    connect(menuAction(QStringLiteral("Readme")), &QAction::triggered, this, &Form1::Readme_Click);
-    connect(menuAction(QStringLiteral("Tessel")), &QAction::triggered, this, &Form1::Tessel_Click);
+    connect(m_menu.about, &QAction::triggered, this, &Form1::About_Click);
+    connect(m_menu.readme, &QAction::triggered, this, &Form1::Readme_Click);
+    connect(m_menu.tessel, &QAction::triggered, this, &Form1::Tessel_Click);
     // Both use the connection and the settings fields of the transfers.
-    connect(menuAction(QStringLiteral("Sicherungen")), &QAction::triggered, this, [this] {
+    connect(m_menu.backups, &QAction::triggered, this, [this] {
         if (!m_busy)
             (new BackupsWindow(*this, m_places.workDir(), m_openUrl, this))->show();
     });
-    connect(menuAction(QStringLiteral("Box_sichern")), &QAction::triggered, this, [this] {
+    connect(m_menu.backUpWholeBox, &QAction::triggered, this, [this] {
         if (!m_busy)
             Backups_whole_box(*this);
     });
@@ -233,64 +233,72 @@ QString Form1::captionForVersion(int major, int minor, int patch)
 
 void Form1::buildMenus()
 {
-    auto action = [this](QMenu *menu, const QString &name, const QString &caption) {
+    // textId: the catalogue text of its caption in each language; 0 keeps
+    // the caption it is made with.
+    auto action = [this](QMenu *menu, const QString &name, const QString &caption, int textId = 0) {
         QAction *a = menu->addAction(caption);
         a->setObjectName(name);
         m_actions.insert(name, a);
+        if (textId)
+            m_menu.texts.emplace_back(a, textId);
         return a;
     };
-    auto menu = [this](QMenu *parent, const QString &name, const QString &caption) {
+    auto menu = [this](QMenu *parent, const QString &name, const QString &caption, int textId = 0) {
         QMenu *m = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
         m->setObjectName(name);
-        m_menus.insert(name, m);
         m_actions.insert(name, m->menuAction());
+        if (textId)
+            m_menu.texts.emplace_back(m->menuAction(), textId);
         return m;
     };
+    auto separator = [this](QMenu *menu, const QString &name) {
+        QAction *s = menu->addSeparator();
+        s->setObjectName(name);
+        m_actions.insert(name, s);
+        return s;
+    };
 
-    QMenu *datei = menu(nullptr, QStringLiteral("Datei"), QStringLiteral("Datei"));
-    connect(action(datei, QStringLiteral("Datei_öffnen"), QStringLiteral("Datei öffnen")), &QAction::triggered,
-            this, &Form1::Datei_oeffnen_Click);
-    QAction *separator = datei->addSeparator();
-    separator->setObjectName(QStringLiteral("Trennzeichen"));
-    m_actions.insert(separator->objectName(), separator);
+    QMenu *datei = menu(nullptr, QStringLiteral("Datei"), QStringLiteral("Datei"), 10000);
+    m_menu.openFile = action(datei, QStringLiteral("Datei_öffnen"), QStringLiteral("Datei öffnen"), 10001);
+    connect(m_menu.openFile, &QAction::triggered, this, &Form1::Datei_oeffnen_Click);
+    m_menu.recentSeparators[0] = separator(datei, QStringLiteral("Trennzeichen"));
     for (int i = 1; i <= RecentFiles::Count; ++i) {
         QAction *recent = action(datei, QStringLiteral("mnuRecent(%1)").arg(i), QString());
         connect(recent, &QAction::triggered, this, [this, i] { mnuRecent_Click(i); });
         m_mnuRecent[i - 1] = recent;
     }
-    QAction *separator2 = datei->addSeparator();
-    separator2->setObjectName(QStringLiteral("Trennzeichen2"));
-    m_actions.insert(separator2->objectName(), separator2);
-    connect(action(datei, QStringLiteral("Beenden"), QStringLiteral("Beenden")), &QAction::triggered, this,
-            [this] { close(); });
+    m_menu.recentSeparators[1] = separator(datei, QStringLiteral("Trennzeichen2"));
+    m_menu.quit = action(datei, QStringLiteral("Beenden"), QStringLiteral("Beenden"), 10002);
+    connect(m_menu.quit, &QAction::triggered, this, [this] { close(); });
 
-    QMenu *einstellungen = menu(nullptr, QStringLiteral("Einstellungen"), QStringLiteral("Einstellungen"));
-    action(einstellungen, QStringLiteral("FTP_Einstellung"), QStringLiteral("FTP Einstellung"));
-    QMenu *sprache = menu(einstellungen, QStringLiteral("Sprache"), QStringLiteral("Sprache"));
-    const struct { const char *name; const char *caption; int language; } languages[] = {
-        {"Sprache_Deutsch", "Deutsch", 0}, {"Sprache_English", "English", 1000}, {"Sprache_Polski", "Polski", 2000}};
-    for (const auto &l : languages) {
-        QAction *a = action(sprache, QString::fromLatin1(l.name), QString::fromLatin1(l.caption));
+    m_menu.settings = menu(nullptr, QStringLiteral("Einstellungen"), QStringLiteral("Einstellungen"), 10003);
+    m_menu.connectionSettings =
+        action(m_menu.settings, QStringLiteral("FTP_Einstellung"), QStringLiteral("FTP Einstellung"), 10004);
+    QMenu *sprache = menu(m_menu.settings, QStringLiteral("Sprache"), QStringLiteral("Sprache"), 10005);
+    for (const Language &language : allLanguages()) {
+        // Each language by its own name, whichever is shown.
+        QAction *a = action(sprache, QString::fromLatin1(language.menuObjectName), QString::fromUtf8(language.name));
         a->setCheckable(true);
-        const int language = l.language;
-        connect(a, &QAction::triggered, this, [this, language] { chooseLanguage(language); });
+        const int offset = language.offset;
+        connect(a, &QAction::triggered, this, [this, offset] { chooseLanguage(offset); });
+        m_menu.languages.push_back(a);
     }
 
-    QMenu *extras = menu(nullptr, QStringLiteral("Extras"), QStringLiteral("Extras"));
-    action(extras, QStringLiteral("Tessel"), QStringLiteral("Tessel"));
-    action(extras, QStringLiteral("Sicherungen"), QStringLiteral("Sicherungen..."));
-    action(extras, QStringLiteral("Box_sichern"), QStringLiteral("Ganze Box sichern"));
+    QMenu *extras = menu(nullptr, QStringLiteral("Extras"), QStringLiteral("Extras"), 10006);
+    m_menu.tessel = action(extras, QStringLiteral("Tessel"), QStringLiteral("Tessel"));
+    m_menu.backups = action(extras, QStringLiteral("Sicherungen"), QStringLiteral("Sicherungen..."), 10703);
+    m_menu.backUpWholeBox = action(extras, QStringLiteral("Box_sichern"), QStringLiteral("Ganze Box sichern"), 10704);
 
     QMenu *info = menu(nullptr, QStringLiteral("Infomenü"), QStringLiteral("?"));
-    action(info, QStringLiteral("Readme"), QStringLiteral("Readme"));
-    action(info, QStringLiteral("About"), QStringLiteral("Info über Marlune"));
+    m_menu.readme = action(info, QStringLiteral("Readme"), QStringLiteral("Readme"), 10129);
+    m_menu.about = action(info, QStringLiteral("About"), QStringLiteral("Info über Marlune"), 10007);
 
-    m_actions.value(QStringLiteral("Datei_öffnen"))->setShortcut(QKeySequence::Open);
-    m_actions.value(QStringLiteral("Beenden"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    m_actions.value(QStringLiteral("Readme"))->setShortcut(QKeySequence(Qt::Key_F1));
+    m_menu.openFile->setShortcut(QKeySequence::Open);
+    m_menu.quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_menu.readme->setShortcut(QKeySequence(Qt::Key_F1));
 
-    for (const char *hidden : {"Trennzeichen", "Trennzeichen2", "Readme"})
-        m_actions.value(QString::fromLatin1(hidden))->setVisible(false);
+    for (QAction *hidden : {m_menu.recentSeparators[0], m_menu.recentSeparators[1], m_menu.readme})
+        hidden->setVisible(false);
     for (QAction *recent : m_mnuRecent)
         recent->setVisible(false);
 }
@@ -514,8 +522,8 @@ void Form1::Recent_show()
         m_mnuRecent[i - 1]->setVisible(!caption.isEmpty());
     }
     const bool any = m_mnuRecent[0]->isVisible();
-    m_actions.value(QStringLiteral("Trennzeichen"))->setVisible(any);
-    m_actions.value(QStringLiteral("Trennzeichen2"))->setVisible(any);
+    for (QAction *separator : m_menu.recentSeparators)
+        separator->setVisible(any);
 }
 
 void Form1::mnuRecent_Click(int number)
@@ -554,19 +562,15 @@ void Form1::chooseLanguage(int language)
 
 void Form1::Sprache_setzen()
 {
-    const struct { const char *name; int language; } checks[] = {
-        {"Sprache_Deutsch", 0}, {"Sprache_English", 1000}, {"Sprache_Polski", 2000}};
-    for (const auto &c : checks)
-        m_actions.value(QString::fromLatin1(c.name))->setChecked(m_language == c.language);
+    const std::vector<Language> &languages = allLanguages();
+    for (size_t i = 0; i < languages.size(); ++i)
+        m_menu.languages[i]->setChecked(m_language == languages[i].offset);
 
-    const struct { const char *name; int id; } menus[] = {
-        {"Datei", 10000}, {"Datei_öffnen", 10001}, {"Beenden", 10002}, {"Einstellungen", 10003},
-        {"FTP_Einstellung", 10004}, {"Sprache", 10005}, {"Extras", 10006}, {"About", 10007}, {"Readme", 10129},
-        {"Sicherungen", 10703}, {"Box_sichern", 10704}};
-    for (const auto &m : menus)
-        m_actions.value(QString::fromUtf8(m.name))->setText(Text_load(m.id));
+    for (const auto &[action, textId] : m_menu.texts)
+        action->setText(Text_load(textId));
 
-    m_actions.value(QStringLiteral("Readme"))->setVisible(QFileInfo::exists(programFile(Text_load(10010))));
+    const Language *language = findLanguage(m_language);
+    m_menu.readme->setVisible(language && QFileInfo::exists(programFile(QString::fromUtf8(language->readmeFile))));
     // After the pages, whose menus take their captions from them.
     for (TabPage *page : m_frame7)
         page->applyTexts();
@@ -579,15 +583,16 @@ void Form1::Sprache_setzen()
 
 void Form1::applyQtTexts()
 {
-    const char *locale = m_language == 0 ? "de" : m_language == 2000 ? "pl" : nullptr;
+    const Language *language = findLanguage(m_language);
+    const char *translation = language ? language->qtTranslation : nullptr;
     if (m_qtTexts)
         QCoreApplication::removeTranslator(m_qtTexts.get());
     m_qtTexts.reset();
-    if (!locale)
+    if (!translation)
         return; // Qt's own texts are English
     auto texts = std::make_unique<QTranslator>();
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (texts->load(QStringLiteral("qtbase_") + QLatin1String(locale), folder)
+    if (texts->load(QString::fromLatin1(translation), folder)
         && QCoreApplication::installTranslator(texts.get()))
         m_qtTexts = std::move(texts);
 }
@@ -614,14 +619,15 @@ void Form1::About_Click()
 void Form1::applyAboutTexts()
 {
     if (m_frmAbout)
-        m_frmAbout->applyTexts(QString(menuAction(QStringLiteral("About"))->text()).remove(u'&'), Text_load(10008),
+        m_frmAbout->applyTexts(QString(m_menu.about->text()).remove(u'&'), Text_load(10008),
                                Text_load(10009));
 }
 
 void Form1::Readme_Click()
 {
-    const QString path = programFile(Text_load(10010));
-    if (!QFileInfo::exists(path)) {
+    const Language *language = findLanguage(m_language);
+    const QString path = language ? programFile(QString::fromUtf8(language->readmeFile)) : QString();
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
         showText(10011, PromptIcon::Error);
         return;
     }

@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
 class BoxBook;
@@ -96,7 +98,7 @@ public:
     void rememberDialogFolder(const QString &kind, const QString &chosenFile) override;
     void Recent_add(const QString &path) override;
     bool debugMode() const override { return m_debugMode; }
-    // The language offset: 0, 1000 or 2000.
+    // The offset of the current language (base/languages.h).
     int languageOffset() const { return m_language; }
     // Also the connection settings of the transfers.
     ConnectionSettings &connectionSettings() override;
@@ -216,8 +218,27 @@ private:
     QPointer<ReadmeWindow> m_readmeWindow;
     QSet<const QWidget *> m_dropBlockers;
 
+    // Every menu and item by its object name, for menuAction.
     QMap<QString, QAction *> m_actions;
-    QMap<QString, QMenu *> m_menus;
+    // The menus and items the window works with itself.
+    struct Menus
+    {
+        QMenu *settings = nullptr;
+        QAction *openFile = nullptr;
+        QAction *quit = nullptr;
+        QAction *connectionSettings = nullptr;
+        QAction *tessel = nullptr;
+        QAction *backups = nullptr;
+        QAction *backUpWholeBox = nullptr;
+        QAction *readme = nullptr;
+        QAction *about = nullptr;
+        // Around the recent files, shown only with them.
+        QAction *recentSeparators[2] = {};
+        // One per row of allLanguages(), in its order.
+        std::vector<QAction *> languages;
+        // The captions that follow the language, with their text ids.
+        std::vector<std::pair<QAction *, int>> texts;
+    } m_menu;
     QAction *m_mnuRecent[RecentFiles::Count] = {};
     // Qt's own texts (file dialogs, Yes/No) in the window's language.
     std::unique_ptr<QTranslator> m_qtTexts;

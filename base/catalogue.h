@@ -4,8 +4,9 @@
 #include <QHash>
 #include <QString>
 
-// The numbered texts of the interface in German (10000-10129), English
-// (11000-11129) and Polish (12000-12129).
+// The numbered texts of the interface (catalogue.txt), a block of numbers
+// for each language of base/languages.h: German 10000-10999, English
+// 11000-11999 and so on.
 class Catalogue
 {
 public:
@@ -23,8 +24,8 @@ private:
     QHash<int, QString> m_texts;
 };
 
-// Every caller names the German number; the language offset (0, 1000 or
-// 2000) picks the block.
+// Every caller names the German number; the language's offset
+// (base/languages.h) picks the block.
 inline QString Text_load(int id, int language)
 {
     return Catalogue::builtIn().text(id + language);

@@ -6,6 +6,7 @@
 #include "base/statefile.h"
 #include "base/fileaccess.h"
 #include "base/connectionsettings.h"
+#include "base/languages.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -113,16 +115,21 @@ QList<QByteArray> splitLines(const QByteArray &data)
     return lines;
 }
 
-// Its integer part, rounded down, when that is one of the three language
-// offsets; anything else would shift or blank every text, so it reads as 0.
+// Its integer part, rounded down, when that is the offset of a language;
+// anything else would shift or blank every text, so it reads as the first
+// language's.
 qint16 parseLanguage(const QString &value)
 {
+    const qint16 fallback = allLanguages().front().offset;
     bool ok = false;
     const double number = value.toDouble(&ok);
     if (!ok || !std::isfinite(number))
-        return 0;
+        return fallback;
     const double whole = std::floor(number);
-    return whole == 1000 || whole == 2000 ? qint16(whole) : qint16(0);
+    if (whole < std::numeric_limits<qint16>::min() || whole > std::numeric_limits<qint16>::max())
+        return fallback;
+    const Language *language = findLanguage(int(whole));
+    return language ? language->offset : fallback;
 }
 
 } // namespace

@@ -13,14 +13,15 @@
 BootLogoPage::BootLogoPage(Shell &shell, QWidget *parent)
     : TabPage(shell, parent)
 {
-    const struct { int number; const char *caption; int y; } buttons[] = {
-        {11, "Logo laden", 8},
-        {12, "Logo Download (FTP)", 40},
-        {13, "Logo Upload (FTP)", 72},
-        {14, "Logo speichern (M1V)", 104},
+    // Logo laden, Logo Download (FTP), Logo Upload (FTP), Logo speichern (M1V).
+    const struct { int number; int textId; int y; } buttons[] = {
+        {11, 10022, 8},
+        {12, 10023, 40},
+        {13, 10024, 72},
+        {14, 10025, 104},
     };
     for (const auto &b : buttons)
-        addCommand(b.number, QString::fromUtf8(b.caption), QRect(0, b.y, 129, 25));
+        addCommand(b.number, b.textId, QRect(0, b.y, 129, 25));
     m_loader = std::make_unique<BootLogoLoader>(shell, *this);
     connect(command(11), &QPushButton::clicked, this, [this] { Command11(); });
     connect(command(14), &QPushButton::clicked, this, [this] { Command14(); });

@@ -20,22 +20,13 @@ namespace {
 
 const QString kScript = QStringLiteral("encode.sh");
 
-bool blanksConsole(bool debugMode, const QString &osName)
-{
-    return !debugMode
-        && (osName == QLatin1String("Windows 98") || osName == QLatin1String("Windows 98 SE")
-            || osName == QLatin1String("Windows 95"));
-}
-
-// The opening lines of both scripts. "@ctty nul" becomes sending all
-// output to nothing, "@echo off" the shell's own switch for not showing
-// commands; the cd stops the script when it fails, so that the deletions
-// never run in another folder.
-QStringList scriptStart(const QString &workDir, bool debugMode, const QString &osName)
+// The opening lines of both scripts. "@echo off" becomes the shell's own
+// switch for not showing commands; the cd stops the script when it fails,
+// so that the deletions never run in another folder. The script runs
+// without a console, so there is none to blank as on the oldest Windows.
+QStringList scriptStart(const QString &workDir, bool debugMode)
 {
     QStringList lines;
-    if (blanksConsole(debugMode, osName))
-        lines << QStringLiteral("exec </dev/null >/dev/null 2>&1");
     if (!debugMode)
         lines << QStringLiteral("set +x");
     lines << QStringLiteral("cd ") + EncoderPipeline::shellQuote(workDir) + QStringLiteral(" || exit 1");
@@ -92,12 +83,12 @@ QString EncoderPipeline::shellQuote(const QString &word)
 }
 
 QStringList EncoderPipeline::BMP_convert_script(const QString &programDir, const QString &workDir,
-                                                const QString &name, bool debugMode, const QString &osName)
+                                                const QString &name, bool debugMode)
 {
     // Plain file names stay as they are; anything else is quoted.
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._][A-Za-z0-9._/-]*$"));
     const QString nameWord = plain.match(name).hasMatch() ? name : shellQuote(name);
-    QStringList lines = scriptStart(workDir, debugMode, osName);
+    QStringList lines = scriptStart(workDir, debugMode);
     lines << toolWord(programDir, workDir, QStringLiteral("bmp2jpg")) + QStringLiteral(" -Q100 ") + nameWord
             + QStringLiteral(" tempjpeg.tmp");
     if (debugMode)
@@ -105,12 +96,11 @@ QStringList EncoderPipeline::BMP_convert_script(const QString &programDir, const
     return lines;
 }
 
-QStringList EncoderPipeline::JPEG_encode_script(const QString &programDir, const QString &workDir, bool debugMode,
-                                                const QString &osName)
+QStringList EncoderPipeline::JPEG_encode_script(const QString &programDir, const QString &workDir, bool debugMode)
 {
     // Both tools run whatever the first did; the clean-up runs always, and
     // the script's own status tells whether either tool failed.
-    QStringList lines = scriptStart(workDir, debugMode, osName);
+    QStringList lines = scriptStart(workDir, debugMode);
     lines << toolWord(programDir, workDir, QStringLiteral("djpeg"))
                 + QStringLiteral(" -pnm -outfile logo0.ppm tempjpeg.tmp || failed=djpeg")
           << toolWord(programDir, workDir, QStringLiteral("mpeg2enc"))
@@ -121,34 +111,6 @@ QStringList EncoderPipeline::JPEG_encode_script(const QString &programDir, const
     if (debugMode)
         lines << kPauseLine;
     return lines;
-}
-
-QString EncoderPipeline::OS_name(int platformId, int major, int minor, int build)
-{
-    if (platformId == 2) {
-        if (major == 4)
-            return QStringLiteral("Windows NT");
-        if (major == 5 && minor == 0)
-            return QStringLiteral("Windows 2000");
-        if (major == 5 && minor == 1)
-            return QStringLiteral("Windows XP");
-    } else if (platformId == 1) {
-        if (major > 4 || (major == 4 && minor == 10))
-            return (build & 0xFFFF) == 1998 ? QStringLiteral("Windows 98") : QStringLiteral("Windows 98 SE");
-        if (major == 4 && minor == 0)
-            return QStringLiteral("Windows 95");
-        if (major == 4 && minor == 90)
-            return QStringLiteral("Windows ME");
-    } else if (platformId == 0) {
-        return QStringLiteral("Windows 32s");
-    }
-    return QStringLiteral("Unbekanntes Betriebssystem");
-}
-
-QString EncoderPipeline::OS_name()
-{
-    // No Windows version to query on this system.
-    return OS_name(-1, 0, 0, 0);
 }
 
 bool EncoderPipeline::toolPresent(const QString &name) const
@@ -174,9 +136,7 @@ bool EncoderPipeline::BMP_convert(const QString &name)
         m_failed = true;
         return false;
     }
-    const bool debug = m_shell.debugMode();
-    const QStringList script = BMP_convert_script(m_shell.programDir(), m_shell.workDir(), name, debug,
-                                                  debug ? QString() : OS_name());
+    const QStringList script = BMP_convert_script(m_shell.programDir(), m_shell.workDir(), name, m_shell.debugMode());
     m_failed = !Script_run(script, 10123, kConvertFiles);
     return !m_failed;
 }
@@ -210,9 +170,7 @@ QString EncoderPipeline::JPEG_encode(const QString &source, const QString &text1
         File_copy(from.filePath(), to);
     }
 
-    const bool debug = m_shell.debugMode();
-    const QStringList script = JPEG_encode_script(m_shell.programDir(), m_shell.workDir(), debug,
-                                                  debug ? QString() : OS_name());
+    const QStringList script = JPEG_encode_script(m_shell.programDir(), m_shell.workDir(), m_shell.debugMode());
     m_failed = !Script_run(script, 10121, kEncodeFiles);
     return shown;
 }

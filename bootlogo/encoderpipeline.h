@@ -37,14 +37,8 @@ public:
     // The script lines, without line ends. Tools are run from programDir,
     // the script itself works in workDir.
     static QStringList BMP_convert_script(const QString &programDir, const QString &workDir, const QString &name,
-                                          bool debugMode, const QString &osName);
-    static QStringList JPEG_encode_script(const QString &programDir, const QString &workDir, bool debugMode,
-                                          const QString &osName);
-
-    // The Windows version named from the version query's numbers.
-    static QString OS_name(int platformId, int major, int minor, int build);
-    // The running system's name; "Unbekanntes Betriebssystem" off Windows.
-    static QString OS_name();
+                                          bool debugMode);
+    static QStringList JPEG_encode_script(const QString &programDir, const QString &workDir, bool debugMode);
 
     // A word for /bin/sh that stays one word whatever it holds.
     static QString shellQuote(const QString &word);

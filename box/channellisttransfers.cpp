@@ -18,19 +18,19 @@ constexpr ConnectionField Lcars = ConnectionField::PathSettings3;
 // box that sends more is not written down whole.
 constexpr qint64 ChannelListMaxBytes = 64 * 1024 * 1024;
 
-const ChannelListTransfer Rows[] = {
-    {15, true, "services.xml", Neutrino, "/ftp-services-xml", "Services (XML)", "*.xml", 10090, 0},
-    {16, true, "bouquets.xml", Neutrino, "/ftp-bouquets-xml", "Bouquets (XML)", "*.xml", 10091, 0},
-    {17, false, "services.xml", Neutrino, nullptr, "Services (XML)", "*.xml", 10092, 10093},
-    {18, false, "bouquets.xml", Neutrino, nullptr, "Bouquets (XML)", "*.xml", 10094, 10095},
-    {19, true, "services", Enigma, "/ftp-services", "Services", "*.*", 10096, 0},
-    {20, true, "bouquets", Enigma, "/ftp-bouquets", "Bouquets", "*.*", 10097, 0},
-    {21, false, "services", Enigma, nullptr, "Services", "*.*", 10098, 10099},
-    {22, false, "bouquets", Enigma, nullptr, "Bouquets", "*.*", 10100, 10101},
-    {23, true, "lcars.dvb", Lcars, "/ftp-lcars", "Lcars (DVB)", "*.dvb", 10102, 0},
-    {24, true, "transponders.dvb2", Lcars, "/ftp-transponders", "Transponders (DVB2)", "*.dvb2", 10103, 0},
-    {25, false, "lcars.dvb", Lcars, nullptr, "Lcars (DVB)", "*.dvb", 10104, 10105},
-    {26, false, "transponders.dvb2", Lcars, nullptr, "Transponders (DVB2)", "*.dvb2", 10106, 10107},
+const std::vector<ChannelListTransfer> Rows = {
+    {15, 10026, true, "services.xml", Neutrino, "/ftp-services-xml", "Services (XML)", "*.xml", 10090, 0},
+    {16, 10027, true, "bouquets.xml", Neutrino, "/ftp-bouquets-xml", "Bouquets (XML)", "*.xml", 10091, 0},
+    {17, 10028, false, "services.xml", Neutrino, nullptr, "Services (XML)", "*.xml", 10092, 10093},
+    {18, 10029, false, "bouquets.xml", Neutrino, nullptr, "Bouquets (XML)", "*.xml", 10094, 10095},
+    {19, 10030, true, "services", Enigma, "/ftp-services", "Services", "*.*", 10096, 0},
+    {20, 10031, true, "bouquets", Enigma, "/ftp-bouquets", "Bouquets", "*.*", 10097, 0},
+    {21, 10032, false, "services", Enigma, nullptr, "Services", "*.*", 10098, 10099},
+    {22, 10033, false, "bouquets", Enigma, nullptr, "Bouquets", "*.*", 10100, 10101},
+    {23, 10034, true, "lcars.dvb", Lcars, "/ftp-lcars", "Lcars (DVB)", "*.dvb", 10102, 0},
+    {24, 10035, true, "transponders.dvb2", Lcars, "/ftp-transponders", "Transponders (DVB2)", "*.dvb2", 10103, 0},
+    {25, 10036, false, "lcars.dvb", Lcars, nullptr, "Lcars (DVB)", "*.dvb", 10104, 10105},
+    {26, 10037, false, "transponders.dvb2", Lcars, nullptr, "Transponders (DVB2)", "*.dvb2", 10106, 10107},
 };
 
 // The channel lists must reach the box unchanged; ASCII breaks them on any
@@ -108,6 +108,11 @@ void upload(Shell &shell, const ChannelListTransfer &row)
 }
 
 } // namespace
+
+const std::vector<ChannelListTransfer> &channelListTransfers()
+{
+    return Rows;
+}
 
 const ChannelListTransfer *ChannelList_row(int command)
 {

@@ -4,13 +4,17 @@
 
 #include <QString>
 
+#include <vector>
+
 class Shell;
 
 // The twelve channel-list buttons of the settings page, Command15 to
-// Command26. They differ only in their row.
+// Command26. They differ only in their row; the page makes a button of
+// each row, in the frame of its settings field.
 struct ChannelListTransfer
 {
     int command;
+    int textId;                   // the caption of its button
     bool download;
     const char *remoteName;       // the file on the box
     ConnectionField directory;    // the settings field naming its folder
@@ -23,6 +27,8 @@ struct ChannelListTransfer
 
 // The row of a command number, or null.
 const ChannelListTransfer *ChannelList_row(int command);
+// Every row, in the order of the buttons.
+const std::vector<ChannelListTransfer> &channelListTransfers();
 
 // One complete transfer of the row of command. A download fetches the file
 // into ProgramDir, then asks for the target with the connection still open

@@ -263,6 +263,23 @@ std::vector<FolderCheck> Transfer_check_folders(FtpClient *ftp, const Connection
     return checks;
 }
 
+// The caption of a folder's field in the connection settings dialog.
+static int folderCaption(ConnectionField field)
+{
+    switch (field) {
+    case ConnectionField::Path:
+        return 10051;
+    case ConnectionField::PathSettings1:
+        return 10052;
+    case ConnectionField::PathSettings2:
+        return 10053;
+    case ConnectionField::PathSettings3:
+        return 10054;
+    default:
+        return 0;
+    }
+}
+
 void Transfer_test_login(Shell &shell)
 {
     const std::function<void()> nothing;
@@ -282,10 +299,8 @@ void Transfer_test_login(Shell &shell)
     QString text = shell.Text_load(10686) + u'\n';
     bool allPresent = true;
     for (const FolderCheck &check : checks) {
-        // The folder captions of the dialog: 10051 to 10054.
-        const int caption = 10051 + int(check.field) - int(ConnectionField::Path);
         text += QStringLiteral("\n%1\n    %2: %3")
-                    .arg(shell.Text_load(caption), check.folder, shell.Text_load(check.present ? 10687 : 10688));
+                    .arg(shell.Text_load(folderCaption(check.field)), check.folder, shell.Text_load(check.present ? 10687 : 10688));
         allPresent = allPresent && check.present;
     }
     Transfer_tell(shell, text, allPresent ? PromptIcon::Information : PromptIcon::Warning);

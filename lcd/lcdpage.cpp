@@ -44,21 +44,38 @@ QRadioButton *addOption(QWidget *frame, int x, int y)
     return option;
 }
 
+// The words beside the pen options, Label4 ... Label7: normal, fett in the
+// line-width frame, schwarz, weiss in the colour frame.
+struct OptionWord
+{
+    int number;
+    int textId;
+    bool inWidthFrame;
+    int x;
+};
+constexpr OptionWord OptionWords[] = {
+    {4, 10044, true, 24}, {5, 10045, true, 80}, {6, 10046, false, 24}, {7, 10047, false, 80}};
+
 } // namespace
 
 LcdPage::LcdPage(Shell &shell, QWidget *parent)
     : TabPage(shell, parent)
 {
-    addButton(1, QStringLiteral("Logo laden"), 0, 8);
-    addButton(9, QStringLiteral("Logo Download (FTP)"), 0, 40);
-    addButton(10, QStringLiteral("Logo Upload (FTP)"), 0, 72);
-    addButton(4, QStringLiteral("Logo speichern (RAW)"), 0, 104);
-    addButton(5, QStringLiteral("Logo speichern (BMP)"), 0, 136);
-    addButton(7, QStringLiteral("horizontal spiegeln"), 296, 8);
-    addButton(8, QStringLiteral("vertikal spiegeln"), 296, 40);
-    addButton(2, QStringLiteral("Logo invertieren"), 296, 72);
-    addButton(6, QStringLiteral("Statuszeile zeichnen"), 296, 104);
-    addButton(3, QStringLiteral("Anzeige löschen"), 296, 136);
+    // In the order of the keyboard focus: the left column, then the right.
+    const struct { int number; int textId; int x; int y; void (LcdPage::*handler)(); } buttons[] = {
+        {1, 10012, 0, 8, &LcdPage::Command1_Click},      // Logo laden
+        {9, 10020, 0, 40, &LcdPage::Command9_Click},     // Logo Download (FTP)
+        {10, 10021, 0, 72, &LcdPage::Command10_Click},   // Logo Upload (FTP)
+        {4, 10015, 0, 104, &LcdPage::Command4_Click},    // Logo speichern (RAW)
+        {5, 10016, 0, 136, &LcdPage::Command5_Click},    // Logo speichern (BMP)
+        {7, 10018, 296, 8, &LcdPage::Command7_Click},    // horizontal spiegeln
+        {8, 10019, 296, 40, &LcdPage::Command8_Click},   // vertikal spiegeln
+        {2, 10013, 296, 72, &LcdPage::Command2_Click},   // Logo invertieren
+        {6, 10017, 296, 104, &LcdPage::Command6_Click},  // Statuszeile zeichnen
+        {3, 10014, 296, 136, &LcdPage::Command3_Click},  // Anzeige löschen
+    };
+    for (const auto &b : buttons)
+        connect(addCommand(b.number, b.textId, QRect(b.x, b.y, 129, 25)), &QPushButton::clicked, this, b.handler);
 
     m_picture1 = new LcdPicture(m_logo, this);
     m_picture1->setObjectName(QStringLiteral("Picture1"));
@@ -84,17 +101,13 @@ LcdPage::LcdPage(Shell &shell, QWidget *parent)
     m_option2[0]->setChecked(true);
     connect(widths, &QButtonGroup::idClicked, this, [this](int i) { m_penWidth = i == 1 ? 3 : 1; });
 
-    const struct { int number; QGroupBox *frame; int x; const char *text; } labels[] = {
-        {4, m_frame1, 24, "normal"}, {5, m_frame1, 80, "fett"},
-        {6, m_frame2, 24, "schwarz"}, {7, m_frame2, 80, "weiss"},
-    };
-    for (const auto &l : labels) {
-        auto *label = new QLabel(QString::fromUtf8(l.text), l.frame);
+    for (const OptionWord &l : OptionWords) {
+        auto *label = new QLabel(m_shell.Text_load(l.textId), l.inWidthFrame ? m_frame1 : m_frame2);
         label->setObjectName(QStringLiteral("Label%1").arg(l.number));
         label->setGeometry(l.x, 16, l.x == 24 ? 40 : 38, 16);
         // A click on the word selects its option, as the user expects.
-        label->setBuddy(l.x == 24 ? (l.frame == m_frame1 ? m_option1[0] : m_option2[0])
-                                  : (l.frame == m_frame1 ? m_option1[1] : m_option2[1]));
+        label->setBuddy(l.x == 24 ? (l.inWidthFrame ? m_option1[0] : m_option2[0])
+                                  : (l.inWidthFrame ? m_option1[1] : m_option2[1]));
         m_labels[l.number] = label;
     }
 
@@ -141,17 +154,6 @@ LcdPage::LcdPage(Shell &shell, QWidget *parent)
         connect(action, &QAction::triggered, this, [this, z] { setZoom(z); });
     }
     updateEditActions();
-
-    connect(command(1), &QPushButton::clicked, this, &LcdPage::Command1_Click);
-    connect(command(2), &QPushButton::clicked, this, &LcdPage::Command2_Click);
-    connect(command(3), &QPushButton::clicked, this, &LcdPage::Command3_Click);
-    connect(command(4), &QPushButton::clicked, this, &LcdPage::Command4_Click);
-    connect(command(5), &QPushButton::clicked, this, &LcdPage::Command5_Click);
-    connect(command(6), &QPushButton::clicked, this, &LcdPage::Command6_Click);
-    connect(command(7), &QPushButton::clicked, this, &LcdPage::Command7_Click);
-    connect(command(8), &QPushButton::clicked, this, &LcdPage::Command8_Click);
-    connect(command(9), &QPushButton::clicked, this, &LcdPage::Command9_Click);
-    connect(command(10), &QPushButton::clicked, this, &LcdPage::Command10_Click);
 }
 
 bool LcdPage::eventFilter(QObject *watched, QEvent *event)
@@ -169,18 +171,13 @@ bool LcdPage::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-QPushButton *LcdPage::addButton(int number, const QString &caption, int x, int y)
-{
-    return addCommand(number, caption, QRect(x, y, 129, 25));
-}
-
 void LcdPage::applyTexts()
 {
     applyCommandTexts();
     m_frame1->setTitle(m_shell.Text_load(10038));
     m_frame2->setTitle(m_shell.Text_load(10039));
-    for (int l = 4; l <= 7; ++l)
-        m_labels[l]->setText(m_shell.Text_load(10040 + l));
+    for (const OptionWord &l : OptionWords)
+        m_labels[l.number]->setText(m_shell.Text_load(l.textId));
     placeOptionRow(m_option1, m_labels[4], m_labels[5]);
     placeOptionRow(m_option2, m_labels[6], m_labels[7]);
     if (m_editMenu)

@@ -103,7 +103,6 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    QPushButton *addButton(int number, const QString &caption, int x, int y);
     void reportSaveFailure(const QString &path, const QString &reason);
     // The two options of a frame and their words, placed so none overlaps.
     static void placeOptionRow(QRadioButton *const options[2], QLabel *first, QLabel *second);

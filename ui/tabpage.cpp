@@ -13,27 +13,27 @@ TabPage::TabPage(Shell &shell, QWidget *parent)
 QPushButton *TabPage::command(int number) const
 {
     const auto it = m_commands.find(number);
-    return it == m_commands.end() ? nullptr : it->second;
+    return it == m_commands.end() ? nullptr : it->second.button;
 }
 
-QPushButton *TabPage::addCommand(int number, const QString &caption, const QRect &geometry, QWidget *parent)
+QPushButton *TabPage::addCommand(int number, int textId, const QRect &geometry, QWidget *parent)
 {
-    auto *button = new QPushButton(caption, parent ? parent : this);
+    auto *button = new QPushButton(m_shell.Text_load(textId), parent ? parent : this);
     button->setObjectName(QStringLiteral("Command%1").arg(number));
     button->setGeometry(geometry);
     button->setAutoDefault(false);
-    m_commands[number] = button;
+    m_commands[number] = {button, textId};
     return button;
 }
 
 void TabPage::applyCommandTexts()
 {
-    for (const auto &[number, button] : m_commands)
-        button->setText(m_shell.Text_load(10011 + number));
+    for (const auto &[number, command] : m_commands)
+        command.button->setText(m_shell.Text_load(command.textId));
 }
 
 void TabPage::setCommandsEnabled(bool enabled)
 {
-    for (const auto &[number, button] : m_commands)
-        button->setEnabled(enabled);
+    for (const auto &[number, command] : m_commands)
+        command.button->setEnabled(enabled);
 }

@@ -34,13 +34,19 @@ public:
     virtual void installDrops(const FileAction &fileOpen, QSet<const QWidget *> &blockers) = 0;
 
 protected:
-    QPushButton *addCommand(int number, const QString &caption, const QRect &geometry, QWidget *parent = nullptr);
-    // Sets each command's caption from the catalogue (text 10011 + number).
+    // Command<number>, captioned with the catalogue's text textId.
+    QPushButton *addCommand(int number, int textId, const QRect &geometry, QWidget *parent = nullptr);
+    // Sets each command's caption in the current language.
     void applyCommandTexts();
     void setCommandsEnabled(bool enabled);
 
     Shell &m_shell;
 
 private:
-    std::map<int, QPushButton *> m_commands;
+    struct Command
+    {
+        QPushButton *button;
+        int textId;
+    };
+    std::map<int, Command> m_commands;
 };

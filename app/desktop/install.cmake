@@ -15,9 +15,7 @@ install(TARGETS ${marlune_programs} RUNTIME DESTINATION ${MARLUNE_INSTALL_PROGRA
 install(TARGETS marlune_window LIBRARY DESTINATION ${MARLUNE_INSTALL_PROGRAM_DIR})
 install(PROGRAMS "${MARLUNE_PROGRAM_DIR}/djpeg" DESTINATION ${MARLUNE_INSTALL_PROGRAM_DIR})
 install(FILES
-    "${CMAKE_SOURCE_DIR}/docs/readme/Readme_Deutsch.txt"
-    "${CMAKE_SOURCE_DIR}/docs/readme/Readme_English.txt"
-    "${CMAKE_SOURCE_DIR}/docs/readme/Czytaj_polski.txt"
+    ${MARLUNE_READMES}
     "${MARLUNE_DESKTOP_SOURCE}/marlune.installed"
     DESTINATION ${MARLUNE_INSTALL_PROGRAM_DIR})
 install(FILES "${CMAKE_SOURCE_DIR}/README.md" "${CMAKE_SOURCE_DIR}/docs/password-store.md"

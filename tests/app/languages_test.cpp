@@ -61,6 +61,39 @@ TEST_F(Languages, MenuSwitchesEveryCaptionAndTheCheckMark)
     EXPECT_EQ(caption(f.menuAction("Datei_öffnen")), QStringLiteral("Datei öffnen"));
 }
 
+// Each button, frame and option word of the three pages shows its own
+// text, in a language other than the German the pages are made in.
+TEST_F(Languages, EveryControlOfThePagesShowsItsOwnText)
+{
+    writeConfig();
+    Form1 &f = start();
+    for (const char *item : {"Sprache_English", "Sprache_Polski"}) {
+        SCOPED_TRACE(item);
+        f.menuAction(item)->trigger();
+        const int l = f.languageOffset();
+        // Command k shows text 10011 + k, and there is no 27th.
+        for (int k = 1; k <= 26; ++k) {
+            ASSERT_NE(f.command(k), nullptr) << k;
+            EXPECT_EQ(f.command(k)->text(), text(10011 + k, l)) << "Command" << k;
+        }
+        EXPECT_EQ(f.command(27), nullptr);
+        const struct { const char *name; int id; } captions[] = {
+            {"Frame1", 10038}, {"Frame2", 10039}, {"Frame3", 10040}, {"Frame4", 10041}, {"Frame5", 10042},
+            {"Frame6", 10043}, {"Label4", 10044}, {"Label5", 10045}, {"Label6", 10046}, {"Label7", 10047}};
+        for (const auto &c : captions) {
+            SCOPED_TRACE(c.name);
+            const QList<QWidget *> found = f.centralWidget()->findChildren<QWidget *>(c.name);
+            ASSERT_EQ(found.size(), 1);
+            QString shown;
+            if (const auto *frame = qobject_cast<QGroupBox *>(found[0]))
+                shown = frame->title();
+            else if (const auto *label = qobject_cast<QLabel *>(found[0]))
+                shown = label->text();
+            EXPECT_EQ(shown, text(c.id, l));
+        }
+    }
+}
+
 TEST_F(Languages, ReadmeItemFollowsTheReadmeOfTheLanguage)
 {
     writeConfig();

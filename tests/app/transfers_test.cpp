@@ -954,6 +954,9 @@ TEST_F(SettingsChecks, TestLoginTellsWhichFoldersTheBoxHas)
     EXPECT_EQ(message.count(text(10688)), 1) << qPrintable(message);
     EXPECT_EQ(message.count(text(10687)), 3) << qPrintable(message);
     EXPECT_TRUE(message.contains(settings().PathSettings2() + ": " + text(10688))) << qPrintable(message);
+    // Each folder under the caption of its field in the dialog.
+    EXPECT_TRUE(message.contains(text(10053) + "\n    " + settings().PathSettings2() + ": ")) << qPrintable(message);
+    EXPECT_TRUE(message.contains(text(10051) + "\n    " + settings().Path() + ": ")) << qPrintable(message);
     EXPECT_EQ(messages[0].second, PromptIcon::Warning);
     expectIdle("folders");
 

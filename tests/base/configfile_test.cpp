@@ -1,4 +1,5 @@
 #include "base/configfile.h"
+#include "base/languages.h"
 #include "support/fakeconfigplaces.h"
 #include "base/passwordscramble.h"
 #include "support/testfiles.h"
@@ -245,6 +246,22 @@ TEST_F(ConfigFileTest, LanguageLine)
         places.languageValue = unchanged;
         config.Config_load(places);
         EXPECT_EQ(places.languageValue, c.expected);
+    }
+}
+
+// Whatever language the window runs in comes back on the next start: the
+// file reads every language of the table, not only the first three.
+TEST_F(ConfigFileTest, EveryLanguageOfTheTableRoundTrips)
+{
+    for (const Language &language : allLanguages()) {
+        SCOPED_TRACE(language.name);
+        places.languageValue = language.offset;
+        config.Config_save(places);
+        const QByteArray line = "\r\nSprache=" + QByteArray::number(language.offset) + "\r\n";
+        EXPECT_TRUE(testfiles::read(filePath()).contains(line));
+        places.languageValue = 777;
+        config.Config_load(places);
+        EXPECT_EQ(places.languageValue, language.offset);
     }
 }
 

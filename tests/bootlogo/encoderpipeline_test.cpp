@@ -49,28 +49,6 @@ QStringList filesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
-TEST(EncoderScript, OsNameFromVersionNumbers)
-{
-    struct Case
-    {
-        int platform, major, minor, build;
-        const char *name;
-    };
-    const Case cases[] = {
-        {2, 4, 0, 1381, "Windows NT"},     {2, 5, 0, 2195, "Windows 2000"},
-        {2, 5, 1, 2600, "Windows XP"},     {2, 5, 2, 3790, "Unbekanntes Betriebssystem"},
-        {2, 6, 1, 7601, "Unbekanntes Betriebssystem"},
-        {1, 4, 10, 0x040A07CE, "Windows 98"}, {1, 4, 10, 0x040A08AE, "Windows 98 SE"},
-        {1, 5, 0, 1998, "Windows 98"},     {1, 4, 0, 950, "Windows 95"},
-        {1, 4, 90, 3000, "Windows ME"},    {1, 3, 0, 0, "Unbekanntes Betriebssystem"},
-        {0, 3, 11, 0, "Windows 32s"},      {3, 4, 0, 0, "Unbekanntes Betriebssystem"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(EncoderPipeline::OS_name(c.platform, c.major, c.minor, c.build), c.name)
-            << c.platform << " " << c.major << "." << c.minor << " build " << c.build;
-    EXPECT_EQ(EncoderPipeline::OS_name(), "Unbekanntes Betriebssystem");
-}
-
 TEST(EncoderScript, LinesInEachMode)
 {
     const QString dir = "/opt/it's here";
@@ -80,30 +58,23 @@ TEST(EncoderScript, LinesInEachMode)
                                      "./mpeg2enc mpeg-1.par fbtemp.tmp || failed=mpeg2enc",
                                      "rm -f stat.out ./*.y ./*.u ./*.v logo0.ppm tempjpeg.tmp mpeg-1.par",
                                      "test -z \"$failed\""};
-    const QString unknown = "Unbekanntes Betriebssystem";
 
-    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, dir, "bmplogo.tmp", false, unknown),
+    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, dir, "bmplogo.tmp", false),
               (QStringList{"set +x", cd, "./bmp2jpg -Q100 bmplogo.tmp tempjpeg.tmp"}));
-    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, dir, "bmplogo.tmp", true, QString()),
+    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, dir, "bmplogo.tmp", true),
               (QStringList{cd, "./bmp2jpg -Q100 bmplogo.tmp tempjpeg.tmp", pause}));
-    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, dir, "my logo.bmp", false, "Windows ME"),
+    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, dir, "my logo.bmp", false),
               (QStringList{"set +x", cd, "./bmp2jpg -Q100 'my logo.bmp' tempjpeg.tmp"}));
-    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, dir, "bmplogo.tmp", false, "Windows 98"),
-              (QStringList{"exec </dev/null >/dev/null 2>&1", "set +x", cd,
-                           "./bmp2jpg -Q100 bmplogo.tmp tempjpeg.tmp"}));
 
-    EXPECT_EQ(EncoderPipeline::JPEG_encode_script(dir, dir, false, unknown), QStringList({"set +x", cd}) + encodeTools);
-    EXPECT_EQ(EncoderPipeline::JPEG_encode_script(dir, dir, true, QString()),
-              QStringList{cd} + encodeTools + QStringList{pause});
-    EXPECT_EQ(EncoderPipeline::JPEG_encode_script(dir, dir, false, "Windows 95").first(), "exec </dev/null >/dev/null 2>&1");
-    EXPECT_EQ(EncoderPipeline::JPEG_encode_script(dir, dir, true, "Windows 98 SE").first(), cd);
+    EXPECT_EQ(EncoderPipeline::JPEG_encode_script(dir, dir, false), QStringList({"set +x", cd}) + encodeTools);
+    EXPECT_EQ(EncoderPipeline::JPEG_encode_script(dir, dir, true), QStringList{cd} + encodeTools + QStringList{pause});
 
     // Working elsewhere than beside the tools: into that folder, and the
     // tools by their full path.
-    const QStringList elsewhere = EncoderPipeline::JPEG_encode_script(dir, "/tmp/w 1", false, unknown);
+    const QStringList elsewhere = EncoderPipeline::JPEG_encode_script(dir, "/tmp/w 1", false);
     EXPECT_EQ(elsewhere.at(1), "cd '/tmp/w 1' || exit 1");
     EXPECT_EQ(elsewhere.at(2), "'/opt/it'\\''s here/djpeg' -pnm -outfile logo0.ppm tempjpeg.tmp || failed=djpeg");
-    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, "/w", "bmplogo.tmp", false, unknown).last(),
+    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, "/w", "bmplogo.tmp", false).last(),
               "'/opt/it'\\''s here/bmp2jpg' -Q100 bmplogo.tmp tempjpeg.tmp");
 }
 
