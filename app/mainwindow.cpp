@@ -12,6 +12,7 @@
 #include "base/boxbook.h"
 #include "base/catalogue.h"
 #include "base/configfile.h"
+#include "base/configplaces.h"
 #include "base/keychainpasswordstore.h"
 #include "base/statefile.h"
 #include "base/busywait.h"
@@ -130,6 +131,26 @@ void assignAccessKeys(const QList<QAction *> &actions)
 
 } // namespace
 
+class Form1::SettingsPlaces : public ConfigPlaces
+{
+public:
+    explicit SettingsPlaces(Form1 &window) : m_window(window) {}
+
+    ConnectionSettings &connectionSettings() override { return m_window.connectionSettings(); }
+    QString recentFile(int index) const override { return m_window.m_recent.slot(index); }
+    void setRecentFile(int index, const QString &path) override { m_window.m_recent.setSlot(index, path); }
+    void Recent_show() override { m_window.Recent_show(); }
+    qint16 language() const override { return qint16(m_window.m_language); }
+    void setLanguage(qint16 language) override { m_window.m_language = language; }
+    bool debugMode() const override { return m_window.m_debugMode; }
+    void setDebugMode(bool on) override { m_window.m_debugMode = on; }
+    QString caption() const override { return m_window.windowTitle(); }
+    void setCaption(const QString &caption) override { m_window.setWindowTitle(caption); }
+
+private:
+    Form1 &m_window;
+};
+
 Form1::Form1(const Form1Setup &setup)
     : m_programDir(setup.programDir)
     , m_executableName(setup.executableName)
@@ -169,6 +190,7 @@ Form1::Form1(const Form1Setup &setup)
         ? setup.makePasswordStore()
         : std::make_unique<KeychainPasswordStore>(configFilePath());
     m_config = std::make_unique<ConfigFile>(m_places.configDir(), m_executableName, std::move(passwords));
+    m_settingsPlaces = std::make_unique<SettingsPlaces>(*this);
     m_dialogFolders = std::make_unique<DialogFolders>(m_state.get(), DialogFolders::firstFolder(m_places));
 
     // The connection settings dialog lives, hidden, for the whole run.
@@ -191,8 +213,8 @@ Form1::Form1(const Form1Setup &setup)
         Config_save();
         showBoxName();
     });
-    languageListeners.push_back([this] { showBoxName(); });
-    languageListeners.push_back([this] { m_form2->applyTexts(); });
+    connect(this, &Form1::languageChanged, this, &Form1::showBoxName);
+    connect(this, &Form1::languageChanged, m_form2, &Form2::applyTexts);
     connect(menuAction(QStringLiteral("FTP_Einstellung")), &QAction::triggered, this, [this] {
         // A running transfer reads these fields; they are not reloaded under it.
         if (m_busy)
@@ -201,7 +223,7 @@ Form1::Form1(const Form1Setup &setup)
         m_form2->showFromMenu();
     });
 
-    languageListeners.push_back([this] { applyAboutTexts(); });
+    connect(this, &Form1::languageChanged, this, &Form1::applyAboutTexts);
     connect(menuAction(QStringLiteral("About")), &QAction::triggered, this, &Form1::About_Click);
     connect(menuAction(QStringLiteral("Readme")), &QAction::triggered, this, &Form1::Readme_Click);
     connect(menuAction(QStringLiteral("Tessel")), &QAction::triggered, this, &Form1::Tessel_Click);
@@ -361,12 +383,12 @@ ConnectionSettings &Form1::connectionSettings()
 
 void Form1::Config_load()
 {
-    m_config->Config_load(*this);
+    m_config->Config_load(*m_settingsPlaces);
 }
 
 void Form1::Config_save()
 {
-    m_config->Config_save(*this);
+    m_config->Config_save(*m_settingsPlaces);
 }
 
 void Form1::processEvents()
@@ -392,7 +414,7 @@ void Form1::startUp()
 
     // The password of a bare "PW=" comes from the credential store once the
     // window is shown.
-    m_config->Config_load(*this, ConfigFile::StoredPassword::ReadLater);
+    m_config->Config_load(*m_settingsPlaces, ConfigFile::StoredPassword::ReadLater);
 
     m_bootLogoPage->mediaPlayer1()->setFileName(QString());
     removeIfPresent(workFile(QStringLiteral("fbtemp.tmp")));
@@ -427,7 +449,7 @@ void Form1::startUp()
     Sprache_setzen();
     // Before anything can prompt: its wait lets the window paint, but takes
     // no input, so nobody can have typed into the field meanwhile.
-    m_config->Password_load(*this);
+    m_config->Password_load(*m_settingsPlaces);
 
     QString commandLine = m_arguments.join(u' ');
     commandLine.remove(u'"');
@@ -573,8 +595,7 @@ void Form1::Sprache_setzen()
     assignAccessKeys(menuBar()->actions());
     applyQtTexts();
 
-    for (const auto &listener : languageListeners)
-        listener();
+    emit languageChanged();
 }
 
 void Form1::applyQtTexts()
@@ -738,7 +759,7 @@ void Form1::buildTransferProgress()
     menuBar()->setCornerWidget(m_transferBox, Qt::TopRightCorner);
     m_transferProgress->hide();
     m_cancelTransfer->hide();
-    languageListeners.push_back([this] { m_cancelTransfer->setText(Text_load(10683)); });
+    connect(this, &Form1::languageChanged, this, [this] { m_cancelTransfer->setText(Text_load(10683)); });
     connect(m_cancelTransfer, &QPushButton::clicked, this, [this] {
         if (m_busy && m_ftp)
             m_ftp->cancel();

@@ -2,7 +2,6 @@
 
 #include "app/recentfiles.h"
 #include "base/shell.h"
-#include "base/configplaces.h"
 #include "base/programplaces.h"
 #include "base/windowworkfolder.h"
 
@@ -67,7 +66,7 @@ struct Form1Setup
 
 // Marlune's main window: menus, the tab strip and the three pages. It is
 // the Shell through which the pages reach prompts, texts and the busy state.
-class Form1 : public QMainWindow, public Shell, private ConfigPlaces
+class Form1 : public QMainWindow, public Shell
 {
     Q_OBJECT
 
@@ -99,7 +98,7 @@ public:
     // The language offset: 0, 1000 or 2000.
     int languageOffset() const { return m_language; }
     // Also the connection settings of the transfers.
-    ConnectionSettings &connectionSettings() override;
+    ConnectionSettings &connectionSettings();
     void Controls_lock() override;
     void Controls_unlock() override;
     // True between Controls_lock and Controls_unlock.
@@ -138,23 +137,18 @@ public:
     const RecentFiles &recentFiles() const { return m_recent; }
     RecentFiles &recentFiles() { return m_recent; }
 
-    // Hooks for parts that plug in later: the connection settings dialog and
-    // the about box take their captions from Sprache_setzen, and the exit
-    // closes them.
-    std::vector<std::function<void()>> languageListeners;
+signals:
+    // Sprache_setzen has put the menus and pages into the current language;
+    // the parts that plug in later (the settings dialog, the about box, the
+    // box's name) follow.
+    void languageChanged();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // ConfigPlaces
-    QString recentFile(int index) const override { return m_recent.slot(index); }
-    void setRecentFile(int index, const QString &path) override { m_recent.setSlot(index, path); }
-    qint16 language() const override { return qint16(m_language); }
-    void setLanguage(qint16 language) override { m_language = language; }
-    void setDebugMode(bool on) override { m_debugMode = on; }
-    QString caption() const override { return windowTitle(); }
-    void setCaption(const QString &caption) override { setWindowTitle(caption); }
+    // What the configuration file reads into and writes from.
+    class SettingsPlaces;
 
     void buildMenus();
     void buildPages();
@@ -193,6 +187,7 @@ private:
     bool m_debugMode = false;
     std::unique_ptr<cFTP> m_ftp;
     std::unique_ptr<ConfigFile> m_config;
+    std::unique_ptr<SettingsPlaces> m_settingsPlaces;
     // Small things remembered between runs beside the configuration file.
     std::unique_ptr<StateFile> m_state;
     std::unique_ptr<DialogFolders> m_dialogFolders;

@@ -11,26 +11,25 @@
 
 namespace {
 
-// Ends the busy state however the handler leaves.
-class BusyState
+// Ends the busy state however the handler leaves, after the handler's
+// last step.
+class TransferBusy
 {
 public:
-    BusyState(Shell &shell, const std::function<void()> &beforeUnlock)
-        : m_shell(shell), m_beforeUnlock(beforeUnlock)
+    TransferBusy(BusyState &busy, const std::function<void()> &beforeUnlock)
+        : m_scope(busy), m_beforeUnlock(beforeUnlock)
     {
-        m_shell.Controls_lock();
     }
-    ~BusyState()
+    ~TransferBusy()
     {
         if (m_beforeUnlock)
             m_beforeUnlock();
-        m_shell.Controls_unlock();
     }
-    BusyState(const BusyState &) = delete;
-    BusyState &operator=(const BusyState &) = delete;
+    TransferBusy(const TransferBusy &) = delete;
+    TransferBusy &operator=(const TransferBusy &) = delete;
 
 private:
-    Shell &m_shell;
+    BusyScope m_scope;
     const std::function<void()> &m_beforeUnlock;
 };
 
@@ -280,7 +279,7 @@ bool connectTo(cFTP *ftp, const ConnectionSettings &settings)
 
 void Transfer_run(Shell &shell, const TransferSteps &steps)
 {
-    const BusyState busy(shell, steps.beforeUnlock);
+    const TransferBusy busy(shell, steps.beforeUnlock);
 
     ConnectionSettings *settings = shell.connectionFields();
     if (!complete(settings, steps.directory)) {
@@ -332,7 +331,7 @@ std::vector<FolderCheck> Transfer_check_folders(cFTP *ftp, const ConnectionSetti
 void Transfer_test_login(Shell &shell)
 {
     const std::function<void()> nothing;
-    const BusyState busy(shell, nothing);
+    const TransferBusy busy(shell, nothing);
     ConnectionSettings *settings = shell.connectionFields();
     cFTP *ftp = shell.ftp();
     if (!settings || settings->IP().isEmpty() || settings->UserID().isEmpty() || settings->PW().isEmpty()) {
