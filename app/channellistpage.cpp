@@ -1,13 +1,14 @@
 #include "app/channellistpage.h"
 
-#include "base/shell.h"
+#include "base/texts.h"
 #include "box/channellisttransfers.h"
 
 #include <QGroupBox>
 #include <QPushButton>
 
-ChannelListPage::ChannelListPage(Shell &shell, QWidget *parent)
-    : TabPage(shell, parent)
+ChannelListPage::ChannelListPage(const TransferContext &transfers, QWidget *parent)
+    : TabPage(transfers.texts, parent)
+    , m_transfers(transfers)
 {
     const struct { int number; const char *caption; int x; const char *buttons[4]; } frames[] = {
         {4, "Neutrino Settings", 2,
@@ -27,14 +28,14 @@ ChannelListPage::ChannelListPage(Shell &shell, QWidget *parent)
             addCommand(number, QString::fromUtf8(f.buttons[i]), QRect(8, 24 + 32 * i, 129, 25), frame);
     }
     for (int n = 15; n <= 26; ++n)
-        connect(command(n), &QPushButton::clicked, this, [this, n] { ChannelList_transfer(m_shell, n); });
+        connect(command(n), &QPushButton::clicked, this, [this, n] { ChannelList_transfer(m_transfers, n); });
 }
 
 void ChannelListPage::applyTexts()
 {
     applyCommandTexts();
     for (const auto &[number, frame] : m_frames)
-        frame->setTitle(m_shell.Text_load(10037 + number));
+        frame->setTitle(m_texts.Text_load(10037 + number));
 }
 
 void ChannelListPage::setControlsEnabled(bool enabled)

@@ -10,6 +10,11 @@
 #include "bootlogo/bootlogopage.h"
 #include "bootlogo/mediaplayer.h"
 #include "base/boxbook.h"
+#include "base/busystate.h"
+#include "base/debugswitch.h"
+#include "base/recentlist.h"
+#include "base/texts.h"
+#include "base/workplaces.h"
 #include "base/catalogue.h"
 #include "base/configfile.h"
 #include "base/configplaces.h"
@@ -23,6 +28,8 @@
 #include "lcd/lcdpicture.h"
 #include "ui/lighttab.h"
 #include "box/cftp.h"
+#include "box/transfercontext.h"
+#include "bootlogo/bootlogocontext.h"
 #include "app/channellistpage.h"
 #include "app/connectiondialog.h"
 #include "box/pinger.h"
@@ -151,6 +158,29 @@ private:
     Form1 &m_window;
 };
 
+class Form1::Services : public Texts, public WorkPlaces, public BusyState, public RecentList, public DebugSwitch
+{
+public:
+    explicit Services(Form1 &window) : m_window(window) {}
+
+    QString Text_load(int id) const override { return m_window.Text_load(id); }
+    QString workDir() const override { return m_window.workDir(); }
+    QString dialogFolder(const QString &kind) const override { return m_window.dialogFolder(kind); }
+    void rememberDialogFolder(const QString &kind, const QString &chosenFile) override
+    {
+        m_window.rememberDialogFolder(kind, chosenFile);
+    }
+    void Controls_lock() override { m_window.Controls_lock(); }
+    void Controls_unlock() override { m_window.Controls_unlock(); }
+    void processEvents() override { m_window.processEvents(); }
+    void setStatusText(const QString &text) override { m_window.setStatusText(text); }
+    void Recent_add(const QString &path) override { m_window.Recent_add(path); }
+    bool debugMode() const override { return m_window.debugMode(); }
+
+private:
+    Form1 &m_window;
+};
+
 Form1::Form1(const Form1Setup &setup)
     : m_programDir(setup.programDir)
     , m_executableName(setup.executableName)
@@ -161,6 +191,7 @@ Form1::Form1(const Form1Setup &setup)
     , m_prompter(setup.prompter)
     , m_arguments(setup.arguments)
 {
+    m_services = std::make_unique<Services>(*this);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Marlune"));
     // The fixed layout is measured for a small dialog font, and frames carry
@@ -194,7 +225,7 @@ Form1::Form1(const Form1Setup &setup)
     m_dialogFolders = std::make_unique<DialogFolders>(m_state.get(), DialogFolders::firstFolder(m_places));
 
     // The connection settings dialog lives, hidden, for the whole run.
-    m_form2 = new Form2(*this, setup.makePinger ? setup.makePinger() : nullptr, this);
+    m_form2 = new Form2(transferContext(), setup.makePinger ? setup.makePinger() : nullptr, this);
     connect(m_form2, &Form2::saveRequested, this, &Form1::Config_save);
     connect(m_form2, &Form2::loadRequested, this, &Form1::Config_load);
     // Every other box's password has an entry of its own beside the
@@ -230,11 +261,11 @@ Form1::Form1(const Form1Setup &setup)
     // Both use the connection and the settings fields of the transfers.
     connect(menuAction(QStringLiteral("Sicherungen")), &QAction::triggered, this, [this] {
         if (!m_busy)
-            (new BackupsWindow(*this, m_places.workDir(), m_openUrl, this))->show();
+            (new BackupsWindow(transferContext(), m_places.workDir(), m_programDir, m_openUrl, this))->show();
     });
     connect(menuAction(QStringLiteral("Box_sichern")), &QAction::triggered, this, [this] {
         if (!m_busy)
-            Backups_whole_box(*this);
+            Backups_whole_box(transferContext());
     });
 }
 
@@ -329,9 +360,12 @@ void Form1::buildPages()
     m_lightTab1->setGeometry(8, 0, 457, 225);
     m_lightTab1->setCaption(QString::fromLatin1(TabCaptions));
 
-    m_lcdPage = new LcdPage(*this, client);
-    m_bootLogoPage = new BootLogoPage(*this, client);
-    m_channelListPage = new ChannelListPage(*this, client);
+    const TransferContext transfers = transferContext();
+    Services &services = *m_services;
+    m_lcdPage = new LcdPage(transfers, services, client);
+    const BootLogoContext boot{services, *m_prompter, services, services, services, services, m_programDir};
+    m_bootLogoPage = new BootLogoPage(transfers, boot, client);
+    m_channelListPage = new ChannelListPage(transfers, client);
     m_frame7[0] = m_lcdPage;
     m_frame7[1] = m_bootLogoPage;
     m_frame7[2] = m_channelListPage;
@@ -364,6 +398,23 @@ QPushButton *Form1::command(int number) const
 QAction *Form1::menuAction(const QString &name) const
 {
     return m_actions.value(name);
+}
+
+TransferContext Form1::transferContext()
+{
+    Services &services = *m_services;
+    return TransferContext{services,
+                           *m_prompter,
+                           services,
+                           services,
+                           [this] { return m_ftp.get(); },
+                           [this] { return &connectionSettings(); },
+                           m_places.workDir()};
+}
+
+void Form1::showText(int id, PromptIcon icon)
+{
+    ::showText(*m_prompter, *m_services, id, icon);
 }
 
 QString Form1::Text_load(int id) const

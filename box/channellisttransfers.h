@@ -1,10 +1,10 @@
 #pragma once
 
 #include "base/connectionsettings.h"
+#include "box/transfercontext.h"
 
 #include <QString>
 
-class Shell;
 
 // The twelve channel-list buttons of the settings page, Command15 to
 // Command26. They differ only in their row.
@@ -28,4 +28,4 @@ const ChannelListTransfer *ChannelList_row(int command);
 // into ProgramDir, then asks for the target with the connection still open
 // and copies it there whole or not at all; an upload asks for the file
 // first and connects only when one was chosen.
-void ChannelList_transfer(Shell &shell, int command);
+void ChannelList_transfer(const TransferContext &transfer, int command);

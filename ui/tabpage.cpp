@@ -1,12 +1,12 @@
 #include "ui/tabpage.h"
 
-#include "base/shell.h"
+#include "base/texts.h"
 
 #include <QPushButton>
 
-TabPage::TabPage(Shell &shell, QWidget *parent)
+TabPage::TabPage(const Texts &texts, QWidget *parent)
     : QWidget(parent)
-    , m_shell(shell)
+    , m_texts(texts)
 {
 }
 
@@ -29,7 +29,7 @@ QPushButton *TabPage::addCommand(int number, const QString &caption, const QRect
 void TabPage::applyCommandTexts()
 {
     for (const auto &[number, button] : m_commands)
-        button->setText(m_shell.Text_load(10011 + number));
+        button->setText(m_texts.Text_load(10011 + number));
 }
 
 void TabPage::setCommandsEnabled(bool enabled)
