@@ -146,11 +146,10 @@ void BootLogoLoader::showStatus(int id)
 
 BootLogoLoad BootLogoLoader::FB_load(const QString &path)
 {
-    m_context.busy.Controls_lock();
+    const BusyScope busy(m_context.busy);
     const BootLogoLoad result = path.isEmpty() ? BootLogoLoad::Nothing : load(path);
     m_status.clear();
     m_context.busy.setStatusText(QString());
-    m_context.busy.Controls_unlock();
     return result;
 }
 
@@ -184,7 +183,8 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
         FramePicture picture;
         picture.image = Picture_read_covering(path, QSize(LogoFrameWidth, LogoFrameHeight), &picture.fullSize, &error);
         if (picture.image.isNull()) {
-            showMessage(m_context.prompter, m_context.texts.Text_load(10066) + readFailure(path, error), PromptIcon::Error);
+            showMessage(m_context.prompter, m_context.texts.Text_load(10066) + readFailure(path, error),
+                        PromptIcon::Error);
             return BootLogoLoad::NotLoaded;
         }
         return encode(picture, QString());
@@ -248,11 +248,13 @@ BootLogoLoad BootLogoLoader::loadMpeg(const QString &path)
     const QImage first = decodeFirstPicture(path, complete);
     const QString found = BoxReady_describe(check, m_context.texts);
     if (first.isNull() || !complete) {
-        showMessage(m_context.prompter, m_context.texts.Text_load(10642).replace(QStringLiteral("%1"), found), PromptIcon::Error);
+        showMessage(m_context.prompter, m_context.texts.Text_load(10642).replace(QStringLiteral("%1"), found),
+                    PromptIcon::Error);
         return BootLogoLoad::NotLoaded;
     }
     if (m_convertWithoutAsking) {
-        showMessage(m_context.prompter, m_context.texts.Text_load(10644).replace(QStringLiteral("%1"), found), PromptIcon::Information);
+        showMessage(m_context.prompter, m_context.texts.Text_load(10644).replace(QStringLiteral("%1"), found),
+                    PromptIcon::Information);
     } else if (!m_context.prompter.question(messageTitle(),
                                             m_context.texts.Text_load(10641).replace(QStringLiteral("%1"), found),
                                             PromptIcon::Question)) {
@@ -305,7 +307,8 @@ bool BootLogoLoader::refusedAsDamaged(const QString &path, BootLogoKind kind)
         damage = cutOffReason(path, kind);
     if (damage.isEmpty())
         return false;
-    showMessage(m_context.prompter, m_context.texts.Text_load(10643).replace(QStringLiteral("%1"), damage), PromptIcon::Error);
+    showMessage(m_context.prompter, m_context.texts.Text_load(10643).replace(QStringLiteral("%1"), damage),
+                PromptIcon::Error);
     return true;
 }
 
@@ -328,7 +331,8 @@ BootLogoLoad BootLogoLoader::loadModern(const QString &path, BootLogoKind kind)
     const QImage picture =
         Picture_read_covering(path, QSize(LogoFrameWidth, LogoFrameHeight), &fullSize, &error);
     if (picture.isNull()) {
-        showMessage(m_context.prompter, m_context.texts.Text_load(png ? 10574 : 10575) + readFailure(path, error), PromptIcon::Error);
+        showMessage(m_context.prompter, m_context.texts.Text_load(png ? 10574 : 10575) + readFailure(path, error),
+                    PromptIcon::Error);
         return BootLogoLoad::NotLoaded;
     }
     // The frame is black where nothing is drawn, and so is the box's screen.
@@ -348,8 +352,9 @@ BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, Im
         return picture;
 
     // The second attempt: the image library's own JPEG of the picture.
-    showMessage(m_context.prompter, m_context.texts.Text_load(failedText).replace(QStringLiteral("%1"), readFailure(path, error)),
-                        PromptIcon::Error);
+    showMessage(m_context.prompter,
+                m_context.texts.Text_load(failedText).replace(QStringLiteral("%1"), readFailure(path, error)),
+                PromptIcon::Error);
     const QString copy = m_context.places.workFile(QStringLiteral("jpglogo.tmp"));
     QString libraryError;
     const ImageLibraryResult result = m_reencode(path, format, copy, &libraryError);
@@ -373,7 +378,8 @@ BootLogoLoad BootLogoLoader::encode(const FramePicture &picture, const QString &
     // would not reach it, so none is asked for.
     const QImage frame =
         userJpeg.isEmpty()
-            ? Logo_resize(m_context.prompter, Logo_resize_texts(m_context.texts), picture.image, m_border, picture.fullSize)
+            ? Logo_resize(m_context.prompter, Logo_resize_texts(m_context.texts), picture.image, m_border,
+                          picture.fullSize)
             : Logo_paint(picture.image, Logo_placement(picture.image.size(), m_border, LogoPlacement::Fill));
 
     const QString bitmap = m_context.places.workFile(QStringLiteral("bmplogo.tmp"));
@@ -401,13 +407,12 @@ BootLogoLoad BootLogoLoader::encode(const FramePicture &picture, const QString &
 
 void BootLogoLoader::Command11()
 {
-    m_context.busy.Controls_lock();
-    const QString path =
-        FileBox_open(m_context.prompter, QStringLiteral("Logo (*.*)|*.*"), m_context.places.dialogFolder(FileKind::BootLogos));
+    const BusyScope busy(m_context.busy);
+    const QString path = FileBox_open(m_context.prompter, QStringLiteral("Logo (*.*)|*.*"),
+                                      m_context.places.dialogFolder(FileKind::BootLogos));
     m_context.places.rememberDialogFolder(FileKind::BootLogos, path);
     m_context.busy.processEvents();
     FB_load(path);
-    m_context.busy.Controls_unlock();
 }
 
 void BootLogoLoader::Command14()
@@ -415,20 +420,18 @@ void BootLogoLoader::Command14()
     const QString source = m_view.currentLogo();
     if (source.isEmpty())
         return;
-    m_context.busy.Controls_lock();
+    BusyScope busy(m_context.busy);
     QString target = FileBox_save(m_context.prompter, QStringLiteral("logo-fb (M1V)|*.m1v"), QStringLiteral("m1v"),
                                   m_context.places.dialogFolder(FileKind::BootLogos));
     m_context.places.rememberDialogFolder(FileKind::BootLogos, target);
-    if (target.isEmpty()) {
-        m_context.busy.Controls_unlock();
+    if (target.isEmpty())
         return;
-    }
     // A name without an ending gets the logo's, as the bitmap save does;
     // another ending would hide what the file is, so it is refused.
     if (target.right(3).toUpper() != QLatin1String("M1V")) {
         if (!QFileInfo(target).suffix().isEmpty()) {
-            showMessage(m_context.prompter, m_context.texts.Text_load(10645).replace(QStringLiteral("%1"), target), PromptIcon::Error);
-            m_context.busy.Controls_unlock();
+            showMessage(m_context.prompter, m_context.texts.Text_load(10645).replace(QStringLiteral("%1"), target),
+                        PromptIcon::Error);
             return;
         }
         target += QStringLiteral(".m1v");
@@ -438,10 +441,12 @@ void BootLogoLoader::Command14()
     m_view.Player_reset();
     QString error;
     if (source != target && !Logo_copy(source, target, &error))
-        showMessage(m_context.prompter, m_context.texts.Text_load(10522).arg(target, System_reason(error, m_context.texts)), PromptIcon::Error);
+        showMessage(m_context.prompter,
+                    m_context.texts.Text_load(10522).arg(target, System_reason(error, m_context.texts)),
+                    PromptIcon::Error);
     // Shows the source again, also after a failed copy.
     m_view.Player_show(source);
     m_context.busy.setStatusText(QString());
-    m_context.busy.Controls_unlock();
+    busy.unlock();
     m_context.busy.processEvents();
 }

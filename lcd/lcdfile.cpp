@@ -53,7 +53,8 @@ QString bitmapMessage(const Texts &texts, const QByteArray &bytes)
 // The bitmap header with its size fields, the GIF version, the JPEG marker.
 constexpr qint64 PictureHeaderSize = 64;
 
-bool importPicture(LcdLogo &logo, const Texts &texts, Prompter &prompter, const QString &path, bool flattenOnWhite = false)
+bool importPicture(LcdLogo &logo, const Texts &texts, Prompter &prompter, const QString &path,
+                   bool flattenOnWhite = false)
 {
     // Decoded no larger than needed: the logo has 120 x 64 pixels.
     QSize held;
@@ -114,7 +115,8 @@ LcdFileKind LCD_classify(const QByteArray &bytes, qint64 fileSize)
     return LcdFileKind::Raw;
 }
 
-bool LCD_load(LcdLogo &logo, const Texts &texts, Prompter &prompter, RecentList &recent, const QString &path, bool skipRecent)
+bool LCD_load(LcdLogo &logo, const Texts &texts, Prompter &prompter, RecentList &recent, const QString &path,
+              bool skipRecent)
 {
     // Only what each step needs is read: the headers for the recognition and
     // the messages, 7680 bytes of a RAW logo. Pipes, devices and folders are

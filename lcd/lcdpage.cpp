@@ -644,8 +644,9 @@ void LcdPage::closeTextTool(bool apply)
 
 void LcdPage::Command1_Click()
 {
-    const QString path = FileBox_open(m_transfers.prompter, nulFilter(QStringLiteral("Logo (*.*)"), QStringLiteral("*.*")),
-                                      m_transfers.places.dialogFolder(FileKind::Pictures));
+    const QString path =
+        FileBox_open(m_transfers.prompter, nulFilter(QStringLiteral("Logo (*.*)"), QStringLiteral("*.*")),
+                     m_transfers.places.dialogFolder(FileKind::Pictures));
     m_transfers.places.rememberDialogFolder(FileKind::Pictures, path);
     if (!path.isEmpty())
         LCD_load(path, false);
@@ -663,8 +664,9 @@ void LcdPage::Command3_Click()
 
 void LcdPage::Command4_Click()
 {
-    const QString path = FileBox_save(m_transfers.prompter, nulFilter(QStringLiteral("logo-lcd (RAW)"), QStringLiteral("*.*")),
-                                      QString(), m_transfers.places.dialogFolder(FileKind::Pictures));
+    const QString path =
+        FileBox_save(m_transfers.prompter, nulFilter(QStringLiteral("logo-lcd (RAW)"), QStringLiteral("*.*")),
+                     QString(), m_transfers.places.dialogFolder(FileKind::Pictures));
     m_transfers.places.rememberDialogFolder(FileKind::Pictures, path);
     if (path.isEmpty())
         return;
