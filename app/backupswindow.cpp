@@ -3,7 +3,7 @@
 #include "base/mpegpicture.h"
 #include "base/fileaccess.h"
 #include "base/fileboxes.h"
-#include "base/shell.h"
+#include "base/texts.h"
 #include "lcd/lcdlogo.h"
 #include "box/boxsets.h"
 #include "base/connectionsettings.h"
@@ -60,15 +60,16 @@ QPixmap previewOf(const BackupVersion &version, const QString &name)
 
 } // namespace
 
-BackupsWindow::BackupsWindow(Shell &shell, const QString &workDir, std::function<bool(const QUrl &)> openUrl,
-                             QWidget *parent)
+BackupsWindow::BackupsWindow(const TransferContext &transfers, const QString &workDir, const QString &saveFolder,
+                             std::function<bool(const QUrl &)> openUrl, QWidget *parent)
     : QDialog(parent)
-    , m_shell(shell)
+    , m_transfers(transfers)
+    , m_saveFolder(saveFolder)
     , m_backups(workDir)
     , m_openUrl(std::move(openUrl))
 {
     setObjectName(QStringLiteral("frmBackups"));
-    setWindowTitle(shell.Text_load(10705));
+    setWindowTitle(m_transfers.texts.Text_load(10705));
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
 
@@ -79,7 +80,7 @@ BackupsWindow::BackupsWindow(Shell &shell, const QString &workDir, std::function
     m_versions = new QTreeWidget(this);
     m_versions->setObjectName(QStringLiteral("lstVersions"));
     m_versions->setRootIsDecorated(false);
-    m_versions->setHeaderLabels({shell.Text_load(10710), shell.Text_load(10711)});
+    m_versions->setHeaderLabels({m_transfers.texts.Text_load(10710), m_transfers.texts.Text_load(10711)});
     m_versions->header()->setStretchLastSection(false);
     m_versions->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_versions->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
@@ -89,11 +90,11 @@ BackupsWindow::BackupsWindow(Shell &shell, const QString &workDir, std::function
     m_preview->setFixedSize(PreviewSize);
     m_preview->setAlignment(Qt::AlignCenter);
     m_preview->setFrameShape(QFrame::StyledPanel);
-    m_empty = new QLabel(shell.Text_load(10718), this);
+    m_empty = new QLabel(m_transfers.texts.Text_load(10718), this);
     m_empty->setObjectName(QStringLiteral("lblEmpty"));
 
     auto button = [this](const char *name, int text, void (BackupsWindow::*slot)()) {
-        auto *b = new QPushButton(m_shell.Text_load(text), this);
+        auto *b = new QPushButton(m_transfers.texts.Text_load(text), this);
         b->setObjectName(QLatin1String(name));
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, slot);
@@ -137,7 +138,7 @@ void BackupsWindow::refresh()
 
     QStringList boxes = m_backups.boxes();
     // The box of the connection settings first: that is where Restore sends.
-    const ConnectionSettings *settings = m_shell.connectionFields();
+    const ConnectionSettings *settings = m_transfers.settings();
     const QString current = settings ? Backup_safe_name(settings->IP()) : QString();
     if (boxes.removeAll(current) > 0)
         boxes.prepend(current);
@@ -199,7 +200,7 @@ void BackupsWindow::showPreview()
 void BackupsWindow::updateButtons()
 {
     const bool chosen = selectedVersion() != nullptr && !m_running;
-    const ConnectionSettings *settings = m_shell.connectionFields();
+    const ConnectionSettings *settings = m_transfers.settings();
     // Restore sends to the box of the connection settings only.
     const bool thisBox = settings && Backup_safe_name(settings->IP()) == selectedBox();
     m_restore->setEnabled(chosen && thisBox && Box_file(nameOf(selectedRemote())));
@@ -236,7 +237,7 @@ void BackupsWindow::restore()
     const QString path = version->path;
     m_running = true;
     updateButtons();
-    Backup_restore(m_shell, *file, path, selectedRemote());
+    Backup_restore(m_transfers, *file, path, selectedRemote());
     m_running = false;
     refresh();
 }
@@ -248,13 +249,13 @@ void BackupsWindow::saveAs()
         return;
     const QString source = version->path;
     const FileFilter filter{nameOf(selectedRemote()), {QStringLiteral("*.*")}};
-    const QString target = FileBox_save(m_shell.prompter(), {filter}, QString(), m_shell.programDir());
+    const QString target = FileBox_save(m_transfers.prompter, {filter}, QString(), m_saveFolder);
     if (target.isEmpty())
         return;
     QString reason;
     const std::optional<QByteArray> bytes = File_read_head(source, BackupMaxBytes, &reason);
     if (!bytes || !File_write_atomic(target, *bytes, &reason))
-        m_shell.showMessage(m_shell.Text_load(10500).arg(target, reason), PromptIcon::Error);
+        showMessage(m_transfers.prompter, m_transfers.texts.Text_load(10500).arg(target, reason), PromptIcon::Error);
 }
 
 void BackupsWindow::remove()
@@ -263,15 +264,16 @@ void BackupsWindow::remove()
     if (!version)
         return;
     const QString path = version->path;
-    const QString question = m_shell.Text_load(10712)
+    const QString question = m_transfers.texts.Text_load(10712)
                                  .replace(QLatin1String("%1"), nameOf(selectedRemote()))
                                  .replace(QLatin1String("%2"), shownDate(*version));
-    if (!m_shell.prompter().question(Shell::title(), question, PromptIcon::Question))
+    if (!m_transfers.prompter.question(messageTitle(), question, PromptIcon::Question))
         return;
     QFile file(path);
     if (!file.remove())
-        m_shell.showMessage(m_shell.Text_load(10713).arg(QDir::toNativeSeparators(path), file.errorString()),
-                            PromptIcon::Error);
+        showMessage(m_transfers.prompter,
+                    m_transfers.texts.Text_load(10713).arg(QDir::toNativeSeparators(path), file.errorString()),
+                    PromptIcon::Error);
     refresh();
 }
 
@@ -281,14 +283,15 @@ void BackupsWindow::openFolder()
     const QUrl url = QUrl::fromLocalFile(folder);
     const bool started = m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url);
     if (!started)
-        m_shell.showMessage(m_shell.Text_load(10719).arg(QDir::toNativeSeparators(folder)), PromptIcon::Error);
+        showMessage(m_transfers.prompter, m_transfers.texts.Text_load(10719).arg(QDir::toNativeSeparators(folder)),
+                    PromptIcon::Error);
 }
 
-void Backups_whole_box(Shell &shell)
+void Backups_whole_box(const TransferContext &transfers)
 {
-    const BoxSetReport report = Box_backup_set(shell);
+    const BoxSetReport report = Box_backup_set(transfers);
     // A connection that failed has been told by the transfer frame.
     if (report.reached)
-        shell.showMessage(Box_set_summary(shell, report),
-                          report.complete() ? PromptIcon::Information : PromptIcon::Error);
+        showMessage(transfers.prompter, Box_set_summary(transfers, report),
+                    report.complete() ? PromptIcon::Information : PromptIcon::Error);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "box/boxbackup.h"
+#include "box/transfercontext.h"
 
 #include <QDialog>
 #include <QList>
@@ -13,7 +14,6 @@ class QListWidget;
 class QPushButton;
 class QTreeWidget;
 class QUrl;
-class Shell;
 
 // The kept versions of the box's files (Extras menu): per box and file,
 // newest first with date and size, a small picture of the logos, and
@@ -26,9 +26,10 @@ class BackupsWindow : public QDialog
     Q_OBJECT
 
 public:
-    // openUrl hands a folder to the desktop; false when nothing started.
-    BackupsWindow(Shell &shell, const QString &workDir, std::function<bool(const QUrl &)> openUrl,
-                  QWidget *parent);
+    // Versions are kept under workDir; Save as opens in saveFolder; openUrl
+    // hands a folder to the desktop, false when nothing started.
+    BackupsWindow(const TransferContext &transfers, const QString &workDir, const QString &saveFolder,
+                  std::function<bool(const QUrl &)> openUrl, QWidget *parent);
 
     QComboBox *boxes() const { return m_boxes; }
     QListWidget *files() const { return m_files; }
@@ -57,7 +58,8 @@ private:
     void remove();
     void openFolder();
 
-    Shell &m_shell;
+    TransferContext m_transfers;
+    QString m_saveFolder;
     BoxBackups m_backups;
     std::function<bool(const QUrl &)> m_openUrl;
     QList<BackupVersion> m_shown;
@@ -76,4 +78,4 @@ private:
 
 // The whole-box backup of the Extras menu: the set in the working-files
 // place, and a message that lists what was saved and what the box lacks.
-void Backups_whole_box(Shell &shell);
+void Backups_whole_box(const TransferContext &transfers);

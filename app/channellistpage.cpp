@@ -1,6 +1,6 @@
 #include "app/channellistpage.h"
 
-#include "base/shell.h"
+#include "base/texts.h"
 #include "box/channellisttransfers.h"
 
 #include <QGroupBox>
@@ -22,13 +22,14 @@ const struct Frame
 
 } // namespace
 
-ChannelListPage::ChannelListPage(Shell &shell, QWidget *parent)
-    : TabPage(shell, parent)
+ChannelListPage::ChannelListPage(const TransferContext &transfers, QWidget *parent)
+    : TabPage(transfers.texts, parent)
+    , m_transfers(transfers)
 {
     // A frame for each user interface's folder; in it a button for each
     // transfer of that folder, one under the other.
     for (const Frame &f : Frames) {
-        auto *frame = new QGroupBox(m_shell.Text_load(f.textId), this);
+        auto *frame = new QGroupBox(m_texts.Text_load(f.textId), this);
         frame->setObjectName(QStringLiteral("Frame%1").arg(f.number));
         frame->setGeometry(f.x, 8, 145, 161);
         m_frames[f.number] = frame;
@@ -38,7 +39,7 @@ ChannelListPage::ChannelListPage(Shell &shell, QWidget *parent)
                 continue;
             const int number = transfer.command;
             connect(addCommand(number, transfer.textId, QRect(8, 24 + 32 * row++, 129, 25), frame),
-                    &QPushButton::clicked, this, [this, number] { ChannelList_transfer(m_shell, number); });
+                    &QPushButton::clicked, this, [this, number] { ChannelList_transfer(m_transfers, number); });
         }
     }
 }
@@ -47,7 +48,7 @@ void ChannelListPage::applyTexts()
 {
     applyCommandTexts();
     for (const Frame &f : Frames)
-        m_frames[f.number]->setTitle(m_shell.Text_load(f.textId));
+        m_frames[f.number]->setTitle(m_texts.Text_load(f.textId));
 }
 
 void ChannelListPage::setControlsEnabled(bool enabled)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "box/transfercontext.h"
 #include "ui/tabpage.h"
 
 #include <map>
@@ -14,7 +15,7 @@ class ChannelListPage : public TabPage
     Q_OBJECT
 
 public:
-    ChannelListPage(Shell &shell, QWidget *parent = nullptr);
+    ChannelListPage(const TransferContext &transfers, QWidget *parent = nullptr);
 
     void applyTexts() override;
     void setControlsEnabled(bool enabled) override;
@@ -25,4 +26,5 @@ public:
 
 private:
     std::map<int, QGroupBox *> m_frames;
+    TransferContext m_transfers;
 };

@@ -6,8 +6,12 @@
 #include "base/boxready.h"
 #include "base/logoresize.h"
 #include "base/fileaccess.h"
+#include "base/busystate.h"
+#include "base/debugswitch.h"
 #include "base/pictureformats.h"
-#include "base/shell.h"
+#include "base/recentlist.h"
+#include "base/texts.h"
+#include "base/workplaces.h"
 #include "base/catalogue.h"
 #include "base/configfile.h"
 #include "base/configplaces.h"
@@ -61,14 +65,19 @@ private:
     bool m_optionAnswer = false;
 };
 
-class CommandLineShell : public Shell
+// What the window's loaders and transfers use, without a window: German
+// texts, prompts on the terminal, no busy state, no recent list.
+class CommandLineShell : public Texts, public WorkPlaces, public BusyState, public RecentList, public DebugSwitch
 {
 public:
     explicit CommandLineShell(QTextStream &err) : m_prompter(err) {}
     QString Text_load(int id) const override { return ::Text_load(id, 0); }
-    Prompter &prompter() override { return m_prompter; }
+    virtual Prompter &prompter() { return m_prompter; }
     StreamPrompter &streamPrompter() { return m_prompter; }
-    QString programDir() const override { return QCoreApplication::applicationDirPath(); }
+    QString programDir() const { return QCoreApplication::applicationDirPath(); }
+    QString workDir() const override { return programDir(); }
+    QString dialogFolder(const QString &) const override { return programDir(); }
+    void rememberDialogFolder(const QString &, const QString &) override {}
     void Recent_add(const QString &) override {}
     bool debugMode() const override { return false; }
     void Controls_lock() override {}
@@ -152,9 +161,17 @@ public:
     QString Text_load(int id) const override { return ::Text_load(id, m_language); }
     // An installed program folder takes no working files.
     QString workDir() const override { return ProgramPlaces(programDir()).workDir(); }
-    FtpClient *ftp() const override { return m_ftp.get(); }
-    ConnectionSettings *connectionFields() override { return &m_settings; }
     bool debugMode() const override { return false; }
+    TransferContext transfers()
+    {
+        return TransferContext{*this,
+                               prompter(),
+                               *this,
+                               *this,
+                               [this] { return &m_ftp; },
+                               [this]() -> ConnectionSettings * { return &m_settings; },
+                               ProgramPlaces(programDir()).workDir()};
+    }
 
 private:
     // ConfigPlaces
@@ -236,7 +253,7 @@ int convertLcd(const QString &input, const QString &output, bool dither, QTextSt
     // The dithering question gets the option's answer.
     shell.streamPrompter().answerByOption(shell.Text_load(10648), dither);
     LcdLogo logo;
-    if (!LCD_load(logo, shell, input, true))
+    if (!LCD_load(logo, shell, shell.prompter(), shell, input, true))
         return 1;
     const bool bitmap = output.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive);
     QString reason;
@@ -308,7 +325,8 @@ int convertBootLogo(const QStringList &arguments, QTextStream &err)
     }
     BootLogoShell shell(err, work.path(), frame, bars);
     HeadlessBootLogoView view(bitRate);
-    BootLogoLoader loader(shell, view);
+    const BootLogoContext context{shell, shell.prompter(), shell, shell, shell, shell, shell.programDir()};
+    BootLogoLoader loader(context, view);
     loader.setConvertWithoutAsking(true);
     if (loader.FB_load(files.at(0)) != BootLogoLoad::Shown)
         return 1;
@@ -357,9 +375,9 @@ int backupBox(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return 2;
     }
     BoxShell shell(err);
-    const BoxSetReport report = Box_backup_set(shell, parent);
+    const BoxSetReport report = Box_backup_set(shell.transfers(), parent);
     if (report.reached)
-        out << Box_set_summary(shell, report) << Qt::endl;
+        out << Box_set_summary(shell.transfers(), report) << Qt::endl;
     return report.complete() ? 0 : 1;
 }
 
@@ -370,7 +388,7 @@ int restoreBox(const QString &set, QTextStream &err)
         return 1;
     }
     BoxShell shell(err);
-    const auto results = Box_restore_set(shell, set);
+    const auto results = Box_restore_set(shell.transfers(), set);
     if (results.empty()) {
         err << "Marlune: " << set << " holds none of the box files" << Qt::endl;
         return 1;

@@ -1,7 +1,7 @@
 #include "app/connectiondialog.h"
 
 #include "base/boxbook.h"
-#include "base/shell.h"
+#include "base/texts.h"
 #include "app/ipaddresscontrol.h"
 #include "box/transferframe.h"
 
@@ -67,8 +67,8 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, Q
 
 } // namespace
 
-Form2::Form2(Shell &shell, std::unique_ptr<Pinger> pinger, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_shell(shell)
+Form2::Form2(const TransferContext &transfers, std::unique_ptr<Pinger> pinger, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_transfers(transfers)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("FTP Einstellung"));
@@ -179,19 +179,19 @@ void Form2::setPassiveMode(bool passive)
 
 void Form2::applyTexts()
 {
-    m_passive->setText(m_shell.Text_load(10684));
-    m_passive->setToolTip(m_shell.Text_load(10684));
-    m_testLogin->setText(m_shell.Text_load(10685));
-    m_newBox->setText(m_shell.Text_load(10692));
-    m_deleteBox->setText(m_shell.Text_load(10740));
-    setWindowTitle(m_shell.Text_load(10004));
+    m_passive->setText(m_transfers.texts.Text_load(10684));
+    m_passive->setToolTip(m_transfers.texts.Text_load(10684));
+    m_testLogin->setText(m_transfers.texts.Text_load(10685));
+    m_newBox->setText(m_transfers.texts.Text_load(10692));
+    m_deleteBox->setText(m_transfers.texts.Text_load(10740));
+    setWindowTitle(m_transfers.texts.Text_load(10004));
     const std::pair<QGroupBox *, int> frames[] = {{m_frame1, 10048}, {m_frame2, 10049}, {m_frame3, 10050},
                                                   {m_frame4, 10051}, {m_frame5, 10052}, {m_frame6, 10053},
                                                   {m_frame7, 10054}};
     for (const auto &[frame, textId] : frames)
-        frame->setTitle(m_shell.Text_load(textId));
-    m_command1->setText(m_shell.Text_load(10055));
-    m_command2->setText(m_shell.Text_load(10056));
+        frame->setTitle(m_transfers.texts.Text_load(textId));
+    m_command1->setText(m_transfers.texts.Text_load(10055));
+    m_command2->setText(m_transfers.texts.Text_load(10056));
 }
 
 void Form2::showFromMenu()
@@ -244,7 +244,8 @@ void Form2::newBox()
 {
     if (!m_book)
         return;
-    const QString name = m_shell.prompter().input(m_shell.title(), m_shell.Text_load(10691), QString()).trimmed();
+    const QString name =
+        m_transfers.prompter.input(messageTitle(), m_transfers.texts.Text_load(10691), QString()).trimmed();
     if (!name.isEmpty() && m_book->add(name, *this))
         emit boxChanged();
     showBoxes();
@@ -256,8 +257,8 @@ void Form2::deleteBox()
         return;
     // The list shows the current box; another takes its place before it goes.
     const QString name = m_book->currentName();
-    const QString question = m_shell.Text_load(10741).replace(QLatin1String("%1"), name);
-    if (!m_shell.prompter().questionDefaultNo(m_shell.title(), question, PromptIcon::Question))
+    const QString question = m_transfers.texts.Text_load(10741).replace(QLatin1String("%1"), name);
+    if (!m_transfers.prompter.questionDefaultNo(messageTitle(), question, PromptIcon::Question))
         return;
     QString next;
     for (const QString &other : m_book->names())
@@ -268,13 +269,14 @@ void Form2::deleteBox()
     if (m_book->switchTo(next, *this))
         emit boxChanged();
     if (!m_book->remove(name))
-        m_shell.showMessage(m_shell.Text_load(10742).arg(name, m_book->errorString()), PromptIcon::Error);
+        showMessage(m_transfers.prompter, m_transfers.texts.Text_load(10742).arg(name, m_book->errorString()),
+                    PromptIcon::Error);
     showBoxes();
 }
 
 void Form2::testLogin()
 {
-    Transfer_test_login(m_shell);
+    Transfer_test_login(m_transfers);
 }
 
 void Form2::Command3_Click()
@@ -283,8 +285,8 @@ void Form2::Command3_Click()
     const bool answered = m_ccrpIPAddress1->ping();
     QGuiApplication::restoreOverrideCursor();
 
-    QString text = m_shell.Text_load(answered ? 10057 : 10058);
+    QString text = m_transfers.texts.Text_load(answered ? 10057 : 10058);
     text.replace(QLatin1String("%1"), m_ccrpIPAddress1->text());
-    m_shell.showMessage(text, answered ? PromptIcon::None : PromptIcon::Error);
+    showMessage(m_transfers.prompter, text, answered ? PromptIcon::None : PromptIcon::Error);
     m_ccrpIPAddress1->afterShow();
 }

@@ -2,6 +2,7 @@
 
 #include "base/connectionsettings.h"
 #include "box/pinger.h"
+#include "box/transfercontext.h"
 
 #include <QDialog>
 #include <memory>
@@ -13,7 +14,6 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
-class Shell;
 
 // "FTP Einstellung": the box's address, the FTP login and the four box
 // folders. Its fields are the only store of the connection settings: the
@@ -25,9 +25,11 @@ class Form2 : public QDialog, public ConnectionSettings
     Q_OBJECT
 
 public:
-    // shell gives the catalogue texts and the prompter of the ping
-    // message; without a pinger the address control pings for real.
-    explicit Form2(Shell &shell, std::unique_ptr<Pinger> pinger = nullptr, QWidget *parent = nullptr);
+    // transfers gives the catalogue texts, the prompter of the ping
+    // message and the test login; without a pinger the address control
+    // pings for real.
+    explicit Form2(const TransferContext &transfers, std::unique_ptr<Pinger> pinger = nullptr,
+                   QWidget *parent = nullptr);
     ~Form2() override;
 
     QString field(ConnectionField which) const override;
@@ -39,7 +41,7 @@ public:
     void setBoxBook(BoxBook *book);
     void showBoxes();
 
-    // Captions in the shell's current language; "PING" stays.
+    // Captions in the current language; "PING" stays.
     void applyTexts();
     // The menu item's part after its Config_load: shows the dialog
     // without blocking the main window and readies the address control.
@@ -64,7 +66,7 @@ private:
     void deleteBox();
     QLineEdit *textOf(ConnectionField which) const;
 
-    Shell &m_shell;
+    TransferContext m_transfers;
     QGroupBox *m_frame1, *m_frame2, *m_frame3, *m_frame4, *m_frame5, *m_frame6, *m_frame7;
     IpAddressControl *m_ccrpIPAddress1;
     QLineEdit *m_text2, *m_text3, *m_text4, *m_text5, *m_text6, *m_text7;

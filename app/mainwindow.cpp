@@ -10,8 +10,14 @@
 #include "bootlogo/bootlogopage.h"
 #include "bootlogo/mediaplayer.h"
 #include "base/boxbook.h"
+#include "base/busystate.h"
+#include "base/debugswitch.h"
+#include "base/recentlist.h"
+#include "base/texts.h"
+#include "base/workplaces.h"
 #include "base/catalogue.h"
 #include "base/configfile.h"
+#include "base/configplaces.h"
 #include "base/keychainpasswordstore.h"
 #include "base/languages.h"
 #include "base/statefile.h"
@@ -23,6 +29,8 @@
 #include "lcd/lcdpicture.h"
 #include "ui/lighttab.h"
 #include "box/ftpclient.h"
+#include "box/transfercontext.h"
+#include "bootlogo/bootlogocontext.h"
 #include "app/channellistpage.h"
 #include "app/connectiondialog.h"
 #include "box/pinger.h"
@@ -131,6 +139,49 @@ void assignAccessKeys(const QList<QAction *> &actions)
 
 } // namespace
 
+class Form1::SettingsPlaces : public ConfigPlaces
+{
+public:
+    explicit SettingsPlaces(Form1 &window) : m_window(window) {}
+
+    ConnectionSettings &connectionSettings() override { return m_window.connectionSettings(); }
+    QString recentFile(int index) const override { return m_window.m_recent.slot(index); }
+    void setRecentFile(int index, const QString &path) override { m_window.m_recent.setSlot(index, path); }
+    void Recent_show() override { m_window.Recent_show(); }
+    qint16 language() const override { return qint16(m_window.m_language); }
+    void setLanguage(qint16 language) override { m_window.m_language = language; }
+    bool debugMode() const override { return m_window.m_debugMode; }
+    void setDebugMode(bool on) override { m_window.m_debugMode = on; }
+    QString caption() const override { return m_window.windowTitle(); }
+    void setCaption(const QString &caption) override { m_window.setWindowTitle(caption); }
+
+private:
+    Form1 &m_window;
+};
+
+class Form1::Services : public Texts, public WorkPlaces, public BusyState, public RecentList, public DebugSwitch
+{
+public:
+    explicit Services(Form1 &window) : m_window(window) {}
+
+    QString Text_load(int id) const override { return m_window.Text_load(id); }
+    QString workDir() const override { return m_window.workDir(); }
+    QString dialogFolder(const QString &kind) const override { return m_window.dialogFolder(kind); }
+    void rememberDialogFolder(const QString &kind, const QString &chosenFile) override
+    {
+        m_window.rememberDialogFolder(kind, chosenFile);
+    }
+    void Controls_lock() override { m_window.Controls_lock(); }
+    void Controls_unlock() override { m_window.Controls_unlock(); }
+    void processEvents() override { m_window.processEvents(); }
+    void setStatusText(const QString &text) override { m_window.setStatusText(text); }
+    void Recent_add(const QString &path) override { m_window.Recent_add(path); }
+    bool debugMode() const override { return m_window.debugMode(); }
+
+private:
+    Form1 &m_window;
+};
+
 Form1::Form1(const Form1Setup &setup)
     : m_programDir(setup.programDir)
     , m_executableName(setup.executableName)
@@ -141,6 +192,7 @@ Form1::Form1(const Form1Setup &setup)
     , m_prompter(setup.prompter)
     , m_arguments(setup.arguments)
 {
+    m_services = std::make_unique<Services>(*this);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Marlune"));
     // The fixed layout is measured for a small dialog font, and frames carry
@@ -169,10 +221,11 @@ Form1::Form1(const Form1Setup &setup)
         ? setup.makePasswordStore()
         : std::make_unique<KeychainPasswordStore>(configFilePath());
     m_config = std::make_unique<ConfigFile>(m_places.configDir(), m_executableName, std::move(passwords));
+    m_settingsPlaces = std::make_unique<SettingsPlaces>(*this);
     m_dialogFolders = std::make_unique<DialogFolders>(m_state.get(), DialogFolders::firstFolder(m_places));
 
     // The connection settings dialog lives, hidden, for the whole run.
-    m_form2 = new Form2(*this, setup.makePinger ? setup.makePinger() : nullptr, this);
+    m_form2 = new Form2(transferContext(), setup.makePinger ? setup.makePinger() : nullptr, this);
     connect(m_form2, &Form2::saveRequested, this, &Form1::Config_save);
     connect(m_form2, &Form2::loadRequested, this, &Form1::Config_load);
     // Every other box's password has an entry of its own beside the
@@ -191,8 +244,8 @@ Form1::Form1(const Form1Setup &setup)
         Config_save();
         showBoxName();
     });
-    languageListeners.push_back([this] { showBoxName(); });
-    languageListeners.push_back([this] { m_form2->applyTexts(); });
+    connect(this, &Form1::languageChanged, this, &Form1::showBoxName);
+    connect(this, &Form1::languageChanged, m_form2, &Form2::applyTexts);
     connect(m_menu.connectionSettings, &QAction::triggered, this, [this] {
         // A running transfer reads these fields; they are not reloaded under it.
         if (m_busy)
@@ -201,18 +254,18 @@ Form1::Form1(const Form1Setup &setup)
         m_form2->showFromMenu();
     });
 
-    languageListeners.push_back([this] { applyAboutTexts(); });
+    connect(this, &Form1::languageChanged, this, &Form1::applyAboutTexts);
     connect(m_menu.about, &QAction::triggered, this, &Form1::About_Click);
     connect(m_menu.readme, &QAction::triggered, this, &Form1::Readme_Click);
     connect(m_menu.tessel, &QAction::triggered, this, &Form1::Tessel_Click);
     // Both use the connection and the settings fields of the transfers.
     connect(m_menu.backups, &QAction::triggered, this, [this] {
         if (!m_busy)
-            (new BackupsWindow(*this, m_places.workDir(), m_openUrl, this))->show();
+            (new BackupsWindow(transferContext(), m_places.workDir(), m_programDir, m_openUrl, this))->show();
     });
     connect(m_menu.backUpWholeBox, &QAction::triggered, this, [this] {
         if (!m_busy)
-            Backups_whole_box(*this);
+            Backups_whole_box(transferContext());
     });
 }
 
@@ -315,9 +368,12 @@ void Form1::buildPages()
     m_lightTab1->setGeometry(8, 0, 457, 225);
     m_lightTab1->setCaption(QString::fromLatin1(TabCaptions));
 
-    m_lcdPage = new LcdPage(*this, client);
-    m_bootLogoPage = new BootLogoPage(*this, client);
-    m_channelListPage = new ChannelListPage(*this, client);
+    const TransferContext transfers = transferContext();
+    Services &services = *m_services;
+    m_lcdPage = new LcdPage(transfers, services, client);
+    const BootLogoContext boot{services, *m_prompter, services, services, services, services, m_programDir};
+    m_bootLogoPage = new BootLogoPage(transfers, boot, client);
+    m_channelListPage = new ChannelListPage(transfers, client);
     m_frame7[0] = m_lcdPage;
     m_frame7[1] = m_bootLogoPage;
     m_frame7[2] = m_channelListPage;
@@ -352,6 +408,23 @@ QAction *Form1::menuAction(const QString &name) const
     return m_actions.value(name);
 }
 
+TransferContext Form1::transferContext()
+{
+    Services &services = *m_services;
+    return TransferContext{services,
+                           *m_prompter,
+                           services,
+                           services,
+                           [this] { return m_ftp.get(); },
+                           [this] { return &connectionSettings(); },
+                           m_places.workDir()};
+}
+
+void Form1::showText(int id, PromptIcon icon)
+{
+    ::showText(*m_prompter, *m_services, id, icon);
+}
+
 QString Form1::Text_load(int id) const
 {
     return ::Text_load(id, m_language);
@@ -369,12 +442,12 @@ ConnectionSettings &Form1::connectionSettings()
 
 void Form1::Config_load()
 {
-    m_config->Config_load(*this);
+    m_config->Config_load(*m_settingsPlaces);
 }
 
 void Form1::Config_save()
 {
-    m_config->Config_save(*this);
+    m_config->Config_save(*m_settingsPlaces);
 }
 
 void Form1::processEvents()
@@ -400,7 +473,7 @@ void Form1::startUp()
 
     // The password of a bare "PW=" comes from the credential store once the
     // window is shown.
-    m_config->Config_load(*this, ConfigFile::StoredPassword::ReadLater);
+    m_config->Config_load(*m_settingsPlaces, ConfigFile::StoredPassword::ReadLater);
 
     m_bootLogoPage->mediaPlayer1()->setFileName(QString());
     removeIfPresent(workFile(QStringLiteral("fbtemp.tmp")));
@@ -435,7 +508,7 @@ void Form1::startUp()
     Sprache_setzen();
     // Before anything can prompt: its wait lets the window paint, but takes
     // no input, so nobody can have typed into the field meanwhile.
-    m_config->Password_load(*this);
+    m_config->Password_load(*m_settingsPlaces);
 
     QString commandLine = m_arguments.join(u' ');
     commandLine.remove(u'"');
@@ -577,8 +650,7 @@ void Form1::Sprache_setzen()
     assignAccessKeys(menuBar()->actions());
     applyQtTexts();
 
-    for (const auto &listener : languageListeners)
-        listener();
+    emit languageChanged();
 }
 
 void Form1::applyQtTexts()
@@ -744,7 +816,7 @@ void Form1::buildTransferProgress()
     menuBar()->setCornerWidget(m_transferBox, Qt::TopRightCorner);
     m_transferProgress->hide();
     m_cancelTransfer->hide();
-    languageListeners.push_back([this] { m_cancelTransfer->setText(Text_load(10683)); });
+    connect(this, &Form1::languageChanged, this, [this] { m_cancelTransfer->setText(Text_load(10683)); });
     connect(m_cancelTransfer, &QPushButton::clicked, this, [this] {
         if (m_busy && m_ftp)
             m_ftp->cancel();

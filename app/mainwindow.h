@@ -1,8 +1,7 @@
 #pragma once
 
 #include "app/recentfiles.h"
-#include "base/shell.h"
-#include "base/configplaces.h"
+#include "base/prompter.h"
 #include "base/programplaces.h"
 #include "base/windowworkfolder.h"
 
@@ -32,6 +31,8 @@ class LcdPage;
 class LightTab;
 class FtpClient;
 class ConfigFile;
+class ConnectionSettings;
+struct TransferContext;
 class DialogFolders;
 class StateFile;
 class Form2;
@@ -67,9 +68,10 @@ struct Form1Setup
     std::function<bool(const QString &program)> startDetached;
 };
 
-// Marlune's main window: menus, the tab strip and the three pages. It is
-// the Shell through which the pages reach prompts, texts and the busy state.
-class Form1 : public QMainWindow, public Shell, private ConfigPlaces
+// Marlune's main window: menus, the tab strip and the three pages. The
+// pages and dialogs get the few services each uses (texts, prompts, busy
+// state, places) from it through their constructors.
+class Form1 : public QMainWindow
 {
     Q_OBJECT
 
@@ -89,25 +91,31 @@ public:
     void Sprache_setzen();
     void AfterTabChange(int index);
 
-    // Shell
-    QString Text_load(int id) const override;
-    Prompter &prompter() override { return *m_prompter; }
-    QString programDir() const override { return m_programDir; }
-    QString workDir() const override { return m_workFolder.path(); }
-    QString dialogFolder(const QString &kind) const override;
-    void rememberDialogFolder(const QString &kind, const QString &chosenFile) override;
-    void Recent_add(const QString &path) override;
-    bool debugMode() const override { return m_debugMode; }
+=======
+    // Catalogue text of the German number id in the current language.
+    QString Text_load(int id) const;
+    Prompter &prompter() { return *m_prompter; }
+    // The folder of the running executable.
+    QString programDir() const { return m_programDir; }
+    // This window's working files (see base/windowworkfolder.h).
+    QString workDir() const { return m_workFolder.path(); }
+    QString workFile(const QString &name) const { return workDir() + u'/' + name; }
+    QString dialogFolder(const QString &kind) const;
+    void rememberDialogFolder(const QString &kind, const QString &chosenFile);
+    void Recent_add(const QString &path);
+    bool debugMode() const { return m_debugMode; }
     // The offset of the current language (base/languages.h).
     int languageOffset() const { return m_language; }
     // Also the connection settings of the transfers.
-    ConnectionSettings &connectionSettings() override;
-    void Controls_lock() override;
-    void Controls_unlock() override;
+    ConnectionSettings &connectionSettings();
+    void Controls_lock();
+    void Controls_unlock();
     // True between Controls_lock and Controls_unlock.
     bool isBusy() const { return m_busy; }
-    void processEvents() override;
-    void setStatusText(const QString &text) override;
+    // Let pending window events run once.
+    void processEvents();
+    // The status line of the boot-logo page; "" clears it.
+    void setStatusText(const QString &text);
 
     QString configFilePath() const;
     static QString captionForVersion(int major, int minor, int patch);
@@ -135,28 +143,30 @@ public:
     QAction *mnuRecent(int number) const { return m_mnuRecent[number - 1]; }
     // The one FTP client; null before start-up, after the exit, or when it
     // could not be created.
-    FtpClient *ftp() const override { return m_ftp.get(); }
-    ConnectionSettings *connectionFields() override { return &connectionSettings(); }
+    FtpClient *ftp() const { return m_ftp.get(); }
+    // What the transfers of the pages and dialogs run with.
+    TransferContext transferContext();
     const RecentFiles &recentFiles() const { return m_recent; }
     RecentFiles &recentFiles() { return m_recent; }
 
-    // Hooks for parts that plug in later: the connection settings dialog and
-    // the about box take their captions from Sprache_setzen, and the exit
-    // closes them.
-    std::vector<std::function<void()>> languageListeners;
+signals:
+    // Sprache_setzen has put the menus and pages into the current language;
+    // the parts that plug in later (the settings dialog, the about box, the
+    // box's name) follow.
+    void languageChanged();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // ConfigPlaces
-    QString recentFile(int index) const override { return m_recent.slot(index); }
-    void setRecentFile(int index, const QString &path) override { m_recent.setSlot(index, path); }
-    qint16 language() const override { return qint16(m_language); }
-    void setLanguage(qint16 language) override { m_language = language; }
-    void setDebugMode(bool on) override { m_debugMode = on; }
-    QString caption() const override { return windowTitle(); }
-    void setCaption(const QString &caption) override { setWindowTitle(caption); }
+    // What the configuration file reads into and writes from.
+    class SettingsPlaces;
+    // The window's texts, places, busy state, recent list and debug mode as
+    // the pages and loaders see them.
+    class Services;
+
+    void showText(int id, PromptIcon icon);
+    QString programFile(const QString &name) const { return m_programDir + u'/' + name; }
 
     void buildMenus();
     void buildPages();
@@ -195,6 +205,8 @@ private:
     bool m_debugMode = false;
     std::unique_ptr<FtpClient> m_ftp;
     std::unique_ptr<ConfigFile> m_config;
+    std::unique_ptr<SettingsPlaces> m_settingsPlaces;
+    std::unique_ptr<Services> m_services;
     // Small things remembered between runs beside the configuration file.
     std::unique_ptr<StateFile> m_state;
     std::unique_ptr<DialogFolders> m_dialogFolders;

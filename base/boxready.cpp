@@ -3,7 +3,7 @@
 #include "base/mpegpicture.h"
 
 #include "base/fileaccess.h"
-#include "base/shell.h"
+#include "base/texts.h"
 
 #include <QFile>
 
@@ -172,14 +172,14 @@ QString BoxReady_reason(const BoxReadyCheck &check)
     return QString();
 }
 
-QString BoxReady_describe(const BoxReadyCheck &check, const Shell &shell)
+QString BoxReady_describe(const BoxReadyCheck &check, const Texts &texts)
 {
     if (!check.readable || check.tooLarge || !check.mpeg)
-        return shell.Text_load(10581);
+        return texts.Text_load(10581);
     // The headers alone look right: what is wrong lies in the picture.
     const QString damage =
-        check.headersReady() && !check.boxReady() ? QStringLiteral("; ") + shell.Text_load(10640) : QString();
-    return shell.Text_load(10580)
+        check.headersReady() && !check.boxReady() ? QStringLiteral("; ") + texts.Text_load(10640) : QString();
+    return texts.Text_load(10580)
         .arg(check.mpeg2 ? QStringLiteral("MPEG-2") : QStringLiteral("MPEG-1"))
         .arg(check.width)
         .arg(check.height)

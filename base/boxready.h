@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class Shell;
+class Texts;
 
 // What the box shows at start-up is narrower than what MPEG allows: one
 // intra-coded MPEG-1 picture of 720 x 576. The check reads the sequence and
@@ -45,4 +45,4 @@ QString BoxReady_describe(const BoxReadyCheck &check);
 // Why the box cannot show it ("" when it can), English, for the command line.
 QString BoxReady_reason(const BoxReadyCheck &check);
 // The same in the user's language (catalogue 10580, 10581).
-QString BoxReady_describe(const BoxReadyCheck &check, const Shell &shell);
+QString BoxReady_describe(const BoxReadyCheck &check, const Texts &texts);

@@ -2,7 +2,7 @@
 
 #include "base/fileaccess.h"
 #include "base/prompter.h"
-#include "base/shell.h"
+#include "base/texts.h"
 
 #include <QPainter>
 
@@ -183,14 +183,14 @@ QString LogoAnswers::saveFile(const FileDialogRequest &request)
     return m_others.saveFile(request);
 }
 
-LogoResizeTexts Logo_resize_texts(const Shell &shell)
+LogoResizeTexts Logo_resize_texts(const Texts &catalogue)
 {
     LogoResizeTexts texts;
-    texts.title = Shell::title();
-    texts.frameQuestion = shell.Text_load(10124);
-    texts.framePrompt = shell.Text_load(10125);
-    texts.widerQuestion = shell.Text_load(10126);
-    texts.higherQuestion = shell.Text_load(10127);
+    texts.title = messageTitle();
+    texts.frameQuestion = catalogue.Text_load(10124);
+    texts.framePrompt = catalogue.Text_load(10125);
+    texts.widerQuestion = catalogue.Text_load(10126);
+    texts.higherQuestion = catalogue.Text_load(10127);
     texts.keepBorderOnNo = true;
     return texts;
 }

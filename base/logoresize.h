@@ -9,7 +9,7 @@
 
 #include <optional>
 
-class Shell;
+class Texts;
 
 // Fitting a picture into the 720 x 576 frame of a logo, shared by Marlune's
 // boot-logo page and Tessel's bitmap import. Three layers:
@@ -24,7 +24,7 @@ class Shell;
 //
 // Marlune's page calls
 //     LogoBorder border;                        // Border_x / Border_y, 0 at each load
-//     QImage frame = Logo_resize(shell.prompter(), Logo_resize_texts(shell), picture, border);
+//     QImage frame = Logo_resize(prompter, Logo_resize_texts(texts), picture, border);
 // and saves `frame` as the working bitmap; Tessel calls it with
 // Tessel_logo_texts() and a fresh border every time.
 
@@ -148,4 +148,4 @@ private:
 
 // Marlune's texts (catalogue 10124 to 10127 in the current language, the
 // program's title, the border kept on No).
-LogoResizeTexts Logo_resize_texts(const Shell &shell);
+LogoResizeTexts Logo_resize_texts(const Texts &texts);

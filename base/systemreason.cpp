@@ -1,12 +1,12 @@
 #include "base/systemreason.h"
 
 #include "base/fileaccess.h"
-#include "base/shell.h"
+#include "base/texts.h"
 
 #include <QImage>
 #include <QImageReader>
 
-QString System_reason(const QString &reason, const Shell &shell)
+QString System_reason(const QString &reason, const Texts &texts)
 {
     // The reasons a save meets in practice.
     static const struct { const char *english; int text; } known[] = {
@@ -19,11 +19,11 @@ QString System_reason(const QString &reason, const Shell &shell)
     };
     for (const auto &k : known)
         if (reason.contains(QLatin1String(k.english), Qt::CaseInsensitive))
-            return shell.Text_load(k.text) + QStringLiteral(" (") + reason + u')';
+            return texts.Text_load(k.text) + QStringLiteral(" (") + reason + u')';
     return reason;
 }
 
-QString Picture_too_large(const QString &path, const Shell &shell)
+QString Picture_too_large(const QString &path, const Texts &texts)
 {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
@@ -39,6 +39,6 @@ QString Picture_too_large(const QString &path, const Shell &shell)
     if (size.width() <= PictureMaxSide && size.height() <= PictureMaxSide && pixels <= PictureMaxPixels
         && (limit == 0 || megabytes < limit))
         return QString();
-    return shell.Text_load(10655).replace(QStringLiteral("%1"), QString::number(size.width()))
+    return texts.Text_load(10655).replace(QStringLiteral("%1"), QString::number(size.width()))
         .replace(QStringLiteral("%2"), QString::number(size.height()));
 }

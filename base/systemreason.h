@@ -2,15 +2,15 @@
 
 #include <QString>
 
-class Shell;
+class Texts;
 
 // The system's reason for a failed file operation as Qt reports it
 // (strerror's English, "No such file or directory"), in the user's
 // language where the catalogue knows it, with the original after it; any
 // other reason as it is. Keeps a German message from ending in English.
-QString System_reason(const QString &reason, const Shell &shell);
+QString System_reason(const QString &reason, const Texts &texts);
 
 // When the picture at path could not be read because it is too large to
 // decode (its pixels beyond the decoding limits, or more memory than a
 // picture may take), that cause in the user's language; "" otherwise.
-QString Picture_too_large(const QString &path, const Shell &shell);
+QString Picture_too_large(const QString &path, const Texts &texts);

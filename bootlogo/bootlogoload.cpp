@@ -12,7 +12,11 @@
 #include "base/fileboxes.h"
 #include "base/jpegread.h"
 #include "base/systemreason.h"
-#include "base/shell.h"
+#include "base/busystate.h"
+#include "base/debugswitch.h"
+#include "base/recentlist.h"
+#include "base/texts.h"
+#include "base/workplaces.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -93,8 +97,8 @@ BootLogoHead BootLogo_recognise(const QByteArray &head)
     return h;
 }
 
-BootLogoLoader::BootLogoLoader(Shell &shell, BootLogoView &view)
-    : m_shell(shell)
+BootLogoLoader::BootLogoLoader(const BootLogoContext &context, BootLogoView &view)
+    : m_context(context)
     , m_view(view)
     , m_timeLimit(EncoderPipeline::DefaultTimeLimit)
     , m_reencode(ImageLibrary_reencode)
@@ -103,17 +107,16 @@ BootLogoLoader::BootLogoLoader(Shell &shell, BootLogoView &view)
 
 void BootLogoLoader::showStatus(int id)
 {
-    m_status = m_shell.Text_load(id);
-    m_shell.setStatusText(m_status);
+    m_status = m_context.texts.Text_load(id);
+    m_context.busy.setStatusText(m_status);
 }
 
 BootLogoLoad BootLogoLoader::FB_load(const QString &path)
 {
-    m_shell.Controls_lock();
+    const BusyScope busy(m_context.busy);
     const BootLogoLoad result = path.isEmpty() ? BootLogoLoad::Nothing : load(path);
     m_status.clear();
-    m_shell.setStatusText(QString());
-    m_shell.Controls_unlock();
+    m_context.busy.setStatusText(QString());
     return result;
 }
 
@@ -124,11 +127,11 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
     // The first bytes decide; a special file or a huge one is never read whole.
     const std::optional<QByteArray> head = File_read_head(path, BootLogoHeadBytes);
     if (!head || head->isEmpty()) {
-        m_shell.showText(10063, PromptIcon::Error);
+        showText(m_context.prompter, m_context.texts, 10063, PromptIcon::Error);
         return BootLogoLoad::NotLoaded;
     }
     m_view.Player_reset();
-    m_shell.Recent_add(path);
+    m_context.recent.Recent_add(path);
 
     const BootLogoHead h = BootLogo_recognise(*head);
     switch (h.kind) {
@@ -138,7 +141,7 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
 
     case BootLogoKind::Gif: {
         const QString &v = h.gifVersion;
-        m_shell.showMessage(m_shell.Text_load(10128).arg(v.mid(0, 1), v.mid(1, 1), v.mid(2, 1)),
+        showMessage(m_context.prompter, m_context.texts.Text_load(10128).arg(v.mid(0, 1), v.mid(1, 1), v.mid(2, 1)),
                             PromptIcon::Information);
         showStatus(10065);
         if (refusedAsDamaged(path, h.kind))
@@ -147,7 +150,8 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
         FramePicture picture;
         picture.image = Picture_read_covering(path, QSize(LogoFrameWidth, LogoFrameHeight), &picture.fullSize, &error);
         if (picture.image.isNull()) {
-            m_shell.showMessage(m_shell.Text_load(10066) + readFailure(path, error), PromptIcon::Error);
+            showMessage(m_context.prompter, m_context.texts.Text_load(10066) + readFailure(path, error),
+                        PromptIcon::Error);
             return BootLogoLoad::NotLoaded;
         }
         return encode(picture, QString());
@@ -155,7 +159,7 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
 
     case BootLogoKind::Bitmap: {
         const bool exact = h.bitmapWidth == 720 && h.bitmapHeight == 576;
-        m_shell.showMessage(m_shell.Text_load(exact ? 10067 : 10068)
+        showMessage(m_context.prompter, m_context.texts.Text_load(exact ? 10067 : 10068)
                                 .replace(QStringLiteral("%1"), QString::number(h.bitmapWidth))
                                 .replace(QStringLiteral("%2"), QString::number(h.bitmapHeight)),
                             PromptIcon::Information);
@@ -172,7 +176,7 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
         if (refusedAsDamaged(path, h.kind))
             return BootLogoLoad::NotLoaded;
         const bool exact = h.jpeg720x576;
-        m_shell.showText(exact ? 10075 : 10079, PromptIcon::Information);
+        showText(m_context.prompter, m_context.texts, exact ? 10075 : 10079, PromptIcon::Information);
         const FramePicture picture = exact ? loadPicture(path, ImageLibraryFormat::Jpeg, 10076, 10077, 10078)
                                            : loadPicture(path, ImageLibraryFormat::Jpeg, 10080, 10081, 10082);
         if (picture.image.isNull())
@@ -187,14 +191,14 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
     case BootLogoKind::Other:
         break;
     }
-    m_shell.showText(10083, PromptIcon::Error);
+    showText(m_context.prompter, m_context.texts, 10083, PromptIcon::Error);
     return BootLogoLoad::NotBootLogo;
 }
 
 QString BootLogoLoader::readFailure(const QString &path, const QString &error) const
 {
     // The reader's words for a picture too large to decode say nothing of it.
-    const QString tooLarge = Picture_too_large(path, m_shell);
+    const QString tooLarge = Picture_too_large(path, m_context.texts);
     return tooLarge.isEmpty() ? error : tooLarge;
 }
 
@@ -209,15 +213,17 @@ BootLogoLoad BootLogoLoader::loadMpeg(const QString &path)
     // Anything else becomes a logo from its first picture, if that is whole.
     bool complete = false;
     const QImage first = decodeFirstPicture(path, complete);
-    const QString found = BoxReady_describe(check, m_shell);
+    const QString found = BoxReady_describe(check, m_context.texts);
     if (first.isNull() || !complete) {
-        m_shell.showMessage(m_shell.Text_load(10642).replace(QStringLiteral("%1"), found), PromptIcon::Error);
+        showMessage(m_context.prompter, m_context.texts.Text_load(10642).replace(QStringLiteral("%1"), found),
+                    PromptIcon::Error);
         return BootLogoLoad::NotLoaded;
     }
     if (m_convertWithoutAsking) {
-        m_shell.showMessage(m_shell.Text_load(10644).replace(QStringLiteral("%1"), found), PromptIcon::Information);
-    } else if (!m_shell.prompter().question(Shell::title(),
-                                            m_shell.Text_load(10641).replace(QStringLiteral("%1"), found),
+        showMessage(m_context.prompter, m_context.texts.Text_load(10644).replace(QStringLiteral("%1"), found),
+                    PromptIcon::Information);
+    } else if (!m_context.prompter.question(messageTitle(),
+                                            m_context.texts.Text_load(10641).replace(QStringLiteral("%1"), found),
                                             PromptIcon::Question)) {
         m_view.Player_show(path);
         return BootLogoLoad::Shown;
@@ -268,7 +274,8 @@ bool BootLogoLoader::refusedAsDamaged(const QString &path, BootLogoKind kind)
         damage = cutOffReason(path, kind);
     if (damage.isEmpty())
         return false;
-    m_shell.showMessage(m_shell.Text_load(10643).replace(QStringLiteral("%1"), damage), PromptIcon::Error);
+    showMessage(m_context.prompter, m_context.texts.Text_load(10643).replace(QStringLiteral("%1"), damage),
+                PromptIcon::Error);
     return true;
 }
 
@@ -281,7 +288,7 @@ BootLogoLoad BootLogoLoader::loadModern(const QString &path, BootLogoKind kind)
     const QSize size = reader.size();
     // Only a picture of another size than the logo's is resized.
     const bool exact = size == QSize(LogoFrameWidth, LogoFrameHeight);
-    m_shell.showMessage(m_shell.Text_load(exact ? (png ? 10646 : 10647) : (png ? 10570 : 10571))
+    showMessage(m_context.prompter, m_context.texts.Text_load(exact ? (png ? 10646 : 10647) : (png ? 10570 : 10571))
                             .replace(QStringLiteral("%1"), QString::number(qMax(size.width(), 0)))
                             .replace(QStringLiteral("%2"), QString::number(qMax(size.height(), 0))),
                         PromptIcon::Information);
@@ -291,7 +298,8 @@ BootLogoLoad BootLogoLoader::loadModern(const QString &path, BootLogoKind kind)
     const QImage picture =
         Picture_read_covering(path, QSize(LogoFrameWidth, LogoFrameHeight), &fullSize, &error);
     if (picture.isNull()) {
-        m_shell.showMessage(m_shell.Text_load(png ? 10574 : 10575) + readFailure(path, error), PromptIcon::Error);
+        showMessage(m_context.prompter, m_context.texts.Text_load(png ? 10574 : 10575) + readFailure(path, error),
+                    PromptIcon::Error);
         return BootLogoLoad::NotLoaded;
     }
     // The frame is black where nothing is drawn, and so is the box's screen.
@@ -311,22 +319,23 @@ BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, Im
         return picture;
 
     // The second attempt: the image library's own JPEG of the picture.
-    m_shell.showMessage(m_shell.Text_load(failedText).replace(QStringLiteral("%1"), readFailure(path, error)),
-                        PromptIcon::Error);
-    const QString copy = m_shell.workFile(QStringLiteral("jpglogo.tmp"));
+    showMessage(m_context.prompter,
+                m_context.texts.Text_load(failedText).replace(QStringLiteral("%1"), readFailure(path, error)),
+                PromptIcon::Error);
+    const QString copy = m_context.places.workFile(QStringLiteral("jpglogo.tmp"));
     QString libraryError;
     const ImageLibraryResult result = m_reencode(path, format, copy, &libraryError);
     if (result == ImageLibraryResult::NotLoaded) {
         if (!libraryError.isEmpty())
             qWarning("FreeImage: %s", qPrintable(libraryError));
-        m_shell.showText(libraryText, PromptIcon::Error);
+        showText(m_context.prompter, m_context.texts, libraryText, PromptIcon::Error);
         return {};
     }
     if (result == ImageLibraryResult::Written)
         picture.image = Picture_read_covering(copy, frame, &picture.fullSize);
     removeIfPresent(copy);
     if (picture.image.isNull())
-        m_shell.showText(copyText, PromptIcon::Error);
+        showText(m_context.prompter, m_context.texts, copyText, PromptIcon::Error);
     return picture;
 }
 
@@ -336,17 +345,18 @@ BootLogoLoad BootLogoLoader::encode(const FramePicture &picture, const QString &
     // would not reach it, so none is asked for.
     const QImage frame =
         userJpeg.isEmpty()
-            ? Logo_resize(m_shell.prompter(), Logo_resize_texts(m_shell), picture.image, m_border, picture.fullSize)
+            ? Logo_resize(m_context.prompter, Logo_resize_texts(m_context.texts), picture.image, m_border,
+                          picture.fullSize)
             : Logo_paint(picture.image, Logo_placement(picture.image.size(), m_border, LogoPlacement::Fill));
 
-    const QString bitmap = m_shell.workFile(QStringLiteral("bmplogo.tmp"));
+    const QString bitmap = m_context.places.workFile(QStringLiteral("bmplogo.tmp"));
     File_write_atomic(bitmap, Bitmap_bytes(frame));
 
-    EncoderPipeline pipeline(m_shell);
+    EncoderPipeline pipeline(m_context);
     pipeline.setTimeLimit(m_timeLimit);
     pipeline.setRestingStatus(m_status);
     const bool converted = pipeline.BMP_convert(QStringLiteral("bmplogo.tmp"));
-    const QString jpegCopy = m_shell.workFile(QStringLiteral("jpgtemp.tmp"));
+    const QString jpegCopy = m_context.places.workFile(QStringLiteral("jpgtemp.tmp"));
     // The user's own 720 x 576 JPEG is what gets encoded; the fitted
     // picture (and any frame) gives way to it.
     if (!userJpeg.isEmpty())
@@ -354,7 +364,7 @@ BootLogoLoad BootLogoLoader::encode(const FramePicture &picture, const QString &
     m_view.setBitRateText(pipeline.JPEG_encode(QStringLiteral("jpgtemp.tmp"), m_view.bitRateText()));
     const bool encoded = !pipeline.failed() && (converted || !userJpeg.isEmpty());
 
-    m_view.Player_show(m_shell.workFile(QStringLiteral("fbtemp.tmp")));
+    m_view.Player_show(m_context.places.workFile(QStringLiteral("fbtemp.tmp")));
     // The direct chain keeps its bitmap until the program ends.
     if (userJpeg.isEmpty())
         removeIfPresent(bitmap);
@@ -364,14 +374,13 @@ BootLogoLoad BootLogoLoader::encode(const FramePicture &picture, const QString &
 
 void BootLogoLoader::Command11()
 {
-    m_shell.Controls_lock();
+    const BusyScope busy(m_context.busy);
     const QString path =
-        FileBox_open(m_shell.prompter(), {{QStringLiteral("Logo (*.*)"), {QStringLiteral("*.*")}}},
-                     m_shell.dialogFolder(FileKind::BootLogos));
-    m_shell.rememberDialogFolder(FileKind::BootLogos, path);
-    m_shell.processEvents();
+        FileBox_open(m_context.prompter, {{QStringLiteral("Logo (*.*)"), {QStringLiteral("*.*")}}},
+                     m_context.places.dialogFolder(FileKind::BootLogos));
+    m_context.places.rememberDialogFolder(FileKind::BootLogos, path);
+    m_context.busy.processEvents();
     FB_load(path);
-    m_shell.Controls_unlock();
 }
 
 void BootLogoLoader::Command14()
@@ -379,34 +388,34 @@ void BootLogoLoader::Command14()
     const QString source = m_view.currentLogo();
     if (source.isEmpty())
         return;
-    m_shell.Controls_lock();
-    QString target = FileBox_save(m_shell.prompter(), {{QStringLiteral("logo-fb (M1V)"), {QStringLiteral("*.m1v")}}},
+    BusyScope busy(m_context.busy);
+    QString target = FileBox_save(m_context.prompter, {{QStringLiteral("logo-fb (M1V)"), {QStringLiteral("*.m1v")}}},
                                   QStringLiteral("m1v"),
-                                  m_shell.dialogFolder(FileKind::BootLogos));
-    m_shell.rememberDialogFolder(FileKind::BootLogos, target);
-    if (target.isEmpty()) {
-        m_shell.Controls_unlock();
+                                  m_context.places.dialogFolder(FileKind::BootLogos));
+    m_context.places.rememberDialogFolder(FileKind::BootLogos, target);
+    if (target.isEmpty())
         return;
-    }
     // A name without an ending gets the logo's, as the bitmap save does;
     // another ending would hide what the file is, so it is refused.
     if (target.right(3).toUpper() != QLatin1String("M1V")) {
         if (!QFileInfo(target).suffix().isEmpty()) {
-            m_shell.showMessage(m_shell.Text_load(10645).replace(QStringLiteral("%1"), target), PromptIcon::Error);
-            m_shell.Controls_unlock();
+            showMessage(m_context.prompter, m_context.texts.Text_load(10645).replace(QStringLiteral("%1"), target),
+                        PromptIcon::Error);
             return;
         }
         target += QStringLiteral(".m1v");
     }
-    m_shell.setStatusText(m_shell.Text_load(10089));
-    m_shell.processEvents();
+    m_context.busy.setStatusText(m_context.texts.Text_load(10089));
+    m_context.busy.processEvents();
     m_view.Player_reset();
     QString error;
     if (source != target && !File_copy(source, target, &error))
-        m_shell.showMessage(m_shell.Text_load(10522).arg(target, System_reason(error, m_shell)), PromptIcon::Error);
+        showMessage(m_context.prompter,
+                    m_context.texts.Text_load(10522).arg(target, System_reason(error, m_context.texts)),
+                    PromptIcon::Error);
     // Shows the source again, also after a failed copy.
     m_view.Player_show(source);
-    m_shell.setStatusText(QString());
-    m_shell.Controls_unlock();
-    m_shell.processEvents();
+    m_context.busy.setStatusText(QString());
+    busy.unlock();
+    m_context.busy.processEvents();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bootlogo/bootlogocontext.h"
 #include "base/imagelibrary.h"
 #include "base/logoresize.h"
 
@@ -9,7 +10,6 @@
 
 #include <functional>
 
-class Shell;
 
 // What a file's first bytes make of it.
 enum class BootLogoKind { Mpeg, Gif, Bitmap, Jpeg, Png, Webp, Other };
@@ -71,7 +71,7 @@ public:
     using Reencode = std::function<ImageLibraryResult(const QString &path, ImageLibraryFormat format,
                                                       const QString &jpegPath, QString *error)>;
 
-    BootLogoLoader(Shell &shell, BootLogoView &view);
+    BootLogoLoader(const BootLogoContext &context, BootLogoView &view);
 
     BootLogoLoad FB_load(const QString &path);
     // "Logo laden": asks for a file and loads it.
@@ -114,7 +114,7 @@ private:
     // refused with the reason.
     bool refusedAsDamaged(const QString &path, BootLogoKind kind);
 
-    Shell &m_shell;
+    BootLogoContext m_context;
     BootLogoView &m_view;
     LogoBorder m_border;
     int m_timeLimit;

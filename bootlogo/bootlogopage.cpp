@@ -2,7 +2,7 @@
 
 #include "bootlogo/mediaplayer.h"
 #include "ui/droprouter.h"
-#include "base/shell.h"
+#include "base/texts.h"
 #include "box/logotransfers.h"
 
 #include <QGroupBox>
@@ -10,8 +10,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-BootLogoPage::BootLogoPage(Shell &shell, QWidget *parent)
-    : TabPage(shell, parent)
+BootLogoPage::BootLogoPage(const TransferContext &transfers, const BootLogoContext &boot, QWidget *parent)
+    : TabPage(boot.texts, parent)
+    , m_transfers(transfers)
 {
     // Logo laden, Logo Download (FTP), Logo Upload (FTP), Logo speichern (M1V).
     const struct { int number; int textId; int y; } buttons[] = {
@@ -22,7 +23,7 @@ BootLogoPage::BootLogoPage(Shell &shell, QWidget *parent)
     };
     for (const auto &b : buttons)
         addCommand(b.number, b.textId, QRect(0, b.y, 129, 25));
-    m_loader = std::make_unique<BootLogoLoader>(shell, *this);
+    m_loader = std::make_unique<BootLogoLoader>(boot, *this);
     connect(command(11), &QPushButton::clicked, this, [this] { Command11(); });
     connect(command(14), &QPushButton::clicked, this, [this] { Command14(); });
 
@@ -51,14 +52,14 @@ BootLogoPage::BootLogoPage(Shell &shell, QWidget *parent)
     font.setPointSize(9);
     m_label1->setFont(font);
 
-    connect(command(12), &QPushButton::clicked, this, [this] { FB_download(m_shell, BootLogoPreview_of(*this)); });
-    connect(command(13), &QPushButton::clicked, this, [this] { FB_upload(m_shell, BootLogoPreview_of(*this)); });
+    connect(command(12), &QPushButton::clicked, this, [this] { FB_download(m_transfers, BootLogoPreview_of(*this)); });
+    connect(command(13), &QPushButton::clicked, this, [this] { FB_upload(m_transfers, BootLogoPreview_of(*this)); });
 }
 
 void BootLogoPage::applyTexts()
 {
     applyCommandTexts();
-    m_frame3->setTitle(m_shell.Text_load(10040));
+    m_frame3->setTitle(m_texts.Text_load(10040));
 }
 
 void BootLogoPage::setControlsEnabled(bool enabled)

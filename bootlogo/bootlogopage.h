@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bootlogo/bootlogoload.h"
+#include "box/transfercontext.h"
 #include "ui/tabpage.h"
 
 #include <memory>
@@ -19,7 +20,8 @@ class BootLogoPage : public TabPage, public BootLogoView
     Q_OBJECT
 
 public:
-    BootLogoPage(Shell &shell, QWidget *parent = nullptr);
+    // Transfers run with transfers; loads and the encoder with boot.
+    BootLogoPage(const TransferContext &transfers, const BootLogoContext &boot, QWidget *parent = nullptr);
 
     void applyTexts() override;
     void setControlsEnabled(bool enabled) override;
@@ -59,4 +61,5 @@ private:
     QLabel *m_label1 = nullptr;
     QLabel *m_label3 = nullptr;
     std::unique_ptr<BootLogoLoader> m_loader;
+    TransferContext m_transfers;
 };

@@ -2,7 +2,11 @@
 
 #include "base/busywait.h"
 #include "base/fileaccess.h"
-#include "base/shell.h"
+#include "base/busystate.h"
+#include "base/debugswitch.h"
+#include "base/recentlist.h"
+#include "base/texts.h"
+#include "base/workplaces.h"
 #include "bootlogo/parfile.h"
 
 #include <QDir>
@@ -70,8 +74,8 @@ QProcessEnvironment toolEnvironment()
 
 } // namespace
 
-EncoderPipeline::EncoderPipeline(Shell &shell)
-    : m_shell(shell)
+EncoderPipeline::EncoderPipeline(const BootLogoContext &context)
+    : m_context(context)
 {
 }
 
@@ -116,27 +120,28 @@ QStringList EncoderPipeline::JPEG_encode_script(const QString &programDir, const
 bool EncoderPipeline::toolPresent(const QString &name) const
 {
     // QFileInfo follows a symbolic link to its target for both answers.
-    const QFileInfo tool(m_shell.programFile(name));
+    const QFileInfo tool(m_context.toolsDir + u'/' + name);
     return tool.exists() && tool.size() > 0;
 }
 
 void EncoderPipeline::removeWorkingFiles(const QStringList &names) const
 {
     for (const QString &name : names)
-        QFile::remove(m_shell.workFile(name));
+        QFile::remove(m_context.places.workFile(name));
 }
 
 bool EncoderPipeline::BMP_convert(const QString &name)
 {
     m_failed = false;
-    QFile::remove(m_shell.workFile(QStringLiteral("jpgtemp.tmp")));
-    m_shell.processEvents();
+    QFile::remove(m_context.places.workFile(QStringLiteral("jpgtemp.tmp")));
+    m_context.busy.processEvents();
     if (!toolPresent(QStringLiteral("bmp2jpg"))) {
-        m_shell.showText(10122, PromptIcon::Error);
+        showText(m_context.prompter, m_context.texts, 10122, PromptIcon::Error);
         m_failed = true;
         return false;
     }
-    const QStringList script = BMP_convert_script(m_shell.programDir(), m_shell.workDir(), name, m_shell.debugMode());
+    const QStringList script = BMP_convert_script(m_context.toolsDir, m_context.places.workDir(), name,
+                                                  m_context.debug.debugMode());
     m_failed = !Script_run(script, 10123, kConvertFiles);
     return !m_failed;
 }
@@ -144,50 +149,51 @@ bool EncoderPipeline::BMP_convert(const QString &name)
 QString EncoderPipeline::JPEG_encode(const QString &source, const QString &text1)
 {
     m_failed = false;
-    QFile::remove(m_shell.workFile(QStringLiteral("logo0.ppm")));
-    QFile::remove(m_shell.workFile(QStringLiteral("fbtemp.tmp")));
-    m_shell.processEvents();
+    QFile::remove(m_context.places.workFile(QStringLiteral("logo0.ppm")));
+    QFile::remove(m_context.places.workFile(QStringLiteral("fbtemp.tmp")));
+    m_context.busy.processEvents();
     if (!toolPresent(QStringLiteral("djpeg"))) {
-        m_shell.showText(10119, PromptIcon::Error);
+        showText(m_context.prompter, m_context.texts, 10119, PromptIcon::Error);
         m_failed = true;
         return text1;
     }
     if (!toolPresent(QStringLiteral("mpeg2enc"))) {
-        m_shell.showText(10120, PromptIcon::Error);
+        showText(m_context.prompter, m_context.texts, 10120, PromptIcon::Error);
         m_failed = true;
         return text1;
     }
     QString shown = text1;
-    const QString parfile = m_shell.workFile(QStringLiteral("mpeg-1.par"));
+    const QString parfile = m_context.places.workFile(QStringLiteral("mpeg-1.par"));
     const QFileInfo parInfo(parfile);
     if (!parInfo.exists() || parInfo.size() == 0)
-        shown = Parfile_write(parfile, text1, Parfile_askDisplay(m_shell));
+        shown = Parfile_write(parfile, text1, Parfile_askDisplay(m_context.prompter, m_context.debug));
 
-    const QFileInfo from(QDir(m_shell.workDir()).absoluteFilePath(source));
-    const QString to = m_shell.workFile(QStringLiteral("tempjpeg.tmp"));
+    const QFileInfo from(QDir(m_context.places.workDir()).absoluteFilePath(source));
+    const QString to = m_context.places.workFile(QStringLiteral("tempjpeg.tmp"));
     if (from.isFile() && from.canonicalFilePath() != QFileInfo(to).canonicalFilePath()) {
         QFile::remove(to);
         File_copy(from.filePath(), to);
     }
 
-    const QStringList script = JPEG_encode_script(m_shell.programDir(), m_shell.workDir(), m_shell.debugMode());
+    const QStringList script = JPEG_encode_script(m_context.toolsDir, m_context.places.workDir(),
+                                                  m_context.debug.debugMode());
     m_failed = !Script_run(script, 10121, kEncodeFiles);
     return shown;
 }
 
 bool EncoderPipeline::Script_run(const QStringList &lines, int statusTextId, const QStringList &workingFiles)
 {
-    const QString path = m_shell.workFile(kScript);
+    const QString path = m_context.places.workFile(kScript);
     QByteArray text;
     for (const QString &line : lines)
         text += QFile::encodeName(line) + '\n';
     File_write_atomic(path, text);
 
     // There is no console window: the status line tells what runs.
-    m_shell.setStatusText(m_shell.Text_load(statusTextId));
-    m_shell.processEvents();
+    m_context.busy.setStatusText(m_context.texts.Text_load(statusTextId));
+    m_context.busy.processEvents();
 
-    const bool debug = m_shell.debugMode();
+    const bool debug = m_context.debug.debugMode();
     QProcess process;
     process.setProgram(QStringLiteral("/bin/sh"));
     process.setArguments({path});
@@ -221,15 +227,15 @@ bool EncoderPipeline::Script_run(const QStringList &lines, int statusTextId, con
     if (debug) {
         // What the console window would have held until a key was pressed.
         const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
-        m_shell.showMessage(output + outcome, PromptIcon::Information);
+        showMessage(m_context.prompter, output + outcome, PromptIcon::Information);
     } else {
         errors = process.readAllStandardError().trimmed();
     }
     if (!ok) {
-        QString reason = m_shell.Text_load(10521).arg(m_timeLimit / 1000);
+        QString reason = m_context.texts.Text_load(10521).arg(m_timeLimit / 1000);
         if (inTime)
             reason = errors.isEmpty() ? outcome : QString::fromLocal8Bit(errors);
-        m_shell.showMessage(m_shell.Text_load(10520).arg(reason), PromptIcon::Error);
+        showMessage(m_context.prompter, m_context.texts.Text_load(10520).arg(reason), PromptIcon::Error);
     } else if (!errors.isEmpty()) {
         // Warnings of a tool that still did its work.
         qWarning("%s\n%s", qPrintable(outcome), errors.constData());
@@ -237,8 +243,8 @@ bool EncoderPipeline::Script_run(const QStringList &lines, int statusTextId, con
 
     if (!inTime)
         removeWorkingFiles(workingFiles);
-    m_shell.setStatusText(m_restingStatus);
-    m_shell.processEvents();
+    m_context.busy.setStatusText(m_restingStatus);
+    m_context.busy.processEvents();
     QFile::remove(path);
     return ok;
 }

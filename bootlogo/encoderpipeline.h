@@ -1,13 +1,13 @@
 #pragma once
 
+#include "bootlogo/bootlogocontext.h"
+
 #include <QString>
 #include <QStringList>
 
-class Shell;
-
 // Drives the three command-line tools in ProgramDir that turn the fitted
 // picture into the boot logo: bmp2jpg, djpeg and mpeg2enc. Each operation
-// checks its tools, writes the script "encode.sh" into the shell's working
+// checks its tools, writes the script "encode.sh" into the working
 // folder, runs it with /bin/sh in a process group of its own, waits for it
 // (the window keeps painting) at most the time limit, and deletes it.
 class EncoderPipeline
@@ -15,7 +15,7 @@ class EncoderPipeline
 public:
     static constexpr int DefaultTimeLimit = 120'000;
 
-    explicit EncoderPipeline(Shell &shell);
+    explicit EncoderPipeline(const BootLogoContext &context);
 
     // Past this many milliseconds a script's whole process group is ended
     // and the run counts as failed.
@@ -48,7 +48,7 @@ private:
     bool Script_run(const QStringList &lines, int statusTextId, const QStringList &workingFiles);
     void removeWorkingFiles(const QStringList &names) const;
 
-    Shell &m_shell;
+    BootLogoContext m_context;
     int m_timeLimit = DefaultTimeLimit;
     QString m_restingStatus;
     bool m_failed = false;

@@ -1,7 +1,8 @@
 #include "bootlogo/parfile.h"
 
 #include "base/fileaccess.h"
-#include "base/shell.h"
+#include "base/debugswitch.h"
+#include "base/prompter.h"
 #include "tools/common/leadingnumber.h"
 
 
@@ -89,14 +90,14 @@ QStringList Parfile_lines(const QString &bitrate, const QString &displayWidth, c
     };
 }
 
-ParfileDisplay Parfile_askDisplay(Shell &shell)
+ParfileDisplay Parfile_askDisplay(Prompter &prompter, const DebugSwitch &debug)
 {
     ParfileDisplay display;
-    if (shell.debugMode()) {
+    if (debug.debugMode()) {
         // German in every language, like the rest of debug mode.
         const QString title = QStringLiteral("DEBUG MODE");
-        display.width = shell.prompter().input(title, QStringLiteral("Sichtbare horizontale Größe des Logos:"), QString());
-        display.height = shell.prompter().input(title, QStringLiteral("Sichtbare vertikale Größe des Logos:"), QString());
+        display.width = prompter.input(title, QStringLiteral("Sichtbare horizontale Größe des Logos:"), QString());
+        display.height = prompter.input(title, QStringLiteral("Sichtbare vertikale Größe des Logos:"), QString());
     }
     return display;
 }

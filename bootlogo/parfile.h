@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-class Shell;
+class DebugSwitch;
+class Prompter;
 
 // The encoder parameter file "mpeg-1.par": the MPEG Software Simulation
 // Group's text format, one value per line, 55 lines ending in CR LF, for
@@ -21,9 +22,9 @@ struct ParfileDisplay
     QString height = QStringLiteral("576");
 };
 
-// The display sizes for the shell's mode: 720 x 576, or in debug mode the
-// user's two answers in input boxes titled "DEBUG MODE", unchecked.
-ParfileDisplay Parfile_askDisplay(Shell &shell);
+// The display sizes: 720 x 576, or in debug mode the user's two answers
+// in input boxes titled "DEBUG MODE", unchecked.
+ParfileDisplay Parfile_askDisplay(Prompter &prompter, const DebugSwitch &debug);
 
 // The 55 lines, given line 19 and the display sizes of lines 31 and 32.
 QStringList Parfile_lines(const QString &bitrate, const QString &displayWidth, const QString &displayHeight);

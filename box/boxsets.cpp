@@ -1,7 +1,9 @@
 #include "box/boxsets.h"
 
 #include "base/fileaccess.h"
-#include "base/shell.h"
+#include "base/busystate.h"
+#include "base/texts.h"
+#include "base/workplaces.h"
 #include "box/boxbackup.h"
 #include "box/ftpclient.h"
 #include "box/uploadbackup.h"
@@ -9,17 +11,17 @@
 #include <QDateTime>
 #include <QDir>
 
-BoxSetReport Box_backup_set(Shell &shell, const QString &parent)
+BoxSetReport Box_backup_set(const TransferContext &transfer, const QString &parent)
 {
     BoxSetReport report;
     TransferSteps steps;
     steps.fileStep = [&](const QString &) {
         report.reached = true;
-        FtpClient *ftp = shell.ftp();
-        ConnectionSettings *settings = shell.connectionFields();
+        FtpClient *ftp = transfer.ftp();
+        ConnectionSettings *settings = transfer.settings();
         report.box = ftp->Host();
         const QString folder = parent.isEmpty()
-            ? Backup_work_dir(shell) + QStringLiteral("/box-backups/") + Backup_safe_name(report.box)
+            ? Backup_work_dir(transfer) + QStringLiteral("/box-backups/") + Backup_safe_name(report.box)
             : parent;
         const QString set =
             folder + u'/' + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
@@ -55,17 +57,17 @@ BoxSetReport Box_backup_set(Shell &shell, const QString &parent)
             }
         }
     };
-    Transfer_run(shell, steps);
+    Transfer_run(transfer, steps);
     return report;
 }
 
-QString Box_set_summary(const Shell &shell, const BoxSetReport &report)
+QString Box_set_summary(const TransferContext &transfer, const BoxSetReport &report)
 {
-    const auto line = [&shell](int id, const QString &value) {
-        return shell.Text_load(id).replace(QLatin1String("%1"), value);
+    const auto line = [&transfer](int id, const QString &value) {
+        return transfer.texts.Text_load(id).replace(QLatin1String("%1"), value);
     };
     QStringList lines;
-    lines << shell.Text_load(10714)
+    lines << transfer.texts.Text_load(10714)
                  .replace(QLatin1String("%1"), report.box)
                  .replace(QLatin1String("%2"), QDir::toNativeSeparators(report.set));
     lines << line(10715, report.saved.join(QStringLiteral(", ")));
@@ -75,13 +77,13 @@ QString Box_set_summary(const Shell &shell, const BoxSetReport &report)
     return lines.join(u'\n');
 }
 
-std::vector<std::pair<QString, UploadResult>> Box_restore_set(Shell &shell, const QString &set)
+std::vector<std::pair<QString, UploadResult>> Box_restore_set(const TransferContext &transfer, const QString &set)
 {
     std::vector<std::pair<QString, UploadResult>> results;
     for (const BoxFile &file : Box_files()) {
         const QString path = set + u'/' + QString::fromLatin1(file.name);
         if (File_is_regular(path))
-            results.emplace_back(QString::fromLatin1(file.name), Backup_restore(shell, file, path));
+            results.emplace_back(QString::fromLatin1(file.name), Backup_restore(transfer, file, path));
     }
     return results;
 }

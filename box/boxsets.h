@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-class Shell;
 
 // A whole-box backup: every one of the eight box files that the box holds,
 // fetched over one connection into one dated folder (the set), each file
@@ -25,15 +24,15 @@ struct BoxSetReport
     bool complete() const { return reached && failed.isEmpty(); }
 };
 
-// Runs in the transfer frame with the connection settings of the shell.
+// Runs in the transfer frame with the connection settings of the context.
 // parent is the folder the set is made in; empty: box-backups/<box address>
 // in the working-files place of ProgramPlaces.
-BoxSetReport Box_backup_set(Shell &shell, const QString &parent = {});
+BoxSetReport Box_backup_set(const TransferContext &transfer, const QString &parent = {});
 
 // The report as lines of the current language: where, saved, missing, failed.
-QString Box_set_summary(const Shell &shell, const BoxSetReport &report);
+QString Box_set_summary(const TransferContext &transfer, const BoxSetReport &report);
 
 // Sends every box file found in the set back to the box, each as its own
 // restore (Backup_restore: the file it replaces is backed up first). The
 // outcome per file sent; empty when the set holds none of the eight.
-std::vector<std::pair<QString, UploadResult>> Box_restore_set(Shell &shell, const QString &set);
+std::vector<std::pair<QString, UploadResult>> Box_restore_set(const TransferContext &transfer, const QString &set);

@@ -3,7 +3,9 @@
 #include "base/fileaccess.h"
 #include "base/dialogfolders.h"
 #include "base/fileboxes.h"
-#include "base/shell.h"
+#include "base/busystate.h"
+#include "base/texts.h"
+#include "base/workplaces.h"
 #include "box/ftpclient.h"
 #include "box/transferframe.h"
 
@@ -42,69 +44,71 @@ QList<FileFilter> filterOf(const ChannelListTransfer &row)
     return Transfer_filter(QString::fromUtf8(row.filterDescription), QString::fromUtf8(row.filterPattern));
 }
 
-void download(Shell &shell, const ChannelListTransfer &row)
+void download(const TransferContext &transfer, const ChannelListTransfer &row)
 {
     TransferSteps steps;
     steps.directory = row.directory;
     steps.fileStep = [&](const QString &directory) {
-        FtpClient *ftp = shell.ftp();
+        FtpClient *ftp = transfer.ftp();
         const QString remote = directory + QString::fromUtf8(row.remoteName);
-        const QString temporary = shell.workDir() + QString::fromUtf8(row.temporaryName);
+        const QString temporary = transfer.places.workDir() + QString::fromUtf8(row.temporaryName);
         if (!Transfer_call([&] { return ftp->GetFile(remote, temporary, Type, ChannelListMaxBytes); })) {
-            Transfer_tell_failed_download(shell, ftp, QString::fromUtf8(row.remoteName), ChannelListMaxBytes,
+            Transfer_tell_failed_download(transfer, ftp, QString::fromUtf8(row.remoteName), ChannelListMaxBytes,
                                           row.failureText);
             QFile::remove(temporary);
             return;
         }
         QString target;
         Transfer_ask([&] {
-            target = FileBox_save(shell.prompter(), filterOf(row), QString(),
-                                  shell.dialogFolder(FileKind::ChannelLists));
+            target = FileBox_save(transfer.prompter, filterOf(row), QString(),
+                                  transfer.places.dialogFolder(FileKind::ChannelLists));
         });
-        shell.rememberDialogFolder(FileKind::ChannelLists, target);
+        transfer.places.rememberDialogFolder(FileKind::ChannelLists, target);
         if (!target.isEmpty()) {
             QString reason;
             // The temporary file is ours alone; the target gets a copy of
             // it whole, or keeps what it held.
             if (!File_copy(temporary, target, &reason))
-                Transfer_tell(shell, shell.Text_load(10540).arg(QString::fromUtf8(row.remoteName), target, reason),
+                Transfer_tell(transfer,
+                              transfer.texts.Text_load(10540).arg(QString::fromUtf8(row.remoteName), target, reason),
                               PromptIcon::Error);
         }
         QFile::remove(temporary);
     };
-    Transfer_run(shell, steps);
+    Transfer_run(transfer, steps);
 }
 
-void upload(Shell &shell, const ChannelListTransfer &row)
+void upload(const TransferContext &transfer, const ChannelListTransfer &row)
 {
     QString source;
     TransferSteps steps;
     steps.directory = row.directory;
     steps.beforeConnect = [&] {
         Transfer_ask([&] {
-            source = FileBox_open(shell.prompter(), filterOf(row), shell.dialogFolder(FileKind::ChannelLists));
+            source =
+                FileBox_open(transfer.prompter, filterOf(row), transfer.places.dialogFolder(FileKind::ChannelLists));
         });
-        shell.rememberDialogFolder(FileKind::ChannelLists, source);
+        transfer.places.rememberDialogFolder(FileKind::ChannelLists, source);
         return !source.isEmpty();
     };
     steps.fileStep = [&](const QString &directory) {
         const QString remote = directory + QString::fromUtf8(row.remoteName);
-        switch (Transfer_upload(shell, source, remote, Type)) {
+        switch (Transfer_upload(transfer, source, remote, Type)) {
         case UploadResult::Arrived:
-            Transfer_tell(shell, row.successText, PromptIcon::None);
+            Transfer_tell(transfer, row.successText, PromptIcon::None);
             break;
         case UploadResult::Altered:
-            Transfer_report_altered(shell, QString::fromUtf8(row.remoteName));
+            Transfer_report_altered(transfer, QString::fromUtf8(row.remoteName));
             break;
         case UploadResult::Failed:
-            Transfer_fail(shell, row.failureText);
+            Transfer_fail(transfer, row.failureText);
             break;
         case UploadResult::AlreadyThere:
         case UploadResult::NotSent:
             break;
         }
     };
-    Transfer_run(shell, steps);
+    Transfer_run(transfer, steps);
 }
 
 } // namespace
@@ -122,13 +126,13 @@ const ChannelListTransfer *ChannelList_row(int command)
     return nullptr;
 }
 
-void ChannelList_transfer(Shell &shell, int command)
+void ChannelList_transfer(const TransferContext &transfer, int command)
 {
     const ChannelListTransfer *row = ChannelList_row(command);
     if (!row)
         return;
     if (row->download)
-        download(shell, *row);
+        download(transfer, *row);
     else
-        upload(shell, *row);
+        upload(transfer, *row);
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "base/connectionsettings.h"
+#include "box/transfercontext.h"
 
 #include <QString>
 
 #include <vector>
 
-class Shell;
 
 // The twelve channel-list buttons of the settings page, Command15 to
 // Command26. They differ only in their row; the page makes a button of
@@ -34,4 +34,4 @@ const std::vector<ChannelListTransfer> &channelListTransfers();
 // into ProgramDir, then asks for the target with the connection still open
 // and copies it there whole or not at all; an upload asks for the file
 // first and connects only when one was chosen.
-void ChannelList_transfer(Shell &shell, int command);
+void ChannelList_transfer(const TransferContext &transfer, int command);

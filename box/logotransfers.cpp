@@ -1,7 +1,9 @@
 #include "box/logotransfers.h"
 
 #include "base/boxready.h"
-#include "base/shell.h"
+#include "base/busystate.h"
+#include "base/texts.h"
+#include "base/workplaces.h"
 #include "box/ftpclient.h"
 #include "box/transferframe.h"
 
@@ -25,48 +27,48 @@ constexpr int Type = FtpClient::Binary;
 
 } // namespace
 
-void LCD_download(Shell &shell, const std::function<bool(const QString &path)> &load)
+void LCD_download(const TransferContext &transfer, const std::function<bool(const QString &path)> &load)
 {
     TransferSteps steps;
     steps.fileStep = [&](const QString &directory) {
-        FtpClient *ftp = shell.ftp();
-        const QString local = shell.workFile(LcdTemporary);
+        FtpClient *ftp = transfer.ftp();
+        const QString local = transfer.places.workFile(LcdTemporary);
         if (Transfer_call([&] { return ftp->GetFile(directory + LcdRemote, local, Type, LcdMaxBytes); }))
             load(local);
         else
-            Transfer_tell_failed_download(shell, ftp, LcdRemote, LcdMaxBytes, 10108);
+            Transfer_tell_failed_download(transfer, ftp, LcdRemote, LcdMaxBytes, 10108);
         QFile::remove(local);
     };
-    Transfer_run(shell, steps);
+    Transfer_run(transfer, steps);
 }
 
-void LCD_upload(Shell &shell, const std::function<bool(const QString &path)> &save)
+void LCD_upload(const TransferContext &transfer, const std::function<bool(const QString &path)> &save)
 {
     TransferSteps steps;
     steps.fileStep = [&](const QString &directory) {
-        const QString local = shell.workFile(LcdTemporary);
+        const QString local = transfer.places.workFile(LcdTemporary);
         // Nothing is sent unless this logo was written: a stale file of
         // that name must not reach the box.
         const UploadResult sent =
-            save(local) ? Transfer_upload(shell, local, directory + LcdRemote, Type) : UploadResult::Failed;
+            save(local) ? Transfer_upload(transfer, local, directory + LcdRemote, Type) : UploadResult::Failed;
         if (sent == UploadResult::Arrived)
-            Transfer_tell(shell, 10062, PromptIcon::None);
+            Transfer_tell(transfer, 10062, PromptIcon::None);
         else if (sent == UploadResult::Altered)
-            Transfer_report_altered(shell, LcdRemote);
+            Transfer_report_altered(transfer, LcdRemote);
         else if (sent == UploadResult::Failed)
-            Transfer_fail(shell, 10061);
+            Transfer_fail(transfer, 10061);
         QFile::remove(local);
     };
-    Transfer_run(shell, steps);
+    Transfer_run(transfer, steps);
 }
 
-void FB_download(Shell &shell, const BootLogoPreview &preview)
+void FB_download(const TransferContext &transfer, const BootLogoPreview &preview)
 {
-    shell.setStatusText(shell.Text_load(10084));
+    transfer.busy.setStatusText(transfer.texts.Text_load(10084));
     TransferSteps steps;
     steps.fileStep = [&](const QString &directory) {
-        FtpClient *ftp = shell.ftp();
-        const QString working = shell.workFile(FbWorkingFile);
+        FtpClient *ftp = transfer.ftp();
+        const QString working = transfer.places.workFile(FbWorkingFile);
         // The player lets go of the file before it may be replaced; the
         // client writes beside it and renames only a complete download.
         const QString before = preview.current();
@@ -76,16 +78,16 @@ void FB_download(Shell &shell, const BootLogoPreview &preview)
         } else {
             if (!before.isEmpty())
                 preview.show(before);
-            Transfer_tell_failed_download(shell, ftp, FbRemote, FbMaxBytes, 10085);
+            Transfer_tell_failed_download(transfer, ftp, FbRemote, FbMaxBytes, 10085);
         }
     };
-    steps.beforeUnlock = [&] { shell.setStatusText(QString()); };
-    Transfer_run(shell, steps);
+    steps.beforeUnlock = [&] { transfer.busy.setStatusText(QString()); };
+    Transfer_run(transfer, steps);
 }
 
-void FB_upload(Shell &shell, const BootLogoPreview &preview)
+void FB_upload(const TransferContext &transfer, const BootLogoPreview &preview)
 {
-    shell.setStatusText(shell.Text_load(10086));
+    transfer.busy.setStatusText(transfer.texts.Text_load(10086));
     TransferSteps steps;
     steps.beforeConnect = [&] {
         // A logo the box may not show is sent only when the user says so;
@@ -96,28 +98,29 @@ void FB_upload(Shell &shell, const BootLogoPreview &preview)
         const BoxReadyCheck check = BootLogo_check(logo);
         if (check.boxReady())
             return true;
-        const QString text = shell.Text_load(10578).replace(QLatin1String("%1"), BoxReady_describe(check, shell));
+        const QString text =
+            transfer.texts.Text_load(10578).replace(QLatin1String("%1"), BoxReady_describe(check, transfer.texts));
         bool send = false;
-        Transfer_ask([&] { send = shell.prompter().questionDefaultNo(shell.title(), text, PromptIcon::Question); });
+        Transfer_ask([&] { send = transfer.prompter.questionDefaultNo(messageTitle(), text, PromptIcon::Question); });
         return send;
     };
     steps.fileStep = [&](const QString &directory) {
         const QString logo = preview.current();
-        switch (Transfer_upload(shell, logo, directory + FbRemote, Type)) {
+        switch (Transfer_upload(transfer, logo, directory + FbRemote, Type)) {
         case UploadResult::Arrived:
-            Transfer_tell(shell, 10088, PromptIcon::None);
+            Transfer_tell(transfer, 10088, PromptIcon::None);
             break;
         case UploadResult::Altered:
-            Transfer_report_altered(shell, FbRemote);
+            Transfer_report_altered(transfer, FbRemote);
             break;
         case UploadResult::Failed:
-            Transfer_fail(shell, 10087);
+            Transfer_fail(transfer, 10087);
             break;
         case UploadResult::AlreadyThere:
         case UploadResult::NotSent:
             break;
         }
     };
-    steps.beforeUnlock = [&] { shell.setStatusText(QString()); };
-    Transfer_run(shell, steps);
+    steps.beforeUnlock = [&] { transfer.busy.setStatusText(QString()); };
+    Transfer_run(transfer, steps);
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "box/transfercontext.h"
+
 #include <QString>
 
 #include <functional>
 
-class Shell;
 
 // The four logo transfers of the LCD and boot-logo pages. Each is one
 // complete run of the transfer frame; the pages hand in what they hold.
@@ -12,10 +13,10 @@ class Shell;
 // Command9: fetches logo-lcd from the box and loads it into the editor
 // with load(path) (a temporary file that must not enter the recent list).
 // A failed download leaves the logo as it was.
-void LCD_download(Shell &shell, const std::function<bool(const QString &path)> &load);
+void LCD_download(const TransferContext &transfer, const std::function<bool(const QString &path)> &load);
 // Command10: writes the logo with save(path) to a temporary file and sends
 // it as logo-lcd.
-void LCD_upload(Shell &shell, const std::function<bool(const QString &path)> &save);
+void LCD_upload(const TransferContext &transfer, const std::function<bool(const QString &path)> &save);
 
 // What the boot-logo transfers need of the preview.
 struct BootLogoPreview
@@ -35,6 +36,6 @@ BootLogoPreview BootLogoPreview_of(Page &page)
 
 // Command12: fetches logo-fb into the working file "fbtemp.tmp" and shows
 // it. A failed download keeps the current boot logo and its file.
-void FB_download(Shell &shell, const BootLogoPreview &preview);
+void FB_download(const TransferContext &transfer, const BootLogoPreview &preview);
 // Command13: sends the current boot logo as logo-fb.
-void FB_upload(Shell &shell, const BootLogoPreview &preview);
+void FB_upload(const TransferContext &transfer, const BootLogoPreview &preview);

@@ -2,7 +2,9 @@
 
 #include "base/busywait.h"
 #include "base/fileaccess.h"
-#include "base/shell.h"
+#include "base/busystate.h"
+#include "base/texts.h"
+#include "base/workplaces.h"
 #include "box/ftpclient.h"
 #include "box/uploadbackup.h"
 
@@ -11,26 +13,25 @@
 
 namespace {
 
-// Ends the busy state however the handler leaves.
-class BusyState
+// Ends the busy state however the handler leaves, after the handler's
+// last step.
+class TransferBusy
 {
 public:
-    BusyState(Shell &shell, const std::function<void()> &beforeUnlock)
-        : m_shell(shell), m_beforeUnlock(beforeUnlock)
+    TransferBusy(BusyState &busy, const std::function<void()> &beforeUnlock)
+        : m_scope(busy), m_beforeUnlock(beforeUnlock)
     {
-        m_shell.Controls_lock();
     }
-    ~BusyState()
+    ~TransferBusy()
     {
         if (m_beforeUnlock)
             m_beforeUnlock();
-        m_shell.Controls_unlock();
     }
-    BusyState(const BusyState &) = delete;
-    BusyState &operator=(const BusyState &) = delete;
+    TransferBusy(const TransferBusy &) = delete;
+    TransferBusy &operator=(const TransferBusy &) = delete;
 
 private:
-    Shell &m_shell;
+    BusyScope m_scope;
     const std::function<void()> &m_beforeUnlock;
 };
 
@@ -73,14 +74,14 @@ void Transfer_ask(const std::function<void()> &prompt)
         QGuiApplication::restoreOverrideCursor();
 }
 
-void Transfer_tell(Shell &shell, const QString &text, PromptIcon icon)
+void Transfer_tell(const TransferContext &transfer, const QString &text, PromptIcon icon)
 {
-    Transfer_ask([&] { shell.showMessage(text, icon); });
+    Transfer_ask([&] { showMessage(transfer.prompter, text, icon); });
 }
 
-void Transfer_tell(Shell &shell, int textId, PromptIcon icon)
+void Transfer_tell(const TransferContext &transfer, int textId, PromptIcon icon)
 {
-    Transfer_tell(shell, shell.Text_load(textId), icon);
+    Transfer_tell(transfer, transfer.texts.Text_load(textId), icon);
 }
 
 namespace {
@@ -105,14 +106,14 @@ QString Transfer_temporary_name(const QString &remote)
     return remote.left(slash) + u'.' + remote.mid(slash) + QLatin1String(".part");
 }
 
-UploadResult Transfer_upload(Shell &shell, const QString &local, const QString &remote, int transferType,
-                             UploadForm *form)
+UploadResult Transfer_upload(const TransferContext &transfer, const QString &local, const QString &remote,
+                             int transferType, UploadForm *form)
 {
     if (form)
         *form = UploadForm::None;
-    if (const std::optional<UploadResult> unsent = Backup_before_upload(shell, local, remote, transferType))
+    if (const std::optional<UploadResult> unsent = Backup_before_upload(transfer, local, remote, transferType))
         return *unsent;
-    FtpClient *ftp = shell.ftp();
+    FtpClient *ftp = transfer.ftp();
     const QString temporary = Transfer_temporary_name(remote);
     const QString name = remote.mid(remote.lastIndexOf(u'/') + 1);
     // The failure the user hears of is the upload's, not the clean-up's.
@@ -153,36 +154,39 @@ UploadResult Transfer_upload(Shell &shell, const QString &local, const QString &
     return readBack(ftp, local, remote, transferType);
 }
 
-QString Transfer_reason(const Shell &shell, const FtpClient &ftp)
+QString Transfer_reason(const TransferContext &transfer, const FtpClient &ftp)
 {
     switch (ftp.failureCause()) {
     case FailureCause::None: return QString();
-    case FailureCause::LoginRefused: return shell.Text_load(10670);
-    case FailureCause::NoAnswer: return shell.Text_load(10671);
-    case FailureCause::StoppedAnswering: return shell.Text_load(10672);
-    case FailureCause::ActiveRefused: return shell.Text_load(10673);
-    case FailureCause::PassiveFailed: return shell.Text_load(10674);
-    case FailureCause::BoxDiskFull: return shell.Text_load(10675);
-    case FailureCause::FileMissing: return shell.Text_load(10676);
-    case FailureCause::LocalDiskFull: return shell.Text_load(10677);
-    case FailureCause::Cancelled: return shell.Text_load(10678);
-    case FailureCause::FolderMissing: return shell.Text_load(10680);
+    case FailureCause::LoginRefused: return transfer.texts.Text_load(10670);
+    case FailureCause::NoAnswer: return transfer.texts.Text_load(10671);
+    case FailureCause::StoppedAnswering: return transfer.texts.Text_load(10672);
+    case FailureCause::ActiveRefused: return transfer.texts.Text_load(10673);
+    case FailureCause::PassiveFailed: return transfer.texts.Text_load(10674);
+    case FailureCause::BoxDiskFull: return transfer.texts.Text_load(10675);
+    case FailureCause::FileMissing: return transfer.texts.Text_load(10676);
+    case FailureCause::LocalDiskFull: return transfer.texts.Text_load(10677);
+    case FailureCause::Cancelled: return transfer.texts.Text_load(10678);
+    case FailureCause::FolderMissing: return transfer.texts.Text_load(10680);
     case FailureCause::Other: break;
     }
-    return shell.Text_load(10679).replace(QLatin1String("%1"), ftp.errorString());
+    return transfer.texts.Text_load(10679).replace(QLatin1String("%1"), ftp.errorString());
 }
 
-void Transfer_fail(Shell &shell, int textId)
+void Transfer_fail(const TransferContext &transfer, int textId)
 {
-    const FtpClient *ftp = shell.ftp();
-    const QString reason = ftp ? Transfer_reason(shell, *ftp) : QString();
-    Transfer_tell(shell, reason.isEmpty() ? shell.Text_load(textId) : shell.Text_load(textId) + QLatin1String("\n\n") + reason,
+    const FtpClient *ftp = transfer.ftp();
+    const QString reason = ftp ? Transfer_reason(transfer, *ftp) : QString();
+    Transfer_tell(transfer,
+                  reason.isEmpty() ? transfer.texts.Text_load(textId)
+                                   : transfer.texts.Text_load(textId) + QLatin1String("\n\n") + reason,
                   PromptIcon::Error);
 }
 
-void Transfer_report_altered(Shell &shell, const QString &remoteName)
+void Transfer_report_altered(const TransferContext &transfer, const QString &remoteName)
 {
-    Transfer_tell(shell, shell.Text_load(10579).replace(QLatin1String("%1"), remoteName), PromptIcon::Error);
+    Transfer_tell(transfer, transfer.texts.Text_load(10579).replace(QLatin1String("%1"), remoteName),
+                  PromptIcon::Error);
 }
 
 QList<FileFilter> Transfer_filter(const QString &description, const QString &pattern)
@@ -212,21 +216,21 @@ bool connectTo(FtpClient *ftp, const ConnectionSettings &settings)
 
 } // namespace
 
-void Transfer_run(Shell &shell, const TransferSteps &steps)
+void Transfer_run(const TransferContext &transfer, const TransferSteps &steps)
 {
-    const BusyState busy(shell, steps.beforeUnlock);
+    const TransferBusy busy(transfer.busy, steps.beforeUnlock);
 
-    ConnectionSettings *settings = shell.connectionFields();
+    ConnectionSettings *settings = transfer.settings();
     if (!complete(settings, steps.directory)) {
-        Transfer_tell(shell, 10059, PromptIcon::Error);
+        Transfer_tell(transfer, 10059, PromptIcon::Error);
         return;
     }
     if (steps.beforeConnect && !steps.beforeConnect())
         return;
 
-    FtpClient *ftp = shell.ftp();
+    FtpClient *ftp = transfer.ftp();
     if (!connectTo(ftp, *settings)) {
-        Transfer_fail(shell, 10060);
+        Transfer_fail(transfer, 10060);
         return;
     }
 
@@ -280,41 +284,42 @@ static int folderCaption(ConnectionField field)
     }
 }
 
-void Transfer_test_login(Shell &shell)
+void Transfer_test_login(const TransferContext &transfer)
 {
     const std::function<void()> nothing;
-    const BusyState busy(shell, nothing);
-    ConnectionSettings *settings = shell.connectionFields();
-    FtpClient *ftp = shell.ftp();
+    const TransferBusy busy(transfer.busy, nothing);
+    ConnectionSettings *settings = transfer.settings();
+    FtpClient *ftp = transfer.ftp();
     if (!settings || settings->IP().isEmpty() || settings->UserID().isEmpty() || settings->PW().isEmpty()) {
-        Transfer_tell(shell, 10059, PromptIcon::Error);
+        Transfer_tell(transfer, 10059, PromptIcon::Error);
         return;
     }
     if (!connectTo(ftp, *settings)) {
-        Transfer_fail(shell, 10689);
+        Transfer_fail(transfer, 10689);
         return;
     }
     const std::vector<FolderCheck> checks = Transfer_check_folders(ftp, *settings);
     Transfer_call([ftp] { return ftp->Disconnect(); });
-    QString text = shell.Text_load(10686) + u'\n';
+    QString text = transfer.texts.Text_load(10686) + u'\n';
     bool allPresent = true;
     for (const FolderCheck &check : checks) {
         text += QStringLiteral("\n%1\n    %2: %3")
-                    .arg(shell.Text_load(folderCaption(check.field)), check.folder, shell.Text_load(check.present ? 10687 : 10688));
+                    .arg(transfer.texts.Text_load(folderCaption(check.field)), check.folder,
+                         transfer.texts.Text_load(check.present ? 10687 : 10688));
         allPresent = allPresent && check.present;
     }
-    Transfer_tell(shell, text, allPresent ? PromptIcon::Information : PromptIcon::Warning);
+    Transfer_tell(transfer, text, allPresent ? PromptIcon::Information : PromptIcon::Warning);
 }
 
-void Transfer_tell_failed_download(Shell &shell, const FtpClient *ftp, const QString &remoteName, qint64 maxBytes,
-                                   int failureText)
+void Transfer_tell_failed_download(const TransferContext &transfer, const FtpClient *ftp, const QString &remoteName,
+                                   qint64 maxBytes, int failureText)
 {
     if (ftp && ftp->downloadTooLarge())
-        Transfer_tell(shell,
-                      shell.Text_load(10620)
+        Transfer_tell(transfer,
+                      transfer.texts.Text_load(10620)
                           .replace(QLatin1String("%1"), remoteName)
                           .replace(QLatin1String("%2"), QString::number(maxBytes)),
                       PromptIcon::Error);
     else
-        Transfer_fail(shell, failureText);
+        Transfer_fail(transfer, failureText);
 }

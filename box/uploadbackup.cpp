@@ -1,8 +1,9 @@
 #include "box/uploadbackup.h"
 
-#include "base/programplaces.h"
 #include "base/fileaccess.h"
-#include "base/shell.h"
+#include "base/busystate.h"
+#include "base/texts.h"
+#include "base/workplaces.h"
 #include "box/boxbackup.h"
 #include "box/ftpclient.h"
 
@@ -11,32 +12,32 @@
 
 namespace {
 
-bool overwriteWithoutBackup(Shell &shell, int textId, const QString &remote, const QString &reason)
+bool overwriteWithoutBackup(const TransferContext &transfer, int textId, const QString &remote, const QString &reason)
 {
-    const QString text = shell.Text_load(textId)
+    const QString text = transfer.texts.Text_load(textId)
                              .replace(QLatin1String("%1"), QFileInfo(remote).fileName())
                              .replace(QLatin1String("%2"), reason);
     bool yes = false;
-    Transfer_ask([&] { yes = shell.prompter().question(Shell::title(), text, PromptIcon::Warning); });
+    Transfer_ask([&] { yes = transfer.prompter.question(messageTitle(), text, PromptIcon::Warning); });
     return yes;
 }
 
 } // namespace
 
-QString Backup_work_dir(const Shell &shell)
+QString Backup_work_dir(const TransferContext &transfer)
 {
-    return ProgramPlaces(shell.programDir()).workDir();
+    return transfer.backupDir;
 }
 
-std::optional<UploadResult> Backup_before_upload(Shell &shell, const QString &local, const QString &remote,
-                                                 int transferType)
+std::optional<UploadResult> Backup_before_upload(const TransferContext &transfer, const QString &local,
+                                                 const QString &remote, int transferType)
 {
     // A file that cannot be read is not sent either; the upload reports it.
     const std::optional<QByteArray> sending = File_read_head(local, BackupMaxBytes + 1);
     if (!sending)
         return std::nullopt;
 
-    FtpClient *ftp = shell.ftp();
+    FtpClient *ftp = transfer.ftp();
     QByteArray held;
     const bool fetched = Transfer_call([&] { return ftp->GetData(remote, held, transferType, BackupMaxBytes); });
     if (!fetched) {
@@ -46,23 +47,25 @@ std::optional<UploadResult> Backup_before_upload(Shell &shell, const QString &lo
         const QString reason = held.size() > BackupMaxBytes
             ? QStringLiteral("more than %1 bytes").arg(BackupMaxBytes)
             : ftp->errorString();
-        if (overwriteWithoutBackup(shell, 10700, remote, reason))
+        if (overwriteWithoutBackup(transfer, 10700, remote, reason))
             return std::nullopt;
         return UploadResult::NotSent;
     }
     if (held == *sending) {
-        Transfer_tell(shell, shell.Text_load(10702).replace(QLatin1String("%1"), QFileInfo(remote).fileName()),
+        Transfer_tell(transfer,
+                      transfer.texts.Text_load(10702).replace(QLatin1String("%1"), QFileInfo(remote).fileName()),
                       PromptIcon::Information);
         return UploadResult::AlreadyThere;
     }
     QString error;
-    if (!BoxBackups(Backup_work_dir(shell)).keep(ftp->Host(), remote, held, &error)
-        && !overwriteWithoutBackup(shell, 10701, remote, error))
+    if (!BoxBackups(Backup_work_dir(transfer)).keep(ftp->Host(), remote, held, &error)
+        && !overwriteWithoutBackup(transfer, 10701, remote, error))
         return UploadResult::NotSent;
     return std::nullopt;
 }
 
-UploadResult Backup_restore(Shell &shell, const BoxFile &file, const QString &source, const QString &remote)
+UploadResult Backup_restore(const TransferContext &transfer, const BoxFile &file, const QString &source,
+                            const QString &remote)
 {
     const QString name = QString::fromLatin1(file.name);
     UploadResult result = UploadResult::Failed;
@@ -71,27 +74,27 @@ UploadResult Backup_restore(Shell &shell, const BoxFile &file, const QString &so
     steps.fileStep = [&](const QString &directory) {
         // Sent from a copy: backing up the file it replaces may drop the
         // oldest version, which may be the one being restored.
-        const QString copy = shell.workFile(QStringLiteral("ftp-restore"));
+        const QString copy = transfer.places.workFile(QStringLiteral("ftp-restore"));
         QString reason;
         const std::optional<QByteArray> bytes = File_read_head(source, BackupMaxBytes + 1, &reason);
         if (bytes && bytes->size() <= BackupMaxBytes && File_write_atomic(copy, *bytes, &reason))
-            result = Transfer_upload(shell, copy, remote.isEmpty() ? directory + name : remote, FtpClient::Binary);
+            result = Transfer_upload(transfer, copy, remote.isEmpty() ? directory + name : remote, FtpClient::Binary);
         QFile::remove(copy);
         switch (result) {
         case UploadResult::Arrived:
-            Transfer_tell(shell, file.successText, PromptIcon::None);
+            Transfer_tell(transfer, file.successText, PromptIcon::None);
             break;
         case UploadResult::Altered:
-            Transfer_report_altered(shell, name);
+            Transfer_report_altered(transfer, name);
             break;
         case UploadResult::Failed:
-            Transfer_tell(shell, file.failureText, PromptIcon::Error);
+            Transfer_tell(transfer, file.failureText, PromptIcon::Error);
             break;
         case UploadResult::AlreadyThere:
         case UploadResult::NotSent:
             break;
         }
     };
-    Transfer_run(shell, steps);
+    Transfer_run(transfer, steps);
     return result;
 }

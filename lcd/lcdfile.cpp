@@ -2,7 +2,8 @@
 
 #include "base/fileaccess.h"
 #include "base/pictureformats.h"
-#include "base/shell.h"
+#include "base/recentlist.h"
+#include "base/texts.h"
 #include "base/systemreason.h"
 #include "lcd/lcdlogo.h"
 
@@ -31,12 +32,12 @@ qint32 int32At(const QByteArray &bytes, int i)
     return static_cast<qint32>(v);
 }
 
-QString bitmapMessage(const Shell &shell, const QByteArray &bytes)
+QString bitmapMessage(const Texts &texts, const QByteArray &bytes)
 {
     // Top-down bitmaps store a negative height: show what the user sees.
     const long w = std::labs(int32At(bytes, 18));
     const long h = std::labs(int32At(bytes, 22));
-    QString text = shell.Text_load(10111);
+    QString text = texts.Text_load(10111);
     text.replace(QLatin1String("%1"), QString::number(w)).replace(QLatin1String("%2"), QString::number(h));
     int second = 0;
     if (h == 64 && w > 120)
@@ -46,44 +47,45 @@ QString bitmapMessage(const Shell &shell, const QByteArray &bytes)
     else if (w > 120 && h > 64)
         second = 10114;
     if (second)
-        text += QLatin1String("\r\n") + shell.Text_load(second);
+        text += QLatin1String("\r\n") + texts.Text_load(second);
     return text;
 }
 
 // The bitmap header with its size fields, the GIF version, the JPEG marker.
 constexpr qint64 PictureHeaderSize = 64;
 
-bool importPicture(LcdLogo &logo, Shell &shell, const QString &path, bool flattenOnWhite = false)
+bool importPicture(LcdLogo &logo, const Texts &texts, Prompter &prompter, const QString &path,
+                   bool flattenOnWhite = false)
 {
     // Decoded no larger than needed: the logo has 120 x 64 pixels.
     QSize held;
     const QImage picture = Picture_read_covering(path, QSize(LcdLogo::Width, LcdLogo::Height), &held);
     if (picture.isNull()) {
         // Too large to decode is no damaged file: say so.
-        const QString tooLarge = Picture_too_large(path, shell);
+        const QString tooLarge = Picture_too_large(path, texts);
         if (tooLarge.isEmpty())
-            shell.showText(10063, PromptIcon::Error);
+            showText(prompter, texts, 10063, PromptIcon::Error);
         else
-            shell.showMessage(tooLarge, PromptIcon::Error);
+            showMessage(prompter, tooLarge, PromptIcon::Error);
         return false;
     }
     // PNG and WebP transparency shows the white of a cleared logo.
     const QImage flat = flattenOnWhite ? Picture_flatten(picture, qRgb(255, 255, 255)) : picture;
     // Only near-black counts as black: a photograph would come out white.
     if (LcdLogo::hasShades(flat)
-        && shell.prompter().question(Shell::title(), shell.Text_load(10648), PromptIcon::Question))
+        && prompter.question(messageTitle(), texts.Text_load(10648), PromptIcon::Question))
         logo.importPictureDithered(flat);
     else
         logo.importPicture(flat);
     return true;
 }
 
-QString modernMessage(const Shell &shell, const QString &path, int text)
+QString modernMessage(const Texts &texts, const QString &path, int text)
 {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
-    return shell.Text_load(text)
+    return texts.Text_load(text)
         .replace(QLatin1String("%1"), QString::number(qMax(size.width(), 0)))
         .replace(QLatin1String("%2"), QString::number(qMax(size.height(), 0)));
 }
@@ -112,48 +114,49 @@ LcdFileKind LCD_classify(const QByteArray &bytes, qint64 fileSize)
     return LcdFileKind::Raw;
 }
 
-bool LCD_load(LcdLogo &logo, Shell &shell, const QString &path, bool skipRecent)
+bool LCD_load(LcdLogo &logo, const Texts &texts, Prompter &prompter, RecentList &recent, const QString &path,
+              bool skipRecent)
 {
     // Only what each step needs is read: the headers for the recognition and
     // the messages, 7680 bytes of a RAW logo. Pipes, devices and folders are
     // refused rather than waited on.
     const std::optional<QByteArray> head = File_read_head(path, PictureHeaderSize);
     if (!head || head->isEmpty()) {
-        shell.showText(10063, PromptIcon::Error);
+        showText(prompter, texts, 10063, PromptIcon::Error);
         return false;
     }
     const QByteArray &bytes = *head;
 
     if (!skipRecent)
-        shell.Recent_add(path);
+        recent.Recent_add(path);
 
     const LcdFileKind kind = LCD_classify(bytes, QFileInfo(path).size());
     switch (kind) {
     case LcdFileKind::Jpeg:
-        shell.showText(10109, PromptIcon::Information);
-        return importPicture(logo, shell, path);
+        showText(prompter, texts, 10109, PromptIcon::Information);
+        return importPicture(logo, texts, prompter, path);
     case LcdFileKind::Gif: {
-        QString text = shell.Text_load(10110);
+        QString text = texts.Text_load(10110);
         text.replace(QLatin1String("%1"), QString(QChar(byteAt(bytes, 3))))
             .replace(QLatin1String("%2"), QString(QChar(byteAt(bytes, 4))));
-        shell.showMessage(text, PromptIcon::Information);
-        return importPicture(logo, shell, path);
+        showMessage(prompter, text, PromptIcon::Information);
+        return importPicture(logo, texts, prompter, path);
     }
     case LcdFileKind::Bitmap:
-        shell.showMessage(bitmapMessage(shell, bytes), PromptIcon::Information);
-        return importPicture(logo, shell, path);
+        showMessage(prompter, bitmapMessage(texts, bytes), PromptIcon::Information);
+        return importPicture(logo, texts, prompter, path);
     case LcdFileKind::Png:
     case LcdFileKind::Webp: {
         const bool png = kind == LcdFileKind::Png;
-        shell.showMessage(modernMessage(shell, path, png ? 10576 : 10577), PromptIcon::Information);
-        return importPicture(logo, shell, path, true);
+        showMessage(prompter, modernMessage(texts, path, png ? 10576 : 10577), PromptIcon::Information);
+        return importPicture(logo, texts, prompter, path, true);
     }
     case LcdFileKind::Raw: {
         const qint64 size = QFileInfo(path).size();
         if (size > LcdLogo::RawSize)
-            shell.showText(10115, PromptIcon::Information);
+            showText(prompter, texts, 10115, PromptIcon::Information);
         else if (size < LcdLogo::RawSize)
-            shell.showText(10116, PromptIcon::Information);
+            showText(prompter, texts, 10116, PromptIcon::Information);
         const std::optional<QByteArray> raw = File_read_head(path, LcdLogo::RawSize);
         logo.loadRaw(raw.value_or(QByteArray()));
         return true;

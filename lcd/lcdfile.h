@@ -4,7 +4,9 @@
 #include <QString>
 
 class LcdLogo;
-class Shell;
+class Prompter;
+class RecentList;
+class Texts;
 
 // How the loader treats a file, by its first bytes.
 enum class LcdFileKind { Jpeg, Gif, Bitmap, Png, Webp, Raw };
@@ -17,7 +19,8 @@ LcdFileKind LCD_classify(const QByteArray &bytes, qint64 fileSize = -1);
 // Loads a RAW file, or a JPEG, GIF, bitmap, PNG or WebP picture, into the logo, with
 // the messages the user expects. false when the file could not be read
 // (message 10063 shown, logo unchanged) or a picture could not be decoded.
-bool LCD_load(LcdLogo &logo, Shell &shell, const QString &path, bool skipRecent);
+bool LCD_load(LcdLogo &logo, const Texts &texts, Prompter &prompter, RecentList &recent, const QString &path,
+              bool skipRecent);
 
 // Writes the 7680-byte RAW file; an older file of that name is replaced
 // whole, and kept as it was if the write fails.

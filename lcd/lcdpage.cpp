@@ -3,7 +3,9 @@
 #include "ui/droprouter.h"
 #include "base/dialogfolders.h"
 #include "base/fileboxes.h"
-#include "base/shell.h"
+#include "base/recentlist.h"
+#include "base/texts.h"
+#include "base/workplaces.h"
 #include "base/systemreason.h"
 #include "lcd/lcdfile.h"
 #include "lcd/lcdpicture.h"
@@ -58,8 +60,10 @@ constexpr OptionWord OptionWords[] = {
 
 } // namespace
 
-LcdPage::LcdPage(Shell &shell, QWidget *parent)
-    : TabPage(shell, parent)
+LcdPage::LcdPage(const TransferContext &transfers, RecentList &recent, QWidget *parent)
+    : TabPage(transfers.texts, parent)
+    , m_transfers(transfers)
+    , m_recent(recent)
 {
     // In the order of the keyboard focus: the left column, then the right.
     const struct { int number; int textId; int x; int y; void (LcdPage::*handler)(); } buttons[] = {
@@ -102,7 +106,7 @@ LcdPage::LcdPage(Shell &shell, QWidget *parent)
     connect(widths, &QButtonGroup::idClicked, this, [this](int i) { m_penWidth = i == 1 ? 3 : 1; });
 
     for (const OptionWord &l : OptionWords) {
-        auto *label = new QLabel(m_shell.Text_load(l.textId), l.inWidthFrame ? m_frame1 : m_frame2);
+        auto *label = new QLabel(m_texts.Text_load(l.textId), l.inWidthFrame ? m_frame1 : m_frame2);
         label->setObjectName(QStringLiteral("Label%1").arg(l.number));
         label->setGeometry(l.x, 16, l.x == 24 ? 40 : 38, 16);
         // A click on the word selects its option, as the user expects.
@@ -174,24 +178,24 @@ bool LcdPage::eventFilter(QObject *watched, QEvent *event)
 void LcdPage::applyTexts()
 {
     applyCommandTexts();
-    m_frame1->setTitle(m_shell.Text_load(10038));
-    m_frame2->setTitle(m_shell.Text_load(10039));
+    m_frame1->setTitle(m_texts.Text_load(10038));
+    m_frame2->setTitle(m_texts.Text_load(10039));
     for (const OptionWord &l : OptionWords)
-        m_labels[l.number]->setText(m_shell.Text_load(l.textId));
+        m_labels[l.number]->setText(m_texts.Text_load(l.textId));
     placeOptionRow(m_option1, m_labels[4], m_labels[5]);
     placeOptionRow(m_option2, m_labels[6], m_labels[7]);
     if (m_editMenu)
-        m_editMenu->setTitle(m_shell.Text_load(10720));
+        m_editMenu->setTitle(m_texts.Text_load(10720));
     if (m_zoomMenu)
-        m_zoomMenu->setTitle(m_shell.Text_load(10728));
-    m_actions[QStringLiteral("LcdZoomIn")]->setText(m_shell.Text_load(10726));
-    m_actions[QStringLiteral("LcdZoomOut")]->setText(m_shell.Text_load(10727));
-    m_actions[QStringLiteral("LcdGrid")]->setText(m_shell.Text_load(10729));
-    m_actions[QStringLiteral("LcdText")]->setText(m_shell.Text_load(10730));
+        m_zoomMenu->setTitle(m_texts.Text_load(10728));
+    m_actions[QStringLiteral("LcdZoomIn")]->setText(m_texts.Text_load(10726));
+    m_actions[QStringLiteral("LcdZoomOut")]->setText(m_texts.Text_load(10727));
+    m_actions[QStringLiteral("LcdGrid")]->setText(m_texts.Text_load(10729));
+    m_actions[QStringLiteral("LcdText")]->setText(m_texts.Text_load(10730));
     if (m_zoomWindow)
-        m_zoomWindow->setWindowTitle(m_shell.Text_load(10731).arg(m_zoom));
+        m_zoomWindow->setWindowTitle(m_texts.Text_load(10731).arg(m_zoom));
     if (m_textTool)
-        m_textTool->applyTexts([this](int id) { return m_shell.Text_load(id); });
+        m_textTool->applyTexts([this](int id) { return m_texts.Text_load(id); });
     updateEditActions();
 }
 
@@ -279,7 +283,7 @@ bool LcdPage::loadAs(const QString &path, bool skipRecent, bool download)
     const LcdHistory::Step step = download ? LcdHistory::Step::Download
                                            : picture ? LcdHistory::Step::Import : LcdHistory::Step::Load;
     bool loaded = false;
-    asStep(step, [&] { loaded = ::LCD_load(m_logo, m_shell, path, skipRecent); });
+    asStep(step, [&] { loaded = ::LCD_load(m_logo, m_texts, m_transfers.prompter, m_recent, path, skipRecent); });
     return loaded;
 }
 
@@ -393,7 +397,7 @@ void LcdPage::endStroke()
 
 void LcdPage::showPosition(int x, int y)
 {
-    const QString text = x < 0 ? QString() : m_shell.Text_load(10732).arg(x).arg(y);
+    const QString text = x < 0 ? QString() : m_texts.Text_load(10732).arg(x).arg(y);
     m_position->setText(text);
     if (m_zoomWindow)
         m_zoomWindow->statusLine()->setText(text);
@@ -426,16 +430,16 @@ void LcdPage::forgetHistory()
 QString LcdPage::stepName(LcdHistory::Step step) const
 {
     switch (step) {
-    case LcdHistory::Step::Stroke: return m_shell.Text_load(10723);
-    case LcdHistory::Step::Invert: return m_shell.Text_load(10013);
-    case LcdHistory::Step::Clear: return m_shell.Text_load(10014);
-    case LcdHistory::Step::StatusBar: return m_shell.Text_load(10017);
-    case LcdHistory::Step::MirrorTopBottom: return m_shell.Text_load(10018);
-    case LcdHistory::Step::MirrorLeftRight: return m_shell.Text_load(10019);
-    case LcdHistory::Step::Load: return m_shell.Text_load(10012);
-    case LcdHistory::Step::Import: return m_shell.Text_load(10724);
-    case LcdHistory::Step::Download: return m_shell.Text_load(10020);
-    case LcdHistory::Step::Text: return m_shell.Text_load(10725);
+    case LcdHistory::Step::Stroke: return m_texts.Text_load(10723);
+    case LcdHistory::Step::Invert: return m_texts.Text_load(10013);
+    case LcdHistory::Step::Clear: return m_texts.Text_load(10014);
+    case LcdHistory::Step::StatusBar: return m_texts.Text_load(10017);
+    case LcdHistory::Step::MirrorTopBottom: return m_texts.Text_load(10018);
+    case LcdHistory::Step::MirrorLeftRight: return m_texts.Text_load(10019);
+    case LcdHistory::Step::Load: return m_texts.Text_load(10012);
+    case LcdHistory::Step::Import: return m_texts.Text_load(10724);
+    case LcdHistory::Step::Download: return m_texts.Text_load(10020);
+    case LcdHistory::Step::Text: return m_texts.Text_load(10725);
     }
     return {};
 }
@@ -445,8 +449,8 @@ void LcdPage::updateEditActions()
     QAction *undoAction = m_actions[QStringLiteral("LcdUndo")];
     QAction *redoAction = m_actions[QStringLiteral("LcdRedo")];
     const bool canUndo = m_history.canUndo() && !m_history.inCommand();
-    const QString undoText = m_shell.Text_load(10721);
-    const QString redoText = m_shell.Text_load(10722);
+    const QString undoText = m_texts.Text_load(10721);
+    const QString redoText = m_texts.Text_load(10722);
     // The step's name changes with every step; the access key that the
     // window gave the caption stays where it stood.
     const auto setKeepingKey = [](QAction *action, QString text) {
@@ -539,7 +543,7 @@ void LcdPage::showZoomWindow()
         m_zoomWindow->addActions(actions());
         connect(m_zoomWindow, &LcdZoomWindow::closedByUser, this, [this] { setZoom(1); });
     }
-    m_zoomWindow->setWindowTitle(m_shell.Text_load(10731).arg(m_zoom));
+    m_zoomWindow->setWindowTitle(m_texts.Text_load(10731).arg(m_zoom));
     m_zoomWindow->setZoom(m_zoom);
     if (!m_zoomWindow->isVisible()) {
         m_zoomWindow->show();
@@ -596,7 +600,7 @@ void LcdPage::openTextTool()
         return;
     endStroke();
     m_textTool = new LcdTextTool(window());
-    m_textTool->applyTexts([this](int id) { return m_shell.Text_load(id); });
+    m_textTool->applyTexts([this](int id) { return m_texts.Text_load(id); });
     m_textAt = QPoint(8, 8);
     connect(m_textTool, &LcdTextTool::settingsChanged, this, &LcdPage::refresh);
     connect(m_textTool, &QDialog::finished, this, [this](int result) { closeTextTool(result == QDialog::Accepted); });
@@ -637,9 +641,9 @@ void LcdPage::closeTextTool(bool apply)
 
 void LcdPage::Command1_Click()
 {
-    const QString path = FileBox_open(m_shell.prompter(), onlyFilter(QStringLiteral("Logo (*.*)"), QStringLiteral("*.*")),
-                                      m_shell.dialogFolder(FileKind::Pictures));
-    m_shell.rememberDialogFolder(FileKind::Pictures, path);
+    const QString path = FileBox_open(m_transfers.prompter, onlyFilter(QStringLiteral("Logo (*.*)"), QStringLiteral("*.*")),
+                                      m_transfers.places.dialogFolder(FileKind::Pictures));
+    m_transfers.places.rememberDialogFolder(FileKind::Pictures, path);
     if (!path.isEmpty())
         LCD_load(path, false);
 }
@@ -656,9 +660,9 @@ void LcdPage::Command3_Click()
 
 void LcdPage::Command4_Click()
 {
-    const QString path = FileBox_save(m_shell.prompter(), onlyFilter(QStringLiteral("logo-lcd (RAW)"), QStringLiteral("*.*")),
-                                      QString(), m_shell.dialogFolder(FileKind::Pictures));
-    m_shell.rememberDialogFolder(FileKind::Pictures, path);
+    const QString path = FileBox_save(m_transfers.prompter, onlyFilter(QStringLiteral("logo-lcd (RAW)"), QStringLiteral("*.*")),
+                                      QString(), m_transfers.places.dialogFolder(FileKind::Pictures));
+    m_transfers.places.rememberDialogFolder(FileKind::Pictures, path);
     if (path.isEmpty())
         return;
     QString reason;
@@ -668,10 +672,10 @@ void LcdPage::Command4_Click()
 
 void LcdPage::Command5_Click()
 {
-    const QString path = FileBox_save(m_shell.prompter(),
+    const QString path = FileBox_save(m_transfers.prompter,
                                       onlyFilter(QStringLiteral("Windows Bitmap Logo (BMP)"), QStringLiteral("*.bmp")),
-                                      QStringLiteral("bmp"), m_shell.dialogFolder(FileKind::Pictures));
-    m_shell.rememberDialogFolder(FileKind::Pictures, path);
+                                      QStringLiteral("bmp"), m_transfers.places.dialogFolder(FileKind::Pictures));
+    m_transfers.places.rememberDialogFolder(FileKind::Pictures, path);
     if (path.isEmpty())
         return;
     QString reason;
@@ -682,17 +686,18 @@ void LcdPage::Command5_Click()
 void LcdPage::Command9_Click()
 {
     // The temporary file of the download does not enter the recent list.
-    LCD_download(m_shell, [this](const QString &path) { return loadAs(path, true, true); });
+    LCD_download(m_transfers, [this](const QString &path) { return loadAs(path, true, true); });
 }
 
 void LcdPage::Command10_Click()
 {
-    LCD_upload(m_shell, [this](const QString &path) { return LCD_save(path); });
+    LCD_upload(m_transfers, [this](const QString &path) { return LCD_save(path); });
 }
 
 void LcdPage::reportSaveFailure(const QString &path, const QString &reason)
 {
-    m_shell.showMessage(m_shell.Text_load(10500).arg(path, System_reason(reason, m_shell)), PromptIcon::Error);
+    showMessage(m_transfers.prompter, m_texts.Text_load(10500).arg(path, System_reason(reason, m_texts)),
+                PromptIcon::Error);
 }
 
 void LcdPage::Command6_Click()

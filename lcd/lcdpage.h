@@ -2,6 +2,7 @@
 
 #include "lcd/lcdhistory.h"
 #include "lcd/lcdlogo.h"
+#include "box/transfercontext.h"
 #include "ui/tabpage.h"
 
 #include <QImage>
@@ -20,7 +21,7 @@ class QRadioButton;
 class LcdPicture;
 class LcdTextTool;
 class LcdZoomWindow;
-class Shell;
+class RecentList;
 class StateFile;
 
 // The LCD page, Frame7(0): the logo with its load, save and drawing tools.
@@ -29,7 +30,8 @@ class LcdPage : public TabPage
     Q_OBJECT
 
 public:
-    LcdPage(Shell &shell, QWidget *parent = nullptr);
+    // Loads, saves and transfers with transfers; a loaded file enters recent.
+    LcdPage(const TransferContext &transfers, RecentList &recent, QWidget *parent = nullptr);
 
     LcdLogo &logo() { return m_logo; }
     const LcdLogo &logo() const { return m_logo; }
@@ -103,6 +105,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    TransferContext m_transfers;
+    RecentList &m_recent;
+
     void reportSaveFailure(const QString &path, const QString &reason);
     // The two options of a frame and their words, placed so none overlaps.
     static void placeOptionRow(QRadioButton *const options[2], QLabel *first, QLabel *second);

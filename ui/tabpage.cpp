@@ -1,12 +1,12 @@
 #include "ui/tabpage.h"
 
-#include "base/shell.h"
+#include "base/texts.h"
 
 #include <QPushButton>
 
-TabPage::TabPage(Shell &shell, QWidget *parent)
+TabPage::TabPage(const Texts &texts, QWidget *parent)
     : QWidget(parent)
-    , m_shell(shell)
+    , m_texts(texts)
 {
 }
 
@@ -18,7 +18,7 @@ QPushButton *TabPage::command(int number) const
 
 QPushButton *TabPage::addCommand(int number, int textId, const QRect &geometry, QWidget *parent)
 {
-    auto *button = new QPushButton(m_shell.Text_load(textId), parent ? parent : this);
+    auto *button = new QPushButton(m_texts.Text_load(textId), parent ? parent : this);
     button->setObjectName(QStringLiteral("Command%1").arg(number));
     button->setGeometry(geometry);
     button->setAutoDefault(false);
@@ -29,7 +29,7 @@ QPushButton *TabPage::addCommand(int number, int textId, const QRect &geometry, 
 void TabPage::applyCommandTexts()
 {
     for (const auto &[number, command] : m_commands)
-        command.button->setText(m_shell.Text_load(command.textId));
+        command.button->setText(m_texts.Text_load(command.textId));
 }
 
 void TabPage::setCommandsEnabled(bool enabled)

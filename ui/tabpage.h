@@ -7,7 +7,7 @@
 #include <map>
 
 class QPushButton;
-class Shell;
+class Texts;
 
 // One page of the main window's tab strip. A page makes its numbered
 // command buttons, sets its own captions, takes part in the busy state and
@@ -20,7 +20,7 @@ class TabPage : public QWidget
 public:
     using FileAction = std::function<void(const QString &path)>;
 
-    TabPage(Shell &shell, QWidget *parent);
+    TabPage(const Texts &texts, QWidget *parent);
 
     // Command1 ... Command26 that live on this page, or null.
     QPushButton *command(int number) const;
@@ -40,7 +40,7 @@ protected:
     void applyCommandTexts();
     void setCommandsEnabled(bool enabled);
 
-    Shell &m_shell;
+    const Texts &m_texts;
 
 private:
     struct Command

@@ -5,7 +5,10 @@
 // Against the tests' FTP servers on loopback: pyftpdlib, and vsftpd when
 // run as root.
 
-#include "base/shell.h"
+#include "base/busystate.h"
+#include "base/programplaces.h"
+#include "base/texts.h"
+#include "base/workplaces.h"
 #include "box/boxsets.h"
 #include "box/curlftpclient.h"
 #include "base/connectionsettings.h"
@@ -42,20 +45,27 @@ private:
     QString m_fields[7];
 };
 
-class BenchShell : public Shell
+class BenchShell : public Texts, public WorkPlaces, public BusyState
 {
 public:
     QString Text_load(int) const override { return QStringLiteral("%1 %2"); }
-    Prompter &prompter() override { return m_prompter; }
-    QString programDir() const override { return dir.path(); }
-    void Recent_add(const QString &) override {}
-    bool debugMode() const override { return false; }
+    QString workDir() const override { return dir.path(); }
+    QString dialogFolder(const QString &) const override { return dir.path(); }
+    void rememberDialogFolder(const QString &, const QString &) override {}
     void Controls_lock() override {}
     void Controls_unlock() override {}
     void processEvents() override {}
     void setStatusText(const QString &) override {}
-    FtpClient *ftp() const override { return &client; }
-    ConnectionSettings *connectionFields() override { return &settings; }
+    TransferContext transfers()
+    {
+        return TransferContext{*this,
+                               m_prompter,
+                               *this,
+                               *this,
+                               [this] { return &client; },
+                               [this]() -> ConnectionSettings * { return &settings; },
+                               ProgramPlaces(dir.path()).workDir()};
+    }
 
     QTemporaryDir dir;
     mutable CurlFtpClient client;
@@ -133,7 +143,8 @@ void BM_BackupBeforeUpload(benchmark::State &state)
     CurlFtpClient &ftp = box.shell->client;
     ftp.Connect(box.server->host(), box.server->user(), box.server->password());
     for (auto _ : state) {
-        const std::optional<UploadResult> unsent = Backup_before_upload(*box.shell, local, remote, FtpClient::Binary);
+        const std::optional<UploadResult> unsent =
+            Backup_before_upload(box.shell->transfers(), local, remote, FtpClient::Binary);
         if (unsent)
             state.SkipWithError("the backup did not let the upload go on");
     }
@@ -163,7 +174,7 @@ void BM_UploadWithBackup(benchmark::State &state)
     int turn = 0;
     for (auto _ : state) {
         // Alternating, so the box always holds the other file.
-        if (Transfer_upload(*box.shell, local[turn], remote, FtpClient::Binary) != UploadResult::Arrived)
+        if (Transfer_upload(box.shell->transfers(), local[turn], remote, FtpClient::Binary) != UploadResult::Arrived)
             state.SkipWithError("upload failed");
         turn = 1 - turn;
     }
@@ -193,7 +204,7 @@ void BM_WholeBoxBackup(benchmark::State &state)
         box.server->place(QString::fromLatin1(f.path), bytesOf(f.size, 3));
     const QString sets = box.shell->dir.filePath(QStringLiteral("sets"));
     for (auto _ : state) {
-        const BoxSetReport report = Box_backup_set(*box.shell, sets);
+        const BoxSetReport report = Box_backup_set(box.shell->transfers(), sets);
         if (report.saved.size() != 8)
             state.SkipWithError("not all eight saved");
     }

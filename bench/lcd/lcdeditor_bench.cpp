@@ -18,7 +18,7 @@ void BM_MoveToRepaintedLogo(benchmark::State &state)
     const int zoom = int(state.range(0));
     const bool grid = state.range(1) != 0;
     FakeShell shell;
-    LcdPage page(shell);
+    LcdPage page(shell.transfers(), shell);
     page.show();
     page.setZoom(zoom);
     page.setGridShown(grid);

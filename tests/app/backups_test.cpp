@@ -313,7 +313,7 @@ TEST_F(BackupsTest, ARestoreSendsTheVersionBackAndKeepsWhatItReplaces)
     ASSERT_TRUE(putOnBox(ServicesUpload, current));
 
     const BackupVersion oldest = versions(ServicesUpload).last();
-    EXPECT_EQ(Backup_restore(*form, services, oldest.path, remote), UploadResult::Arrived);
+    EXPECT_EQ(Backup_restore(form->transferContext(), services, oldest.path, remote), UploadResult::Arrived);
     EXPECT_EQ(takePrompts(), (std::vector<std::pair<Kind, QString>>{{Kind::Message, text(10093)}}));
     EXPECT_EQ(testfiles::read(boxFile(ServicesUpload)), boxBytes("version 0"));
     const QList<BackupVersion> after = versions(ServicesUpload);
@@ -323,7 +323,7 @@ TEST_F(BackupsTest, ARestoreSendsTheVersionBackAndKeepsWhatItReplaces)
     EXPECT_FALSE(QFileInfo::exists(path("ftp-restore")));
 
     // And back again: the file replaced a moment ago returns.
-    EXPECT_EQ(Backup_restore(*form, services, after.first().path), UploadResult::Arrived);
+    EXPECT_EQ(Backup_restore(form->transferContext(), services, after.first().path), UploadResult::Arrived);
     EXPECT_EQ(testfiles::read(boxFile(ServicesUpload)), current);
     EXPECT_EQ(testfiles::read(versions(ServicesUpload).first().path), boxBytes("version 0"));
 }
@@ -338,7 +338,7 @@ TEST_F(BackupsTest, AWholeBoxBackupSavesWhatTheBoxHoldsAndRestoresIt)
         const BoxFile &file = *Box_file(name);
         ASSERT_TRUE(server->place(folderOf(file.directory) + u'/' + name, boxBytes(name.toLatin1())));
     }
-    const BoxSetReport report = Box_backup_set(*form, path("sets"));
+    const BoxSetReport report = Box_backup_set(form->transferContext(), path("sets"));
     EXPECT_TRUE(report.complete());
     EXPECT_EQ(report.saved, present);
     EXPECT_EQ(report.missing, (QStringList{"bouquets.xml", "services", "lcars.dvb"}));
@@ -353,7 +353,7 @@ TEST_F(BackupsTest, AWholeBoxBackupSavesWhatTheBoxHoldsAndRestoresIt)
     // The box changes; the set puts it back.
     const Upload services = ServicesUpload;
     ASSERT_TRUE(putOnBox(services, "changed"));
-    const auto results = Box_restore_set(*form, report.set);
+    const auto results = Box_restore_set(form->transferContext(), report.set);
     ASSERT_EQ(results.size(), 5u);
     for (const auto &[name, result] : results)
         EXPECT_EQ(result, name == "services.xml" ? UploadResult::Arrived : UploadResult::AlreadyThere)

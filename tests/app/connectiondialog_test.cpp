@@ -56,7 +56,7 @@ protected:
 
     FakeShell shell;
     FakePinger *pinger = new FakePinger;
-    Form2 form{shell, std::unique_ptr<Pinger>(pinger)};
+    Form2 form{shell.transfers(), std::unique_ptr<Pinger>(pinger)};
     FakeConfigPlaces places{form};
     ConfigFile config{shell.programDir(), QStringLiteral("Marlune"), std::make_unique<InFilePasswordStore>()};
 };

@@ -142,7 +142,7 @@ TEST(DenseScreenChild, LcdPixelsAreWholeBlocksThePointerHits)
         GTEST_SKIP() << "runs only on a private screen, started by DenseScreen.LcdPixelsAreCrispBlocksAt96And192Dpi";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     FakeShell shell;
-    LcdPage page(shell);
+    LcdPage page(shell.transfers(), shell);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     ASSERT_EQ(page.devicePixelRatioF(), factor);

@@ -59,7 +59,7 @@ void put32(QByteArray &bytes, int offset, qint32 value)
         bytes[offset + i] = char((quint32(value) >> (8 * i)) & 0xFF);
 }
 
-void writeTool(const Shell &shell, const QString &name, const QByteArray &body)
+void writeTool(const FakeShell &shell, const QString &name, const QByteArray &body)
 {
     const QString path = shell.programFile(name);
     ASSERT_TRUE(testfiles::write(path, "#!/bin/sh\n" + body));
@@ -67,7 +67,7 @@ void writeTool(const Shell &shell, const QString &name, const QByteArray &body)
 }
 
 // The chain's converter keeps the fitted frame it was given; the rest does nothing.
-void writeRecordingTools(const Shell &shell)
+void writeRecordingTools(const FakeShell &shell)
 {
     writeTool(shell, "bmp2jpg", "cp \"$2\" \"$(dirname \"$0\")/seen.bmp\"\n");
     writeTool(shell, "djpeg", "exit 0\n");
@@ -191,7 +191,7 @@ TEST(BootLogoLoader, SecondAttemptForABitmapQtRefuses)
     QImageReader qt(file);
     ASSERT_TRUE(qt.read().isNull());
 
-    EXPECT_EQ(BootLogoLoader(shell, view).FB_load(file), BootLogoLoad::EncodeFailed);   // no tools here
+    EXPECT_EQ(BootLogoLoader(shell.bootLogo(), view).FB_load(file), BootLogoLoad::EncodeFailed);   // no tools here
 
     const QStringList messages = shell.prompts.messages();
     ASSERT_GE(messages.size(), 2);
@@ -227,7 +227,7 @@ TEST(BootLogoLoader, PngAndWebpAreFittedOntoBlack)
         writer.setQuality(100);
         ASSERT_TRUE(writer.write(half)) << writer.errorString().toStdString();
 
-        BootLogoLoader(shell, view).FB_load(file);
+        BootLogoLoader(shell.bootLogo(), view).FB_load(file);
         const QStringList messages = shell.prompts.messages();
         ASSERT_FALSE(messages.isEmpty());
         EXPECT_EQ(messages[0], shell.Text_load(c.notice).replace("%1", "40").replace("%2", "20"));
@@ -250,7 +250,7 @@ TEST(BootLogoLoader, APictureTooLargeToDecodeIsToldSo)
     ASSERT_TRUE(testfiles::write(file, QByteArray::fromHex(
         "89504e470d0a1a0a0000000d4948445200001f4000001f401006000000566171b70000000c49444154789c6360a00c00"
         "0000400001b7347cef0000000049454e44ae426082")));
-    EXPECT_EQ(BootLogoLoader(shell, view).FB_load(file), BootLogoLoad::NotLoaded);
+    EXPECT_EQ(BootLogoLoader(shell.bootLogo(), view).FB_load(file), BootLogoLoad::NotLoaded);
     EXPECT_EQ(shell.prompts.messages().value(1),
               shell.Text_load(10574) + shell.Text_load(10655).replace("%1", "8000").replace("%2", "8000"));
 }
@@ -268,7 +268,7 @@ TEST(BootLogoLoader, ExactPngAndWebpAreNotToldTheyAreResized)
         QImage picture(720, 576, QImage::Format_RGB32);
         picture.fill(Qt::blue);
         ASSERT_TRUE(picture.save(file, c.format));
-        BootLogoLoader(shell, view).FB_load(file);
+        BootLogoLoader(shell.bootLogo(), view).FB_load(file);
         EXPECT_EQ(shell.prompts.messages().value(0),
                   shell.Text_load(c.notice).replace("%1", "720").replace("%2", "576"));
     }
@@ -303,7 +303,7 @@ TEST(BootLogoLoader, SecondAttemptMessagesForJpeg)
         FakeView view;
         const QString file = shell.dir.filePath("broken.jpg");
         ASSERT_TRUE(testfiles::write(file, broken));
-        BootLogoLoader loader(shell, view);
+        BootLogoLoader loader(shell.bootLogo(), view);
         QString copyPath;
         loader.setReencode([&](const QString &path, ImageLibraryFormat format, const QString &jpegPath, QString *) {
             EXPECT_EQ(path, file);
@@ -353,7 +353,7 @@ TEST(BootLogoLoader, SaveCopiesOnlyToNamesEndingInM1v)
         const QString target = QByteArray(c.target).isEmpty() ? QString() : shell.dir.filePath(c.target);
         shell.prompts.answer(target);
 
-        BootLogoLoader(shell, view).Command14();
+        BootLogoLoader(shell.bootLogo(), view).Command14();
 
         ASSERT_GE(shell.prompts.prompts().size(), 1u);
         const auto &request = shell.prompts.prompts()[0].request;
@@ -385,7 +385,7 @@ TEST(BootLogoLoader, SaveWithEmptyPreviewOrOntoItselfOrFailing)
 {
     FakeShell shell;
     FakeView view;
-    BootLogoLoader loader(shell, view);
+    BootLogoLoader loader(shell.bootLogo(), view);
     loader.Command14();
     EXPECT_TRUE(shell.prompts.prompts().empty());
     EXPECT_EQ(shell.locks, 0);
@@ -426,7 +426,7 @@ TEST(BootLogoLoader, AScriptPastItsTimeLimitIsEndedWithItsToolsAndLeavesNothing)
     writeTool(shell, "mpeg2enc", "exit 0\n");
     const QString picture = shell.dir.filePath("p.bmp");
     ASSERT_TRUE(testfiles::write(picture, bitmapBytes(64, 48)));
-    BootLogoLoader loader(shell, view);
+    BootLogoLoader loader(shell.bootLogo(), view);
     loader.setTimeLimit(700);
 
     QElapsedTimer timer;
@@ -481,7 +481,7 @@ TEST(BootLogoLoader, MpegStreamsTheBoxCannotShowAreMadeIntoLogosOrRefused)
             ASSERT_TRUE(testfiles::write(file, c.bytes));
             shell.prompts.answer(yes);   // make a logo of it?
             shell.prompts.answer(false); // no frame
-            const BootLogoLoad result = BootLogoLoader(shell, view).FB_load(file);
+            const BootLogoLoad result = BootLogoLoader(shell.bootLogo(), view).FB_load(file);
             if (c.ready) {
                 EXPECT_EQ(result, BootLogoLoad::Shown);
                 EXPECT_EQ(view.logo, file);
@@ -535,7 +535,7 @@ TEST(BootLogoLoader, DamagedPicturesAreRefusedWithTheReason)
         writeRecordingTools(shell);
         const QString file = shell.dir.filePath(c.name);
         ASSERT_TRUE(testfiles::write(file, c.bytes));
-        EXPECT_EQ(BootLogoLoader(shell, view).FB_load(file), BootLogoLoad::NotLoaded);
+        EXPECT_EQ(BootLogoLoader(shell.bootLogo(), view).FB_load(file), BootLogoLoad::NotLoaded);
         const QStringList messages = shell.prompts.messages();
         ASSERT_FALSE(messages.isEmpty());
         EXPECT_TRUE(messages.last().startsWith(shell.Text_load(10643).section("%1", 0, 0)));
@@ -558,7 +558,7 @@ TEST(BootLogoLoader, AJpegOf720x576IsAskedNothing)
     ASSERT_TRUE(testfiles::write(file, jpegBytes(noise(720, 576))));
     shell.prompts.answer(true);
     shell.prompts.answer(QStringLiteral("50"));
-    BootLogoLoader(shell, view).FB_load(file);
+    BootLogoLoader(shell.bootLogo(), view).FB_load(file);
     EXPECT_EQ(shell.prompts.messages().value(0), shell.Text_load(10075));
     EXPECT_TRUE(questions(shell.prompts).isEmpty());
 }
@@ -575,7 +575,7 @@ TEST(BootLogoLoader, ADecodingBombIsRefusedBeforeTheDamageCheckReadsIt)
     ASSERT_TRUE(testfiles::write(file, testfiles::jpegScanBomb(QSize(2000, 2000), 100000)));
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(BootLogoLoader(shell, view).FB_load(file), BootLogoLoad::NotLoaded);
+    EXPECT_EQ(BootLogoLoader(shell.bootLogo(), view).FB_load(file), BootLogoLoad::NotLoaded);
     EXPECT_LT(clock.elapsed(), 5000);
     ASSERT_FALSE(shell.prompts.messages().isEmpty());
     EXPECT_TRUE(shell.prompts.messages().join(u'|').contains(QStringLiteral("scans")))

@@ -28,14 +28,14 @@ public:
 };
 
 // A stand-in for a tool: a shell script that leaves traces.
-void writeStub(const Shell &shell, const QString &name, const QByteArray &body)
+void writeStub(const FakeShell &shell, const QString &name, const QByteArray &body)
 {
     const QString path = shell.programFile(name);
     ASSERT_TRUE(testfiles::write(path, "#!/bin/sh\n" + body));
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
 }
 
-void writeStubs(const Shell &shell)
+void writeStubs(const FakeShell &shell)
 {
     writeStub(shell, "bmp2jpg", "pwd > bmp2jpg.pwd\necho \"$@\" > bmp2jpg.args\necho converted\n");
     writeStub(shell, "djpeg", "echo \"$@\" > djpeg.args\ncp tempjpeg.tmp seen.jpg\necho P6 > logo0.ppm\n");
@@ -85,7 +85,7 @@ TEST(EncoderPipeline, ScriptsRunInsideAFolderWithBlankQuoteAndDollar)
     ASSERT_TRUE(testfiles::write(shell.programFile("jpgtemp.tmp"), "old copy"));
     ASSERT_TRUE(testfiles::write(shell.programFile("fbtemp.tmp"), "old logo"));
     QString text1 = "10000000";
-    EncoderPipeline pipeline(shell);
+    EncoderPipeline pipeline(shell.bootLogo());
 
     pipeline.BMP_convert("bmplogo.tmp");
     text1 = pipeline.JPEG_encode("jpgtemp.tmp", text1);
@@ -140,7 +140,7 @@ TEST(EncoderPipeline, MissingOrEmptyToolStopsAfterTheFirstDeletions)
         for (const char *name : {"jpgtemp.tmp", "logo0.ppm", "fbtemp.tmp", "tempjpeg.tmp"})
             ASSERT_TRUE(testfiles::write(shell.programFile(name), "old"));
         QString text1 = "1000";
-        EncoderPipeline pipeline(shell);
+        EncoderPipeline pipeline(shell.bootLogo());
 
         if (c.text == 10122)
             pipeline.BMP_convert("bmplogo.tmp");
@@ -205,7 +205,7 @@ TEST(EncoderPipeline, ParameterFileAndSourceOfAnEncoding)
         }
         QString text1 = "1000";
 
-        text1 = EncoderPipeline(shell).JPEG_encode(source, text1);
+        text1 = EncoderPipeline(shell.bootLogo()).JPEG_encode(source, text1);
 
         const QByteArray seen = testfiles::read(shell.programFile("seen.par"));
         if (c.parSeen.endsWith('\n'))
@@ -229,7 +229,7 @@ TEST(EncoderPipeline, DebugModeShowsTheScriptOutputAfterwards)
         shell.debug = debug;
         writeStubs(shell);
 
-        EncoderPipeline(shell).BMP_convert("bmplogo.tmp");
+        EncoderPipeline(shell.bootLogo()).BMP_convert("bmplogo.tmp");
 
         const QStringList messages = shell.prompts.messages();
         if (!debug) {
@@ -263,7 +263,7 @@ TEST(EncoderPipeline, RealToolsTurnAPictureIntoTheBootLogo)
         for (const char *tool : {"bmp2jpg", "djpeg", "mpeg2enc"})
             ASSERT_TRUE(QFile::link(QStringLiteral(MARLUNE_PROGRAM_DIR "/") + tool, shell.programFile(tool)));
         QString text1 = "10000000";
-        EncoderPipeline pipeline(shell);
+        EncoderPipeline pipeline(shell.bootLogo());
         if (c.viaBitmap) {
             ASSERT_TRUE(source.save(shell.programFile("bmplogo.tmp"), "BMP"));
             pipeline.BMP_convert("bmplogo.tmp");

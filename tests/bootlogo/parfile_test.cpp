@@ -96,7 +96,7 @@ TEST(Parfile, WritesFiftyFiveLinesInBothModes)
         // A longer file of that name is replaced, not overwritten in part.
         const QString path = shell.programFile("mpeg-1.par");
         ASSERT_TRUE(testfiles::write(path, QByteArray(4000, 'x')));
-        const QString text1 = Parfile_write(path, "1000", Parfile_askDisplay(shell));
+        const QString text1 = Parfile_write(path, "1000", Parfile_askDisplay(shell.prompter(), shell));
 
         const QByteArray written = testfiles::read(path);
         EXPECT_EQ(written, expectedFile("2500000.0", c.width, c.height));

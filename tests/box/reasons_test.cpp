@@ -142,7 +142,7 @@ TEST(FailureReasons, TheMessageKeepsItsTextAndAddsTheReasonInTheWindowsLanguage)
         shell.language = language;
         shell.client = &ftp;
         EXPECT_FALSE(ftp.Connect(server.host(), server.user(), QStringLiteral("wrong")));
-        Transfer_fail(shell, 10060);
+        Transfer_fail(shell.transfers(), 10060);
         EXPECT_EQ(shell.prompts.messages(), QStringList{shell.Text_load(10060) + "\n\n" + shell.Text_load(10670)});
         reasons << shell.Text_load(10670);
     }
@@ -170,7 +170,7 @@ TEST(FailureReasons, AFullLocalDiskSaysNoSpaceLeft)
     EXPECT_EQ(int(ftp.failureCause()), int(FailureCause::LocalDiskFull)) << qPrintable(ftp.errorString());
     FakeShell shell;
     shell.language = 1000; // English
-    EXPECT_TRUE(Transfer_reason(shell, ftp).contains(QLatin1String("no space left")));
+    EXPECT_TRUE(Transfer_reason(shell.transfers(), ftp).contains(QLatin1String("no space left")));
     testprocess::run(QStringLiteral("umount"), {{point}});
 }
 

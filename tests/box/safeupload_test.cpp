@@ -77,7 +77,7 @@ TEST_F(SafeUpload, ArrivesUnderATemporaryNameAndIsRenamedOverTheTarget)
 {
     startServer({});
     UploadForm form = UploadForm::None;
-    EXPECT_EQ(Transfer_upload(shell, local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary, &form),
+    EXPECT_EQ(Transfer_upload(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary, &form),
               UploadResult::Arrived);
     EXPECT_EQ(form, UploadForm::Renamed);
     EXPECT_EQ(onBox(), newLogo);
@@ -94,7 +94,8 @@ TEST_F(SafeUpload, AGarbledUploadIsNeverRenamedOverTheTarget)
     FtpServer::Options options;
     options.alterStored = QStringLiteral("all");
     startServer(options);
-    EXPECT_EQ(Transfer_upload(shell, local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary), UploadResult::Altered);
+    EXPECT_EQ(Transfer_upload(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
+              UploadResult::Altered);
     EXPECT_EQ(onBox(), oldLogo);
     EXPECT_FALSE(temporaryLeft());
 }
@@ -104,7 +105,8 @@ TEST_F(SafeUpload, AFullDiskLeavesTheBoxsFileAsItWas)
     FtpServer::Options options;
     options.freeBytes = 49152;
     startServer(options);
-    EXPECT_EQ(Transfer_upload(shell, local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary), UploadResult::Failed);
+    EXPECT_EQ(Transfer_upload(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
+              UploadResult::Failed);
     EXPECT_EQ(onBox(), oldLogo);
     EXPECT_FALSE(temporaryLeft()) << "the cut-off temporary file still fills the disk";
 }
@@ -123,7 +125,8 @@ TEST_F(SafeUpload, AServerKilledMidUploadLeavesTheBoxsFileAsItWas)
         }
     });
     watch.start(20);
-    EXPECT_EQ(Transfer_upload(shell, local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary), UploadResult::Failed);
+    EXPECT_EQ(Transfer_upload(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
+              UploadResult::Failed);
     EXPECT_FALSE(watch.isActive()) << "the server was not killed during the upload";
     EXPECT_EQ(onBox(), oldLogo);
 }
@@ -136,7 +139,7 @@ TEST_F(SafeUpload, AServerThatRefusesToRenameOverAFileGetsItInPlace)
     options.noRenameOverFile = true;
     startServer(options);
     UploadForm form = UploadForm::None;
-    EXPECT_EQ(Transfer_upload(shell, local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary, &form),
+    EXPECT_EQ(Transfer_upload(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary, &form),
               UploadResult::Arrived);
     EXPECT_EQ(form, UploadForm::InPlace);
     EXPECT_EQ(onBox(), newLogo);

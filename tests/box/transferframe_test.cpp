@@ -1,6 +1,6 @@
+#include "base/connectionsettings.h"
 #include "box/curlftpclient.h"
 #include "box/channellisttransfers.h"
-#include "base/connectionsettings.h"
 #include "box/logotransfers.h"
 #include "box/transferframe.h"
 
@@ -115,7 +115,7 @@ TEST(TransferFrame, EndsTheBusyStateOnEveryPathWithoutAClientOrSettings)
         bool fileStepRan = false;
         TransferSteps steps;
         steps.fileStep = [&](const QString &) { fileStepRan = true; };
-        Transfer_run(shell, steps);
+        Transfer_run(shell.transfers(), steps);
         EXPECT_EQ(shell.prompts.messages(), QStringList{shell.Text_load(c.text)}) << c.what;
         EXPECT_EQ(shell.prompts.prompts().back().icon, PromptIcon::Error) << c.what;
         EXPECT_FALSE(fileStepRan) << c.what;
@@ -136,10 +136,10 @@ TEST(TransferFrame, TheBootLogoStatusLineIsClearedBeforeTheUnlock)
 {
     TransferShell shell; // settings incomplete: the shortest path
     BootLogoPreview preview{[] {}, [](const QString &) {}, [] { return QString(); }};
-    FB_download(shell, preview);
+    FB_download(shell.transfers(), preview);
     EXPECT_EQ(shell.statusTexts, (QStringList{shell.Text_load(10084), QString()}));
     EXPECT_EQ(shell.statusAtUnlock, QString());
-    FB_upload(shell, preview);
+    FB_upload(shell.transfers(), preview);
     EXPECT_EQ(shell.statusTexts.mid(2), (QStringList{shell.Text_load(10086), QString()}));
 }
 
@@ -149,7 +149,7 @@ TEST(TransferFrame, DialogsInTheMiddleOfATransferShowTheNormalPointer)
     fill(shell.fields);
     shell.fields.setPathSettings1(QStringLiteral("/zapit/"));
     shell.pointerPrompts.answer(QStringLiteral("/tmp/services.xml"));
-    ChannelList_transfer(shell, 17); // asks for the file, then fails to connect: no client
+    ChannelList_transfer(shell.transfers(), 17); // asks for the file, then fails to connect: no client
     ASSERT_EQ(shell.pointerPrompts.prompts().size(), 2u);
     EXPECT_EQ(shell.pointerPrompts.messages(), QStringList{shell.Text_load(10060)});
     EXPECT_EQ(shell.pointerPrompts.shapes, (QList<int>{Qt::ArrowCursor, Qt::ArrowCursor}));
@@ -167,7 +167,7 @@ TEST(TransferFrame, TheBoxReadyQuestionDefaultsToNo)
     TransferShell shell;
     fill(shell.fields);
     BootLogoPreview preview{[] {}, [](const QString &) {}, [&] { return logo; }};
-    FB_upload(shell, preview); // answered No: nothing sent
+    FB_upload(shell.transfers(), preview); // answered No: nothing sent
     ASSERT_EQ(shell.prompts.prompts().size(), 1u);
     EXPECT_EQ(shell.prompts.prompts()[0].kind, ScriptedPrompter::Kind::Question);
     EXPECT_TRUE(shell.prompts.prompts()[0].defaultNo);

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     File_classify(fuzzinput::bytes(data, size));
     const QString path = fuzzinput::writeFile(QStringLiteral("logo"), data, size);
     LcdLogo logo;
-    LCD_load(logo, shell, path, false);
+    LCD_load(logo, shell, shell.prompter(), shell, path, false);
     shell.prompts.clear();
     shell.recent.clear();
     return 0;

@@ -74,7 +74,7 @@ protected:
     }
 
     FakeShell shell;
-    LcdPage page{shell};
+    LcdPage page{shell.transfers(), shell};
 };
 
 } // namespace
@@ -263,7 +263,7 @@ TEST_F(LcdEditorTest, ZoomFollowsKeysWheelAndMenuAndIsRemembered)
     page.editAction(QStringLiteral("LcdZoomOut"))->trigger();
 
     FakeShell otherShell;
-    LcdPage next(otherShell);
+    LcdPage next(otherShell.transfers(), otherShell);
     StateFile again(statePath);
     next.setStateFile(&again);
     EXPECT_EQ(next.zoom(), 7);

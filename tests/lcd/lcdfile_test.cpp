@@ -27,7 +27,7 @@ protected:
     QStringList load(const QString &file, bool skipRecent = true)
     {
         shell.prompts.clear();
-        LCD_load(logo, shell, file, skipRecent);
+        LCD_load(logo, shell, shell.prompter(), shell, file, skipRecent);
         return shell.prompts.messages();
     }
 
@@ -257,7 +257,7 @@ TEST_F(LcdFile, PicturesWithShadesMayBeDithered)
         SCOPED_TRACE(dither);
         shell.prompts.clear();
         shell.prompts.answer(dither);
-        LCD_load(logo, shell, path("ramp.bmp"), true);
+        LCD_load(logo, shell, shell.prompter(), shell, path("ramp.bmp"), true);
         ASSERT_EQ(shell.prompts.prompts().size(), 2u);
         EXPECT_EQ(shell.prompts.prompts()[1].text, text(10648));
         EXPECT_EQ(shell.prompts.prompts()[1].kind, ScriptedPrompter::Kind::Question);
@@ -279,7 +279,7 @@ TEST_F(LcdFile, PicturesWithShadesMayBeDithered)
             twoColours.setPixel(x, y, qRgb(255, 255, 255));
     ASSERT_TRUE(twoColours.save(path("two.bmp"), "BMP"));
     shell.prompts.clear();
-    LCD_load(logo, shell, path("two.bmp"), true);
+    LCD_load(logo, shell, shell.prompter(), shell, path("two.bmp"), true);
     EXPECT_EQ(shell.prompts.prompts().size(), 1u);
     EXPECT_DOUBLE_EQ(blackIn(0, 60), 1.0);
     EXPECT_DOUBLE_EQ(blackIn(60, 120), 0.0);

@@ -20,7 +20,7 @@ protected:
     QPoint at(int x, int y) const { return QPoint(x + 2, y + 2); }
 
     FakeShell shell;
-    LcdPage page{shell};
+    LcdPage page{shell.transfers(), shell};
 };
 
 } // namespace

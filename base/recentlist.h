@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The recent-files list of the File menu: a loaded file enters it.
+class RecentList
+{
+public:
+    virtual ~RecentList() = default;
+
+    virtual void Recent_add(const QString &path) = 0;
+};
