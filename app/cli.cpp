@@ -168,7 +168,7 @@ public:
                                prompter(),
                                *this,
                                *this,
-                               [this] { return &m_ftp; },
+                               [this] { return m_ftp.get(); },
                                [this]() -> ConnectionSettings * { return &m_settings; },
                                ProgramPlaces(programDir()).workDir()};
     }

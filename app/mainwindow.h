@@ -91,7 +91,6 @@ public:
     void Sprache_setzen();
     void AfterTabChange(int index);
 
-=======
     // Catalogue text of the German number id in the current language.
     QString Text_load(int id) const;
     Prompter &prompter() { return *m_prompter; }
