@@ -24,7 +24,7 @@ QLabel *label(QWidget *parent, const char *name, const QRect &geometry)
 
 } // namespace
 
-FrmAbout::FrmAbout(QWidget *transientFor, const QIcon &icon)
+AboutDialog::AboutDialog(QWidget *transientFor, const QIcon &icon)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                            | Qt::MSWindowsFixedSizeDialogHint)
 {
@@ -36,23 +36,23 @@ FrmAbout::FrmAbout(QWidget *transientFor, const QIcon &icon)
     setFixedSize(ClientWidth, ClientHeight);
     setWindowIcon(icon);
 
-    m_picIcon = label(this, "picIcon", QRect(16, 16, 32, 32));
-    m_picIcon->setPixmap(icon.pixmap(32, 32));
-    m_lblTitle = label(this, "lblTitle", QRect(70, 16, 259, 16));
-    m_lblTitle->setText(QStringLiteral("Marlune"));
-    m_lblVersion = label(this, "lblVersion", QRect(70, 32, 259, 15));
-    m_lblVersion->setText(versionText(MARLUNE_VERSION_MAJOR, MARLUNE_VERSION_MINOR, MARLUNE_VERSION_PATCH));
-    m_lblDescription = label(this, "lblDescription", QRect(70, 56, 259, 54));
-    m_lblDisclaimer = label(this, "lblDisclaimer", QRect(17, 127, 258, 55));
+    m_iconLabel = label(this, "picIcon", QRect(16, 16, 32, 32));
+    m_iconLabel->setPixmap(icon.pixmap(32, 32));
+    m_titleLabel = label(this, "lblTitle", QRect(70, 16, 259, 16));
+    m_titleLabel->setText(QStringLiteral("Marlune"));
+    m_versionLabel = label(this, "lblVersion", QRect(70, 32, 259, 15));
+    m_versionLabel->setText(versionText(MARLUNE_VERSION_MAJOR, MARLUNE_VERSION_MINOR, MARLUNE_VERSION_PATCH));
+    m_descriptionLabel = label(this, "lblDescription", QRect(70, 56, 259, 54));
+    m_disclaimerLabel = label(this, "lblDisclaimer", QRect(17, 127, 258, 55));
 
-    m_cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    m_cmdOK->setGeometry(283, 144, 84, 23);
+    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton->setObjectName(QStringLiteral("cmdOK"));
+    m_okButton->setGeometry(283, 144, 84, 23);
     // Enter presses the default button; Escape rejects the dialog, which
     // closes it the same way.
-    m_cmdOK->setDefault(true);
-    m_cmdOK->setAutoDefault(true);
-    connect(m_cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+    m_okButton->setDefault(true);
+    m_okButton->setAutoDefault(true);
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
 
     if (transientFor) {
         winId();
@@ -63,19 +63,19 @@ FrmAbout::FrmAbout(QWidget *transientFor, const QIcon &icon)
         move(screen->availableGeometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));
 }
 
-QString FrmAbout::versionText(int major, int minor, int patch)
+QString AboutDialog::versionText(int major, int minor, int patch)
 {
     return QStringLiteral("Version %1.%2%3").arg(major).arg(minor).arg(patch);
 }
 
-void FrmAbout::applyTexts(const QString &caption, const QString &description, const QString &disclaimer)
+void AboutDialog::applyTexts(const QString &caption, const QString &description, const QString &disclaimer)
 {
     setWindowTitle(caption);
-    m_lblDescription->setText(description);
-    m_lblDisclaimer->setText(disclaimer);
+    m_descriptionLabel->setText(description);
+    m_disclaimerLabel->setText(disclaimer);
 }
 
-void FrmAbout::paintEvent(QPaintEvent *event)
+void AboutDialog::paintEvent(QPaintEvent *event)
 {
     QDialog::paintEvent(event);
     // The etched rule between the description and the disclaimer.

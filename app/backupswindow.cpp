@@ -44,7 +44,7 @@ QPixmap previewOf(const BackupVersion &version, const QString &name)
 {
     QImage picture;
     if (name == QLatin1String("logo-lcd")) {
-        const std::optional<QByteArray> raw = File_read_head(version.path, LcdLogo::RawSize);
+        const std::optional<QByteArray> raw = readFileHead(version.path, LcdLogo::RawSize);
         if (raw && raw->size() == LcdLogo::RawSize) {
             LcdLogo logo;
             logo.loadRaw(*raw);
@@ -69,7 +69,7 @@ BackupsWindow::BackupsWindow(const TransferContext &transfers, const QString &wo
     , m_openUrl(std::move(openUrl))
 {
     setObjectName(QStringLiteral("frmBackups"));
-    setWindowTitle(m_transfers.texts.Text_load(10705));
+    setWindowTitle(m_transfers.texts.catalogueText(10705));
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
 
@@ -80,7 +80,7 @@ BackupsWindow::BackupsWindow(const TransferContext &transfers, const QString &wo
     m_versions = new QTreeWidget(this);
     m_versions->setObjectName(QStringLiteral("lstVersions"));
     m_versions->setRootIsDecorated(false);
-    m_versions->setHeaderLabels({m_transfers.texts.Text_load(10710), m_transfers.texts.Text_load(10711)});
+    m_versions->setHeaderLabels({m_transfers.texts.catalogueText(10710), m_transfers.texts.catalogueText(10711)});
     m_versions->header()->setStretchLastSection(false);
     m_versions->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_versions->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
@@ -90,11 +90,11 @@ BackupsWindow::BackupsWindow(const TransferContext &transfers, const QString &wo
     m_preview->setFixedSize(PreviewSize);
     m_preview->setAlignment(Qt::AlignCenter);
     m_preview->setFrameShape(QFrame::StyledPanel);
-    m_empty = new QLabel(m_transfers.texts.Text_load(10718), this);
+    m_empty = new QLabel(m_transfers.texts.catalogueText(10718), this);
     m_empty->setObjectName(QStringLiteral("lblEmpty"));
 
     auto button = [this](const char *name, int text, void (BackupsWindow::*slot)()) {
-        auto *b = new QPushButton(m_transfers.texts.Text_load(text), this);
+        auto *b = new QPushButton(m_transfers.texts.catalogueText(text), this);
         b->setObjectName(QLatin1String(name));
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, slot);
@@ -139,7 +139,7 @@ void BackupsWindow::refresh()
     QStringList boxes = m_backups.boxes();
     // The box of the connection settings first: that is where Restore sends.
     const ConnectionSettings *settings = m_transfers.settings();
-    const QString current = settings ? Backup_safe_name(settings->IP()) : QString();
+    const QString current = settings ? safeBackupFolderName(settings->IP()) : QString();
     if (boxes.removeAll(current) > 0)
         boxes.prepend(current);
     {
@@ -202,8 +202,8 @@ void BackupsWindow::updateButtons()
     const bool chosen = selectedVersion() != nullptr && !m_running;
     const ConnectionSettings *settings = m_transfers.settings();
     // Restore sends to the box of the connection settings only.
-    const bool thisBox = settings && Backup_safe_name(settings->IP()) == selectedBox();
-    m_restore->setEnabled(chosen && thisBox && Box_file(nameOf(selectedRemote())));
+    const bool thisBox = settings && safeBackupFolderName(settings->IP()) == selectedBox();
+    m_restore->setEnabled(chosen && thisBox && findBoxFile(nameOf(selectedRemote())));
     m_saveAs->setEnabled(chosen);
     m_delete->setEnabled(chosen);
     m_openFolder->setEnabled(!selectedRemote().isEmpty() && !m_running);
@@ -231,13 +231,13 @@ QString BackupsWindow::selectedRemote() const
 void BackupsWindow::restore()
 {
     const BackupVersion *version = selectedVersion();
-    const BoxFile *file = version ? Box_file(nameOf(selectedRemote())) : nullptr;
+    const BoxFile *file = version ? findBoxFile(nameOf(selectedRemote())) : nullptr;
     if (!file)
         return;
     const QString path = version->path;
     m_running = true;
     updateButtons();
-    Backup_restore(m_transfers, *file, path, selectedRemote());
+    restoreBackup(m_transfers, *file, path, selectedRemote());
     m_running = false;
     refresh();
 }
@@ -249,13 +249,13 @@ void BackupsWindow::saveAs()
         return;
     const QString source = version->path;
     const FileFilter filter{nameOf(selectedRemote()), {QStringLiteral("*.*")}};
-    const QString target = FileBox_save(m_transfers.prompter, {filter}, QString(), m_saveFolder);
+    const QString target = chooseFileToSave(m_transfers.prompter, {filter}, QString(), m_saveFolder);
     if (target.isEmpty())
         return;
     QString reason;
-    const std::optional<QByteArray> bytes = File_read_head(source, BackupMaxBytes, &reason);
-    if (!bytes || !File_write_atomic(target, *bytes, &reason))
-        showMessage(m_transfers.prompter, m_transfers.texts.Text_load(10500).arg(target, reason), PromptIcon::Error);
+    const std::optional<QByteArray> bytes = readFileHead(source, BackupMaxBytes, &reason);
+    if (!bytes || !writeFileAtomic(target, *bytes, &reason))
+        showMessage(m_transfers.prompter, m_transfers.texts.catalogueText(10500).arg(target, reason), PromptIcon::Error);
 }
 
 void BackupsWindow::remove()
@@ -264,7 +264,7 @@ void BackupsWindow::remove()
     if (!version)
         return;
     const QString path = version->path;
-    const QString question = m_transfers.texts.Text_load(10712)
+    const QString question = m_transfers.texts.catalogueText(10712)
                                  .replace(QLatin1String("%1"), nameOf(selectedRemote()))
                                  .replace(QLatin1String("%2"), shownDate(*version));
     if (!m_transfers.prompter.question(messageTitle(), question, PromptIcon::Question))
@@ -272,7 +272,7 @@ void BackupsWindow::remove()
     QFile file(path);
     if (!file.remove())
         showMessage(m_transfers.prompter,
-                    m_transfers.texts.Text_load(10713).arg(QDir::toNativeSeparators(path), file.errorString()),
+                    m_transfers.texts.catalogueText(10713).arg(QDir::toNativeSeparators(path), file.errorString()),
                     PromptIcon::Error);
     refresh();
 }
@@ -283,15 +283,15 @@ void BackupsWindow::openFolder()
     const QUrl url = QUrl::fromLocalFile(folder);
     const bool started = m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url);
     if (!started)
-        showMessage(m_transfers.prompter, m_transfers.texts.Text_load(10719).arg(QDir::toNativeSeparators(folder)),
+        showMessage(m_transfers.prompter, m_transfers.texts.catalogueText(10719).arg(QDir::toNativeSeparators(folder)),
                     PromptIcon::Error);
 }
 
-void Backups_whole_box(const TransferContext &transfers)
+void backUpWholeBox(const TransferContext &transfers)
 {
-    const BoxSetReport report = Box_backup_set(transfers);
+    const BoxSetReport report = backUpBoxSet(transfers);
     // A connection that failed has been told by the transfer frame.
     if (report.reached)
-        showMessage(transfers.prompter, Box_set_summary(transfers, report),
+        showMessage(transfers.prompter, boxSetSummary(transfers, report),
                     report.complete() ? PromptIcon::Information : PromptIcon::Error);
 }

@@ -78,4 +78,4 @@ private:
 
 // The whole-box backup of the Extras menu: the set in the working-files
 // place, and a message that lists what was saved and what the box lacks.
-void Backups_whole_box(const TransferContext &transfers);
+void backUpWholeBox(const TransferContext &transfers);

@@ -29,7 +29,7 @@ ChannelListPage::ChannelListPage(const TransferContext &transfers, QWidget *pare
     // A frame for each user interface's folder; in it a button for each
     // transfer of that folder, one under the other.
     for (const Frame &f : Frames) {
-        auto *frame = new QGroupBox(m_texts.Text_load(f.textId), this);
+        auto *frame = new QGroupBox(m_texts.catalogueText(f.textId), this);
         frame->setObjectName(QStringLiteral("Frame%1").arg(f.number));
         frame->setGeometry(f.x, 8, 145, 161);
         m_frames[f.number] = frame;
@@ -39,7 +39,7 @@ ChannelListPage::ChannelListPage(const TransferContext &transfers, QWidget *pare
                 continue;
             const int number = transfer.command;
             connect(addCommand(number, transfer.textId, QRect(8, 24 + 32 * row++, 129, 25), frame),
-                    &QPushButton::clicked, this, [this, number] { ChannelList_transfer(m_transfers, number); });
+                    &QPushButton::clicked, this, [this, number] { transferChannelList(m_transfers, number); });
         }
     }
 }
@@ -48,7 +48,7 @@ void ChannelListPage::applyTexts()
 {
     applyCommandTexts();
     for (const Frame &f : Frames)
-        m_frames[f.number]->setTitle(m_texts.Text_load(f.textId));
+        m_frames[f.number]->setTitle(m_texts.catalogueText(f.textId));
 }
 
 void ChannelListPage::setControlsEnabled(bool enabled)

@@ -8,7 +8,7 @@
 class QGroupBox;
 class QPushButton;
 
-// The settings page, Frame7(2): download and upload of the channel lists
+// The settings page, tabPage(2): download and upload of the channel lists
 // of the box's three user interfaces.
 class ChannelListPage : public TabPage
 {
@@ -21,7 +21,7 @@ public:
     void setControlsEnabled(bool enabled) override;
     void installDrops(const FileAction &fileOpen, QSet<const QWidget *> &blockers) override;
 
-    // Frame4, Frame5 or Frame6.
+    // The group box of the Neutrino, Enigma or Lcars files by the number in its objectName(): 4, 5 or 6.
     QGroupBox *frame(int number) const;
 
 private:

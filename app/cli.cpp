@@ -71,17 +71,17 @@ class CommandLineShell : public Texts, public WorkPlaces, public BusyState, publ
 {
 public:
     explicit CommandLineShell(QTextStream &err) : m_prompter(err) {}
-    QString Text_load(int id) const override { return ::Text_load(id, 0); }
+    QString catalogueText(int id) const override { return ::catalogueText(id, 0); }
     virtual Prompter &prompter() { return m_prompter; }
     StreamPrompter &streamPrompter() { return m_prompter; }
     QString programDir() const { return QCoreApplication::applicationDirPath(); }
     QString workDir() const override { return programDir(); }
     QString dialogFolder(const QString &) const override { return programDir(); }
     void rememberDialogFolder(const QString &, const QString &) override {}
-    void Recent_add(const QString &) override {}
+    void addRecentFile(const QString &) override {}
     bool debugMode() const override { return false; }
-    void Controls_lock() override {}
-    void Controls_unlock() override {}
+    void lockControls() override {}
+    void unlockControls() override {}
     void processEvents() override {}
     void setStatusText(const QString &) override {}
 
@@ -95,8 +95,8 @@ class HeadlessBootLogoView : public BootLogoView
 {
 public:
     explicit HeadlessBootLogoView(QString bitRate) : m_bitRate(std::move(bitRate)) {}
-    void Player_reset() override { m_logo.clear(); }
-    void Player_show(const QString &path) override { m_logo = path; }
+    void clearPreview() override { m_logo.clear(); }
+    void showInPreview(const QString &path) override { m_logo = path; }
     QString currentLogo() const override { return m_logo; }
     QString bitRateText() const override { return m_bitRate; }
     void setBitRateText(const QString &text) override { m_bitRate = text; }
@@ -116,7 +116,7 @@ public:
     // with --frame N, bars only with --bars.
     BootLogoShell(QTextStream &err, QString workDir, std::optional<QString> frame, bool bars)
         : CommandLineShell(err)
-        , m_answers(CommandLineShell::prompter(), Logo_resize_texts(*this), std::move(frame), bars)
+        , m_answers(CommandLineShell::prompter(), logoFitTexts(*this), std::move(frame), bars)
         , m_workDir(std::move(workDir))
     {
     }
@@ -156,9 +156,9 @@ public:
         const QString folder = ProgramPlaces(programDir()).configDir();
         const QString path = folder + u'/' + exe.toLower() + QLatin1String(".cfg");
         ConfigFile config(folder, exe, std::make_unique<KeychainPasswordStore>(path));
-        config.Config_load(*this);
+        config.loadConfig(*this);
     }
-    QString Text_load(int id) const override { return ::Text_load(id, m_language); }
+    QString catalogueText(int id) const override { return ::catalogueText(id, m_language); }
     // An installed program folder takes no working files.
     QString workDir() const override { return ProgramPlaces(programDir()).workDir(); }
     bool debugMode() const override { return false; }
@@ -178,7 +178,7 @@ private:
     ConnectionSettings &connectionSettings() override { return m_settings; }
     QString recentFile(int) const override { return QString(); }
     void setRecentFile(int, const QString &) override {}
-    void Recent_show() override {}
+    void showRecentFiles() override {}
     qint16 language() const override { return m_language; }
     void setLanguage(qint16 language) override { m_language = language; }
     void setDebugMode(bool) override {}
@@ -251,13 +251,13 @@ int convertLcd(const QString &input, const QString &output, bool dither, QTextSt
 {
     CommandLineShell shell(err);
     // The dithering question gets the option's answer.
-    shell.streamPrompter().answerByOption(shell.Text_load(10648), dither);
+    shell.streamPrompter().answerByOption(shell.catalogueText(10648), dither);
     LcdLogo logo;
-    if (!LCD_load(logo, shell, shell.prompter(), shell, input, true))
+    if (!loadLcdLogo(logo, shell, shell.prompter(), shell, input, true))
         return 1;
     const bool bitmap = output.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive);
     QString reason;
-    const bool written = bitmap ? LCD_saveBitmap(logo, output, &reason) : LCD_save(logo, output, &reason);
+    const bool written = bitmap ? saveLcdBitmap(logo, output, &reason) : saveLcdLogo(logo, output, &reason);
     if (!written) {
         err << "Marlune: cannot write " << output << ": " << reason << Qt::endl;
         return 1;
@@ -269,12 +269,12 @@ int convertLcd(const QString &input, const QString &output, bool dither, QTextSt
 // nothing is fitted, so the fitting's options have nothing to act on.
 bool usedAsItIs(const QString &input)
 {
-    const std::optional<QByteArray> head = File_read_head(input, BootLogoHeadBytes);
+    const std::optional<QByteArray> head = readFileHead(input, BootLogoHeadBytes);
     if (!head)
         return false;
-    const BootLogoHead h = BootLogo_recognise(*head);
+    const BootLogoHead h = recogniseBootLogo(*head);
     return (h.kind == BootLogoKind::Jpeg && h.jpeg720x576)
-           || (h.kind == BootLogoKind::Mpeg && BootLogo_check(input).boxReady());
+           || (h.kind == BootLogoKind::Mpeg && checkBoxReadiness(input).boxReady());
 }
 
 int convertBootLogo(const QStringList &arguments, QTextStream &err)
@@ -304,7 +304,7 @@ int convertBootLogo(const QStringList &arguments, QTextStream &err)
     }
     // The window asks again after an answer that is no number; here the
     // answer cannot change, so it is refused at once.
-    if (frame && !Logo_border_width(*frame)) {
+    if (frame && !parseBorderWidth(*frame)) {
         err << "Marlune: --frame needs a number, not " << *frame << "\n";
         return 2;
     }
@@ -328,19 +328,19 @@ int convertBootLogo(const QStringList &arguments, QTextStream &err)
     const BootLogoContext context{shell, shell.prompter(), shell, shell, shell, shell, shell.programDir()};
     BootLogoLoader loader(context, view);
     loader.setConvertWithoutAsking(true);
-    if (loader.FB_load(files.at(0)) != BootLogoLoad::Shown)
+    if (loader.loadBootLogo(files.at(0)) != BootLogoLoad::Shown)
         return 1;
 
     // The MPEG-1 input itself, or what the encoder made of the picture.
     const QString logo = view.currentLogo();
-    const std::optional<QByteArray> head = File_read_head(logo, 4);
+    const std::optional<QByteArray> head = readFileHead(logo, 4);
     if (!head || identifyPicture(*head, PictureUse::BootLogo) != PictureFormat::Mpeg) {
         err << "Marlune: the encoder produced no boot logo" << Qt::endl;
         return 1;
     }
     QString error;
     if (!File_copy(logo, files.at(1), &error)) {
-        err << ::Text_load(10522, 0).arg(files.at(1), error) << Qt::endl;
+        err << ::catalogueText(10522, 0).arg(files.at(1), error) << Qt::endl;
         return 1;
     }
     return 0;
@@ -348,18 +348,18 @@ int convertBootLogo(const QStringList &arguments, QTextStream &err)
 
 int checkBootLogo(const QString &path, QTextStream &out, QTextStream &err)
 {
-    const BoxReadyCheck check = BootLogo_check(path);
+    const BoxReadyCheck check = checkBoxReadiness(path);
     if (!check.readable) {
         QString reason;
-        File_read_head(path, 0, &reason);
-        err << "Marlune: cannot read " << path << ": " << (reason.isEmpty() ? BoxReady_describe(check) : reason)
+        readFileHead(path, 0, &reason);
+        err << "Marlune: cannot read " << path << ": " << (reason.isEmpty() ? describeBoxReadiness(check) : reason)
             << Qt::endl;
         return 2;
     }
     const bool ready = check.boxReady();
-    out << path << ": " << BoxReady_describe(check) << ": " << (ready ? "box-ready" : "not box-ready");
+    out << path << ": " << describeBoxReadiness(check) << ": " << (ready ? "box-ready" : "not box-ready");
     if (!ready && check.mpeg)
-        out << " (" << BoxReady_reason(check) << ")";
+        out << " (" << boxReadinessProblem(check) << ")";
     out << Qt::endl;
     return ready ? 0 : 1;
 }
@@ -375,9 +375,9 @@ int backupBox(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return 2;
     }
     BoxShell shell(err);
-    const BoxSetReport report = Box_backup_set(shell.transfers(), parent);
+    const BoxSetReport report = backUpBoxSet(shell.transfers(), parent);
     if (report.reached)
-        out << Box_set_summary(shell.transfers(), report) << Qt::endl;
+        out << boxSetSummary(shell.transfers(), report) << Qt::endl;
     return report.complete() ? 0 : 1;
 }
 
@@ -388,7 +388,7 @@ int restoreBox(const QString &set, QTextStream &err)
         return 1;
     }
     BoxShell shell(err);
-    const auto results = Box_restore_set(shell.transfers(), set);
+    const auto results = restoreBoxSet(shell.transfers(), set);
     if (results.empty()) {
         err << "Marlune: " << set << " holds none of the box files" << Qt::endl;
         return 1;

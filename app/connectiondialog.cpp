@@ -67,7 +67,7 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, Q
 
 } // namespace
 
-Form2::Form2(const TransferContext &transfers, std::unique_ptr<Pinger> pinger, QWidget *parent)
+ConnectionDialog::ConnectionDialog(const TransferContext &transfers, std::unique_ptr<Pinger> pinger, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_transfers(transfers)
 {
     setObjectName(QStringLiteral("Form2"));
@@ -78,53 +78,53 @@ Form2::Form2(const TransferContext &transfers, std::unique_ptr<Pinger> pinger, Q
     // login, the box and a new one.
     setFixedSize(297, 329 + 78);
 
-    m_frame1 = frame(this, "Frame1", QStringLiteral("DBOX2 IP"), twips(120, 120, 4215, 615));
-    m_ccrpIPAddress1 = new IpAddressControl(std::move(pinger), m_frame1);
-    m_ccrpIPAddress1->setObjectName(QStringLiteral("ccrpIPAddress1"));
-    m_ccrpIPAddress1->setGeometry(twips(120, 225, 3375, 285));
-    m_command3 = button(m_frame1, "Command3", QStringLiteral("PING"), twips(3540, 240, 615, 255));
+    m_addressFrame = frame(this, "Frame1", QStringLiteral("DBOX2 IP"), twips(120, 120, 4215, 615));
+    m_address = new IpAddressControl(std::move(pinger), m_addressFrame);
+    m_address->setObjectName(QStringLiteral("ccrpIPAddress1"));
+    m_address->setGeometry(twips(120, 225, 3375, 285));
+    m_pingButton = button(m_addressFrame, "Command3", QStringLiteral("PING"), twips(3540, 240, 615, 255));
 
-    m_frame2 = frame(this, "Frame2", QStringLiteral("User ID"), twips(120, 840, 2055, 615));
-    m_text2 = input(m_frame2, "Text2", 20, twips(120, 240, 1815, 285));
-    m_frame3 = frame(this, "Frame3", QStringLiteral("Passwort"), twips(2280, 840, 2055, 615));
-    m_text3 = input(m_frame3, "Text3", 20, twips(120, 240, 1815, 285));
-    m_text3->setEchoMode(QLineEdit::Password);
+    m_userFrame = frame(this, "Frame2", QStringLiteral("User ID"), twips(120, 840, 2055, 615));
+    m_userEdit = input(m_userFrame, "Text2", 20, twips(120, 240, 1815, 285));
+    m_passwordFrame = frame(this, "Frame3", QStringLiteral("Passwort"), twips(2280, 840, 2055, 615));
+    m_passwordEdit = input(m_passwordFrame, "Text3", 20, twips(120, 240, 1815, 285));
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
     auto *stars = new StarPasswordStyle;
-    stars->setParent(m_text3);
-    m_text3->setStyle(stars);
+    stars->setParent(m_passwordEdit);
+    m_passwordEdit->setStyle(stars);
 
     const QRect pathPlace = twips(120, 240, 3975, 285);
-    m_frame4 = frame(this, "Frame4", QStringLiteral("Pfad zur logo-lcd/logo-fb Datei"), twips(120, 1560, 4215, 615));
-    m_text4 = input(m_frame4, "Text4", 50, pathPlace);
-    m_frame5 = frame(this, "Frame5", QStringLiteral("Pfad zur services.xml/bouquets.xml Datei (Neutrino)"),
+    m_boxPathFrame = frame(this, "Frame4", QStringLiteral("Pfad zur logo-lcd/logo-fb Datei"), twips(120, 1560, 4215, 615));
+    m_boxPathEdit = input(m_boxPathFrame, "Text4", 50, pathPlace);
+    m_neutrinoPathFrame = frame(this, "Frame5", QStringLiteral("Pfad zur services.xml/bouquets.xml Datei (Neutrino)"),
                    twips(120, 2280, 4215, 615));
-    m_text5 = input(m_frame5, "Text5", 50, pathPlace);
-    m_frame6 = frame(this, "Frame6", QStringLiteral("Pfad zu services/bouquet Datei (Enigma)"),
+    m_neutrinoPathEdit = input(m_neutrinoPathFrame, "Text5", 50, pathPlace);
+    m_enigmaPathFrame = frame(this, "Frame6", QStringLiteral("Pfad zu services/bouquet Datei (Enigma)"),
                    twips(120, 3000, 4215, 615));
-    m_text6 = input(m_frame6, "Text6", 0, pathPlace);
-    m_frame7 = frame(this, "Frame7", QStringLiteral("Pfad zu lcars.dvb/transponders.dvb2 Datei (Lcars)"),
+    m_enigmaPathEdit = input(m_enigmaPathFrame, "Text6", 0, pathPlace);
+    m_lcarsPathFrame = frame(this, "Frame7", QStringLiteral("Pfad zu lcars.dvb/transponders.dvb2 Datei (Lcars)"),
                    twips(120, 3720, 4215, 615));
-    m_text7 = input(m_frame7, "Text7", 0, pathPlace);
+    m_lcarsPathEdit = input(m_lcarsPathFrame, "Text7", 0, pathPlace);
 
-    m_command1 = button(this, "Command1", QStringLiteral("speichern"), twips(120, 4440, 2055, 375));
-    m_command2 = button(this, "Command2", QStringLiteral("abbrechen"), twips(2280, 4440, 2055, 375));
+    m_saveButton = button(this, "Command1", QStringLiteral("speichern"), twips(120, 4440, 2055, 375));
+    m_cancelButton = button(this, "Command2", QStringLiteral("abbrechen"), twips(2280, 4440, 2055, 375));
     m_passive = new QCheckBox(this);
     m_passive->setObjectName(QStringLiteral("chkPassive"));
     m_passive->setGeometry(8, 331, 180, 20);
     m_testLogin = button(this, "cmdTestLogin", QString(), QRect(190, 330, 99, 22));
-    connect(m_testLogin, &QPushButton::clicked, this, &Form2::testLogin);
+    connect(m_testLogin, &QPushButton::clicked, this, &ConnectionDialog::testLogin);
     m_boxes = new QComboBox(this);
     m_boxes->setObjectName(QStringLiteral("cboBox"));
     m_boxes->setGeometry(8, 356, 180, 22);
     m_newBox = button(this, "cmdNewBox", QString(), QRect(190, 356, 99, 22));
-    connect(m_boxes, &QComboBox::activated, this, &Form2::chooseBox);
+    connect(m_boxes, &QComboBox::activated, this, &ConnectionDialog::chooseBox);
     m_deleteBox = button(this, "cmdDeleteBox", QString(), QRect(190, 382, 99, 22));
     m_deleteBox->setEnabled(false);
-    connect(m_newBox, &QPushButton::clicked, this, &Form2::newBox);
-    connect(m_deleteBox, &QPushButton::clicked, this, &Form2::deleteBox);
-    connect(m_command1, &QPushButton::clicked, this, &Form2::Command1_Click);
-    connect(m_command2, &QPushButton::clicked, this, &Form2::Command2_Click);
-    connect(m_command3, &QPushButton::clicked, this, &Form2::Command3_Click);
+    connect(m_newBox, &QPushButton::clicked, this, &ConnectionDialog::newBox);
+    connect(m_deleteBox, &QPushButton::clicked, this, &ConnectionDialog::deleteBox);
+    connect(m_saveButton, &QPushButton::clicked, this, &ConnectionDialog::saveSettings);
+    connect(m_cancelButton, &QPushButton::clicked, this, &ConnectionDialog::discardSettings);
+    connect(m_pingButton, &QPushButton::clicked, this, &ConnectionDialog::pingBox);
 
     for (int i = 0; i <= int(ConnectionField::PathSettings3); ++i)
         setField(ConnectionField(i), designedDefault(ConnectionField(i)));
@@ -136,91 +136,91 @@ Form2::Form2(const TransferContext &transfers, std::unique_ptr<Pinger> pinger, Q
         move(screen->availableGeometry().center() - rect().center());
 }
 
-Form2::~Form2() = default;
+ConnectionDialog::~ConnectionDialog() = default;
 
-QLineEdit *Form2::textOf(ConnectionField which) const
+QLineEdit *ConnectionDialog::textOf(ConnectionField which) const
 {
     switch (which) {
-    case ConnectionField::UserID: return m_text2;
-    case ConnectionField::PW: return m_text3;
-    case ConnectionField::Path: return m_text4;
-    case ConnectionField::PathSettings1: return m_text5;
-    case ConnectionField::PathSettings2: return m_text6;
-    case ConnectionField::PathSettings3: return m_text7;
+    case ConnectionField::UserID: return m_userEdit;
+    case ConnectionField::PW: return m_passwordEdit;
+    case ConnectionField::Path: return m_boxPathEdit;
+    case ConnectionField::PathSettings1: return m_neutrinoPathEdit;
+    case ConnectionField::PathSettings2: return m_enigmaPathEdit;
+    case ConnectionField::PathSettings3: return m_lcarsPathEdit;
     case ConnectionField::IP: break;
     }
     return nullptr;
 }
 
-QString Form2::field(ConnectionField which) const
+QString ConnectionDialog::field(ConnectionField which) const
 {
     if (which == ConnectionField::IP)
-        return m_ccrpIPAddress1->text();
+        return m_address->text();
     return textOf(which)->text();
 }
 
-void Form2::setField(ConnectionField which, const QString &value)
+void ConnectionDialog::setField(ConnectionField which, const QString &value)
 {
     if (which == ConnectionField::IP)
-        m_ccrpIPAddress1->setText(value);
+        m_address->setText(value);
     else
         textOf(which)->setText(value);
 }
 
-bool Form2::passiveMode() const
+bool ConnectionDialog::passiveMode() const
 {
     return m_passive->isChecked();
 }
 
-void Form2::setPassiveMode(bool passive)
+void ConnectionDialog::setPassiveMode(bool passive)
 {
     m_passive->setChecked(passive);
 }
 
-void Form2::applyTexts()
+void ConnectionDialog::applyTexts()
 {
-    m_passive->setText(m_transfers.texts.Text_load(10684));
-    m_passive->setToolTip(m_transfers.texts.Text_load(10684));
-    m_testLogin->setText(m_transfers.texts.Text_load(10685));
-    m_newBox->setText(m_transfers.texts.Text_load(10692));
-    m_deleteBox->setText(m_transfers.texts.Text_load(10740));
-    setWindowTitle(m_transfers.texts.Text_load(10004));
-    const std::pair<QGroupBox *, int> frames[] = {{m_frame1, 10048}, {m_frame2, 10049}, {m_frame3, 10050},
-                                                  {m_frame4, 10051}, {m_frame5, 10052}, {m_frame6, 10053},
-                                                  {m_frame7, 10054}};
+    m_passive->setText(m_transfers.texts.catalogueText(10684));
+    m_passive->setToolTip(m_transfers.texts.catalogueText(10684));
+    m_testLogin->setText(m_transfers.texts.catalogueText(10685));
+    m_newBox->setText(m_transfers.texts.catalogueText(10692));
+    m_deleteBox->setText(m_transfers.texts.catalogueText(10740));
+    setWindowTitle(m_transfers.texts.catalogueText(10004));
+    const std::pair<QGroupBox *, int> frames[] = {{m_addressFrame, 10048}, {m_userFrame, 10049}, {m_passwordFrame, 10050},
+                                                  {m_boxPathFrame, 10051}, {m_neutrinoPathFrame, 10052}, {m_enigmaPathFrame, 10053},
+                                                  {m_lcarsPathFrame, 10054}};
     for (const auto &[frame, textId] : frames)
-        frame->setTitle(m_transfers.texts.Text_load(textId));
-    m_command1->setText(m_transfers.texts.Text_load(10055));
-    m_command2->setText(m_transfers.texts.Text_load(10056));
+        frame->setTitle(m_transfers.texts.catalogueText(textId));
+    m_saveButton->setText(m_transfers.texts.catalogueText(10055));
+    m_cancelButton->setText(m_transfers.texts.catalogueText(10056));
 }
 
-void Form2::showFromMenu()
+void ConnectionDialog::showFromMenu()
 {
     show();
     raise();
     activateWindow();
-    m_ccrpIPAddress1->afterShow();
+    m_address->afterShow();
 }
 
-void Form2::Command1_Click()
+void ConnectionDialog::saveSettings()
 {
     emit saveRequested();
     hide();
 }
 
-void Form2::Command2_Click()
+void ConnectionDialog::discardSettings()
 {
     emit loadRequested();
     hide();
 }
 
-void Form2::setBoxBook(BoxBook *book)
+void ConnectionDialog::setBoxBook(BoxBook *book)
 {
     m_book = book;
     showBoxes();
 }
 
-void Form2::showBoxes()
+void ConnectionDialog::showBoxes()
 {
     m_boxes->clear();
     // The last box stays: the settings always belong to one.
@@ -231,7 +231,7 @@ void Form2::showBoxes()
     m_boxes->setCurrentText(m_book->currentName());
 }
 
-void Form2::chooseBox(int index)
+void ConnectionDialog::chooseBox(int index)
 {
     if (!m_book || index < 0)
         return;
@@ -240,24 +240,24 @@ void Form2::chooseBox(int index)
     showBoxes();
 }
 
-void Form2::newBox()
+void ConnectionDialog::newBox()
 {
     if (!m_book)
         return;
     const QString name =
-        m_transfers.prompter.input(messageTitle(), m_transfers.texts.Text_load(10691), QString()).trimmed();
+        m_transfers.prompter.input(messageTitle(), m_transfers.texts.catalogueText(10691), QString()).trimmed();
     if (!name.isEmpty() && m_book->add(name, *this))
         emit boxChanged();
     showBoxes();
 }
 
-void Form2::deleteBox()
+void ConnectionDialog::deleteBox()
 {
     if (!m_book || m_book->names().size() < 2)
         return;
     // The list shows the current box; another takes its place before it goes.
     const QString name = m_book->currentName();
-    const QString question = m_transfers.texts.Text_load(10741).replace(QLatin1String("%1"), name);
+    const QString question = m_transfers.texts.catalogueText(10741).replace(QLatin1String("%1"), name);
     if (!m_transfers.prompter.questionDefaultNo(messageTitle(), question, PromptIcon::Question))
         return;
     QString next;
@@ -269,24 +269,24 @@ void Form2::deleteBox()
     if (m_book->switchTo(next, *this))
         emit boxChanged();
     if (!m_book->remove(name))
-        showMessage(m_transfers.prompter, m_transfers.texts.Text_load(10742).arg(name, m_book->errorString()),
+        showMessage(m_transfers.prompter, m_transfers.texts.catalogueText(10742).arg(name, m_book->errorString()),
                     PromptIcon::Error);
     showBoxes();
 }
 
-void Form2::testLogin()
+void ConnectionDialog::testLogin()
 {
-    Transfer_test_login(m_transfers);
+    runLoginTest(m_transfers);
 }
 
-void Form2::Command3_Click()
+void ConnectionDialog::pingBox()
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool answered = m_ccrpIPAddress1->ping();
+    const bool answered = m_address->ping();
     QGuiApplication::restoreOverrideCursor();
 
-    QString text = m_transfers.texts.Text_load(answered ? 10057 : 10058);
-    text.replace(QLatin1String("%1"), m_ccrpIPAddress1->text());
+    QString text = m_transfers.texts.catalogueText(answered ? 10057 : 10058);
+    text.replace(QLatin1String("%1"), m_address->text());
     showMessage(m_transfers.prompter, text, answered ? PromptIcon::None : PromptIcon::Error);
-    m_ccrpIPAddress1->afterShow();
+    m_address->afterShow();
 }

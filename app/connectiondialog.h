@@ -20,7 +20,7 @@ class QPushButton;
 // configuration file fills and reads them, the transfers use them as they
 // stand. Made once, hidden, for the whole run; its buttons and its close
 // box only hide it.
-class Form2 : public QDialog, public ConnectionSettings
+class ConnectionDialog : public QDialog, public ConnectionSettings
 {
     Q_OBJECT
 
@@ -28,9 +28,9 @@ public:
     // transfers gives the catalogue texts, the prompter of the ping
     // message and the test login; without a pinger the address control
     // pings for real.
-    explicit Form2(const TransferContext &transfers, std::unique_ptr<Pinger> pinger = nullptr,
+    explicit ConnectionDialog(const TransferContext &transfers, std::unique_ptr<Pinger> pinger = nullptr,
                    QWidget *parent = nullptr);
-    ~Form2() override;
+    ~ConnectionDialog() override;
 
     QString field(ConnectionField which) const override;
     void setField(ConnectionField which, const QString &value) override;
@@ -43,7 +43,7 @@ public:
 
     // Captions in the current language; "PING" stays.
     void applyTexts();
-    // The menu item's part after its Config_load: shows the dialog
+    // The menu item's part after its loadConfig: shows the dialog
     // without blocking the main window and readies the address control.
     void showFromMenu();
 
@@ -57,9 +57,9 @@ signals:
     void boxChanged();
 
 private:
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
+    void saveSettings();
+    void discardSettings();
+    void pingBox();
     void testLogin();
     void chooseBox(int index);
     void newBox();
@@ -67,10 +67,10 @@ private:
     QLineEdit *textOf(ConnectionField which) const;
 
     TransferContext m_transfers;
-    QGroupBox *m_frame1, *m_frame2, *m_frame3, *m_frame4, *m_frame5, *m_frame6, *m_frame7;
-    IpAddressControl *m_ccrpIPAddress1;
-    QLineEdit *m_text2, *m_text3, *m_text4, *m_text5, *m_text6, *m_text7;
-    QPushButton *m_command1, *m_command2, *m_command3;
+    QGroupBox *m_addressFrame, *m_userFrame, *m_passwordFrame, *m_boxPathFrame, *m_neutrinoPathFrame, *m_enigmaPathFrame, *m_lcarsPathFrame;
+    IpAddressControl *m_address;
+    QLineEdit *m_userEdit, *m_passwordEdit, *m_boxPathEdit, *m_neutrinoPathEdit, *m_enigmaPathEdit, *m_lcarsPathEdit;
+    QPushButton *m_saveButton, *m_cancelButton, *m_pingButton;
     QCheckBox *m_passive;
     QPushButton *m_testLogin;
     QComboBox *m_boxes;

@@ -2,7 +2,7 @@
 
 #include "base/pictureformats.h"
 
-OpenTarget File_classify(const QByteArray &bytes)
+OpenTarget classifyFile(const QByteArray &bytes)
 {
     return identifyPicture(bytes, PictureUse::BootLogo) != PictureFormat::Unknown ? OpenTarget::BootLogo
                                                                                   : OpenTarget::Lcd;

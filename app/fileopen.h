@@ -4,11 +4,11 @@
 
 #include <QByteArray>
 
-// Where File_open sends a file, by its first bytes: whatever the boot-logo
+// Where openByContent sends a file, by its first bytes: whatever the boot-logo
 // loader takes (MPEG sequence headers, GIF, bitmap, JPEG, PNG and WebP
 // pictures) to the boot-logo page, all else to the LCD.
 enum class OpenTarget { BootLogo, Lcd };
 
-OpenTarget File_classify(const QByteArray &bytes);
-// How many bytes of a file File_classify looks at.
-constexpr qint64 File_classify_size = PictureMarkBytes;
+OpenTarget classifyFile(const QByteArray &bytes);
+// How many bytes of a file classifyFile looks at.
+constexpr qint64 ClassifyFileHeadBytes = PictureMarkBytes;

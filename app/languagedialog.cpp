@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QShortcut>
 
-FrmLanguage::FrmLanguage(QWidget *owner)
+LanguageDialog::LanguageDialog(QWidget *owner)
     : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                          | Qt::MSWindowsFixedSizeDialogHint)
 {
@@ -18,38 +18,38 @@ FrmLanguage::FrmLanguage(QWidget *owner)
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(233, 81);
 
-    m_combo1 = new QComboBox(this);
-    m_combo1->setObjectName(QStringLiteral("Combo1"));
-    m_combo1->setEditable(false);
+    m_languageList = new QComboBox(this);
+    m_languageList->setObjectName(QStringLiteral("Combo1"));
+    m_languageList->setEditable(false);
     for (const Language &language : allLanguages())
-        m_combo1->addItem(QString::fromUtf8(language.name));
-    m_combo1->setCurrentIndex(0);
-    m_combo1->setGeometry(16, 16, 201, 21);
+        m_languageList->addItem(QString::fromUtf8(language.name));
+    m_languageList->setCurrentIndex(0);
+    m_languageList->setGeometry(16, 16, 201, 21);
 
-    m_command1 = new QPushButton(QStringLiteral("OK"), this);
-    m_command1->setObjectName(QStringLiteral("Command1"));
-    m_command1->setGeometry(72, 48, 89, 25);
-    m_command1->setDefault(true);
-    connect(m_command1, &QPushButton::clicked, this, &FrmLanguage::close);
+    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton->setObjectName(QStringLiteral("Command1"));
+    m_okButton->setGeometry(72, 48, 89, 25);
+    m_okButton->setDefault(true);
+    connect(m_okButton, &QPushButton::clicked, this, &LanguageDialog::close);
     // Escape closes it as the close box does, keeping the language shown.
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &FrmLanguage::close);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &LanguageDialog::close);
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
-void FrmLanguage::confirm()
+void LanguageDialog::confirm()
 {
     if (m_confirmed)
         return;
     m_confirmed = true;
-    const int index = m_combo1->currentIndex();
+    const int index = m_languageList->currentIndex();
     const std::vector<Language> &languages = allLanguages();
     const bool listed = index >= 0 && index < int(languages.size());
     emit confirmed(languages[listed ? index : 0].offset);
 }
 
-void FrmLanguage::closeEvent(QCloseEvent *event)
+void LanguageDialog::closeEvent(QCloseEvent *event)
 {
     // OK and the close box both confirm; the main window is shown before
     // this window goes, so the program never runs out of windows.

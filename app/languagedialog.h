@@ -7,15 +7,15 @@ class QPushButton;
 
 // The chooser of the first start: confirming with OK or by closing the
 // window gives the offset of the language chosen (base/languages.h).
-class FrmLanguage : public QWidget
+class LanguageDialog : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit FrmLanguage(QWidget *owner = nullptr);
+    explicit LanguageDialog(QWidget *owner = nullptr);
 
-    QComboBox *combo1() const { return m_combo1; }
-    QPushButton *command1() const { return m_command1; }
+    QComboBox *languageList() const { return m_languageList; }
+    QPushButton *okButton() const { return m_okButton; }
 
 signals:
     void confirmed(int language);
@@ -26,7 +26,7 @@ protected:
 private:
     void confirm();
 
-    QComboBox *m_combo1;
-    QPushButton *m_command1;
+    QComboBox *m_languageList;
+    QPushButton *m_okButton;
     bool m_confirmed = false;
 };

@@ -82,7 +82,7 @@ QIcon programIcon()
 {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(QPixmap::fromImage(Marlune_icon(size)));
+        icon.addPixmap(QPixmap::fromImage(drawMarluneIcon(size)));
     return icon;
 }
 
@@ -139,15 +139,15 @@ void assignAccessKeys(const QList<QAction *> &actions)
 
 } // namespace
 
-class Form1::SettingsPlaces : public ConfigPlaces
+class MainWindow::SettingsPlaces : public ConfigPlaces
 {
 public:
-    explicit SettingsPlaces(Form1 &window) : m_window(window) {}
+    explicit SettingsPlaces(MainWindow &window) : m_window(window) {}
 
     ConnectionSettings &connectionSettings() override { return m_window.connectionSettings(); }
     QString recentFile(int index) const override { return m_window.m_recent.slot(index); }
     void setRecentFile(int index, const QString &path) override { m_window.m_recent.setSlot(index, path); }
-    void Recent_show() override { m_window.Recent_show(); }
+    void showRecentFiles() override { m_window.showRecentFiles(); }
     qint16 language() const override { return qint16(m_window.m_language); }
     void setLanguage(qint16 language) override { m_window.m_language = language; }
     bool debugMode() const override { return m_window.m_debugMode; }
@@ -156,33 +156,33 @@ public:
     void setCaption(const QString &caption) override { m_window.setWindowTitle(caption); }
 
 private:
-    Form1 &m_window;
+    MainWindow &m_window;
 };
 
-class Form1::Services : public Texts, public WorkPlaces, public BusyState, public RecentList, public DebugSwitch
+class MainWindow::Services : public Texts, public WorkPlaces, public BusyState, public RecentList, public DebugSwitch
 {
 public:
-    explicit Services(Form1 &window) : m_window(window) {}
+    explicit Services(MainWindow &window) : m_window(window) {}
 
-    QString Text_load(int id) const override { return m_window.Text_load(id); }
+    QString catalogueText(int id) const override { return m_window.catalogueText(id); }
     QString workDir() const override { return m_window.workDir(); }
     QString dialogFolder(const QString &kind) const override { return m_window.dialogFolder(kind); }
     void rememberDialogFolder(const QString &kind, const QString &chosenFile) override
     {
         m_window.rememberDialogFolder(kind, chosenFile);
     }
-    void Controls_lock() override { m_window.Controls_lock(); }
-    void Controls_unlock() override { m_window.Controls_unlock(); }
+    void lockControls() override { m_window.lockControls(); }
+    void unlockControls() override { m_window.unlockControls(); }
     void processEvents() override { m_window.processEvents(); }
     void setStatusText(const QString &text) override { m_window.setStatusText(text); }
-    void Recent_add(const QString &path) override { m_window.Recent_add(path); }
+    void addRecentFile(const QString &path) override { m_window.addRecentFile(path); }
     bool debugMode() const override { return m_window.debugMode(); }
 
 private:
-    Form1 &m_window;
+    MainWindow &m_window;
 };
 
-Form1::Form1(const Form1Setup &setup)
+MainWindow::MainWindow(const MainWindowSetup &setup)
     : m_programDir(setup.programDir)
     , m_executableName(setup.executableName)
     , m_places(setup.programDir)
@@ -225,9 +225,9 @@ Form1::Form1(const Form1Setup &setup)
     m_dialogFolders = std::make_unique<DialogFolders>(m_state.get(), DialogFolders::firstFolder(m_places));
 
     // The connection settings dialog lives, hidden, for the whole run.
-    m_form2 = new Form2(transferContext(), setup.makePinger ? setup.makePinger() : nullptr, this);
-    connect(m_form2, &Form2::saveRequested, this, &Form1::Config_save);
-    connect(m_form2, &Form2::loadRequested, this, &Form1::Config_load);
+    m_connectionDialog = new ConnectionDialog(transferContext(), setup.makePinger ? setup.makePinger() : nullptr, this);
+    connect(m_connectionDialog, &ConnectionDialog::saveRequested, this, &MainWindow::saveConfig);
+    connect(m_connectionDialog, &ConnectionDialog::loadRequested, this, &MainWindow::loadConfig);
     // Every other box's password has an entry of its own beside the
     // current one's.
     const auto makeStore = setup.makePasswordStore;
@@ -239,25 +239,25 @@ Form1::Form1(const Form1Setup &setup)
                 return nullptr; // a test's single store holds the current box's only
             return std::make_unique<KeychainPasswordStore>(configPath + QStringLiteral("#box=") + name);
         });
-    m_form2->setBoxBook(m_boxes.get());
-    connect(m_form2, &Form2::boxChanged, this, [this] {
-        Config_save();
+    m_connectionDialog->setBoxBook(m_boxes.get());
+    connect(m_connectionDialog, &ConnectionDialog::boxChanged, this, [this] {
+        saveConfig();
         showBoxName();
     });
-    connect(this, &Form1::languageChanged, this, &Form1::showBoxName);
-    connect(this, &Form1::languageChanged, m_form2, &Form2::applyTexts);
+    connect(this, &MainWindow::languageChanged, this, &MainWindow::showBoxName);
+    connect(this, &MainWindow::languageChanged, m_connectionDialog, &ConnectionDialog::applyTexts);
     connect(m_menu.connectionSettings, &QAction::triggered, this, [this] {
         // A running transfer reads these fields; they are not reloaded under it.
         if (m_busy)
             return;
-        Config_load();
-        m_form2->showFromMenu();
+        loadConfig();
+        m_connectionDialog->showFromMenu();
     });
 
-    connect(this, &Form1::languageChanged, this, &Form1::applyAboutTexts);
-    connect(m_menu.about, &QAction::triggered, this, &Form1::About_Click);
-    connect(m_menu.readme, &QAction::triggered, this, &Form1::Readme_Click);
-    connect(m_menu.tessel, &QAction::triggered, this, &Form1::Tessel_Click);
+    connect(this, &MainWindow::languageChanged, this, &MainWindow::applyAboutTexts);
+    connect(m_menu.about, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(m_menu.readme, &QAction::triggered, this, &MainWindow::showReadme);
+    connect(m_menu.tessel, &QAction::triggered, this, &MainWindow::startTessel);
     // Both use the connection and the settings fields of the transfers.
     connect(m_menu.backups, &QAction::triggered, this, [this] {
         if (!m_busy)
@@ -265,26 +265,26 @@ Form1::Form1(const Form1Setup &setup)
     });
     connect(m_menu.backUpWholeBox, &QAction::triggered, this, [this] {
         if (!m_busy)
-            Backups_whole_box(transferContext());
+            backUpWholeBox(transferContext());
     });
 }
 
-Form1::~Form1()
+MainWindow::~MainWindow()
 {
-    Busy_setInputGate({});
+    setBusyInputGate({});
     // The about box is a window of its own, not a child of this one.
-    if (m_frmAbout) {
-        m_frmAbout->disconnect(this);
-        delete m_frmAbout.data();
+    if (m_aboutDialog) {
+        m_aboutDialog->disconnect(this);
+        delete m_aboutDialog.data();
     }
 }
 
-QString Form1::captionForVersion(int major, int minor, int patch)
+QString MainWindow::captionForVersion(int major, int minor, int patch)
 {
     return QStringLiteral("Marlune V%1.%2%3").arg(major).arg(minor).arg(patch);
 }
 
-void Form1::buildMenus()
+void MainWindow::buildMenus()
 {
     // textId: the catalogue text of its caption in each language; 0 keeps
     // the caption it is made with.
@@ -311,26 +311,26 @@ void Form1::buildMenus()
         return s;
     };
 
-    QMenu *datei = menu(nullptr, QStringLiteral("Datei"), QStringLiteral("Datei"), 10000);
-    m_menu.openFile = action(datei, QStringLiteral("Datei_öffnen"), QStringLiteral("Datei öffnen"), 10001);
-    connect(m_menu.openFile, &QAction::triggered, this, &Form1::Datei_oeffnen_Click);
-    m_menu.recentSeparators[0] = separator(datei, QStringLiteral("Trennzeichen"));
+    QMenu *fileMenu = menu(nullptr, QStringLiteral("Datei"), QStringLiteral("Datei"), 10000);
+    m_menu.openFile = action(fileMenu, QStringLiteral("Datei_öffnen"), QStringLiteral("Datei öffnen"), 10001);
+    connect(m_menu.openFile, &QAction::triggered, this, &MainWindow::openChosenFile);
+    m_menu.recentSeparators[0] = separator(fileMenu, QStringLiteral("Trennzeichen"));
     for (int i = 1; i <= RecentFiles::Count; ++i) {
-        QAction *recent = action(datei, QStringLiteral("mnuRecent(%1)").arg(i), QString());
-        connect(recent, &QAction::triggered, this, [this, i] { mnuRecent_Click(i); });
-        m_mnuRecent[i - 1] = recent;
+        QAction *recent = action(fileMenu, QStringLiteral("mnuRecent(%1)").arg(i), QString());
+        connect(recent, &QAction::triggered, this, [this, i] { openRecentFile(i); });
+        m_recentFileActions[i - 1] = recent;
     }
-    m_menu.recentSeparators[1] = separator(datei, QStringLiteral("Trennzeichen2"));
-    m_menu.quit = action(datei, QStringLiteral("Beenden"), QStringLiteral("Beenden"), 10002);
+    m_menu.recentSeparators[1] = separator(fileMenu, QStringLiteral("Trennzeichen2"));
+    m_menu.quit = action(fileMenu, QStringLiteral("Beenden"), QStringLiteral("Beenden"), 10002);
     connect(m_menu.quit, &QAction::triggered, this, [this] { close(); });
 
     m_menu.settings = menu(nullptr, QStringLiteral("Einstellungen"), QStringLiteral("Einstellungen"), 10003);
     m_menu.connectionSettings =
         action(m_menu.settings, QStringLiteral("FTP_Einstellung"), QStringLiteral("FTP Einstellung"), 10004);
-    QMenu *sprache = menu(m_menu.settings, QStringLiteral("Sprache"), QStringLiteral("Sprache"), 10005);
+    QMenu *languageMenu = menu(m_menu.settings, QStringLiteral("Sprache"), QStringLiteral("Sprache"), 10005);
     for (const Language &language : allLanguages()) {
         // Each language by its own name, whichever is shown.
-        QAction *a = action(sprache, QString::fromLatin1(language.menuObjectName), QString::fromUtf8(language.name));
+        QAction *a = action(languageMenu, QString::fromLatin1(language.menuObjectName), QString::fromUtf8(language.name));
         a->setCheckable(true);
         const int offset = language.offset;
         connect(a, &QAction::triggered, this, [this, offset] { chooseLanguage(offset); });
@@ -352,21 +352,21 @@ void Form1::buildMenus()
 
     for (QAction *hidden : {m_menu.recentSeparators[0], m_menu.recentSeparators[1], m_menu.readme})
         hidden->setVisible(false);
-    for (QAction *recent : m_mnuRecent)
+    for (QAction *recent : m_recentFileActions)
         recent->setVisible(false);
 }
 
-void Form1::buildPages()
+void MainWindow::buildPages()
 {
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(ClientWidth, ClientHeight);
     setCentralWidget(client);
 
-    m_lightTab1 = new LightTab(client);
-    m_lightTab1->setObjectName(QStringLiteral("LightTab1"));
-    m_lightTab1->setGeometry(8, 0, 457, 225);
-    m_lightTab1->setCaption(QString::fromLatin1(TabCaptions));
+    m_tabStrip = new LightTab(client);
+    m_tabStrip->setObjectName(QStringLiteral("LightTab1"));
+    m_tabStrip->setGeometry(8, 0, 457, 225);
+    m_tabStrip->setCaption(QString::fromLatin1(TabCaptions));
 
     const TransferContext transfers = transferContext();
     Services &services = *m_services;
@@ -374,41 +374,41 @@ void Form1::buildPages()
     const BootLogoContext boot{services, *m_prompter, services, services, services, services, m_programDir};
     m_bootLogoPage = new BootLogoPage(transfers, boot, client);
     m_channelListPage = new ChannelListPage(transfers, client);
-    m_frame7[0] = m_lcdPage;
-    m_frame7[1] = m_bootLogoPage;
-    m_frame7[2] = m_channelListPage;
+    m_tabPages[0] = m_lcdPage;
+    m_tabPages[1] = m_bootLogoPage;
+    m_tabPages[2] = m_channelListPage;
     for (int i = 0; i < 3; ++i) {
         // Outside the visible area until the page switch places them.
-        m_frame7[i]->setObjectName(QStringLiteral("Frame7(%1)").arg(i));
-        m_frame7[i]->setGeometry(ClientWidth + 10, 0, 437, 195);
-        m_frame7[i]->hide();
+        m_tabPages[i]->setObjectName(QStringLiteral("Frame7(%1)").arg(i));
+        m_tabPages[i]->setGeometry(ClientWidth + 10, 0, 437, 195);
+        m_tabPages[i]->hide();
     }
-    connect(m_lightTab1, &LightTab::AfterTabChange, this, &Form1::AfterTabChange);
+    connect(m_tabStrip, &LightTab::tabChanged, this, &MainWindow::showTabPage);
 }
 
-void Form1::installDrops()
+void MainWindow::installDrops()
 {
-    m_dropBlockers = {m_lightTab1};
-    const auto fileOpen = [this](const QString &path) { File_open(path); };
+    m_dropBlockers = {m_tabStrip};
+    const auto fileOpen = [this](const QString &path) { openByContent(path); };
     DropRouter::install(centralWidget(), fileOpen, &m_dropBlockers);
-    for (TabPage *page : m_frame7)
+    for (TabPage *page : m_tabPages)
         page->installDrops(fileOpen, m_dropBlockers);
 }
 
-QPushButton *Form1::command(int number) const
+QPushButton *MainWindow::command(int number) const
 {
-    for (TabPage *page : m_frame7)
+    for (TabPage *page : m_tabPages)
         if (QPushButton *button = page->command(number))
             return button;
     return nullptr;
 }
 
-QAction *Form1::menuAction(const QString &name) const
+QAction *MainWindow::menuAction(const QString &name) const
 {
     return m_actions.value(name);
 }
 
-TransferContext Form1::transferContext()
+TransferContext MainWindow::transferContext()
 {
     Services &services = *m_services;
     return TransferContext{services,
@@ -420,47 +420,47 @@ TransferContext Form1::transferContext()
                            m_places.workDir()};
 }
 
-void Form1::showText(int id, PromptIcon icon)
+void MainWindow::showText(int id, PromptIcon icon)
 {
     ::showText(*m_prompter, *m_services, id, icon);
 }
 
-QString Form1::Text_load(int id) const
+QString MainWindow::catalogueText(int id) const
 {
-    return ::Text_load(id, m_language);
+    return ::catalogueText(id, m_language);
 }
 
-QString Form1::configFilePath() const
+QString MainWindow::configFilePath() const
 {
     return m_places.configDir() + u'/' + m_executableName.toLower() + QLatin1String(".cfg");
 }
 
-ConnectionSettings &Form1::connectionSettings()
+ConnectionSettings &MainWindow::connectionSettings()
 {
-    return *m_form2;
+    return *m_connectionDialog;
 }
 
-void Form1::Config_load()
+void MainWindow::loadConfig()
 {
-    m_config->Config_load(*m_settingsPlaces);
+    m_config->loadConfig(*m_settingsPlaces);
 }
 
-void Form1::Config_save()
+void MainWindow::saveConfig()
 {
-    m_config->Config_save(*m_settingsPlaces);
+    m_config->saveConfig(*m_settingsPlaces);
 }
 
-void Form1::processEvents()
+void MainWindow::processEvents()
 {
     QCoreApplication::processEvents();
 }
 
-void Form1::setStatusText(const QString &text)
+void MainWindow::setStatusText(const QString &text)
 {
     m_bootLogoPage->setStatusText(text);
 }
 
-void Form1::startUp()
+void MainWindow::startUp()
 {
     // Each step on its own: a step that fails leaves the next one to run.
     setWindowTitle(captionForVersion(MARLUNE_VERSION_MAJOR, MARLUNE_VERSION_MINOR, MARLUNE_VERSION_PATCH));
@@ -473,19 +473,19 @@ void Form1::startUp()
 
     // The password of a bare "PW=" comes from the credential store once the
     // window is shown.
-    m_config->Config_load(*m_settingsPlaces, ConfigFile::StoredPassword::ReadLater);
+    m_config->loadConfig(*m_settingsPlaces, ConfigFile::StoredPassword::ReadLater);
 
-    m_bootLogoPage->mediaPlayer1()->setFileName(QString());
+    m_bootLogoPage->mediaPlayer()->setFileName(QString());
     removeIfPresent(workFile(QStringLiteral("fbtemp.tmp")));
 
     const QString startLogo = programFile(QStringLiteral("logo-lcd"));
     if (QFileInfo::exists(startLogo))
-        m_lcdPage->LCD_load(startLogo, true);
+        m_lcdPage->loadLcdLogo(startLogo, true);
     // The logo the program starts with is no step of the user's.
     m_lcdPage->forgetHistory();
 
-    m_lightTab1->setNumberOfTabs(3);
-    m_lightTab1->setActiveTab(0);
+    m_tabStrip->setNumberOfTabs(3);
+    m_tabStrip->setActiveTab(0);
     fitTabCaptions();
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
@@ -493,66 +493,66 @@ void Form1::startUp()
     if (m_config->isMissingOrEmpty()) {
         hide();
         applyWindowIcon(); // the chooser shows its parent's icon
-        m_frmLanguage = new FrmLanguage(this);
-        connect(m_frmLanguage, &FrmLanguage::confirmed, this, [this](int language) {
+        m_languageDialog = new LanguageDialog(this);
+        connect(m_languageDialog, &LanguageDialog::confirmed, this, [this](int language) {
             m_language = language;
-            Sprache_setzen();
+            applyLanguage();
             show();
         });
-        m_frmLanguage->show();
+        m_languageDialog->show();
     } else {
         show();
         applyWindowIcon();
     }
 
-    Sprache_setzen();
+    applyLanguage();
     // Before anything can prompt: its wait lets the window paint, but takes
     // no input, so nobody can have typed into the field meanwhile.
-    m_config->Password_load(*m_settingsPlaces);
+    m_config->loadPassword(*m_settingsPlaces);
 
     QString commandLine = m_arguments.join(u' ');
     commandLine.remove(u'"');
     if (!commandLine.isEmpty())
-        File_open(commandLine);
+        openByContent(commandLine);
 }
 
 // Only once the window is mapped (show() waits for the X server): painting
 // the seven sizes and handing them to the window system cost more than
 // anything else the window adds to a bare one, and the icon need not be
 // there before the window itself.
-void Form1::applyWindowIcon()
+void MainWindow::applyWindowIcon()
 {
     const QIcon icon = programIcon();
     setWindowIcon(icon);
-    m_form2->setWindowIcon(icon);
+    m_connectionDialog->setWindowIcon(icon);
 }
 
-void Form1::fitTabCaptions()
+void MainWindow::fitTabCaptions()
 {
     // The blanks that widen the tabs are measured for Arial; other fonts
     // need a smaller size for the three tabs to fit the strip.
     for (int pixels = 11; pixels >= 7; --pixels) {
-        m_lightTab1->setStyleSheet(QStringLiteral("LightTab { font-size: %1px; }").arg(pixels));
-        m_lightTab1->ensurePolished();
-        if (m_lightTab1->captionsFit())
+        m_tabStrip->setStyleSheet(QStringLiteral("LightTab { font-size: %1px; }").arg(pixels));
+        m_tabStrip->ensurePolished();
+        if (m_tabStrip->captionsFit())
             return;
     }
 }
 
-void Form1::AfterTabChange(int index)
+void MainWindow::showTabPage(int index)
 {
     if (index > 2 || index < 0)
         return;
     for (int i = 0; i < 3; ++i)
         if (i != index)
-            m_frame7[i]->hide();
-    const QRect tab = m_lightTab1->geometry();
-    m_frame7[index]->setGeometry(tab.left() + 10, tab.top() + 25, tab.width() - 20, tab.height() - 30);
-    m_frame7[index]->raise();
-    m_frame7[index]->show();
+            m_tabPages[i]->hide();
+    const QRect tab = m_tabStrip->geometry();
+    m_tabPages[index]->setGeometry(tab.left() + 10, tab.top() + 25, tab.width() - 20, tab.height() - 30);
+    m_tabPages[index]->raise();
+    m_tabPages[index]->show();
 }
 
-void Form1::File_open(const QString &path)
+void MainWindow::openByContent(const QString &path)
 {
     // The busy work owns the pages and their working files until it ends:
     // a load from any way in (drop, recent menu, command line) waits for
@@ -560,92 +560,92 @@ void Form1::File_open(const QString &path)
     if (path.isEmpty() || m_busy)
         return;
     // The first bytes decide; a pipe or a device is refused, never waited on.
-    const std::optional<QByteArray> head = File_read_head(path, File_classify_size);
+    const std::optional<QByteArray> head = readFileHead(path, ClassifyFileHeadBytes);
     if (!head || head->isEmpty()) {
         showText(10063, PromptIcon::Error);
         return;
     }
 
-    if (File_classify(*head) == OpenTarget::BootLogo) {
-        m_lightTab1->setActiveTab(1);
+    if (classifyFile(*head) == OpenTarget::BootLogo) {
+        m_tabStrip->setActiveTab(1);
         processEvents();
         // The loader enters the file into the recent list.
-        m_bootLogoPage->FB_load(path);
+        m_bootLogoPage->loadBootLogo(path);
     } else {
-        m_lightTab1->setActiveTab(0);
+        m_tabStrip->setActiveTab(0);
         processEvents();
-        m_lcdPage->LCD_load(path, false);
+        m_lcdPage->loadLcdLogo(path, false);
     }
 }
 
-void Form1::Recent_add(const QString &path)
+void MainWindow::addRecentFile(const QString &path)
 {
     m_recent.add(path);
-    Recent_show();
+    showRecentFiles();
 }
 
-void Form1::Recent_show()
+void MainWindow::showRecentFiles()
 {
     for (int i = 1; i <= RecentFiles::Count; ++i) {
         const QString caption = RecentFiles::caption(m_recent.slot(i));
         // A "&" in a file name is a letter, not a shortcut mark.
         // Its number is its access key.
-        m_mnuRecent[i - 1]->setText(QStringLiteral("&%1 ").arg(i)
+        m_recentFileActions[i - 1]->setText(QStringLiteral("&%1 ").arg(i)
                                     + QString(caption).replace(u'&', QLatin1String("&&")));
-        m_mnuRecent[i - 1]->setVisible(!caption.isEmpty());
+        m_recentFileActions[i - 1]->setVisible(!caption.isEmpty());
     }
-    const bool any = m_mnuRecent[0]->isVisible();
+    const bool any = m_recentFileActions[0]->isVisible();
     for (QAction *separator : m_menu.recentSeparators)
         separator->setVisible(any);
 }
 
-void Form1::mnuRecent_Click(int number)
+void MainWindow::openRecentFile(int number)
 {
     // The busy work owns the pages and their files until it ends.
     if (m_busy)
         return;
     const QString path = m_recent.slot(number);
     if (QFileInfo::exists(path))
-        File_open(path);
+        openByContent(path);
     else
         showText(10117, PromptIcon::Error);
 }
 
-void Form1::Datei_oeffnen_Click()
+void MainWindow::openChosenFile()
 {
     if (m_busy)
         return;
     const FileFilter filter{QStringLiteral("Logo (*.*)"), {QStringLiteral("*.*")}};
-    const QString path = FileBox_open(prompter(), {filter}, dialogFolder(FileKind::Pictures));
+    const QString path = chooseFileToOpen(prompter(), {filter}, dialogFolder(FileKind::Pictures));
     rememberDialogFolder(FileKind::Pictures, path);
     if (!path.isEmpty())
-        File_open(path);
+        openByContent(path);
 }
 
-void Form1::chooseLanguage(int language)
+void MainWindow::chooseLanguage(int language)
 {
     // The texts of a running transfer's messages stay in one language.
     if (m_busy) {
-        Sprache_setzen(); // keeps the check marks on the language in force
+        applyLanguage(); // keeps the check marks on the language in force
         return;
     }
     m_language = language;
-    Sprache_setzen();
+    applyLanguage();
 }
 
-void Form1::Sprache_setzen()
+void MainWindow::applyLanguage()
 {
     const std::vector<Language> &languages = allLanguages();
     for (size_t i = 0; i < languages.size(); ++i)
         m_menu.languages[i]->setChecked(m_language == languages[i].offset);
 
     for (const auto &[action, textId] : m_menu.texts)
-        action->setText(Text_load(textId));
+        action->setText(catalogueText(textId));
 
     const Language *language = findLanguage(m_language);
     m_menu.readme->setVisible(language && QFileInfo::exists(programFile(QString::fromUtf8(language->readmeFile))));
     // After the pages, whose menus take their captions from them.
-    for (TabPage *page : m_frame7)
+    for (TabPage *page : m_tabPages)
         page->applyTexts();
     assignAccessKeys(menuBar()->actions());
     applyQtTexts();
@@ -653,7 +653,7 @@ void Form1::Sprache_setzen()
     emit languageChanged();
 }
 
-void Form1::applyQtTexts()
+void MainWindow::applyQtTexts()
 {
     const Language *language = findLanguage(m_language);
     const char *translation = language ? language->qtTranslation : nullptr;
@@ -669,33 +669,33 @@ void Form1::applyQtTexts()
         m_qtTexts = std::move(texts);
 }
 
-void Form1::About_Click()
+void MainWindow::showAbout()
 {
-    if (m_frmAbout) {
-        m_frmAbout->raise();
-        m_frmAbout->activateWindow();
+    if (m_aboutDialog) {
+        m_aboutDialog->raise();
+        m_aboutDialog->activateWindow();
         return;
     }
     // Disabled main window while the box is open: modal in effect, without
     // a nested event loop.
     setEnabled(false);
-    m_frmAbout = new FrmAbout(this, windowIcon());
+    m_aboutDialog = new AboutDialog(this, windowIcon());
     applyAboutTexts();
-    connect(m_frmAbout, &QDialog::finished, this, [this] { setEnabled(true); });
-    connect(m_frmAbout, &QObject::destroyed, this, [this] { setEnabled(true); });
-    m_frmAbout->show();
+    connect(m_aboutDialog, &QDialog::finished, this, [this] { setEnabled(true); });
+    connect(m_aboutDialog, &QObject::destroyed, this, [this] { setEnabled(true); });
+    m_aboutDialog->show();
     // The keyboard goes to the box, so Enter and Escape close it at once.
-    m_frmAbout->activateWindow();
+    m_aboutDialog->activateWindow();
 }
 
-void Form1::applyAboutTexts()
+void MainWindow::applyAboutTexts()
 {
-    if (m_frmAbout)
-        m_frmAbout->applyTexts(QString(m_menu.about->text()).remove(u'&'), Text_load(10008),
-                               Text_load(10009));
+    if (m_aboutDialog)
+        m_aboutDialog->applyTexts(QString(m_menu.about->text()).remove(u'&'), catalogueText(10008),
+                               catalogueText(10009));
 }
 
-void Form1::Readme_Click()
+void MainWindow::showReadme()
 {
     const Language *language = findLanguage(m_language);
     const QString path = language ? programFile(QString::fromUtf8(language->readmeFile)) : QString();
@@ -705,14 +705,14 @@ void Form1::Readme_Click()
     }
     if (m_openUrl) {
         if (!m_openUrl(QUrl::fromLocalFile(path)))
-            showReadmeHere(path, Text_load(10602).arg(QStringLiteral("xdg-open")));
+            showReadmeHere(path, catalogueText(10602).arg(QStringLiteral("xdg-open")));
         return;
     }
     // QDesktopServices cannot tell a missing xdg-open from a missing file,
     // and does not see xdg-open fail: run it here and listen.
     const QString viewer = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (viewer.isEmpty()) {
-        showReadmeHere(path, Text_load(10600));
+        showReadmeHere(path, catalogueText(10600));
         return;
     }
     auto *process = new QProcess(this);
@@ -729,18 +729,18 @@ void Form1::Readme_Click()
         if (said.isEmpty())
             said = process->errorString();
         const int code = status == QProcess::NormalExit ? exitCode : -1;
-        showReadmeHere(path, Text_load(10601).arg(QString::number(code), said));
+        showReadmeHere(path, catalogueText(10601).arg(QString::number(code), said));
     });
     connect(process, &QProcess::errorOccurred, this, [this, process, path](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
         process->deleteLater();
-        showReadmeHere(path, Text_load(10602).arg(process->errorString()));
+        showReadmeHere(path, catalogueText(10602).arg(process->errorString()));
     });
     process->start();
 }
 
-void Form1::showReadmeHere(const QString &path, const QString &reason)
+void MainWindow::showReadmeHere(const QString &path, const QString &reason)
 {
     if (!m_readmeWindow) {
         m_readmeWindow = new ReadmeWindow(this);
@@ -749,22 +749,22 @@ void Form1::showReadmeHere(const QString &path, const QString &reason)
     m_readmeWindow->showFile(path, reason);
 }
 
-QString Form1::dialogFolder(const QString &kind) const
+QString MainWindow::dialogFolder(const QString &kind) const
 {
     return m_dialogFolders->folder(kind);
 }
 
-void Form1::rememberDialogFolder(const QString &kind, const QString &chosenFile)
+void MainWindow::rememberDialogFolder(const QString &kind, const QString &chosenFile)
 {
     m_dialogFolders->remember(kind, chosenFile);
 }
 
-ReadmeWindow *Form1::readmeWindow() const
+ReadmeWindow *MainWindow::readmeWindow() const
 {
     return m_readmeWindow;
 }
 
-void Form1::Tessel_Click()
+void MainWindow::startTessel()
 {
     const QString program = programFile(QStringLiteral("Tessel"));
     const bool started = m_startDetached ? m_startDetached(program) : QProcess::startDetached(program, {});
@@ -772,7 +772,7 @@ void Form1::Tessel_Click()
         showText(10118, PromptIcon::Error);
 }
 
-void Form1::Controls_lock()
+void MainWindow::lockControls()
 {
     m_busy = true;
     setProperty(DropRouter::RefusedProperty, true);
@@ -781,7 +781,7 @@ void Form1::Controls_lock()
     m_progressTimer->start();
 }
 
-void Form1::Controls_unlock()
+void MainWindow::unlockControls()
 {
     setControlsEnabled(true);
     // Whatever happened in between, the pointer ends as the default one.
@@ -798,7 +798,7 @@ void Form1::Controls_unlock()
     }
 }
 
-void Form1::buildTransferProgress()
+void MainWindow::buildTransferProgress()
 {
     m_transferBox = new QWidget(menuBar());
     m_transferBox->setObjectName(QStringLiteral("TransferProgress"));
@@ -816,20 +816,20 @@ void Form1::buildTransferProgress()
     menuBar()->setCornerWidget(m_transferBox, Qt::TopRightCorner);
     m_transferProgress->hide();
     m_cancelTransfer->hide();
-    connect(this, &Form1::languageChanged, this, [this] { m_cancelTransfer->setText(Text_load(10683)); });
+    connect(this, &MainWindow::languageChanged, this, [this] { m_cancelTransfer->setText(catalogueText(10683)); });
     connect(m_cancelTransfer, &QPushButton::clicked, this, [this] {
         if (m_busy && m_ftp)
             m_ftp->cancel();
     });
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(100);
-    connect(m_progressTimer, &QTimer::timeout, this, &Form1::showTransferProgress);
+    connect(m_progressTimer, &QTimer::timeout, this, &MainWindow::showTransferProgress);
     // While busy only Cancel, the menus (which refuse to act then) and the
     // tab strip take input; Escape cancels.
-    Busy_setInputGate([this](QObject *target, QEvent *event) { return letThroughWhileBusy(target, event); });
+    setBusyInputGate([this](QObject *target, QEvent *event) { return letThroughWhileBusy(target, event); });
 }
 
-void Form1::showTransferProgress()
+void MainWindow::showTransferProgress()
 {
     const FtpClient::Progress progress = m_ftp ? m_ftp->progress() : FtpClient::Progress();
     const bool transferring = m_busy && m_ftp && (progress.running || m_ftp->Connected());
@@ -841,11 +841,11 @@ void Form1::showTransferProgress()
             for (QAction *action : bar->actions())
                 m_menusEnd = std::max(m_menusEnd, bar->actionGeometry(action).right() + 1);
         }
-        QString text = Text_load(10682).arg(progress.done);
+        QString text = catalogueText(10682).arg(progress.done);
         if (progress.total > 0) {
             // The full form only where it leaves every menu in place.
             const QString full =
-                Text_load(10681).arg(progress.done).arg(progress.total).arg(progress.done * 100 / progress.total);
+                catalogueText(10681).arg(progress.done).arg(progress.total).arg(progress.done * 100 / progress.total);
             const QMargins margins = m_transferBox->layout()->contentsMargins();
             const int needed = m_transferProgress->fontMetrics().horizontalAdvance(full)
                                + m_cancelTransfer->sizeHint().width() + m_transferBox->layout()->spacing()
@@ -864,14 +864,14 @@ void Form1::showTransferProgress()
     }
 }
 
-void Form1::showBoxName()
+void MainWindow::showBoxName()
 {
     if (m_boxName && m_boxes)
-        m_boxName->setText(Text_load(10690).replace(QLatin1String("%1"), m_boxes->currentName()));
+        m_boxName->setText(catalogueText(10690).replace(QLatin1String("%1"), m_boxes->currentName()));
     menuBar()->adjustSize();
 }
 
-bool Form1::letThroughWhileBusy(QObject *target, QEvent *event)
+bool MainWindow::letThroughWhileBusy(QObject *target, QEvent *event)
 {
     auto *widget = static_cast<QWidget *>(target);
     if (qobject_cast<QMenu *>(widget))
@@ -883,32 +883,32 @@ bool Form1::letThroughWhileBusy(QObject *target, QEvent *event)
         return false;
     }
     for (QWidget *w = widget; w; w = w->parentWidget())
-        if (w == menuBar() || w == m_lightTab1)
+        if (w == menuBar() || w == m_tabStrip)
             return true;
     return false;
 }
 
-void Form1::setControlsEnabled(bool enabled)
+void MainWindow::setControlsEnabled(bool enabled)
 {
-    for (TabPage *page : m_frame7)
+    for (TabPage *page : m_tabPages)
         page->setControlsEnabled(enabled);
 }
 
-void Form1::Program_end()
+void MainWindow::shutDown()
 {
-    Config_save();
-    m_bootLogoPage->mediaPlayer1()->setFileName(QString());
+    saveConfig();
+    m_bootLogoPage->mediaPlayer()->setFileName(QString());
     for (const char *name : WorkingFiles)
         removeIfPresent(workFile(QString::fromLatin1(name)));
-    m_form2->close();
-    if (m_frmAbout)
-        m_frmAbout->close();
+    m_connectionDialog->close();
+    if (m_aboutDialog)
+        m_aboutDialog->close();
     if (m_readmeWindow)
         m_readmeWindow->close();
-    if (m_frmLanguage) {
+    if (m_languageDialog) {
         // Closing the chooser would confirm it and show this window again.
-        m_frmLanguage->disconnect(this);
-        m_frmLanguage->close();
+        m_languageDialog->disconnect(this);
+        m_languageDialog->close();
     }
     if (!m_ending) {
         m_ending = true;
@@ -919,7 +919,7 @@ void Form1::Program_end()
     m_ftp.reset();
 }
 
-void Form1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     // A transfer or an encoding still owns the files and the FTP client:
     // the window closes when it has ended.
@@ -931,18 +931,18 @@ void Form1::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    // Closing is never refused; Program_end may then run twice, harmlessly.
+    // Closing is never refused; shutDown may then run twice, harmlessly.
     if (!m_ending)
-        Program_end();
+        shutDown();
     event->accept();
 }
 
-FrmLanguage *Form1::frmLanguage() const
+LanguageDialog *MainWindow::languageDialog() const
 {
-    return m_frmLanguage;
+    return m_languageDialog;
 }
 
-FrmAbout *Form1::frmAbout() const
+AboutDialog *MainWindow::aboutDialog() const
 {
-    return m_frmAbout;
+    return m_aboutDialog;
 }

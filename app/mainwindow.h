@@ -24,8 +24,8 @@ class QMenu;
 class QPushButton;
 class BootLogoPage;
 class ChannelListPage;
-class FrmAbout;
-class FrmLanguage;
+class AboutDialog;
+class LanguageDialog;
 class ReadmeWindow;
 class LcdPage;
 class LightTab;
@@ -35,7 +35,7 @@ class ConnectionSettings;
 struct TransferContext;
 class DialogFolders;
 class StateFile;
-class Form2;
+class ConnectionDialog;
 class PasswordStore;
 class StateFile;
 class Pinger;
@@ -45,7 +45,7 @@ class QUrl;
 
 // What the main window is started with; the tests give it a temporary
 // program folder and scripted prompts.
-struct Form1Setup
+struct MainWindowSetup
 {
     QString programDir;
     // The executable's base name ("Marlune"); names the configuration file.
@@ -71,28 +71,28 @@ struct Form1Setup
 // Marlune's main window: menus, the tab strip and the three pages. The
 // pages and dialogs get the few services each uses (texts, prompts, busy
 // state, places) from it through their constructors.
-class Form1 : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit Form1(const Form1Setup &setup);
-    ~Form1() override;
+    explicit MainWindow(const MainWindowSetup &setup);
+    ~MainWindow() override;
 
     // Runs the start-up steps and shows the window, or the language
     // chooser on a first start.
     void startUp();
-    void Program_end();
+    void shutDown();
 
-    void Config_load();
-    void Config_save();
-    void File_open(const QString &path);
-    void Recent_show();
-    void Sprache_setzen();
-    void AfterTabChange(int index);
+    void loadConfig();
+    void saveConfig();
+    void openByContent(const QString &path);
+    void showRecentFiles();
+    void applyLanguage();
+    void showTabPage(int index);
 
     // Catalogue text of the German number id in the current language.
-    QString Text_load(int id) const;
+    QString catalogueText(int id) const;
     Prompter &prompter() { return *m_prompter; }
     // The folder of the running executable.
     QString programDir() const { return m_programDir; }
@@ -101,15 +101,15 @@ public:
     QString workFile(const QString &name) const { return workDir() + u'/' + name; }
     QString dialogFolder(const QString &kind) const;
     void rememberDialogFolder(const QString &kind, const QString &chosenFile);
-    void Recent_add(const QString &path);
+    void addRecentFile(const QString &path);
     bool debugMode() const { return m_debugMode; }
     // The offset of the current language (base/languages.h).
     int languageOffset() const { return m_language; }
     // Also the connection settings of the transfers.
     ConnectionSettings &connectionSettings();
-    void Controls_lock();
-    void Controls_unlock();
-    // True between Controls_lock and Controls_unlock.
+    void lockControls();
+    void unlockControls();
+    // True between lockControls and unlockControls.
     bool isBusy() const { return m_busy; }
     // Let pending window events run once.
     void processEvents();
@@ -119,17 +119,17 @@ public:
     QString configFilePath() const;
     static QString captionForVersion(int major, int minor, int patch);
 
-    LightTab *lightTab1() const { return m_lightTab1; }
+    LightTab *tabStrip() const { return m_tabStrip; }
     LcdPage *lcdPage() const { return m_lcdPage; }
     BootLogoPage *bootLogoPage() const { return m_bootLogoPage; }
     ChannelListPage *channelListPage() const { return m_channelListPage; }
-    TabPage *frame7(int index) const { return m_frame7[index]; }
-    FrmLanguage *frmLanguage() const;
+    TabPage *tabPage(int index) const { return m_tabPages[index]; }
+    LanguageDialog *languageDialog() const;
     // The about box while it is open, else null.
-    FrmAbout *frmAbout() const;
+    AboutDialog *aboutDialog() const;
     // Marlune's own read-me window while it is open, else null.
     ReadmeWindow *readmeWindow() const;
-    Form2 *form2() const { return m_form2; }
+    ConnectionDialog *connectionDialog() const { return m_connectionDialog; }
     QAction *menuAction(const QString &name) const;
     // The running transfer's progress line and its Cancel button.
     QLabel *transferProgress() const { return m_transferProgress; }
@@ -137,9 +137,9 @@ public:
     // The current box's name beside the menus.
     QLabel *boxName() const { return m_boxName; }
     void showBoxName();
-    // Command1 ... Command26, on whichever page each lives.
+    // The button whose objectName() is "Command" and its number, on whichever page it lives.
     QPushButton *command(int number) const;
-    QAction *mnuRecent(int number) const { return m_mnuRecent[number - 1]; }
+    QAction *recentFileAction(int number) const { return m_recentFileActions[number - 1]; }
     // The one FTP client; null before start-up, after the exit, or when it
     // could not be created.
     FtpClient *ftp() const { return m_ftp.get(); }
@@ -149,7 +149,7 @@ public:
     RecentFiles &recentFiles() { return m_recent; }
 
 signals:
-    // Sprache_setzen has put the menus and pages into the current language;
+    // applyLanguage has put the menus and pages into the current language;
     // the parts that plug in later (the settings dialog, the about box, the
     // box's name) follow.
     void languageChanged();
@@ -176,13 +176,13 @@ private:
     void buildTransferProgress();
     void showTransferProgress();
     bool letThroughWhileBusy(QObject *target, QEvent *event);
-    void mnuRecent_Click(int number);
-    void Datei_oeffnen_Click();
+    void openRecentFile(int number);
+    void openChosenFile();
     void chooseLanguage(int language);
-    void About_Click();
-    void Readme_Click();
+    void showAbout();
+    void showReadme();
     void showReadmeHere(const QString &path, const QString &reason);
-    void Tessel_Click();
+    void startTessel();
     void applyAboutTexts();
     void applyQtTexts();
 
@@ -198,7 +198,7 @@ private:
     RecentFiles m_recent;
     bool m_ending = false;
     bool m_busy = false;
-    // A close request that came while busy; honoured at Controls_unlock.
+    // A close request that came while busy; honoured at unlockControls.
     bool m_closePending = false;
     int m_language = 0;
     bool m_debugMode = false;
@@ -209,7 +209,7 @@ private:
     // Small things remembered between runs beside the configuration file.
     std::unique_ptr<StateFile> m_state;
     std::unique_ptr<DialogFolders> m_dialogFolders;
-    Form2 *m_form2 = nullptr;
+    ConnectionDialog *m_connectionDialog = nullptr;
     // Beside the menus while a transfer runs: its progress and Cancel.
     QWidget *m_transferBox = nullptr;
     QLabel *m_transferProgress = nullptr;
@@ -219,13 +219,13 @@ private:
     QPushButton *m_cancelTransfer = nullptr;
     QTimer *m_progressTimer = nullptr;
 
-    LightTab *m_lightTab1 = nullptr;
+    LightTab *m_tabStrip = nullptr;
     LcdPage *m_lcdPage = nullptr;
     BootLogoPage *m_bootLogoPage = nullptr;
     ChannelListPage *m_channelListPage = nullptr;
-    TabPage *m_frame7[3] = {};
-    QPointer<FrmLanguage> m_frmLanguage;
-    QPointer<FrmAbout> m_frmAbout;
+    TabPage *m_tabPages[3] = {};
+    QPointer<LanguageDialog> m_languageDialog;
+    QPointer<AboutDialog> m_aboutDialog;
     QPointer<ReadmeWindow> m_readmeWindow;
     QSet<const QWidget *> m_dropBlockers;
 
@@ -250,7 +250,7 @@ private:
         // The captions that follow the language, with their text ids.
         std::vector<std::pair<QAction *, int>> texts;
     } m_menu;
-    QAction *m_mnuRecent[RecentFiles::Count] = {};
+    QAction *m_recentFileActions[RecentFiles::Count] = {};
     // Qt's own texts (file dialogs, Yes/No) in the window's language.
     std::unique_ptr<QTranslator> m_qtTexts;
 };

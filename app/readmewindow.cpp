@@ -39,7 +39,7 @@ void ReadmeWindow::showFile(const QString &path, const QString &reason)
     setWindowTitle(QFileInfo(path).fileName());
     m_reason->setText(reason);
     QString error;
-    const std::optional<QByteArray> bytes = File_read_head(path, ReadmeMaxBytes, &error);
+    const std::optional<QByteArray> bytes = readFileHead(path, ReadmeMaxBytes, &error);
     m_text->setPlainText(bytes ? QString::fromUtf8(*bytes) : path + QStringLiteral(": ") + error);
     show();
     raise();

@@ -17,13 +17,13 @@ extern "C" Q_DECL_EXPORT int marlune_window_main(int argc, char **argv)
     // Lets the desktop match the window to marlune.desktop and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("marlune"));
     QtPrompter prompter;
-    Form1Setup setup;
+    MainWindowSetup setup;
     setup.programDir = QCoreApplication::applicationDirPath();
     setup.executableName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     setup.prompter = &prompter;
     setup.arguments = app.arguments().mid(1);
 
-    Form1 form1(setup);
-    form1.startUp();
+    MainWindow mainWindow(setup);
+    mainWindow.startUp();
     return app.exec();
 }

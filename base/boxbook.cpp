@@ -21,7 +21,7 @@ bool fitsALine(const QString &text)
 BoxBook::BoxBook(QString path, StoreFor storeFor)
     : m_path(std::move(path)), m_storeFor(std::move(storeFor)), m_current(firstName())
 {
-    const std::optional<QByteArray> bytes = File_read_head(m_path, BoxBookMaxBytes);
+    const std::optional<QByteArray> bytes = readFileHead(m_path, BoxBookMaxBytes);
     if (!bytes)
         return;
     QStringList order;
@@ -124,5 +124,5 @@ bool BoxBook::save()
             bytes += parts.join(u'\t').toUtf8() + '\n';
         }
     }
-    return File_write_atomic(m_path, bytes, &m_error);
+    return writeFileAtomic(m_path, bytes, &m_error);
 }

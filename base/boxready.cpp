@@ -28,7 +28,7 @@ QChar pictureType(unsigned code)
 // it is there. The whole file was read for the headers already.
 void checkPicture(const QString &path, BoxReadyCheck &check)
 {
-    const std::optional<QByteArray> data = File_read_head(path, BoxReadyMaxBytes);
+    const std::optional<QByteArray> data = readFileHead(path, BoxReadyMaxBytes);
     if (!data)
         return;
     const MpegPictureCheck picture = decodeFirstPictureChecked(*data);
@@ -43,11 +43,11 @@ void checkPicture(const QString &path, BoxReadyCheck &check)
 
 } // namespace
 
-BoxReadyCheck BootLogo_check(const QString &path)
+BoxReadyCheck checkBoxReadiness(const QString &path)
 {
     BoxReadyCheck check;
     QFile file;
-    if (!File_open_regular(file, path))
+    if (!openRegularFile(file, path))
         return check;
     check.readable = true;
     if (file.size() > BoxReadyMaxBytes) {
@@ -133,7 +133,7 @@ BoxReadyCheck BootLogo_check(const QString &path)
     return check;
 }
 
-QString BoxReady_describe(const BoxReadyCheck &check)
+QString describeBoxReadiness(const BoxReadyCheck &check)
 {
     if (!check.readable)
         return QStringLiteral("not a readable regular file");
@@ -151,10 +151,10 @@ QString BoxReady_describe(const BoxReadyCheck &check)
         .arg(pictures, check.pictureTypes.isEmpty() ? QStringLiteral("none") : check.pictureTypes);
 }
 
-QString BoxReady_reason(const BoxReadyCheck &check)
+QString boxReadinessProblem(const BoxReadyCheck &check)
 {
     if (!check.readable || check.tooLarge || !check.mpeg)
-        return BoxReady_describe(check);
+        return describeBoxReadiness(check);
     if (check.mpeg2)
         return QStringLiteral("MPEG-2, the box shows MPEG-1 only");
     if (check.width != 720 || check.height != 576)
@@ -172,14 +172,14 @@ QString BoxReady_reason(const BoxReadyCheck &check)
     return QString();
 }
 
-QString BoxReady_describe(const BoxReadyCheck &check, const Texts &texts)
+QString describeBoxReadiness(const BoxReadyCheck &check, const Texts &texts)
 {
     if (!check.readable || check.tooLarge || !check.mpeg)
-        return texts.Text_load(10581);
+        return texts.catalogueText(10581);
     // The headers alone look right: what is wrong lies in the picture.
     const QString damage =
-        check.headersReady() && !check.boxReady() ? QStringLiteral("; ") + texts.Text_load(10640) : QString();
-    return texts.Text_load(10580)
+        check.headersReady() && !check.boxReady() ? QStringLiteral("; ") + texts.catalogueText(10640) : QString();
+    return texts.catalogueText(10580)
         .arg(check.mpeg2 ? QStringLiteral("MPEG-2") : QStringLiteral("MPEG-1"))
         .arg(check.width)
         .arg(check.height)

@@ -35,14 +35,14 @@ struct BoxReadyCheck
 // Reads no more of path than it needs: up to the second picture header, or
 // the whole file when it holds one picture (at most BoxReadyMaxBytes).
 // Only regular files are read.
-BoxReadyCheck BootLogo_check(const QString &path);
+BoxReadyCheck checkBoxReadiness(const QString &path);
 // A boot logo is well under a megabyte; anything far bigger is no logo.
 constexpr qint64 BoxReadyMaxBytes = 64 * 1024 * 1024;
 
 // "MPEG-1 video, 720x576, 1 picture, picture types: I" and the like, for
 // the command line and logs (English, technical).
-QString BoxReady_describe(const BoxReadyCheck &check);
+QString describeBoxReadiness(const BoxReadyCheck &check);
 // Why the box cannot show it ("" when it can), English, for the command line.
-QString BoxReady_reason(const BoxReadyCheck &check);
+QString boxReadinessProblem(const BoxReadyCheck &check);
 // The same in the user's language (catalogue 10580, 10581).
-QString BoxReady_describe(const BoxReadyCheck &check, const Texts &texts);
+QString describeBoxReadiness(const BoxReadyCheck &check, const Texts &texts);

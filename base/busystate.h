@@ -9,8 +9,8 @@ class BusyState
 public:
     virtual ~BusyState() = default;
 
-    virtual void Controls_lock() = 0;
-    virtual void Controls_unlock() = 0;
+    virtual void lockControls() = 0;
+    virtual void unlockControls() = 0;
     // Let pending window events run once.
     virtual void processEvents() = 0;
     // A status line the user sees while long work runs; "" clears it.
@@ -21,7 +21,7 @@ public:
 class BusyScope
 {
 public:
-    explicit BusyScope(BusyState &busy) : m_busy(&busy) { m_busy->Controls_lock(); }
+    explicit BusyScope(BusyState &busy) : m_busy(&busy) { m_busy->lockControls(); }
     ~BusyScope() { unlock(); }
     BusyScope(const BusyScope &) = delete;
     BusyScope &operator=(const BusyScope &) = delete;
@@ -29,7 +29,7 @@ public:
     void unlock()
     {
         if (m_busy)
-            m_busy->Controls_unlock();
+            m_busy->unlockControls();
         m_busy = nullptr;
     }
 

@@ -63,12 +63,12 @@ public:
 
 } // namespace
 
-void Busy_setInputGate(std::function<bool(QObject *target, QEvent *event)> gate)
+void setBusyInputGate(std::function<bool(QObject *target, QEvent *event)> gate)
 {
     inputGate() = std::move(gate);
 }
 
-void Busy_run(const std::function<void()> &work)
+void runWhileBusy(const std::function<void()> &work)
 {
     QEventLoop loop;
     QThread *worker = QThread::create(work);
@@ -85,7 +85,7 @@ void Busy_run(const std::function<void()> &work)
     delete worker;
 }
 
-bool Busy_waitForProcess(QProcess &process, int msecs)
+bool waitForProcessWhileBusy(QProcess &process, int msecs)
 {
     if (process.state() == QProcess::NotRunning)
         return true;

@@ -13,12 +13,12 @@ class QProcess;
 // Runs work on a worker thread and returns when it has finished. User
 // input to widgets is dropped meanwhile unless the input gate lets it
 // through; window-system requests such as closing still arrive.
-void Busy_run(const std::function<void()> &work);
-// Decides which user input reaches a widget during Busy_run (true: it
+void runWhileBusy(const std::function<void()> &work);
+// Decides which user input reaches a widget during runWhileBusy (true: it
 // does), for the controls that stay usable while busy: a Cancel button,
 // the menus, the tab strip. Without a gate, none does.
-void Busy_setInputGate(std::function<bool(QObject *target, QEvent *event)> gate);
+void setBusyInputGate(std::function<bool(QObject *target, QEvent *event)> gate);
 
 // Waits until a started process has finished, at most msecs (-1: no
 // limit). false when the time ran out; the process is then still running.
-bool Busy_waitForProcess(QProcess &process, int msecs);
+bool waitForProcessWhileBusy(QProcess &process, int msecs);

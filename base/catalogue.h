@@ -26,7 +26,7 @@ private:
 
 // Every caller names the German number; the language's offset
 // (base/languages.h) picks the block.
-inline QString Text_load(int id, int language)
+inline QString catalogueText(int id, int language)
 {
     return Catalogue::builtIn().text(id + language);
 }

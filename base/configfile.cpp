@@ -156,11 +156,11 @@ bool ConfigFile::isMissingOrEmpty() const
     return !info.exists() || info.size() == 0;
 }
 
-void ConfigFile::Config_load(ConfigPlaces &places, StoredPassword stored)
+void ConfigFile::loadConfig(ConfigPlaces &places, StoredPassword stored)
 {
     // Fourteen short lines; a file far larger than that, or one that is not
     // a regular file, is not read beyond what could matter.
-    const std::optional<QByteArray> data = File_read_head(path(), kMaxFileSize);
+    const std::optional<QByteArray> data = readFileHead(path(), kMaxFileSize);
     if (!data || data->isEmpty())
         return;
 
@@ -207,7 +207,7 @@ void ConfigFile::Config_load(ConfigPlaces &places, StoredPassword stored)
 
     for (int index = 1; index <= 4; ++index)
         places.setRecentFile(index, decodePath(rawValueOf(kFirstRecentLine + index - 1)));
-    places.Recent_show();
+    places.showRecentFiles();
 
     places.setLanguage(parseLanguage(valueOf(kLanguageLine)));
 
@@ -219,7 +219,7 @@ void ConfigFile::Config_load(ConfigPlaces &places, StoredPassword stored)
     }
 }
 
-void ConfigFile::Password_load(ConfigPlaces &places)
+void ConfigFile::loadPassword(ConfigPlaces &places)
 {
     if (!m_storePending)
         return;
@@ -239,7 +239,7 @@ std::optional<QString> ConfigFile::readStore(const QString &fieldBefore)
     return stored;
 }
 
-void ConfigFile::Config_save(ConfigPlaces &places)
+void ConfigFile::saveConfig(ConfigPlaces &places)
 {
     ConnectionSettings &settings = places.connectionSettings();
     const QString password = settings.PW();
@@ -278,5 +278,5 @@ void ConfigFile::Config_save(ConfigPlaces &places)
     // A folder that cannot take the temporary file (read-only, the file
     // itself writable) is written in place rather than not at all. The file
     // may hold the scrambled password: its owner's alone.
-    File_write_private(path(), bytes, nullptr, true);
+    writePrivateFileAtomic(path(), bytes, nullptr, true);
 }

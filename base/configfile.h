@@ -36,7 +36,7 @@ public:
     // The start-up shows the language chooser on a first start.
     bool isMissingOrEmpty() const;
 
-    // When a bare "PW=" line sends Config_load to the credential store.
+    // When a bare "PW=" line sends loadConfig to the credential store.
     // Asking the store can take a D-Bus round trip (up to its timeout when
     // nobody answers) and loads its libraries, so the start-up asks it only
     // once its window is on the screen.
@@ -44,14 +44,14 @@ public:
 
     // Missing file or a foreign first line: nothing changes. Empty values
     // leave the connection fields alone; the recent files take them.
-    // ReadLater leaves the password field to a later Password_load, which
+    // ReadLater leaves the password field to a later loadPassword, which
     // must come before anyone can edit the field.
-    void Config_load(ConfigPlaces &places, StoredPassword stored = StoredPassword::ReadNow);
-    // The store's part of the last Config_load(..., ReadLater), with the
+    void loadConfig(ConfigPlaces &places, StoredPassword stored = StoredPassword::ReadNow);
+    // The store's part of the last loadConfig(..., ReadLater), with the
     // same outcome as ReadNow would have had; nothing when none is pending.
-    void Password_load(ConfigPlaces &places);
+    void loadPassword(ConfigPlaces &places);
     // Replaces the file as a whole, so a failed write keeps the old one.
-    void Config_save(ConfigPlaces &places);
+    void saveConfig(ConfigPlaces &places);
 
 private:
     QString m_folder;

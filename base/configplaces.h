@@ -19,7 +19,7 @@ public:
     virtual QString recentFile(int index) const = 0;
     virtual void setRecentFile(int index, const QString &path) = 0;
     // Refreshes the recent-files menu after the list was read.
-    virtual void Recent_show() = 0;
+    virtual void showRecentFiles() = 0;
 
     virtual qint16 language() const = 0;
     virtual void setLanguage(qint16 language) = 0;

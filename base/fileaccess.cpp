@@ -118,7 +118,7 @@ QImage readWithin(QIODevice &device, QString *error, QSize cover = QSize(), QSiz
 
 } // namespace
 
-bool File_open_regular(QFile &file, const QString &path, QString *error)
+bool openRegularFile(QFile &file, const QString &path, QString *error)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -142,7 +142,7 @@ bool File_open_regular(QFile &file, const QString &path, QString *error)
     return true;
 }
 
-QString File_write_target(const QString &path, QString *error)
+QString atomicWriteTarget(const QString &path, QString *error)
 {
     QByteArray target = QFile::encodeName(path);
     // As many links as the system itself follows before it gives up.
@@ -186,7 +186,7 @@ namespace {
 bool writeThrough(const QString &path, QString *error, bool directWriteFallback, bool ownerOnly,
                   const std::function<bool(QSaveFile &, QString *)> &fill)
 {
-    const QString target = File_write_target(path, error);
+    const QString target = atomicWriteTarget(path, error);
     if (target.isEmpty())
         return false;
     QSaveFile file(target);
@@ -200,7 +200,7 @@ bool writeThrough(const QString &path, QString *error, bool directWriteFallback,
     // commit() in Qt 6.4 does not notice a buffered write that failed
     // (full disk, file-size limit), so flush before it.
     QString reason;
-    if (!opened || !fill(file, &reason) || !File_flush(file)) {
+    if (!opened || !fill(file, &reason) || !flushFile(file)) {
         if (error)
             *error = reason.isEmpty() ? file.errorString() : reason;
         file.cancelWriting();
@@ -218,18 +218,18 @@ bool writeWhole(const QString &path, const QByteArray &bytes, QString *error, bo
                 bool ownerOnly)
 {
     return writeThrough(path, error, directWriteFallback, ownerOnly, [&bytes](QSaveFile &file, QString *) {
-        return File_write_all(file, bytes.constData(), bytes.size());
+        return writeAllBytes(file, bytes.constData(), bytes.size());
     });
 }
 
 } // namespace
 
-bool File_write_atomic(const QString &path, const QByteArray &bytes, QString *error, bool directWriteFallback)
+bool writeFileAtomic(const QString &path, const QByteArray &bytes, QString *error, bool directWriteFallback)
 {
     return writeWhole(path, bytes, error, directWriteFallback, false);
 }
 
-bool File_write_private(const QString &path, const QByteArray &bytes, QString *error, bool directWriteFallback)
+bool writePrivateFileAtomic(const QString &path, const QByteArray &bytes, QString *error, bool directWriteFallback)
 {
     return writeWhole(path, bytes, error, directWriteFallback, true);
 }
@@ -238,7 +238,7 @@ bool File_copy(const QString &source, const QString &target, QString *error)
 {
     QFile in;
     QString reason;
-    if (!File_open_regular(in, source, &reason)) {
+    if (!openRegularFile(in, source, &reason)) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(source, reason);
         return false;
@@ -254,19 +254,19 @@ bool File_copy(const QString &source, const QString &target, QString *error)
             }
             if (n == 0)
                 return true;
-            if (!File_write_all(out, chunk.constData(), n))
+            if (!writeAllBytes(out, chunk.constData(), n))
                 return false;
         }
     });
 }
 
-bool File_write_all(QFileDevice &file, const char *data, qint64 size)
+bool writeAllBytes(QFileDevice &file, const char *data, qint64 size)
 {
     for (qint64 done = 0; done < size;) {
         const qint64 n = file.write(data + done, size - done);
         if (n <= 0) {
             // What a cut-short flush inside write() left is tried once more.
-            File_flush(file);
+            flushFile(file);
             return false;
         }
         done += n;
@@ -274,7 +274,7 @@ bool File_write_all(QFileDevice &file, const char *data, qint64 size)
     return true;
 }
 
-bool File_flush(QFileDevice &file)
+bool flushFile(QFileDevice &file)
 {
     for (qint64 left = file.bytesToWrite();;) {
         if (file.flush())
@@ -286,16 +286,16 @@ bool File_flush(QFileDevice &file)
     }
 }
 
-bool File_is_regular(const QString &path)
+bool isRegularFile(const QString &path)
 {
     struct stat st;
     return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::optional<QByteArray> File_read_head(const QString &path, qint64 maxBytes, QString *error)
+std::optional<QByteArray> readFileHead(const QString &path, qint64 maxBytes, QString *error)
 {
     QFile file;
-    if (!File_open_regular(file, path, error))
+    if (!openRegularFile(file, path, error))
         return std::nullopt;
     QByteArray bytes = file.read(maxBytes);
     if (file.error() != QFileDevice::NoError) {
@@ -311,12 +311,12 @@ namespace {
 QImage decodeFile(const QString &path, QString *error, QSize cover, QSize *fullSize)
 {
     QFile file;
-    if (!File_open_regular(file, path, error))
+    if (!openRegularFile(file, path, error))
         return {};
     // Mapped, not read: only the pages the decoder touches are loaded.
     const qint64 size = file.size();
     if (const uchar *bytes = size > 0 ? file.map(0, size) : nullptr) {
-        const QString refusal = Jpeg_refusal(bytes, size);
+        const QString refusal = jpegRefusal(bytes, size);
         if (!refusal.isEmpty()) {
             file.unmap(const_cast<uchar *>(bytes));
             if (error)
@@ -327,7 +327,7 @@ QImage decodeFile(const QString &path, QString *error, QSize cover, QSize *fullS
             QImage image;
             QSize held;
             QString reason;
-            const JpegRead read = Jpeg_read_covering(bytes, size, cover, QSize(PictureMaxSide, PictureMaxSide),
+            const JpegRead read = readJpegCovering(bytes, size, cover, QSize(PictureMaxSide, PictureMaxSide),
                                                      PictureMaxPixels, image, held, reason);
             if (read != JpegRead::Declined) {
                 file.unmap(const_cast<uchar *>(bytes));
@@ -351,25 +351,25 @@ QImage readFile(const QString &path, QString *error, QSize cover, QSize *fullSiz
     if (!app || QThread::currentThread() != app->thread())
         return decodeFile(path, error, cover, fullSize);
     QImage image;
-    Busy_run([&] { image = decodeFile(path, error, cover, fullSize); });
+    runWhileBusy([&] { image = decodeFile(path, error, cover, fullSize); });
     return image;
 }
 
 } // namespace
 
-QImage Picture_read(const QString &path, QString *error)
+QImage readPicture(const QString &path, QString *error)
 {
     return readFile(path, error, QSize(), nullptr);
 }
 
-QImage Picture_read_covering(const QString &path, QSize cover, QSize *fullSize, QString *error)
+QImage readPictureCovering(const QString &path, QSize cover, QSize *fullSize, QString *error)
 {
     return readFile(path, error, cover, fullSize);
 }
 
-QImage Picture_decode(const QByteArray &bytes, QString *error)
+QImage decodePicture(const QByteArray &bytes, QString *error)
 {
-    const QString refusal = Jpeg_refusal(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
+    const QString refusal = jpegRefusal(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
     if (!refusal.isEmpty()) {
         if (error)
             *error = refusal;
@@ -398,7 +398,7 @@ void releaseLargePages(void *info)
 
 } // namespace
 
-QImage Picture_allocate(QSize size, QImage::Format format)
+QImage allocatePicture(QSize size, QImage::Format format)
 {
     constexpr size_t kLargePage = size_t(2) << 20;
     const QImage probe(1, 1, format);   // for the depth alone
@@ -424,7 +424,7 @@ QImage Picture_allocate(QSize size, QImage::Format format)
     return image;
 }
 
-QByteArray Bitmap_bytes(const QImage &picture)
+QByteArray bitmapFileBytes(const QImage &picture)
 {
     const QImage rgb = picture.format() == QImage::Format_RGB32 ? picture
                                                                  : picture.convertToFormat(QImage::Format_RGB32);
@@ -459,7 +459,7 @@ QByteArray Bitmap_bytes(const QImage &picture)
     return bytes;
 }
 
-QImage Picture_flatten(const QImage &picture, QRgb background)
+QImage flattenPicture(const QImage &picture, QRgb background)
 {
     if (picture.isNull() || !picture.hasAlphaChannel())
         return picture;

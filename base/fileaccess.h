@@ -17,22 +17,22 @@
 // its final target. Only a missing or regular file is written; for a FIFO,
 // a device, a socket or a folder (which a rename would replace) the result
 // is empty and error holds the reason.
-QString File_write_target(const QString &path, QString *error = nullptr);
+QString atomicWriteTarget(const QString &path, QString *error = nullptr);
 
 // Writes bytes to path through a temporary file beside it and renames it
-// over the old file; a link is written through, see File_write_target. On failure the old file stays as it was and error (if
+// over the old file; a link is written through, see atomicWriteTarget. On failure the old file stays as it was and error (if
 // given) holds the system's reason. With directWriteFallback, a folder that
 // cannot take the temporary file (read-only folder, writable file) is
 // written in place instead.
-bool File_write_atomic(const QString &path, const QByteArray &bytes, QString *error = nullptr,
+bool writeFileAtomic(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                        bool directWriteFallback = false);
-// As File_write_atomic, for a file that may hold a secret: only its owner
+// As writeFileAtomic, for a file that may hold a secret: only its owner
 // can read or write it, from its first byte on and also when it existed
 // with wider rights.
-bool File_write_private(const QString &path, const QByteArray &bytes, QString *error = nullptr,
+bool writePrivateFileAtomic(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                         bool directWriteFallback = false);
 
-// Copies the regular file source to target as File_write_atomic writes:
+// Copies the regular file source to target as writeFileAtomic writes:
 // target is whole or as it was. error, if given, holds the system's reason
 // for a failure (led by source's name when source cannot be read).
 bool File_copy(const QString &source, const QString &target, QString *error = nullptr);
@@ -40,23 +40,23 @@ bool File_copy(const QString &source, const QString &target, QString *error = nu
 // Writes all of data, again after a short write: a write that the disk or
 // the file-size limit cuts short sets no error, the next one does, so that
 // errorString() then holds the system's reason rather than "Unknown error".
-bool File_write_all(QFileDevice &file, const char *data, qint64 size);
+bool writeAllBytes(QFileDevice &file, const char *data, qint64 size);
 // flush() that goes on after a flush the system cut short, for the same
 // reason.
-bool File_flush(QFileDevice &file);
+bool flushFile(QFileDevice &file);
 
 // True when path names a regular file (after following links). FIFOs,
 // devices, sockets and folders are not.
-bool File_is_regular(const QString &path);
+bool isRegularFile(const QString &path);
 
 // Opens path for reading when it is a regular file. It is opened without
 // waiting and judged by what was opened, not by a look at the name first:
 // a FIFO swapped in between would block the open for good.
-bool File_open_regular(QFile &file, const QString &path, QString *error = nullptr);
+bool openRegularFile(QFile &file, const QString &path, QString *error = nullptr);
 
 // At most maxBytes from the start of a regular file; nullopt (with the
 // reason) when it is missing, not regular or cannot be read.
-std::optional<QByteArray> File_read_head(const QString &path, qint64 maxBytes, QString *error = nullptr);
+std::optional<QByteArray> readFileHead(const QString &path, qint64 maxBytes, QString *error = nullptr);
 
 // Pictures larger than this on either side, or than this many pixels, are
 // refused before anything is allocated for them.
@@ -68,25 +68,25 @@ constexpr int PictureMaxDecodedMiB = 160;
 
 // Decodes the picture in a regular file, or bytes already read, within
 // the limits above; a null image (with the reason) otherwise.
-QImage Picture_read(const QString &path, QString *error = nullptr);
-QImage Picture_decode(const QByteArray &bytes, QString *error = nullptr);
+QImage readPicture(const QString &path, QString *error = nullptr);
+QImage decodePicture(const QByteArray &bytes, QString *error = nullptr);
 // For a picture that is only to be drawn at cover's size or smaller: a
 // JPEG decodes straight to a smaller size (libjpeg scales in eighths while
 // decoding, far quicker than decoding it whole and scaling it down), with
 // both sides at least cover's; other formats come whole. fullSize receives
 // the size the file holds, which decides proportions.
-QImage Picture_read_covering(const QString &path, QSize cover, QSize *fullSize, QString *error = nullptr);
+QImage readPictureCovering(const QString &path, QSize cover, QSize *fullSize, QString *error = nullptr);
 
 // A picture whose pixels lie in memory the system may back with 2 MiB
 // pages: every fresh 4 KiB page costs a fault, and for the 8 MB of a
 // decoded photo the faults took longer than the decoding. Small pictures
 // are plain QImages. Null when the memory cannot be had.
-QImage Picture_allocate(QSize size, QImage::Format format);
+QImage allocatePicture(QSize size, QImage::Format format);
 
 // A picture as a 24-bit Windows bitmap file (rows bottom-up, 96 dpi).
 // Written here rather than through QImageWriter, which loads every image
 // plugin to see whether one of them wants to write bitmaps.
-QByteArray Bitmap_bytes(const QImage &picture);
+QByteArray bitmapFileBytes(const QImage &picture);
 
 // A decoded picture with every transparent pixel composited onto background.
-QImage Picture_flatten(const QImage &picture, QRgb background);
+QImage flattenPicture(const QImage &picture, QRgb background);

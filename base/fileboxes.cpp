@@ -17,7 +17,7 @@ QString chosenPath(const QString &path)
 
 } // namespace
 
-QString FileBox_open(Prompter &prompter, const QList<FileFilter> &filters, const QString &initialDirectory)
+QString chooseFileToOpen(Prompter &prompter, const QList<FileFilter> &filters, const QString &initialDirectory)
 {
     FileDialogRequest request;
     request.title = QStringLiteral("Öffnen");
@@ -26,7 +26,7 @@ QString FileBox_open(Prompter &prompter, const QList<FileFilter> &filters, const
     return chosenPath(prompter.openFile(request));
 }
 
-QString FileBox_save(Prompter &prompter, const QList<FileFilter> &filters, const QString &defaultExtension,
+QString chooseFileToSave(Prompter &prompter, const QList<FileFilter> &filters, const QString &defaultExtension,
                      const QString &initialDirectory)
 {
     FileDialogRequest request;

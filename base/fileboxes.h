@@ -6,6 +6,6 @@
 
 // Both return the chosen full path, or "" when cancelled; filters are
 // shown in order, the first preselected.
-QString FileBox_open(Prompter &prompter, const QList<FileFilter> &filters, const QString &initialDirectory);
-QString FileBox_save(Prompter &prompter, const QList<FileFilter> &filters, const QString &defaultExtension,
+QString chooseFileToOpen(Prompter &prompter, const QList<FileFilter> &filters, const QString &initialDirectory);
+QString chooseFileToSave(Prompter &prompter, const QList<FileFilter> &filters, const QString &defaultExtension,
                      const QString &initialDirectory);

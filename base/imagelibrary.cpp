@@ -59,7 +59,7 @@ struct Dib
 
 } // namespace
 
-ImageLibraryResult ImageLibrary_reencode(const QString &path, ImageLibraryFormat format, const QString &jpegPath,
+ImageLibraryResult reencodeWithImageLibrary(const QString &path, ImageLibraryFormat format, const QString &jpegPath,
                                          QString *error)
 {
     const FreeImageApi *api = freeImage(error);
@@ -68,7 +68,7 @@ ImageLibraryResult ImageLibrary_reencode(const QString &path, ImageLibraryFormat
     // FreeImage opens by name: it gets the file already opened (and found
     // regular), so that nothing swapped in under the name can block it.
     QFile opened;
-    if (!File_open_regular(opened, path, error))
+    if (!openRegularFile(opened, path, error))
         return ImageLibraryResult::NotLoaded;
     const QByteArray name = "/proc/self/fd/" + QByteArray::number(opened.handle());
     // FreeImage's libjpeg knows no limits of its own: the same scan and
@@ -76,7 +76,7 @@ ImageLibraryResult ImageLibrary_reencode(const QString &path, ImageLibraryFormat
     if (format == ImageLibraryFormat::Jpeg) {
         const qint64 size = opened.size();
         const uchar *bytes = size > 0 ? opened.map(0, size) : nullptr;
-        const QString refusal = bytes ? Jpeg_refusal(bytes, size) : QString();
+        const QString refusal = bytes ? jpegRefusal(bytes, size) : QString();
         if (bytes)
             opened.unmap(const_cast<uchar *>(bytes));
         if (!refusal.isEmpty()) {
@@ -131,7 +131,7 @@ ImageLibraryResult ImageLibrary_reencode(const QString &path, ImageLibraryFormat
             *error = QStringLiteral("FreeImage cannot write a JPEG of it");
         return ImageLibraryResult::NotWritten;
     }
-    if (!File_write_atomic(jpegPath, jpeg, error))
+    if (!writeFileAtomic(jpegPath, jpeg, error))
         return ImageLibraryResult::NotWritten;
     return ImageLibraryResult::Written;
 }

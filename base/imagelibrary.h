@@ -17,5 +17,5 @@ enum class ImageLibraryResult {
 // Loads path as format and writes it to jpegPath as JPEG (atomically).
 // Pictures beyond the decoding limits are refused before their pixels are
 // read. error, if given, says why.
-ImageLibraryResult ImageLibrary_reencode(const QString &path, ImageLibraryFormat format, const QString &jpegPath,
+ImageLibraryResult reencodeWithImageLibrary(const QString &path, ImageLibraryFormat format, const QString &jpegPath,
                                          QString *error = nullptr);

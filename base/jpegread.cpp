@@ -50,7 +50,7 @@ struct Decompressor
 
 } // namespace
 
-QString Jpeg_refusal(const uchar *bytes, qint64 size)
+QString jpegRefusal(const uchar *bytes, qint64 size)
 {
     if (size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8)
         return {};
@@ -103,12 +103,12 @@ QString Jpeg_refusal(const uchar *bytes, qint64 size)
     return {};
 }
 
-JpegRead Jpeg_read_covering(const uchar *bytes, qint64 size, QSize cover, QSize maxSize, qint64 maxPixels,
+JpegRead readJpegCovering(const uchar *bytes, qint64 size, QSize cover, QSize maxSize, qint64 maxPixels,
                             QImage &image, QSize &fullSize, QString &error)
 {
     if (size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF)
         return JpegRead::Declined;
-    error = Jpeg_refusal(bytes, size);
+    error = jpegRefusal(bytes, size);
     if (!error.isEmpty())
         return JpegRead::Refused;
 
@@ -164,7 +164,7 @@ JpegRead Jpeg_read_covering(const uchar *bytes, qint64 size, QSize cover, QSize 
     // Straight into Format_RGB32's bytes: 0xffRRGGBB in the machine's order.
     d.cinfo.out_color_space = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB;
     jpeg_start_decompress(&d.cinfo);
-    decoded = Picture_allocate(QSize(int(d.cinfo.output_width), int(d.cinfo.output_height)), QImage::Format_RGB32);
+    decoded = allocatePicture(QSize(int(d.cinfo.output_width), int(d.cinfo.output_height)), QImage::Format_RGB32);
     if (decoded.isNull()) {
         error = QStringLiteral("not enough memory for a %1 x %2 picture").arg(held.width()).arg(held.height());
         return JpegRead::Refused;
@@ -199,10 +199,10 @@ void keepFirstWarning(j_common_ptr cinfo, int level)
 
 } // namespace
 
-QString Jpeg_file_damage(const QString &path)
+QString jpegFileDamage(const QString &path)
 {
     QFile file(path);
-    if (!File_is_regular(path) || !file.open(QIODevice::ReadOnly))
+    if (!isRegularFile(path) || !file.open(QIODevice::ReadOnly))
         return QString();
     const qint64 size = file.size();
     const uchar *bytes = size > 0 ? file.map(0, size) : nullptr;
@@ -211,7 +211,7 @@ QString Jpeg_file_damage(const QString &path)
     // A picture that must not be decoded at all (a scan bomb, too much to
     // hold) is refused by the reader with that reason; looking for damage
     // would decode it all the same.
-    if (!Jpeg_refusal(bytes, size).isEmpty())
+    if (!jpegRefusal(bytes, size).isEmpty())
         return QString();
 
     Decompressor d;

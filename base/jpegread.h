@@ -18,12 +18,12 @@ enum class JpegRead {
 // Decodes bytes (a whole JPEG file) at the smallest of 1/8, 1/4, 1/2 and 1
 // whose both sides stay at least cover's (or the picture's own, when
 // smaller). fullSize receives the picture's size in the file.
-JpegRead Jpeg_read_covering(const uchar *bytes, qint64 size, QSize cover, QSize maxSize, qint64 maxPixels,
+JpegRead readJpegCovering(const uchar *bytes, qint64 size, QSize cover, QSize maxSize, qint64 maxPixels,
                             QImage &image, QSize &fullSize, QString &error);
 
 // Why the JPEG file at path is damaged, from libjpeg's warnings (cut off,
 // corrupt data), or "" when it decodes cleanly or is no JPEG at all.
-QString Jpeg_file_damage(const QString &path);
+QString jpegFileDamage(const QString &path);
 
 // At most this many scans: each one passes over the whole picture, so
 // 100,000 empty scans kept the decoder busy for minutes. An ordinary
@@ -38,4 +38,4 @@ constexpr qint64 JpegMaxCoefficientBytes = qint64(128) << 20;
 // Why the JPEG in bytes must not be decoded (too many scans, too much to
 // hold while decoding), read from its markers alone; empty when it may be
 // decoded, or when it is no JPEG.
-QString Jpeg_refusal(const uchar *bytes, qint64 size);
+QString jpegRefusal(const uchar *bytes, qint64 size);

@@ -18,7 +18,7 @@ float ratioOf(QSize size)
 
 } // namespace
 
-LogoAspect Logo_aspect(QSize size)
+LogoAspect logoAspect(QSize size)
 {
     if (size.width() <= 0 || size.height() <= 0)
         return LogoAspect::None;
@@ -32,7 +32,7 @@ LogoAspect Logo_aspect(QSize size)
     return LogoAspect::Higher;
 }
 
-std::optional<qint16> Logo_border_width(const QString &answer, const QLocale &locale)
+std::optional<qint16> parseBorderWidth(const QString &answer, const QLocale &locale)
 {
     const QString text = answer.trimmed();
     if (text.isEmpty())
@@ -49,13 +49,13 @@ std::optional<qint16> Logo_border_width(const QString &answer, const QLocale &lo
     return qint16(whole);
 }
 
-qint16 Logo_border_height(qint16 borderX)
+qint16 topBorderFor(qint16 borderX)
 {
     // nearbyint rounds in the current mode: to nearest, ties to even.
     return qint16(std::nearbyint(float(borderX) * 0.75f));
 }
 
-LogoRect Logo_placement(QSize size, LogoBorder border, LogoPlacement placement)
+LogoRect logoPlacementRect(QSize size, LogoBorder border, LogoPlacement placement)
 {
     const int b = border.x;
     const int v = border.y;
@@ -92,9 +92,9 @@ LogoRect Logo_placement(QSize size, LogoBorder border, LogoPlacement placement)
     return rect;
 }
 
-QImage Logo_paint(const QImage &picture, const LogoRect &rect, LogoScaling scaling)
+QImage paintLogoFrame(const QImage &picture, const LogoRect &rect, LogoScaling scaling)
 {
-    QImage frame = Picture_allocate(QSize(LogoFrameWidth, LogoFrameHeight), QImage::Format_RGB32);
+    QImage frame = allocatePicture(QSize(LogoFrameWidth, LogoFrameHeight), QImage::Format_RGB32);
     frame.fill(Qt::black);
     if (picture.isNull() || !(rect.w > 0.0f) || !(rect.h > 0.0f))
         return frame;
@@ -104,7 +104,7 @@ QImage Logo_paint(const QImage &picture, const LogoRect &rect, LogoScaling scali
     return frame;
 }
 
-LogoFit Logo_ask(Prompter &prompter, const LogoResizeTexts &texts, QSize ratioSize, LogoBorder border)
+LogoFit askLogoFit(Prompter &prompter, const LogoResizeTexts &texts, QSize ratioSize, LogoBorder border)
 {
     LogoFit fit;
     fit.border = border;
@@ -112,15 +112,15 @@ LogoFit Logo_ask(Prompter &prompter, const LogoResizeTexts &texts, QSize ratioSi
         // Letters alone would leave the logo black; ask until it is a
         // number. Cancel gives "" and so counts as 0.
         std::optional<qint16> width;
-        while (!(width = Logo_border_width(prompter.input(texts.title, texts.framePrompt, QString()))))
+        while (!(width = parseBorderWidth(prompter.input(texts.title, texts.framePrompt, QString()))))
             ;
         fit.border.x = *width;
-        fit.border.y = Logo_border_height(*width);
+        fit.border.y = topBorderFor(*width);
     } else if (!texts.keepBorderOnNo) {
         fit.border = LogoBorder();
     }
 
-    switch (Logo_aspect(ratioSize)) {
+    switch (logoAspect(ratioSize)) {
     case LogoAspect::Wider:
         if (prompter.question(texts.title, texts.widerQuestion, PromptIcon::None))
             fit.placement = LogoPlacement::BarsTopBottom;
@@ -132,18 +132,18 @@ LogoFit Logo_ask(Prompter &prompter, const LogoResizeTexts &texts, QSize ratioSi
     case LogoAspect::None:
         break;
     }
-    fit.rect = Logo_placement(ratioSize, fit.border, fit.placement);
+    fit.rect = logoPlacementRect(ratioSize, fit.border, fit.placement);
     return fit;
 }
 
-QImage Logo_resize(Prompter &prompter, const LogoResizeTexts &texts, const QImage &picture,
+QImage fitLogo(Prompter &prompter, const LogoResizeTexts &texts, const QImage &picture,
                    LogoBorder &border, QSize ratioSize, LogoScaling scaling)
 {
     if (!ratioSize.isValid())
         ratioSize = picture.size();
-    const LogoFit fit = Logo_ask(prompter, texts, ratioSize, border);
+    const LogoFit fit = askLogoFit(prompter, texts, ratioSize, border);
     border = fit.border;
-    return Logo_paint(picture, fit.rect, scaling);
+    return paintLogoFrame(picture, fit.rect, scaling);
 }
 
 LogoAnswers::LogoAnswers(Prompter &others, const LogoResizeTexts &texts, std::optional<QString> frameWidth, bool bars)
@@ -183,14 +183,14 @@ QString LogoAnswers::saveFile(const FileDialogRequest &request)
     return m_others.saveFile(request);
 }
 
-LogoResizeTexts Logo_resize_texts(const Texts &catalogue)
+LogoResizeTexts logoFitTexts(const Texts &catalogue)
 {
     LogoResizeTexts texts;
     texts.title = messageTitle();
-    texts.frameQuestion = catalogue.Text_load(10124);
-    texts.framePrompt = catalogue.Text_load(10125);
-    texts.widerQuestion = catalogue.Text_load(10126);
-    texts.higherQuestion = catalogue.Text_load(10127);
+    texts.frameQuestion = catalogue.catalogueText(10124);
+    texts.framePrompt = catalogue.catalogueText(10125);
+    texts.widerQuestion = catalogue.catalogueText(10126);
+    texts.higherQuestion = catalogue.catalogueText(10127);
     texts.keepBorderOnNo = true;
     return texts;
 }

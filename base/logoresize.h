@@ -14,19 +14,19 @@ class Texts;
 // Fitting a picture into the 720 x 576 frame of a logo, shared by Marlune's
 // boot-logo page and Tessel's bitmap import. Three layers:
 //
-//   1. Pure geometry: Logo_aspect, Logo_border_width, Logo_border_height,
-//      Logo_placement. Single precision throughout, like the original, so
+//   1. Pure geometry: logoAspect, parseBorderWidth, topBorderFor,
+//      logoPlacementRect. Single precision throughout, like the original, so
 //      the fractional rectangles come out bit for bit the same.
-//   2. Painting: Logo_paint puts the whole picture, smoothly scaled, at a
+//   2. Painting: paintLogoFrame puts the whole picture, smoothly scaled, at a
 //      fractional rectangle of a black 720 x 576 frame.
-//   3. The questions: Logo_ask / Logo_resize ask through a Prompter with
+//   3. The questions: askLogoFit / fitLogo ask through a Prompter with
 //      the caller's texts (LogoResizeTexts), then place and paint.
 //
 // Marlune's page calls
-//     LogoBorder border;                        // Border_x / Border_y, 0 at each load
-//     QImage frame = Logo_resize(prompter, Logo_resize_texts(texts), picture, border);
+//     LogoBorder border;                        // sideBorder / topBorder, 0 at each load
+//     QImage frame = fitLogo(prompter, logoFitTexts(texts), picture, border);
 // and saves `frame` as the working bitmap; Tessel calls it with
-// Tessel_logo_texts() and a fresh border every time.
+// tesselLogoFitTexts() and a fresh border every time.
 
 constexpr int LogoFrameWidth = 720;
 constexpr int LogoFrameHeight = 576;
@@ -36,7 +36,7 @@ constexpr float LogoPixelHeight = 15.0f;
 // Frame widths above this count as this; there is no lower limit.
 constexpr int LogoBorderMax = 100;
 
-// Border_x (side, B) and Border_y (top and bottom, V) in pixels.
+// sideBorder (side, B) and topBorder (top and bottom, V) in pixels.
 struct LogoBorder
 {
     qint16 x = 0;
@@ -84,22 +84,22 @@ struct LogoFit
 
 // r = h / w in single precision against the limits 0.74, 0.76, 0.799, 0.81.
 // A size with w or h <= 0 asks nothing.
-LogoAspect Logo_aspect(QSize size);
+LogoAspect logoAspect(QSize size);
 
 // The side width B from an answer to the frame prompt: the locale's
 // text-to-number conversion (blanks around it allowed), the largest whole
 // number not above it, at most 100. "" (also Cancel) gives 0; text that is
 // not a number gives nullopt. Numbers below the 16-bit range are held at -32768.
-std::optional<qint16> Logo_border_width(const QString &answer, const QLocale &locale = QLocale());
+std::optional<qint16> parseBorderWidth(const QString &answer, const QLocale &locale = QLocale());
 
 // V = B x 0.75 rounded to the nearest whole number, a half to the even one.
-qint16 Logo_border_height(qint16 borderX);
+qint16 topBorderFor(qint16 borderX);
 
 // Where the whole picture goes for a picture size (the size that decides
 // the ratio), a border and a placement. Fill stretches it over the inside
 // of the border; the placements with bars keep its shape as the box's 4:3
 // television shows it, as large as fits inside the border, centred.
-LogoRect Logo_placement(QSize size, LogoBorder border, LogoPlacement placement);
+LogoRect logoPlacementRect(QSize size, LogoBorder border, LogoPlacement placement);
 
 // How the picture is scaled: blended for photographs (boot logos), or each
 // frame pixel taking one picture pixel's colour, so a palette picture keeps
@@ -109,17 +109,17 @@ enum class LogoScaling { Smooth, Exact };
 // A black 720 x 576 frame (Format_RGB32) with the whole picture stretched
 // into rect; parts outside the frame are cut off. When rect's width or
 // height is 0 or less, or the picture is null, the frame stays black.
-QImage Logo_paint(const QImage &picture, const LogoRect &rect, LogoScaling scaling = LogoScaling::Smooth);
+QImage paintLogoFrame(const QImage &picture, const LogoRect &rect, LogoScaling scaling = LogoScaling::Smooth);
 
 // Asks the questions for a picture of ratioSize: the frame question, the
 // width (asked again while the answer is not a number), then the
 // proportion question the ratio calls for. border is the state before the
-// call (Border_x / Border_y); the result holds the new one.
-LogoFit Logo_ask(Prompter &prompter, const LogoResizeTexts &texts, QSize ratioSize, LogoBorder border);
+// call (sideBorder / topBorder); the result holds the new one.
+LogoFit askLogoFit(Prompter &prompter, const LogoResizeTexts &texts, QSize ratioSize, LogoBorder border);
 
-// Logo_ask and Logo_paint together. ratioSize defaults to the picture's
+// askLogoFit and paintLogoFrame together. ratioSize defaults to the picture's
 // size; Tessel passes its picture box's outer size. border is updated.
-QImage Logo_resize(Prompter &prompter, const LogoResizeTexts &texts, const QImage &picture,
+QImage fitLogo(Prompter &prompter, const LogoResizeTexts &texts, const QImage &picture,
                    LogoBorder &border, QSize ratioSize = QSize(), LogoScaling scaling = LogoScaling::Smooth);
 
 // For command lines: answers the fitting questions from options and hands
@@ -127,7 +127,7 @@ QImage Logo_resize(Prompter &prompter, const LogoResizeTexts &texts, const QImag
 // a width is given, the width prompt gets that width (once; asked again it
 // gets "" = 0), the proportion questions get `bars`.
 //     LogoAnswers answers(stderrPrompter, texts, frameOption, barsOption);
-//     QImage frame = Logo_resize(answers, texts, picture, border);
+//     QImage frame = fitLogo(answers, texts, picture, border);
 class LogoAnswers : public Prompter
 {
 public:
@@ -148,4 +148,4 @@ private:
 
 // Marlune's texts (catalogue 10124 to 10127 in the current language, the
 // program's title, the border kept on No).
-LogoResizeTexts Logo_resize_texts(const Texts &texts);
+LogoResizeTexts logoFitTexts(const Texts &texts);

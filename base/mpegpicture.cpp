@@ -446,7 +446,7 @@ QImage decodeFirstPicture(const QString &path)
 {
     if (path.isEmpty())
         return QImage();
-    const std::optional<QByteArray> data = File_read_head(path, MaxBytesRead);
+    const std::optional<QByteArray> data = readFileHead(path, MaxBytesRead);
     if (!data || data->isEmpty())
         return QImage();
     return planesToImage(decodeFirstPicturePlanes(*data));
@@ -457,7 +457,7 @@ QImage decodeFirstPicture(const QString &path, bool &complete)
     complete = false;
     if (path.isEmpty())
         return QImage();
-    const std::optional<QByteArray> data = File_read_head(path, MaxBytesRead);
+    const std::optional<QByteArray> data = readFileHead(path, MaxBytesRead);
     if (!data || data->isEmpty())
         return QImage();
     const MpegPictureCheck check = decodeFirstPictureChecked(*data);

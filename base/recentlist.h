@@ -8,5 +8,5 @@ class RecentList
 public:
     virtual ~RecentList() = default;
 
-    virtual void Recent_add(const QString &path) = 0;
+    virtual void addRecentFile(const QString &path) = 0;
 };

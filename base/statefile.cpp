@@ -13,7 +13,7 @@ constexpr qint64 StateFileMaxBytes = 64 * 1024;
 StateFile::StateFile(QString path)
     : m_path(std::move(path))
 {
-    const std::optional<QByteArray> bytes = File_read_head(m_path, StateFileMaxBytes);
+    const std::optional<QByteArray> bytes = readFileHead(m_path, StateFileMaxBytes);
     if (!bytes)
         return;
     for (const QByteArray &line : bytes->split('\n')) {
@@ -43,5 +43,5 @@ bool StateFile::setValue(const QString &key, const QString &value)
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         bytes += it.key().toUtf8() + '=' + it.value().toUtf8() + '\n';
     m_error.clear();
-    return File_write_atomic(m_path, bytes, &m_error);
+    return writeFileAtomic(m_path, bytes, &m_error);
 }

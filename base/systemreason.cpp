@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QImageReader>
 
-QString System_reason(const QString &reason, const Texts &texts)
+QString localisedReason(const QString &reason, const Texts &texts)
 {
     // The reasons a save meets in practice.
     static const struct { const char *english; int text; } known[] = {
@@ -19,11 +19,11 @@ QString System_reason(const QString &reason, const Texts &texts)
     };
     for (const auto &k : known)
         if (reason.contains(QLatin1String(k.english), Qt::CaseInsensitive))
-            return texts.Text_load(k.text) + QStringLiteral(" (") + reason + u')';
+            return texts.catalogueText(k.text) + QStringLiteral(" (") + reason + u')';
     return reason;
 }
 
-QString Picture_too_large(const QString &path, const Texts &texts)
+QString pictureTooLargeReason(const QString &path, const Texts &texts)
 {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
@@ -39,6 +39,6 @@ QString Picture_too_large(const QString &path, const Texts &texts)
     if (size.width() <= PictureMaxSide && size.height() <= PictureMaxSide && pixels <= PictureMaxPixels
         && (limit == 0 || megabytes < limit))
         return QString();
-    return texts.Text_load(10655).replace(QStringLiteral("%1"), QString::number(size.width()))
+    return texts.catalogueText(10655).replace(QStringLiteral("%1"), QString::number(size.width()))
         .replace(QStringLiteral("%2"), QString::number(size.height()));
 }

@@ -8,9 +8,9 @@ class Texts;
 // (strerror's English, "No such file or directory"), in the user's
 // language where the catalogue knows it, with the original after it; any
 // other reason as it is. Keeps a German message from ending in English.
-QString System_reason(const QString &reason, const Texts &texts);
+QString localisedReason(const QString &reason, const Texts &texts);
 
 // When the picture at path could not be read because it is too large to
 // decode (its pixels beyond the decoding limits, or more memory than a
 // picture may take), that cause in the user's language; "" otherwise.
-QString Picture_too_large(const QString &path, const Texts &texts);
+QString pictureTooLargeReason(const QString &path, const Texts &texts);

@@ -12,7 +12,7 @@ public:
     virtual ~Texts() = default;
 
     // Catalogue text of the German number id in the current language.
-    virtual QString Text_load(int id) const = 0;
+    virtual QString catalogueText(int id) const = 0;
 };
 
 // Title of every message box of the program.
@@ -30,5 +30,5 @@ inline void showMessage(Prompter &prompter, const QString &text, PromptIcon icon
 // A message box with the program's title and a catalogue text.
 inline void showText(Prompter &prompter, const Texts &texts, int id, PromptIcon icon)
 {
-    showMessage(prompter, texts.Text_load(id), icon);
+    showMessage(prompter, texts.catalogueText(id), icon);
 }

@@ -56,7 +56,7 @@ void removeIfPresent(const QString &path)
 
 } // namespace
 
-BootLogoHead BootLogo_recognise(const QByteArray &head)
+BootLogoHead recogniseBootLogo(const QByteArray &head)
 {
     BootLogoHead h;
     switch (identifyPicture(head, PictureUse::BootLogo)) {
@@ -101,17 +101,17 @@ BootLogoLoader::BootLogoLoader(const BootLogoContext &context, BootLogoView &vie
     : m_context(context)
     , m_view(view)
     , m_timeLimit(EncoderPipeline::DefaultTimeLimit)
-    , m_reencode(ImageLibrary_reencode)
+    , m_reencode(reencodeWithImageLibrary)
 {
 }
 
 void BootLogoLoader::showStatus(int id)
 {
-    m_status = m_context.texts.Text_load(id);
+    m_status = m_context.texts.catalogueText(id);
     m_context.busy.setStatusText(m_status);
 }
 
-BootLogoLoad BootLogoLoader::FB_load(const QString &path)
+BootLogoLoad BootLogoLoader::loadBootLogo(const QString &path)
 {
     const BusyScope busy(m_context.busy);
     const BootLogoLoad result = path.isEmpty() ? BootLogoLoad::Nothing : load(path);
@@ -125,15 +125,15 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
     m_border = LogoBorder();
 
     // The first bytes decide; a special file or a huge one is never read whole.
-    const std::optional<QByteArray> head = File_read_head(path, BootLogoHeadBytes);
+    const std::optional<QByteArray> head = readFileHead(path, BootLogoHeadBytes);
     if (!head || head->isEmpty()) {
         showText(m_context.prompter, m_context.texts, 10063, PromptIcon::Error);
         return BootLogoLoad::NotLoaded;
     }
-    m_view.Player_reset();
-    m_context.recent.Recent_add(path);
+    m_view.clearPreview();
+    m_context.recent.addRecentFile(path);
 
-    const BootLogoHead h = BootLogo_recognise(*head);
+    const BootLogoHead h = recogniseBootLogo(*head);
     switch (h.kind) {
     case BootLogoKind::Mpeg:
         showStatus(10064);
@@ -141,16 +141,16 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
 
     case BootLogoKind::Gif: {
         const QString &v = h.gifVersion;
-        showMessage(m_context.prompter, m_context.texts.Text_load(10128).arg(v.mid(0, 1), v.mid(1, 1), v.mid(2, 1)),
+        showMessage(m_context.prompter, m_context.texts.catalogueText(10128).arg(v.mid(0, 1), v.mid(1, 1), v.mid(2, 1)),
                             PromptIcon::Information);
         showStatus(10065);
         if (refusedAsDamaged(path, h.kind))
             return BootLogoLoad::NotLoaded;
         QString error;
         FramePicture picture;
-        picture.image = Picture_read_covering(path, QSize(LogoFrameWidth, LogoFrameHeight), &picture.fullSize, &error);
+        picture.image = readPictureCovering(path, QSize(LogoFrameWidth, LogoFrameHeight), &picture.fullSize, &error);
         if (picture.image.isNull()) {
-            showMessage(m_context.prompter, m_context.texts.Text_load(10066) + readFailure(path, error),
+            showMessage(m_context.prompter, m_context.texts.catalogueText(10066) + readFailure(path, error),
                         PromptIcon::Error);
             return BootLogoLoad::NotLoaded;
         }
@@ -159,7 +159,7 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
 
     case BootLogoKind::Bitmap: {
         const bool exact = h.bitmapWidth == 720 && h.bitmapHeight == 576;
-        showMessage(m_context.prompter, m_context.texts.Text_load(exact ? 10067 : 10068)
+        showMessage(m_context.prompter, m_context.texts.catalogueText(exact ? 10067 : 10068)
                                 .replace(QStringLiteral("%1"), QString::number(h.bitmapWidth))
                                 .replace(QStringLiteral("%2"), QString::number(h.bitmapHeight)),
                             PromptIcon::Information);
@@ -198,34 +198,34 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
 QString BootLogoLoader::readFailure(const QString &path, const QString &error) const
 {
     // The reader's words for a picture too large to decode say nothing of it.
-    const QString tooLarge = Picture_too_large(path, m_context.texts);
+    const QString tooLarge = pictureTooLargeReason(path, m_context.texts);
     return tooLarge.isEmpty() ? error : tooLarge;
 }
 
 BootLogoLoad BootLogoLoader::loadMpeg(const QString &path)
 {
-    const BoxReadyCheck check = BootLogo_check(path);
+    const BoxReadyCheck check = checkBoxReadiness(path);
     if (check.boxReady()) {
         // Shown where it lies, neither copied nor converted.
-        m_view.Player_show(path);
+        m_view.showInPreview(path);
         return BootLogoLoad::Shown;
     }
     // Anything else becomes a logo from its first picture, if that is whole.
     bool complete = false;
     const QImage first = decodeFirstPicture(path, complete);
-    const QString found = BoxReady_describe(check, m_context.texts);
+    const QString found = describeBoxReadiness(check, m_context.texts);
     if (first.isNull() || !complete) {
-        showMessage(m_context.prompter, m_context.texts.Text_load(10642).replace(QStringLiteral("%1"), found),
+        showMessage(m_context.prompter, m_context.texts.catalogueText(10642).replace(QStringLiteral("%1"), found),
                     PromptIcon::Error);
         return BootLogoLoad::NotLoaded;
     }
     if (m_convertWithoutAsking) {
-        showMessage(m_context.prompter, m_context.texts.Text_load(10644).replace(QStringLiteral("%1"), found),
+        showMessage(m_context.prompter, m_context.texts.catalogueText(10644).replace(QStringLiteral("%1"), found),
                     PromptIcon::Information);
     } else if (!m_context.prompter.question(messageTitle(),
-                                            m_context.texts.Text_load(10641).replace(QStringLiteral("%1"), found),
+                                            m_context.texts.catalogueText(10641).replace(QStringLiteral("%1"), found),
                                             PromptIcon::Question)) {
-        m_view.Player_show(path);
+        m_view.showInPreview(path);
         return BootLogoLoad::Shown;
     }
     return encode({first, first.size()}, QString());
@@ -247,7 +247,7 @@ QString cutOffReason(const QString &path, BootLogoKind kind)
     }
     if (kind != BootLogoKind::Bitmap)
         return QString();
-    const std::optional<QByteArray> head = File_read_head(path, 34);
+    const std::optional<QByteArray> head = readFileHead(path, 34);
     if (!head || head->size() < 34 || field(*head, 14, 4, false) < 40)
         return QString();
     const qint64 compression = field(*head, 30, 4, false);
@@ -269,12 +269,12 @@ bool BootLogoLoader::refusedAsDamaged(const QString &path, BootLogoKind kind)
     // Reading a large photo through takes a moment: the window paints meanwhile.
     QString damage;
     if (kind == BootLogoKind::Jpeg)
-        Busy_run([&] { damage = Jpeg_file_damage(path); });
+        runWhileBusy([&] { damage = jpegFileDamage(path); });
     else
         damage = cutOffReason(path, kind);
     if (damage.isEmpty())
         return false;
-    showMessage(m_context.prompter, m_context.texts.Text_load(10643).replace(QStringLiteral("%1"), damage),
+    showMessage(m_context.prompter, m_context.texts.catalogueText(10643).replace(QStringLiteral("%1"), damage),
                 PromptIcon::Error);
     return true;
 }
@@ -288,7 +288,7 @@ BootLogoLoad BootLogoLoader::loadModern(const QString &path, BootLogoKind kind)
     const QSize size = reader.size();
     // Only a picture of another size than the logo's is resized.
     const bool exact = size == QSize(LogoFrameWidth, LogoFrameHeight);
-    showMessage(m_context.prompter, m_context.texts.Text_load(exact ? (png ? 10646 : 10647) : (png ? 10570 : 10571))
+    showMessage(m_context.prompter, m_context.texts.catalogueText(exact ? (png ? 10646 : 10647) : (png ? 10570 : 10571))
                             .replace(QStringLiteral("%1"), QString::number(qMax(size.width(), 0)))
                             .replace(QStringLiteral("%2"), QString::number(qMax(size.height(), 0))),
                         PromptIcon::Information);
@@ -296,14 +296,14 @@ BootLogoLoad BootLogoLoader::loadModern(const QString &path, BootLogoKind kind)
     QString error;
     QSize fullSize;
     const QImage picture =
-        Picture_read_covering(path, QSize(LogoFrameWidth, LogoFrameHeight), &fullSize, &error);
+        readPictureCovering(path, QSize(LogoFrameWidth, LogoFrameHeight), &fullSize, &error);
     if (picture.isNull()) {
-        showMessage(m_context.prompter, m_context.texts.Text_load(png ? 10574 : 10575) + readFailure(path, error),
+        showMessage(m_context.prompter, m_context.texts.catalogueText(png ? 10574 : 10575) + readFailure(path, error),
                     PromptIcon::Error);
         return BootLogoLoad::NotLoaded;
     }
     // The frame is black where nothing is drawn, and so is the box's screen.
-    return encode({Picture_flatten(picture, qRgb(0, 0, 0)), fullSize}, QString());
+    return encode({flattenPicture(picture, qRgb(0, 0, 0)), fullSize}, QString());
 }
 
 BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, ImageLibraryFormat format,
@@ -314,13 +314,13 @@ BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, Im
     const QSize frame(LogoFrameWidth, LogoFrameHeight);
     FramePicture picture;
     QString error;
-    picture.image = Picture_read_covering(path, frame, &picture.fullSize, &error);
+    picture.image = readPictureCovering(path, frame, &picture.fullSize, &error);
     if (!picture.image.isNull())
         return picture;
 
     // The second attempt: the image library's own JPEG of the picture.
     showMessage(m_context.prompter,
-                m_context.texts.Text_load(failedText).replace(QStringLiteral("%1"), readFailure(path, error)),
+                m_context.texts.catalogueText(failedText).replace(QStringLiteral("%1"), readFailure(path, error)),
                 PromptIcon::Error);
     const QString copy = m_context.places.workFile(QStringLiteral("jpglogo.tmp"));
     QString libraryError;
@@ -332,7 +332,7 @@ BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, Im
         return {};
     }
     if (result == ImageLibraryResult::Written)
-        picture.image = Picture_read_covering(copy, frame, &picture.fullSize);
+        picture.image = readPictureCovering(copy, frame, &picture.fullSize);
     removeIfPresent(copy);
     if (picture.image.isNull())
         showText(m_context.prompter, m_context.texts, copyText, PromptIcon::Error);
@@ -345,26 +345,26 @@ BootLogoLoad BootLogoLoader::encode(const FramePicture &picture, const QString &
     // would not reach it, so none is asked for.
     const QImage frame =
         userJpeg.isEmpty()
-            ? Logo_resize(m_context.prompter, Logo_resize_texts(m_context.texts), picture.image, m_border,
+            ? fitLogo(m_context.prompter, logoFitTexts(m_context.texts), picture.image, m_border,
                           picture.fullSize)
-            : Logo_paint(picture.image, Logo_placement(picture.image.size(), m_border, LogoPlacement::Fill));
+            : paintLogoFrame(picture.image, logoPlacementRect(picture.image.size(), m_border, LogoPlacement::Fill));
 
     const QString bitmap = m_context.places.workFile(QStringLiteral("bmplogo.tmp"));
-    File_write_atomic(bitmap, Bitmap_bytes(frame));
+    writeFileAtomic(bitmap, bitmapFileBytes(frame));
 
     EncoderPipeline pipeline(m_context);
     pipeline.setTimeLimit(m_timeLimit);
     pipeline.setRestingStatus(m_status);
-    const bool converted = pipeline.BMP_convert(QStringLiteral("bmplogo.tmp"));
+    const bool converted = pipeline.convertBitmapToJpeg(QStringLiteral("bmplogo.tmp"));
     const QString jpegCopy = m_context.places.workFile(QStringLiteral("jpgtemp.tmp"));
     // The user's own 720 x 576 JPEG is what gets encoded; the fitted
     // picture (and any frame) gives way to it.
     if (!userJpeg.isEmpty())
         File_copy(userJpeg, jpegCopy);
-    m_view.setBitRateText(pipeline.JPEG_encode(QStringLiteral("jpgtemp.tmp"), m_view.bitRateText()));
+    m_view.setBitRateText(pipeline.encodeJpegToMpeg(QStringLiteral("jpgtemp.tmp"), m_view.bitRateText()));
     const bool encoded = !pipeline.failed() && (converted || !userJpeg.isEmpty());
 
-    m_view.Player_show(m_context.places.workFile(QStringLiteral("fbtemp.tmp")));
+    m_view.showInPreview(m_context.places.workFile(QStringLiteral("fbtemp.tmp")));
     // The direct chain keeps its bitmap until the program ends.
     if (userJpeg.isEmpty())
         removeIfPresent(bitmap);
@@ -372,24 +372,24 @@ BootLogoLoad BootLogoLoader::encode(const FramePicture &picture, const QString &
     return encoded ? BootLogoLoad::Shown : BootLogoLoad::EncodeFailed;
 }
 
-void BootLogoLoader::Command11()
+void BootLogoLoader::openBootLogo()
 {
     const BusyScope busy(m_context.busy);
     const QString path =
-        FileBox_open(m_context.prompter, {{QStringLiteral("Logo (*.*)"), {QStringLiteral("*.*")}}},
+        chooseFileToOpen(m_context.prompter, {{QStringLiteral("Logo (*.*)"), {QStringLiteral("*.*")}}},
                      m_context.places.dialogFolder(FileKind::BootLogos));
     m_context.places.rememberDialogFolder(FileKind::BootLogos, path);
     m_context.busy.processEvents();
-    FB_load(path);
+    loadBootLogo(path);
 }
 
-void BootLogoLoader::Command14()
+void BootLogoLoader::saveBootLogo()
 {
     const QString source = m_view.currentLogo();
     if (source.isEmpty())
         return;
     BusyScope busy(m_context.busy);
-    QString target = FileBox_save(m_context.prompter, {{QStringLiteral("logo-fb (M1V)"), {QStringLiteral("*.m1v")}}},
+    QString target = chooseFileToSave(m_context.prompter, {{QStringLiteral("logo-fb (M1V)"), {QStringLiteral("*.m1v")}}},
                                   QStringLiteral("m1v"),
                                   m_context.places.dialogFolder(FileKind::BootLogos));
     m_context.places.rememberDialogFolder(FileKind::BootLogos, target);
@@ -399,22 +399,22 @@ void BootLogoLoader::Command14()
     // another ending would hide what the file is, so it is refused.
     if (target.right(3).toUpper() != QLatin1String("M1V")) {
         if (!QFileInfo(target).suffix().isEmpty()) {
-            showMessage(m_context.prompter, m_context.texts.Text_load(10645).replace(QStringLiteral("%1"), target),
+            showMessage(m_context.prompter, m_context.texts.catalogueText(10645).replace(QStringLiteral("%1"), target),
                         PromptIcon::Error);
             return;
         }
         target += QStringLiteral(".m1v");
     }
-    m_context.busy.setStatusText(m_context.texts.Text_load(10089));
+    m_context.busy.setStatusText(m_context.texts.catalogueText(10089));
     m_context.busy.processEvents();
-    m_view.Player_reset();
+    m_view.clearPreview();
     QString error;
     if (source != target && !File_copy(source, target, &error))
         showMessage(m_context.prompter,
-                    m_context.texts.Text_load(10522).arg(target, System_reason(error, m_context.texts)),
+                    m_context.texts.catalogueText(10522).arg(target, localisedReason(error, m_context.texts)),
                     PromptIcon::Error);
     // Shows the source again, also after a failed copy.
-    m_view.Player_show(source);
+    m_view.showInPreview(source);
     m_context.busy.setStatusText(QString());
     busy.unlock();
     m_context.busy.processEvents();

@@ -34,7 +34,7 @@ constexpr qint64 BootLogoHeadBytes = 167;
 // Recognition by the first bytes, in order: MPEG sequence header, "GIF",
 // "BM", JPEG start or "JFIF" at byte 6, PNG signature, "RIFF"..."WEBP". A test that needs a byte beyond the
 // end of head is not met.
-BootLogoHead BootLogo_recognise(const QByteArray &head);
+BootLogoHead recogniseBootLogo(const QByteArray &head);
 
 // What the boot-logo loader needs of its page: the preview and the
 // bit-rate box.
@@ -43,12 +43,12 @@ class BootLogoView
 public:
     virtual ~BootLogoView() = default;
     // The preview lets go of its file and shows nothing.
-    virtual void Player_reset() = 0;
+    virtual void clearPreview() = 0;
     // The preview shows path (the current boot logo), then takes its size.
-    virtual void Player_show(const QString &path) = 0;
+    virtual void showInPreview(const QString &path) = 0;
     // The current boot logo: the path the preview shows, "" when none.
     virtual QString currentLogo() const = 0;
-    // Text1.
+    // The text of the bit-rate box.
     virtual QString bitRateText() const = 0;
     virtual void setBitRateText(const QString &text) = 0;
 };
@@ -73,16 +73,16 @@ public:
 
     BootLogoLoader(const BootLogoContext &context, BootLogoView &view);
 
-    BootLogoLoad FB_load(const QString &path);
+    BootLogoLoad loadBootLogo(const QString &path);
     // "Logo laden": asks for a file and loads it.
-    void Command11();
+    void openBootLogo();
     // "Logo speichern (M1V)": copies the current boot logo where the user says.
-    void Command14();
+    void saveBootLogo();
 
-    // The black frame of the last load: Border_x at the left and right,
-    // Border_y at the top and bottom, in pixels.
-    qint16 Border_x() const { return m_border.x; }
-    qint16 Border_y() const { return m_border.y; }
+    // The black frame of the last load: sideBorder at the left and right,
+    // topBorder at the top and bottom, in pixels.
+    qint16 sideBorder() const { return m_border.x; }
+    qint16 topBorder() const { return m_border.y; }
 
     // Time limit of each encoder script, in milliseconds.
     void setTimeLimit(int msecs) { m_timeLimit = msecs; }
@@ -102,7 +102,7 @@ private:
         QImage image;
         QSize fullSize;
     };
-    // Picture3: the picture, or a null image after the messages of a failure.
+    // loadPicture: the picture, or a null image after the messages of a failure.
     FramePicture loadPicture(const QString &path, ImageLibraryFormat format, int failedText, int libraryText,
                              int copyText);
     BootLogoLoad encode(const FramePicture &picture, const QString &userJpeg);

@@ -12,7 +12,7 @@ class QLineEdit;
 class QPushButton;
 class MediaPlayer;
 
-// The boot-logo page, Frame7(1): load, transfer and save buttons, the
+// The boot-logo page, tabPage(1): load, transfer and save buttons, the
 // bit-rate box, the preview and the status line. Loading and saving run in
 // the BootLogoLoader it owns, which the command line uses too.
 class BootLogoPage : public TabPage, public BootLogoView
@@ -27,39 +27,39 @@ public:
     void setControlsEnabled(bool enabled) override;
     void installDrops(const FileAction &fileOpen, QSet<const QWidget *> &blockers) override;
 
-    QGroupBox *frame3() const { return m_frame3; }
-    QLineEdit *text1() const { return m_text1; }
-    MediaPlayer *mediaPlayer1() const { return m_mediaPlayer1; }
-    QLabel *label1() const { return m_label1; }
-    QLabel *label3() const { return m_label3; }
+    QGroupBox *bitRateFrame() const { return m_bitRateFrame; }
+    QLineEdit *bitRateEdit() const { return m_bitRateEdit; }
+    MediaPlayer *mediaPlayer() const { return m_mediaPlayer; }
+    QLabel *statusLabel() const { return m_statusLabel; }
+    QLabel *dropRim() const { return m_dropRim; }
 
     // The preview lets go of its file and shows nothing.
-    void Player_reset() override;
+    void clearPreview() override;
     // Gives the preview a file to show (the current boot logo), then sets
     // its size: height first, then width.
-    void Player_show(const QString &path) override;
+    void showInPreview(const QString &path) override;
     // The current boot logo: the path the preview shows, "" when none.
     QString currentLogo() const override;
     QString bitRateText() const override;
     void setBitRateText(const QString &text) override;
 
-    // Loads a boot logo or a picture (File_open has switched to this page).
-    void FB_load(const QString &path) { m_loader->FB_load(path); }
-    void Command11() { m_loader->Command11(); }
-    void Command14() { m_loader->Command14(); }
-    qint16 Border_x() const { return m_loader->Border_x(); }
-    qint16 Border_y() const { return m_loader->Border_y(); }
+    // Loads a boot logo or a picture (openByContent has switched to this page).
+    void loadBootLogo(const QString &path) { m_loader->loadBootLogo(path); }
+    void openBootLogo() { m_loader->openBootLogo(); }
+    void saveBootLogo() { m_loader->saveBootLogo(); }
+    qint16 sideBorder() const { return m_loader->sideBorder(); }
+    qint16 topBorder() const { return m_loader->topBorder(); }
     BootLogoLoader &loader() { return *m_loader; }
 
-    // Label1: shown and repainted at once.
+    // statusLabel: shown and repainted at once.
     void setStatusText(const QString &text);
 
 private:
-    QGroupBox *m_frame3 = nullptr;
-    QLineEdit *m_text1 = nullptr;
-    MediaPlayer *m_mediaPlayer1 = nullptr;
-    QLabel *m_label1 = nullptr;
-    QLabel *m_label3 = nullptr;
+    QGroupBox *m_bitRateFrame = nullptr;
+    QLineEdit *m_bitRateEdit = nullptr;
+    MediaPlayer *m_mediaPlayer = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    QLabel *m_dropRim = nullptr;
     std::unique_ptr<BootLogoLoader> m_loader;
     TransferContext m_transfers;
 };

@@ -86,7 +86,7 @@ QString EncoderPipeline::shellQuote(const QString &word)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-QStringList EncoderPipeline::BMP_convert_script(const QString &programDir, const QString &workDir,
+QStringList EncoderPipeline::bitmapToJpegScript(const QString &programDir, const QString &workDir,
                                                 const QString &name, bool debugMode)
 {
     // Plain file names stay as they are; anything else is quoted.
@@ -100,7 +100,7 @@ QStringList EncoderPipeline::BMP_convert_script(const QString &programDir, const
     return lines;
 }
 
-QStringList EncoderPipeline::JPEG_encode_script(const QString &programDir, const QString &workDir, bool debugMode)
+QStringList EncoderPipeline::jpegToMpegScript(const QString &programDir, const QString &workDir, bool debugMode)
 {
     // Both tools run whatever the first did; the clean-up runs always, and
     // the script's own status tells whether either tool failed.
@@ -130,7 +130,7 @@ void EncoderPipeline::removeWorkingFiles(const QStringList &names) const
         QFile::remove(m_context.places.workFile(name));
 }
 
-bool EncoderPipeline::BMP_convert(const QString &name)
+bool EncoderPipeline::convertBitmapToJpeg(const QString &name)
 {
     m_failed = false;
     QFile::remove(m_context.places.workFile(QStringLiteral("jpgtemp.tmp")));
@@ -140,13 +140,13 @@ bool EncoderPipeline::BMP_convert(const QString &name)
         m_failed = true;
         return false;
     }
-    const QStringList script = BMP_convert_script(m_context.toolsDir, m_context.places.workDir(), name,
+    const QStringList script = bitmapToJpegScript(m_context.toolsDir, m_context.places.workDir(), name,
                                                   m_context.debug.debugMode());
-    m_failed = !Script_run(script, 10123, kConvertFiles);
+    m_failed = !runScript(script, 10123, kConvertFiles);
     return !m_failed;
 }
 
-QString EncoderPipeline::JPEG_encode(const QString &source, const QString &text1)
+QString EncoderPipeline::encodeJpegToMpeg(const QString &source, const QString &bitRateText)
 {
     m_failed = false;
     QFile::remove(m_context.places.workFile(QStringLiteral("logo0.ppm")));
@@ -155,18 +155,18 @@ QString EncoderPipeline::JPEG_encode(const QString &source, const QString &text1
     if (!toolPresent(QStringLiteral("djpeg"))) {
         showText(m_context.prompter, m_context.texts, 10119, PromptIcon::Error);
         m_failed = true;
-        return text1;
+        return bitRateText;
     }
     if (!toolPresent(QStringLiteral("mpeg2enc"))) {
         showText(m_context.prompter, m_context.texts, 10120, PromptIcon::Error);
         m_failed = true;
-        return text1;
+        return bitRateText;
     }
-    QString shown = text1;
+    QString shown = bitRateText;
     const QString parfile = m_context.places.workFile(QStringLiteral("mpeg-1.par"));
     const QFileInfo parInfo(parfile);
     if (!parInfo.exists() || parInfo.size() == 0)
-        shown = Parfile_write(parfile, text1, Parfile_askDisplay(m_context.prompter, m_context.debug));
+        shown = writeParfile(parfile, bitRateText, askParfileDisplay(m_context.prompter, m_context.debug));
 
     const QFileInfo from(QDir(m_context.places.workDir()).absoluteFilePath(source));
     const QString to = m_context.places.workFile(QStringLiteral("tempjpeg.tmp"));
@@ -175,22 +175,22 @@ QString EncoderPipeline::JPEG_encode(const QString &source, const QString &text1
         File_copy(from.filePath(), to);
     }
 
-    const QStringList script = JPEG_encode_script(m_context.toolsDir, m_context.places.workDir(),
+    const QStringList script = jpegToMpegScript(m_context.toolsDir, m_context.places.workDir(),
                                                   m_context.debug.debugMode());
-    m_failed = !Script_run(script, 10121, kEncodeFiles);
+    m_failed = !runScript(script, 10121, kEncodeFiles);
     return shown;
 }
 
-bool EncoderPipeline::Script_run(const QStringList &lines, int statusTextId, const QStringList &workingFiles)
+bool EncoderPipeline::runScript(const QStringList &lines, int statusTextId, const QStringList &workingFiles)
 {
     const QString path = m_context.places.workFile(kScript);
     QByteArray text;
     for (const QString &line : lines)
         text += QFile::encodeName(line) + '\n';
-    File_write_atomic(path, text);
+    writeFileAtomic(path, text);
 
     // There is no console window: the status line tells what runs.
-    m_context.busy.setStatusText(m_context.texts.Text_load(statusTextId));
+    m_context.busy.setStatusText(m_context.texts.catalogueText(statusTextId));
     m_context.busy.processEvents();
 
     const bool debug = m_context.debug.debugMode();
@@ -207,7 +207,7 @@ bool EncoderPipeline::Script_run(const QStringList &lines, int statusTextId, con
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start();
     // The window keeps painting while the tools run.
-    const bool inTime = Busy_waitForProcess(process, m_timeLimit);
+    const bool inTime = waitForProcessWhileBusy(process, m_timeLimit);
     if (!inTime) {
         const qint64 pid = process.processId();
         if (pid > 0)
@@ -232,10 +232,10 @@ bool EncoderPipeline::Script_run(const QStringList &lines, int statusTextId, con
         errors = process.readAllStandardError().trimmed();
     }
     if (!ok) {
-        QString reason = m_context.texts.Text_load(10521).arg(m_timeLimit / 1000);
+        QString reason = m_context.texts.catalogueText(10521).arg(m_timeLimit / 1000);
         if (inTime)
             reason = errors.isEmpty() ? outcome : QString::fromLocal8Bit(errors);
-        showMessage(m_context.prompter, m_context.texts.Text_load(10520).arg(reason), PromptIcon::Error);
+        showMessage(m_context.prompter, m_context.texts.catalogueText(10520).arg(reason), PromptIcon::Error);
     } else if (!errors.isEmpty()) {
         // Warnings of a tool that still did its work.
         qWarning("%s\n%s", qPrintable(outcome), errors.constData());

@@ -25,27 +25,27 @@ public:
 
     // The bitmap name (relative to the working folder) to "tempjpeg.tmp".
     // false when the converter is missing or failed (already reported).
-    bool BMP_convert(const QString &name);
+    bool convertBitmapToJpeg(const QString &name);
     // "tempjpeg.tmp", or source (relative to the working folder or a full
     // path) when it exists, to "fbtemp.tmp". Writes "mpeg-1.par" from the
-    // bit-rate text text1 when needed and returns the text the bit-rate
+    // bit-rate text bitRateText when needed and returns the text the bit-rate
     // box shows afterwards. failed() tells whether it went wrong.
-    QString JPEG_encode(const QString &source, const QString &text1);
+    QString encodeJpegToMpeg(const QString &source, const QString &bitRateText);
     // The last operation stopped for a missing tool or its script failed.
     bool failed() const { return m_failed; }
 
     // The script lines, without line ends. Tools are run from programDir,
     // the script itself works in workDir.
-    static QStringList BMP_convert_script(const QString &programDir, const QString &workDir, const QString &name,
+    static QStringList bitmapToJpegScript(const QString &programDir, const QString &workDir, const QString &name,
                                           bool debugMode);
-    static QStringList JPEG_encode_script(const QString &programDir, const QString &workDir, bool debugMode);
+    static QStringList jpegToMpegScript(const QString &programDir, const QString &workDir, bool debugMode);
 
     // A word for /bin/sh that stays one word whatever it holds.
     static QString shellQuote(const QString &word);
 
 private:
     bool toolPresent(const QString &name) const;
-    bool Script_run(const QStringList &lines, int statusTextId, const QStringList &workingFiles);
+    bool runScript(const QStringList &lines, int statusTextId, const QStringList &workingFiles);
     void removeWorkingFiles(const QStringList &names) const;
 
     BootLogoContext m_context;

@@ -22,7 +22,7 @@ public:
     // logo that saving copies and uploading sends. "" when nothing is shown.
     QString fileName() const { return m_fileName; }
     void setFileName(const QString &path);
-    // What Player_reset needs: an empty file name, nothing shown.
+    // What clearPreview needs: an empty file name, nothing shown.
     void reset() { setFileName(QString()); }
 
     // Callers set the height first, then the width (2565 and 3206 give

@@ -15,21 +15,21 @@ constexpr double kMaxBitrate = 20000000.0;
 
 } // namespace
 
-QString Parfile_bitrate(QString &text1)
+QString parfileBitRate(QString &bitRateText)
 {
-    const double v = std::floor(leadingNumber(text1.toStdString()));
+    const double v = std::floor(leadingNumber(bitRateText.toStdString()));
     if (v < kMinBitrate) {
-        text1 = QStringLiteral("2500000");
+        bitRateText = QStringLiteral("2500000");
         return QStringLiteral("2500000.0");
     }
     if (v > kMaxBitrate) {
-        text1 = QStringLiteral("20000000");
+        bitRateText = QStringLiteral("20000000");
         return QStringLiteral("20000000.0");
     }
-    return text1 + QStringLiteral(".0");
+    return bitRateText + QStringLiteral(".0");
 }
 
-QStringList Parfile_lines(const QString &bitrate, const QString &displayWidth, const QString &displayHeight)
+QStringList parfileLines(const QString &bitrate, const QString &displayWidth, const QString &displayHeight)
 {
     return {
         QStringLiteral("MPEG-1 Test Sequence, 25 frames/sec"),
@@ -90,7 +90,7 @@ QStringList Parfile_lines(const QString &bitrate, const QString &displayWidth, c
     };
 }
 
-ParfileDisplay Parfile_askDisplay(Prompter &prompter, const DebugSwitch &debug)
+ParfileDisplay askParfileDisplay(Prompter &prompter, const DebugSwitch &debug)
 {
     ParfileDisplay display;
     if (debug.debugMode()) {
@@ -102,15 +102,15 @@ ParfileDisplay Parfile_askDisplay(Prompter &prompter, const DebugSwitch &debug)
     return display;
 }
 
-QString Parfile_write(const QString &path, const QString &text1, const ParfileDisplay &display, QString *error)
+QString writeParfile(const QString &path, const QString &bitRateText, const ParfileDisplay &display, QString *error)
 {
-    QString shown = text1;
-    const QString bitrate = Parfile_bitrate(shown);
+    QString shown = bitRateText;
+    const QString bitrate = parfileBitRate(shown);
     QByteArray text;
-    for (const QString &line : Parfile_lines(bitrate, display.width, display.height))
+    for (const QString &line : parfileLines(bitrate, display.width, display.height))
         text += line.toLatin1() + "\r\n";
     // Whole or not at all: the encoder reports a missing file clearly,
     // whereas a cut one would be read with values missing.
-    File_write_atomic(path, text, error);
+    writeFileAtomic(path, text, error);
     return shown;
 }

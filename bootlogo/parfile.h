@@ -10,10 +10,10 @@ class Prompter;
 // Group's text format, one value per line, 55 lines ending in CR LF, for
 // one intra-coded 720 x 576 MPEG-1 picture at 25 pictures a second.
 
-// Line 19, the bit rate, from the text of the bit-rate box Text1: below
-// 2500000 or above 20000000 the limit is written and Text1 is set to it;
-// otherwise Text1's text is written unchanged with ".0" after it.
-QString Parfile_bitrate(QString &text1);
+// Line 19, the bit rate, from the text of the bit-rate box bitRateEdit: below
+// 2500000 or above 20000000 the limit is written and bitRateEdit is set to it;
+// otherwise bitRateEdit's text is written unchanged with ".0" after it.
+QString parfileBitRate(QString &bitRateText);
 
 // Lines 31 and 32: what the encoder is told the visible size is.
 struct ParfileDisplay
@@ -24,14 +24,14 @@ struct ParfileDisplay
 
 // The display sizes: 720 x 576, or in debug mode the user's two answers
 // in input boxes titled "DEBUG MODE", unchecked.
-ParfileDisplay Parfile_askDisplay(Prompter &prompter, const DebugSwitch &debug);
+ParfileDisplay askParfileDisplay(Prompter &prompter, const DebugSwitch &debug);
 
 // The 55 lines, given line 19 and the display sizes of lines 31 and 32.
-QStringList Parfile_lines(const QString &bitrate, const QString &displayWidth, const QString &displayHeight);
+QStringList parfileLines(const QString &bitrate, const QString &displayWidth, const QString &displayHeight);
 
 // Writes the parameter file at path, replacing it, from the bit-rate text
 // and the display sizes. Returns the text the bit-rate box shows
-// afterwards (text1, or the limit it was held to). error, if given, gets
+// afterwards (bitRateText, or the limit it was held to). error, if given, gets
 // the system's reason when the file could not be written.
-QString Parfile_write(const QString &path, const QString &text1, const ParfileDisplay &display,
+QString writeParfile(const QString &path, const QString &bitRateText, const ParfileDisplay &display,
                       QString *error = nullptr);

@@ -65,12 +65,12 @@ QString nameOf(const Stamp &stamp)
 
 } // namespace
 
-const QList<BoxFile> &Box_files()
+const QList<BoxFile> &boxFiles()
 {
     return Files;
 }
 
-const BoxFile *Box_file(const QString &name)
+const BoxFile *findBoxFile(const QString &name)
 {
     for (const BoxFile &file : Files)
         if (name == QLatin1String(file.name))
@@ -78,7 +78,7 @@ const BoxFile *Box_file(const QString &name)
     return nullptr;
 }
 
-QString Backup_safe_name(const QString &name)
+QString safeBackupFolderName(const QString &name)
 {
     QString safe = name;
     safe.replace(u'/', u'_');
@@ -95,9 +95,9 @@ BoxBackups::BoxBackups(const QString &workDir)
 
 QString BoxBackups::folderOf(const QString &box, const QString &remotePath) const
 {
-    QString folder = m_folder + u'/' + Backup_safe_name(box);
+    QString folder = m_folder + u'/' + safeBackupFolderName(box);
     for (const QString &part : remotePath.split(u'/', Qt::SkipEmptyParts))
-        folder += u'/' + Backup_safe_name(part);
+        folder += u'/' + safeBackupFolderName(part);
     return folder;
 }
 
@@ -146,10 +146,10 @@ bool BoxBackups::keep(const QString &box, const QString &remotePath, const QByte
             stamp = Stamp{newest.base, newest.counter + 1};
     }
     const QString path = folder + u'/' + nameOf(stamp);
-    if (!File_write_atomic(path, bytes, error))
+    if (!writeFileAtomic(path, bytes, error))
         return false;
     // What lies on the disk must be what the box sent.
-    const std::optional<QByteArray> check = File_read_head(path, bytes.size() + 1, error);
+    const std::optional<QByteArray> check = readFileHead(path, bytes.size() + 1, error);
     if (!check || *check != bytes) {
         if (check)
             *error = QStringLiteral("the file written holds %1 bytes instead of %2")
@@ -176,7 +176,7 @@ QStringList BoxBackups::remotePaths(const QString &box) const
 {
     // Every folder below the box's that holds versions is a remote file.
     QStringList paths;
-    const QString top = m_folder + u'/' + Backup_safe_name(box);
+    const QString top = m_folder + u'/' + safeBackupFolderName(box);
     std::function<void(const QString &, const QString &)> walk = [&](const QString &folder, const QString &remote) {
         const QDir dir(folder);
         if (!versionsIn(folder).isEmpty())

@@ -18,9 +18,9 @@ struct BoxFile
     int failureText;
 };
 
-const QList<BoxFile> &Box_files();
+const QList<BoxFile> &boxFiles();
 // The box file of that name, or null.
-const BoxFile *Box_file(const QString &name);
+const BoxFile *findBoxFile(const QString &name);
 
 // One kept version of a box file.
 struct BackupVersion
@@ -69,4 +69,4 @@ private:
 
 // A folder name that stays one folder level: "." and ".." and empty names
 // are replaced.
-QString Backup_safe_name(const QString &name);
+QString safeBackupFolderName(const QString &name);

@@ -11,7 +11,7 @@
 #include <QDateTime>
 #include <QDir>
 
-BoxSetReport Box_backup_set(const TransferContext &transfer, const QString &parent)
+BoxSetReport backUpBoxSet(const TransferContext &transfer, const QString &parent)
 {
     BoxSetReport report;
     TransferSteps steps;
@@ -21,11 +21,11 @@ BoxSetReport Box_backup_set(const TransferContext &transfer, const QString &pare
         ConnectionSettings *settings = transfer.settings();
         report.box = ftp->Host();
         const QString folder = parent.isEmpty()
-            ? Backup_work_dir(transfer) + QStringLiteral("/box-backups/") + Backup_safe_name(report.box)
+            ? backupWorkDir(transfer) + QStringLiteral("/box-backups/") + safeBackupFolderName(report.box)
             : parent;
         const QString set =
             folder + u'/' + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-        for (const BoxFile &file : Box_files()) {
+        for (const BoxFile &file : boxFiles()) {
             const QString name = QString::fromLatin1(file.name);
             QString directory = settings->field(file.directory);
             if (directory.isEmpty()) {
@@ -37,7 +37,7 @@ BoxSetReport Box_backup_set(const TransferContext &transfer, const QString &pare
                 settings->setField(file.directory, directory);
             }
             QByteArray bytes;
-            if (!Transfer_call([&] { return ftp->GetData(directory + name, bytes, FtpClient::Binary, BackupMaxBytes); })) {
+            if (!callFtp([&] { return ftp->GetData(directory + name, bytes, FtpClient::Binary, BackupMaxBytes); })) {
                 if (ftp->lastReply() == 550)
                     report.missing << name;
                 else
@@ -47,8 +47,8 @@ BoxSetReport Box_backup_set(const TransferContext &transfer, const QString &pare
             QString reason;
             const QString target = set + u'/' + name;
             std::optional<QByteArray> check;
-            if (QDir().mkpath(set) && File_write_atomic(target, bytes, &reason)
-                && (check = File_read_head(target, bytes.size() + 1, &reason)) && *check == bytes) {
+            if (QDir().mkpath(set) && writeFileAtomic(target, bytes, &reason)
+                && (check = readFileHead(target, bytes.size() + 1, &reason)) && *check == bytes) {
                 report.saved << name;
                 report.set = set;
             } else {
@@ -57,17 +57,17 @@ BoxSetReport Box_backup_set(const TransferContext &transfer, const QString &pare
             }
         }
     };
-    Transfer_run(transfer, steps);
+    runTransfer(transfer, steps);
     return report;
 }
 
-QString Box_set_summary(const TransferContext &transfer, const BoxSetReport &report)
+QString boxSetSummary(const TransferContext &transfer, const BoxSetReport &report)
 {
     const auto line = [&transfer](int id, const QString &value) {
-        return transfer.texts.Text_load(id).replace(QLatin1String("%1"), value);
+        return transfer.texts.catalogueText(id).replace(QLatin1String("%1"), value);
     };
     QStringList lines;
-    lines << transfer.texts.Text_load(10714)
+    lines << transfer.texts.catalogueText(10714)
                  .replace(QLatin1String("%1"), report.box)
                  .replace(QLatin1String("%2"), QDir::toNativeSeparators(report.set));
     lines << line(10715, report.saved.join(QStringLiteral(", ")));
@@ -77,13 +77,13 @@ QString Box_set_summary(const TransferContext &transfer, const BoxSetReport &rep
     return lines.join(u'\n');
 }
 
-std::vector<std::pair<QString, UploadResult>> Box_restore_set(const TransferContext &transfer, const QString &set)
+std::vector<std::pair<QString, UploadResult>> restoreBoxSet(const TransferContext &transfer, const QString &set)
 {
     std::vector<std::pair<QString, UploadResult>> results;
-    for (const BoxFile &file : Box_files()) {
+    for (const BoxFile &file : boxFiles()) {
         const QString path = set + u'/' + QString::fromLatin1(file.name);
-        if (File_is_regular(path))
-            results.emplace_back(QString::fromLatin1(file.name), Backup_restore(transfer, file, path));
+        if (isRegularFile(path))
+            results.emplace_back(QString::fromLatin1(file.name), restoreBackup(transfer, file, path));
     }
     return results;
 }

@@ -27,12 +27,12 @@ struct BoxSetReport
 // Runs in the transfer frame with the connection settings of the context.
 // parent is the folder the set is made in; empty: box-backups/<box address>
 // in the working-files place of ProgramPlaces.
-BoxSetReport Box_backup_set(const TransferContext &transfer, const QString &parent = {});
+BoxSetReport backUpBoxSet(const TransferContext &transfer, const QString &parent = {});
 
 // The report as lines of the current language: where, saved, missing, failed.
-QString Box_set_summary(const TransferContext &transfer, const BoxSetReport &report);
+QString boxSetSummary(const TransferContext &transfer, const BoxSetReport &report);
 
 // Sends every box file found in the set back to the box, each as its own
-// restore (Backup_restore: the file it replaces is backed up first). The
+// restore (restoreBackup: the file it replaces is backed up first). The
 // outcome per file sent; empty when the set holds none of the eight.
-std::vector<std::pair<QString, UploadResult>> Box_restore_set(const TransferContext &transfer, const QString &set);
+std::vector<std::pair<QString, UploadResult>> restoreBoxSet(const TransferContext &transfer, const QString &set);

@@ -41,7 +41,7 @@ constexpr int Type = FtpClient::Binary;
 
 QList<FileFilter> filterOf(const ChannelListTransfer &row)
 {
-    return Transfer_filter(QString::fromUtf8(row.filterDescription), QString::fromUtf8(row.filterPattern));
+    return singleFilter(QString::fromUtf8(row.filterDescription), QString::fromUtf8(row.filterPattern));
 }
 
 void download(const TransferContext &transfer, const ChannelListTransfer &row)
@@ -52,15 +52,15 @@ void download(const TransferContext &transfer, const ChannelListTransfer &row)
         FtpClient *ftp = transfer.ftp();
         const QString remote = directory + QString::fromUtf8(row.remoteName);
         const QString temporary = transfer.places.workDir() + QString::fromUtf8(row.temporaryName);
-        if (!Transfer_call([&] { return ftp->GetFile(remote, temporary, Type, ChannelListMaxBytes); })) {
-            Transfer_tell_failed_download(transfer, ftp, QString::fromUtf8(row.remoteName), ChannelListMaxBytes,
+        if (!callFtp([&] { return ftp->GetFile(remote, temporary, Type, ChannelListMaxBytes); })) {
+            tellFailedDownload(transfer, ftp, QString::fromUtf8(row.remoteName), ChannelListMaxBytes,
                                           row.failureText);
             QFile::remove(temporary);
             return;
         }
         QString target;
-        Transfer_ask([&] {
-            target = FileBox_save(transfer.prompter, filterOf(row), QString(),
+        askDuringTransfer([&] {
+            target = chooseFileToSave(transfer.prompter, filterOf(row), QString(),
                                   transfer.places.dialogFolder(FileKind::ChannelLists));
         });
         transfer.places.rememberDialogFolder(FileKind::ChannelLists, target);
@@ -69,13 +69,13 @@ void download(const TransferContext &transfer, const ChannelListTransfer &row)
             // The temporary file is ours alone; the target gets a copy of
             // it whole, or keeps what it held.
             if (!File_copy(temporary, target, &reason))
-                Transfer_tell(transfer,
-                              transfer.texts.Text_load(10540).arg(QString::fromUtf8(row.remoteName), target, reason),
+                tellDuringTransfer(transfer,
+                              transfer.texts.catalogueText(10540).arg(QString::fromUtf8(row.remoteName), target, reason),
                               PromptIcon::Error);
         }
         QFile::remove(temporary);
     };
-    Transfer_run(transfer, steps);
+    runTransfer(transfer, steps);
 }
 
 void upload(const TransferContext &transfer, const ChannelListTransfer &row)
@@ -84,31 +84,31 @@ void upload(const TransferContext &transfer, const ChannelListTransfer &row)
     TransferSteps steps;
     steps.directory = row.directory;
     steps.beforeConnect = [&] {
-        Transfer_ask([&] {
+        askDuringTransfer([&] {
             source =
-                FileBox_open(transfer.prompter, filterOf(row), transfer.places.dialogFolder(FileKind::ChannelLists));
+                chooseFileToOpen(transfer.prompter, filterOf(row), transfer.places.dialogFolder(FileKind::ChannelLists));
         });
         transfer.places.rememberDialogFolder(FileKind::ChannelLists, source);
         return !source.isEmpty();
     };
     steps.fileStep = [&](const QString &directory) {
         const QString remote = directory + QString::fromUtf8(row.remoteName);
-        switch (Transfer_upload(transfer, source, remote, Type)) {
+        switch (uploadChecked(transfer, source, remote, Type)) {
         case UploadResult::Arrived:
-            Transfer_tell(transfer, row.successText, PromptIcon::None);
+            tellDuringTransfer(transfer, row.successText, PromptIcon::None);
             break;
         case UploadResult::Altered:
-            Transfer_report_altered(transfer, QString::fromUtf8(row.remoteName));
+            tellAlteredUpload(transfer, QString::fromUtf8(row.remoteName));
             break;
         case UploadResult::Failed:
-            Transfer_fail(transfer, row.failureText);
+            tellTransferFailure(transfer, row.failureText);
             break;
         case UploadResult::AlreadyThere:
         case UploadResult::NotSent:
             break;
         }
     };
-    Transfer_run(transfer, steps);
+    runTransfer(transfer, steps);
 }
 
 } // namespace
@@ -118,7 +118,7 @@ const std::vector<ChannelListTransfer> &channelListTransfers()
     return Rows;
 }
 
-const ChannelListTransfer *ChannelList_row(int command)
+const ChannelListTransfer *channelListRow(int command)
 {
     for (const ChannelListTransfer &row : Rows)
         if (row.command == command)
@@ -126,9 +126,9 @@ const ChannelListTransfer *ChannelList_row(int command)
     return nullptr;
 }
 
-void ChannelList_transfer(const TransferContext &transfer, int command)
+void transferChannelList(const TransferContext &transfer, int command)
 {
-    const ChannelListTransfer *row = ChannelList_row(command);
+    const ChannelListTransfer *row = channelListRow(command);
     if (!row)
         return;
     if (row->download)

@@ -26,7 +26,7 @@ struct ChannelListTransfer
 };
 
 // The row of a command number, or null.
-const ChannelListTransfer *ChannelList_row(int command);
+const ChannelListTransfer *channelListRow(int command);
 // Every row, in the order of the buttons.
 const std::vector<ChannelListTransfer> &channelListTransfers();
 
@@ -34,4 +34,4 @@ const std::vector<ChannelListTransfer> &channelListTransfers();
 // into ProgramDir, then asks for the target with the connection still open
 // and copies it there whole or not at all; an upload asks for the file
 // first and connects only when one was chosen.
-void ChannelList_transfer(const TransferContext &transfer, int command);
+void transferChannelList(const TransferContext &transfer, int command);

@@ -90,7 +90,7 @@ size_t writeToFile(char *data, size_t size, size_t count, void *target)
     }
     // Anything short of the whole block makes libcurl stop with a write error.
     errno = 0;
-    if (File_write_all(*to->file, data, length))
+    if (writeAllBytes(*to->file, data, length))
         return size * count;
     to->noSpace = errno == ENOSPC || errno == EDQUOT;
     return 0;
@@ -359,7 +359,7 @@ bool CurlFtpClient::GetFile(const QString &ServerFileAndPath, const QString &Des
     // commit() in Qt 6.4 misses a failed write of the buffered tail (a disk
     // that fills up with the last block, a file-size limit): flush first.
     errno = 0;
-    if (!File_flush(*file)) {
+    if (!flushFile(*file)) {
         m_localNoSpace = errno == ENOSPC || errno == EDQUOT;
         m_errorString = file->errorString();
         file->cancelWriting();

@@ -27,22 +27,22 @@ constexpr int Type = FtpClient::Binary;
 
 } // namespace
 
-void LCD_download(const TransferContext &transfer, const std::function<bool(const QString &path)> &load)
+void downloadLcdLogo(const TransferContext &transfer, const std::function<bool(const QString &path)> &load)
 {
     TransferSteps steps;
     steps.fileStep = [&](const QString &directory) {
         FtpClient *ftp = transfer.ftp();
         const QString local = transfer.places.workFile(LcdTemporary);
-        if (Transfer_call([&] { return ftp->GetFile(directory + LcdRemote, local, Type, LcdMaxBytes); }))
+        if (callFtp([&] { return ftp->GetFile(directory + LcdRemote, local, Type, LcdMaxBytes); }))
             load(local);
         else
-            Transfer_tell_failed_download(transfer, ftp, LcdRemote, LcdMaxBytes, 10108);
+            tellFailedDownload(transfer, ftp, LcdRemote, LcdMaxBytes, 10108);
         QFile::remove(local);
     };
-    Transfer_run(transfer, steps);
+    runTransfer(transfer, steps);
 }
 
-void LCD_upload(const TransferContext &transfer, const std::function<bool(const QString &path)> &save)
+void uploadLcdLogo(const TransferContext &transfer, const std::function<bool(const QString &path)> &save)
 {
     TransferSteps steps;
     steps.fileStep = [&](const QString &directory) {
@@ -50,21 +50,21 @@ void LCD_upload(const TransferContext &transfer, const std::function<bool(const 
         // Nothing is sent unless this logo was written: a stale file of
         // that name must not reach the box.
         const UploadResult sent =
-            save(local) ? Transfer_upload(transfer, local, directory + LcdRemote, Type) : UploadResult::Failed;
+            save(local) ? uploadChecked(transfer, local, directory + LcdRemote, Type) : UploadResult::Failed;
         if (sent == UploadResult::Arrived)
-            Transfer_tell(transfer, 10062, PromptIcon::None);
+            tellDuringTransfer(transfer, 10062, PromptIcon::None);
         else if (sent == UploadResult::Altered)
-            Transfer_report_altered(transfer, LcdRemote);
+            tellAlteredUpload(transfer, LcdRemote);
         else if (sent == UploadResult::Failed)
-            Transfer_fail(transfer, 10061);
+            tellTransferFailure(transfer, 10061);
         QFile::remove(local);
     };
-    Transfer_run(transfer, steps);
+    runTransfer(transfer, steps);
 }
 
-void FB_download(const TransferContext &transfer, const BootLogoPreview &preview)
+void downloadBootLogo(const TransferContext &transfer, const BootLogoPreview &preview)
 {
-    transfer.busy.setStatusText(transfer.texts.Text_load(10084));
+    transfer.busy.setStatusText(transfer.texts.catalogueText(10084));
     TransferSteps steps;
     steps.fileStep = [&](const QString &directory) {
         FtpClient *ftp = transfer.ftp();
@@ -73,21 +73,21 @@ void FB_download(const TransferContext &transfer, const BootLogoPreview &preview
         // client writes beside it and renames only a complete download.
         const QString before = preview.current();
         preview.reset();
-        if (Transfer_call([&] { return ftp->GetFile(directory + FbRemote, working, Type, FbMaxBytes); })) {
+        if (callFtp([&] { return ftp->GetFile(directory + FbRemote, working, Type, FbMaxBytes); })) {
             preview.show(working);
         } else {
             if (!before.isEmpty())
                 preview.show(before);
-            Transfer_tell_failed_download(transfer, ftp, FbRemote, FbMaxBytes, 10085);
+            tellFailedDownload(transfer, ftp, FbRemote, FbMaxBytes, 10085);
         }
     };
     steps.beforeUnlock = [&] { transfer.busy.setStatusText(QString()); };
-    Transfer_run(transfer, steps);
+    runTransfer(transfer, steps);
 }
 
-void FB_upload(const TransferContext &transfer, const BootLogoPreview &preview)
+void uploadBootLogo(const TransferContext &transfer, const BootLogoPreview &preview)
 {
-    transfer.busy.setStatusText(transfer.texts.Text_load(10086));
+    transfer.busy.setStatusText(transfer.texts.catalogueText(10086));
     TransferSteps steps;
     steps.beforeConnect = [&] {
         // A logo the box may not show is sent only when the user says so;
@@ -95,26 +95,26 @@ void FB_upload(const TransferContext &transfer, const BootLogoPreview &preview)
         const QString logo = preview.current();
         if (logo.isEmpty())
             return true;
-        const BoxReadyCheck check = BootLogo_check(logo);
+        const BoxReadyCheck check = checkBoxReadiness(logo);
         if (check.boxReady())
             return true;
         const QString text =
-            transfer.texts.Text_load(10578).replace(QLatin1String("%1"), BoxReady_describe(check, transfer.texts));
+            transfer.texts.catalogueText(10578).replace(QLatin1String("%1"), describeBoxReadiness(check, transfer.texts));
         bool send = false;
-        Transfer_ask([&] { send = transfer.prompter.questionDefaultNo(messageTitle(), text, PromptIcon::Question); });
+        askDuringTransfer([&] { send = transfer.prompter.questionDefaultNo(messageTitle(), text, PromptIcon::Question); });
         return send;
     };
     steps.fileStep = [&](const QString &directory) {
         const QString logo = preview.current();
-        switch (Transfer_upload(transfer, logo, directory + FbRemote, Type)) {
+        switch (uploadChecked(transfer, logo, directory + FbRemote, Type)) {
         case UploadResult::Arrived:
-            Transfer_tell(transfer, 10088, PromptIcon::None);
+            tellDuringTransfer(transfer, 10088, PromptIcon::None);
             break;
         case UploadResult::Altered:
-            Transfer_report_altered(transfer, FbRemote);
+            tellAlteredUpload(transfer, FbRemote);
             break;
         case UploadResult::Failed:
-            Transfer_fail(transfer, 10087);
+            tellTransferFailure(transfer, 10087);
             break;
         case UploadResult::AlreadyThere:
         case UploadResult::NotSent:
@@ -122,5 +122,5 @@ void FB_upload(const TransferContext &transfer, const BootLogoPreview &preview)
         }
     };
     steps.beforeUnlock = [&] { transfer.busy.setStatusText(QString()); };
-    Transfer_run(transfer, steps);
+    runTransfer(transfer, steps);
 }

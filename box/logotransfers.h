@@ -10,32 +10,32 @@
 // The four logo transfers of the LCD and boot-logo pages. Each is one
 // complete run of the transfer frame; the pages hand in what they hold.
 
-// Command9: fetches logo-lcd from the box and loads it into the editor
+// downloadLcdLogo: fetches logo-lcd from the box and loads it into the editor
 // with load(path) (a temporary file that must not enter the recent list).
 // A failed download leaves the logo as it was.
-void LCD_download(const TransferContext &transfer, const std::function<bool(const QString &path)> &load);
-// Command10: writes the logo with save(path) to a temporary file and sends
+void downloadLcdLogo(const TransferContext &transfer, const std::function<bool(const QString &path)> &load);
+// uploadLcdLogo: writes the logo with save(path) to a temporary file and sends
 // it as logo-lcd.
-void LCD_upload(const TransferContext &transfer, const std::function<bool(const QString &path)> &save);
+void uploadLcdLogo(const TransferContext &transfer, const std::function<bool(const QString &path)> &save);
 
 // What the boot-logo transfers need of the preview.
 struct BootLogoPreview
 {
-    std::function<void()> reset;                     // Player_reset
-    std::function<void(const QString &path)> show;   // Player_show
+    std::function<void()> reset;                     // clearPreview
+    std::function<void(const QString &path)> show;   // showInPreview
     std::function<QString()> current;                // the current boot logo, "" when none
 };
 
-// The preview of a page that offers Player_reset, Player_show and currentLogo.
+// The preview of a page that offers clearPreview, showInPreview and currentLogo.
 template <class Page>
-BootLogoPreview BootLogoPreview_of(Page &page)
+BootLogoPreview bootLogoPreviewOf(Page &page)
 {
-    return {[&page] { page.Player_reset(); }, [&page](const QString &path) { page.Player_show(path); },
+    return {[&page] { page.clearPreview(); }, [&page](const QString &path) { page.showInPreview(path); },
             [&page] { return page.currentLogo(); }};
 }
 
-// Command12: fetches logo-fb into the working file "fbtemp.tmp" and shows
+// downloadBootLogo: fetches logo-fb into the working file "fbtemp.tmp" and shows
 // it. A failed download keeps the current boot logo and its file.
-void FB_download(const TransferContext &transfer, const BootLogoPreview &preview);
-// Command13: sends the current boot logo as logo-fb.
-void FB_upload(const TransferContext &transfer, const BootLogoPreview &preview);
+void downloadBootLogo(const TransferContext &transfer, const BootLogoPreview &preview);
+// uploadBootLogo: sends the current boot logo as logo-fb.
+void uploadBootLogo(const TransferContext &transfer, const BootLogoPreview &preview);

@@ -47,10 +47,10 @@ bool complete(const ConnectionSettings *settings, ConnectionField directory)
 
 } // namespace
 
-bool Transfer_call(const std::function<bool()> &call)
+bool callFtp(const std::function<bool()> &call)
 {
     bool result = false;
-    Busy_run([&] {
+    runWhileBusy([&] {
         try {
             result = call();
         } catch (...) {
@@ -61,7 +61,7 @@ bool Transfer_call(const std::function<bool()> &call)
     return result;
 }
 
-void Transfer_ask(const std::function<void()> &prompt)
+void askDuringTransfer(const std::function<void()> &prompt)
 {
     // The command line runs transfers without a GUI application, and so
     // without a pointer.
@@ -74,14 +74,14 @@ void Transfer_ask(const std::function<void()> &prompt)
         QGuiApplication::restoreOverrideCursor();
 }
 
-void Transfer_tell(const TransferContext &transfer, const QString &text, PromptIcon icon)
+void tellDuringTransfer(const TransferContext &transfer, const QString &text, PromptIcon icon)
 {
-    Transfer_ask([&] { showMessage(transfer.prompter, text, icon); });
+    askDuringTransfer([&] { showMessage(transfer.prompter, text, icon); });
 }
 
-void Transfer_tell(const TransferContext &transfer, int textId, PromptIcon icon)
+void tellDuringTransfer(const TransferContext &transfer, int textId, PromptIcon icon)
 {
-    Transfer_tell(transfer, transfer.texts.Text_load(textId), icon);
+    tellDuringTransfer(transfer, transfer.texts.catalogueText(textId), icon);
 }
 
 namespace {
@@ -89,32 +89,32 @@ namespace {
 // The box's copy of what was sent, compared byte for byte.
 UploadResult readBack(FtpClient *ftp, const QString &local, const QString &remote, int transferType)
 {
-    const std::optional<QByteArray> sent = File_read_head(local, UploadCheckMaxBytes + 1);
+    const std::optional<QByteArray> sent = readFileHead(local, UploadCheckMaxBytes + 1);
     if (!sent || sent->size() > UploadCheckMaxBytes)
         return UploadResult::Altered;
     // One byte more than was sent is enough to see that the box's file is longer.
     QByteArray held;
-    const bool read = Transfer_call([&] { return ftp->GetData(remote, held, transferType, sent->size()); });
+    const bool read = callFtp([&] { return ftp->GetData(remote, held, transferType, sent->size()); });
     return read && held == *sent ? UploadResult::Arrived : UploadResult::Altered;
 }
 
 } // namespace
 
-QString Transfer_temporary_name(const QString &remote)
+QString partFileName(const QString &remote)
 {
     const qsizetype slash = remote.lastIndexOf(u'/') + 1;
     return remote.left(slash) + u'.' + remote.mid(slash) + QLatin1String(".part");
 }
 
-UploadResult Transfer_upload(const TransferContext &transfer, const QString &local, const QString &remote,
+UploadResult uploadChecked(const TransferContext &transfer, const QString &local, const QString &remote,
                              int transferType, UploadForm *form)
 {
     if (form)
         *form = UploadForm::None;
-    if (const std::optional<UploadResult> unsent = Backup_before_upload(transfer, local, remote, transferType))
+    if (const std::optional<UploadResult> unsent = backUpBeforeUpload(transfer, local, remote, transferType))
         return *unsent;
     FtpClient *ftp = transfer.ftp();
-    const QString temporary = Transfer_temporary_name(remote);
+    const QString temporary = partFileName(remote);
     const QString name = remote.mid(remote.lastIndexOf(u'/') + 1);
     // The failure the user hears of is the upload's, not the clean-up's.
     // A cancelled upload still takes its temporary file away.
@@ -122,12 +122,12 @@ UploadResult Transfer_upload(const TransferContext &transfer, const QString &loc
         const FtpClient::Failure failure = ftp->lastFailure();
         const bool cancelled = ftp->cancelled();
         ftp->clearCancel();
-        Transfer_call([&] { return ftp->DeleteFile(temporary); });
+        callFtp([&] { return ftp->DeleteFile(temporary); });
         ftp->restoreFailure(failure);
         if (cancelled)
             ftp->cancel();
     };
-    if (!Transfer_call([&] { return ftp->PutFile(local, temporary, transferType); })) {
+    if (!callFtp([&] { return ftp->PutFile(local, temporary, transferType); })) {
         dropTemporary();
         return UploadResult::Failed;
     }
@@ -137,7 +137,7 @@ UploadResult Transfer_upload(const TransferContext &transfer, const QString &loc
         dropTemporary();
         return cancelled ? UploadResult::Failed : arrived;
     }
-    if (Transfer_call([&] { return ftp->RenameFile(temporary, name); })) {
+    if (callFtp([&] { return ftp->RenameFile(temporary, name); })) {
         if (form)
             *form = UploadForm::Renamed;
         return UploadResult::Arrived;
@@ -149,47 +149,47 @@ UploadResult Transfer_upload(const TransferContext &transfer, const QString &loc
     // Only here can a broken upload still cut off the box's file.
     if (form)
         *form = UploadForm::InPlace;
-    if (!Transfer_call([&] { return ftp->PutFile(local, remote, transferType); }))
+    if (!callFtp([&] { return ftp->PutFile(local, remote, transferType); }))
         return UploadResult::Failed;
     return readBack(ftp, local, remote, transferType);
 }
 
-QString Transfer_reason(const TransferContext &transfer, const FtpClient &ftp)
+QString failureReason(const TransferContext &transfer, const FtpClient &ftp)
 {
     switch (ftp.failureCause()) {
     case FailureCause::None: return QString();
-    case FailureCause::LoginRefused: return transfer.texts.Text_load(10670);
-    case FailureCause::NoAnswer: return transfer.texts.Text_load(10671);
-    case FailureCause::StoppedAnswering: return transfer.texts.Text_load(10672);
-    case FailureCause::ActiveRefused: return transfer.texts.Text_load(10673);
-    case FailureCause::PassiveFailed: return transfer.texts.Text_load(10674);
-    case FailureCause::BoxDiskFull: return transfer.texts.Text_load(10675);
-    case FailureCause::FileMissing: return transfer.texts.Text_load(10676);
-    case FailureCause::LocalDiskFull: return transfer.texts.Text_load(10677);
-    case FailureCause::Cancelled: return transfer.texts.Text_load(10678);
-    case FailureCause::FolderMissing: return transfer.texts.Text_load(10680);
+    case FailureCause::LoginRefused: return transfer.texts.catalogueText(10670);
+    case FailureCause::NoAnswer: return transfer.texts.catalogueText(10671);
+    case FailureCause::StoppedAnswering: return transfer.texts.catalogueText(10672);
+    case FailureCause::ActiveRefused: return transfer.texts.catalogueText(10673);
+    case FailureCause::PassiveFailed: return transfer.texts.catalogueText(10674);
+    case FailureCause::BoxDiskFull: return transfer.texts.catalogueText(10675);
+    case FailureCause::FileMissing: return transfer.texts.catalogueText(10676);
+    case FailureCause::LocalDiskFull: return transfer.texts.catalogueText(10677);
+    case FailureCause::Cancelled: return transfer.texts.catalogueText(10678);
+    case FailureCause::FolderMissing: return transfer.texts.catalogueText(10680);
     case FailureCause::Other: break;
     }
-    return transfer.texts.Text_load(10679).replace(QLatin1String("%1"), ftp.errorString());
+    return transfer.texts.catalogueText(10679).replace(QLatin1String("%1"), ftp.errorString());
 }
 
-void Transfer_fail(const TransferContext &transfer, int textId)
+void tellTransferFailure(const TransferContext &transfer, int textId)
 {
     const FtpClient *ftp = transfer.ftp();
-    const QString reason = ftp ? Transfer_reason(transfer, *ftp) : QString();
-    Transfer_tell(transfer,
-                  reason.isEmpty() ? transfer.texts.Text_load(textId)
-                                   : transfer.texts.Text_load(textId) + QLatin1String("\n\n") + reason,
+    const QString reason = ftp ? failureReason(transfer, *ftp) : QString();
+    tellDuringTransfer(transfer,
+                  reason.isEmpty() ? transfer.texts.catalogueText(textId)
+                                   : transfer.texts.catalogueText(textId) + QLatin1String("\n\n") + reason,
                   PromptIcon::Error);
 }
 
-void Transfer_report_altered(const TransferContext &transfer, const QString &remoteName)
+void tellAlteredUpload(const TransferContext &transfer, const QString &remoteName)
 {
-    Transfer_tell(transfer, transfer.texts.Text_load(10579).replace(QLatin1String("%1"), remoteName),
+    tellDuringTransfer(transfer, transfer.texts.catalogueText(10579).replace(QLatin1String("%1"), remoteName),
                   PromptIcon::Error);
 }
 
-QList<FileFilter> Transfer_filter(const QString &description, const QString &pattern)
+QList<FileFilter> singleFilter(const QString &description, const QString &pattern)
 {
     return {FileFilter{description, {pattern}}};
 }
@@ -207,7 +207,7 @@ bool connectTo(FtpClient *ftp, const ConnectionSettings &settings)
     const QString password = settings.PW();
     ftp->setPassiveMode(settings.passiveMode());
     ftp->clearCancel();
-    return Transfer_call([&] {
+    return callFtp([&] {
         if (ftp->Connected())
             ftp->Disconnect();
         return ftp->Connect(ip, user, password);
@@ -216,13 +216,13 @@ bool connectTo(FtpClient *ftp, const ConnectionSettings &settings)
 
 } // namespace
 
-void Transfer_run(const TransferContext &transfer, const TransferSteps &steps)
+void runTransfer(const TransferContext &transfer, const TransferSteps &steps)
 {
     const TransferBusy busy(transfer.busy, steps.beforeUnlock);
 
     ConnectionSettings *settings = transfer.settings();
     if (!complete(settings, steps.directory)) {
-        Transfer_tell(transfer, 10059, PromptIcon::Error);
+        tellDuringTransfer(transfer, 10059, PromptIcon::Error);
         return;
     }
     if (steps.beforeConnect && !steps.beforeConnect())
@@ -230,7 +230,7 @@ void Transfer_run(const TransferContext &transfer, const TransferSteps &steps)
 
     FtpClient *ftp = transfer.ftp();
     if (!connectTo(ftp, *settings)) {
-        Transfer_fail(transfer, 10060);
+        tellTransferFailure(transfer, 10060);
         return;
     }
 
@@ -242,10 +242,10 @@ void Transfer_run(const TransferContext &transfer, const TransferSteps &steps)
     if (steps.fileStep)
         steps.fileStep(directory);
     ftp->clearCancel();
-    Transfer_call([ftp] { return ftp->Disconnect(); });
+    callFtp([ftp] { return ftp->Disconnect(); });
 }
 
-std::vector<FolderCheck> Transfer_check_folders(FtpClient *ftp, const ConnectionSettings &settings)
+std::vector<FolderCheck> checkBoxFolders(FtpClient *ftp, const ConnectionSettings &settings)
 {
     std::vector<FolderCheck> checks;
     for (ConnectionField field : {ConnectionField::Path, ConnectionField::PathSettings1,
@@ -255,7 +255,7 @@ std::vector<FolderCheck> Transfer_check_folders(FtpClient *ftp, const Connection
         if (!folder.isEmpty()) {
             // Changing into it is the test; every check starts from the root,
             // so that relative folders mean the same as in a transfer.
-            Transfer_call([&] {
+            callFtp([&] {
                 ftp->setDirectory(QStringLiteral("/"));
                 ftp->setDirectory(folder);
                 present = ftp->Directory() == folder;
@@ -284,42 +284,42 @@ static int folderCaption(ConnectionField field)
     }
 }
 
-void Transfer_test_login(const TransferContext &transfer)
+void runLoginTest(const TransferContext &transfer)
 {
     const std::function<void()> nothing;
     const TransferBusy busy(transfer.busy, nothing);
     ConnectionSettings *settings = transfer.settings();
     FtpClient *ftp = transfer.ftp();
     if (!settings || settings->IP().isEmpty() || settings->UserID().isEmpty() || settings->PW().isEmpty()) {
-        Transfer_tell(transfer, 10059, PromptIcon::Error);
+        tellDuringTransfer(transfer, 10059, PromptIcon::Error);
         return;
     }
     if (!connectTo(ftp, *settings)) {
-        Transfer_fail(transfer, 10689);
+        tellTransferFailure(transfer, 10689);
         return;
     }
-    const std::vector<FolderCheck> checks = Transfer_check_folders(ftp, *settings);
-    Transfer_call([ftp] { return ftp->Disconnect(); });
-    QString text = transfer.texts.Text_load(10686) + u'\n';
+    const std::vector<FolderCheck> checks = checkBoxFolders(ftp, *settings);
+    callFtp([ftp] { return ftp->Disconnect(); });
+    QString text = transfer.texts.catalogueText(10686) + u'\n';
     bool allPresent = true;
     for (const FolderCheck &check : checks) {
         text += QStringLiteral("\n%1\n    %2: %3")
-                    .arg(transfer.texts.Text_load(folderCaption(check.field)), check.folder,
-                         transfer.texts.Text_load(check.present ? 10687 : 10688));
+                    .arg(transfer.texts.catalogueText(folderCaption(check.field)), check.folder,
+                         transfer.texts.catalogueText(check.present ? 10687 : 10688));
         allPresent = allPresent && check.present;
     }
-    Transfer_tell(transfer, text, allPresent ? PromptIcon::Information : PromptIcon::Warning);
+    tellDuringTransfer(transfer, text, allPresent ? PromptIcon::Information : PromptIcon::Warning);
 }
 
-void Transfer_tell_failed_download(const TransferContext &transfer, const FtpClient *ftp, const QString &remoteName,
+void tellFailedDownload(const TransferContext &transfer, const FtpClient *ftp, const QString &remoteName,
                                    qint64 maxBytes, int failureText)
 {
     if (ftp && ftp->downloadTooLarge())
-        Transfer_tell(transfer,
-                      transfer.texts.Text_load(10620)
+        tellDuringTransfer(transfer,
+                      transfer.texts.catalogueText(10620)
                           .replace(QLatin1String("%1"), remoteName)
                           .replace(QLatin1String("%2"), QString::number(maxBytes)),
                       PromptIcon::Error);
     else
-        Transfer_fail(transfer, failureText);
+        tellTransferFailure(transfer, failureText);
 }

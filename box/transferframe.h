@@ -31,21 +31,21 @@ struct TransferSteps
     std::function<void()> beforeUnlock;
 };
 
-void Transfer_run(const TransferContext &transfer, const TransferSteps &steps);
+void runTransfer(const TransferContext &transfer, const TransferSteps &steps);
 
 // Runs one FTP client call off the user-interface thread and waits for it
 // in a local event loop that leaves out user input. A raised error counts
 // as a failed call.
-bool Transfer_call(const std::function<bool()> &call);
+bool callFtp(const std::function<bool()> &call);
 
 // The user is asked or told something in the middle of a transfer: the
 // dialog gets the normal pointer, the waits around it keep the busy one.
-void Transfer_ask(const std::function<void()> &prompt);
-void Transfer_tell(const TransferContext &transfer, const QString &text, PromptIcon icon);
-void Transfer_tell(const TransferContext &transfer, int textId, PromptIcon icon);
+void askDuringTransfer(const std::function<void()> &prompt);
+void tellDuringTransfer(const TransferContext &transfer, const QString &text, PromptIcon icon);
+void tellDuringTransfer(const TransferContext &transfer, int textId, PromptIcon icon);
 // After a failed download of remoteName (at most maxBytes): that the box
 // sent more than such a file can have, or else the failure text.
-void Transfer_tell_failed_download(const TransferContext &transfer, const FtpClient *ftp, const QString &remoteName,
+void tellFailedDownload(const TransferContext &transfer, const FtpClient *ftp, const QString &remoteName,
                                    qint64 maxBytes, int failureText);
 
 // Before anything is sent, the box's current file is backed up
@@ -59,20 +59,20 @@ void Transfer_tell_failed_download(const TransferContext &transfer, const FtpCli
 // InPlace), read back the same way.
 enum class UploadResult { Failed, Altered, Arrived, AlreadyThere, NotSent };
 enum class UploadForm { None, Renamed, InPlace };
-UploadResult Transfer_upload(const TransferContext &transfer, const QString &local, const QString &remote,
+UploadResult uploadChecked(const TransferContext &transfer, const QString &local, const QString &remote,
                              int transferType, UploadForm *form = nullptr);
 // "/dir/logo-fb" -> "/dir/.logo-fb.part"
-QString Transfer_temporary_name(const QString &remote);
+QString partFileName(const QString &remote);
 // The largest file that is read back whole into memory.
 constexpr qint64 UploadCheckMaxBytes = 256 * 1024 * 1024;
 // The message for an upload that did not arrive as sent (10579).
-void Transfer_report_altered(const TransferContext &transfer, const QString &remoteName);
+void tellAlteredUpload(const TransferContext &transfer, const QString &remoteName);
 
 // Why the client's last call failed, as a line in the window's language
 // ("" when it did not).
-QString Transfer_reason(const TransferContext &transfer, const FtpClient &ftp);
+QString failureReason(const TransferContext &transfer, const FtpClient &ftp);
 // A failure message: the catalogue text, then the reason on a line of its own.
-void Transfer_fail(const TransferContext &transfer, int textId);
+void tellTransferFailure(const TransferContext &transfer, int textId);
 
 // "Test login" of the settings dialog: connects with its fields, logs in,
 // checks that the logo folder and the three channel-list folders exist,
@@ -84,9 +84,9 @@ struct FolderCheck
     QString folder;
     bool present;
 };
-void Transfer_test_login(const TransferContext &transfer);
+void runLoginTest(const TransferContext &transfer);
 // The check itself on a connected client.
-std::vector<FolderCheck> Transfer_check_folders(FtpClient *ftp, const ConnectionSettings &settings);
+std::vector<FolderCheck> checkBoxFolders(FtpClient *ftp, const ConnectionSettings &settings);
 
 // A file dialog's filter list of one entry.
-QList<FileFilter> Transfer_filter(const QString &description, const QString &pattern);
+QList<FileFilter> singleFilter(const QString &description, const QString &pattern);

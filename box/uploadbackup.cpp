@@ -14,32 +14,32 @@ namespace {
 
 bool overwriteWithoutBackup(const TransferContext &transfer, int textId, const QString &remote, const QString &reason)
 {
-    const QString text = transfer.texts.Text_load(textId)
+    const QString text = transfer.texts.catalogueText(textId)
                              .replace(QLatin1String("%1"), QFileInfo(remote).fileName())
                              .replace(QLatin1String("%2"), reason);
     bool yes = false;
-    Transfer_ask([&] { yes = transfer.prompter.question(messageTitle(), text, PromptIcon::Warning); });
+    askDuringTransfer([&] { yes = transfer.prompter.question(messageTitle(), text, PromptIcon::Warning); });
     return yes;
 }
 
 } // namespace
 
-QString Backup_work_dir(const TransferContext &transfer)
+QString backupWorkDir(const TransferContext &transfer)
 {
     return transfer.backupDir;
 }
 
-std::optional<UploadResult> Backup_before_upload(const TransferContext &transfer, const QString &local,
+std::optional<UploadResult> backUpBeforeUpload(const TransferContext &transfer, const QString &local,
                                                  const QString &remote, int transferType)
 {
     // A file that cannot be read is not sent either; the upload reports it.
-    const std::optional<QByteArray> sending = File_read_head(local, BackupMaxBytes + 1);
+    const std::optional<QByteArray> sending = readFileHead(local, BackupMaxBytes + 1);
     if (!sending)
         return std::nullopt;
 
     FtpClient *ftp = transfer.ftp();
     QByteArray held;
-    const bool fetched = Transfer_call([&] { return ftp->GetData(remote, held, transferType, BackupMaxBytes); });
+    const bool fetched = callFtp([&] { return ftp->GetData(remote, held, transferType, BackupMaxBytes); });
     if (!fetched) {
         const long reply = ftp->lastReply();
         if (reply == 550)
@@ -52,19 +52,19 @@ std::optional<UploadResult> Backup_before_upload(const TransferContext &transfer
         return UploadResult::NotSent;
     }
     if (held == *sending) {
-        Transfer_tell(transfer,
-                      transfer.texts.Text_load(10702).replace(QLatin1String("%1"), QFileInfo(remote).fileName()),
+        tellDuringTransfer(transfer,
+                      transfer.texts.catalogueText(10702).replace(QLatin1String("%1"), QFileInfo(remote).fileName()),
                       PromptIcon::Information);
         return UploadResult::AlreadyThere;
     }
     QString error;
-    if (!BoxBackups(Backup_work_dir(transfer)).keep(ftp->Host(), remote, held, &error)
+    if (!BoxBackups(backupWorkDir(transfer)).keep(ftp->Host(), remote, held, &error)
         && !overwriteWithoutBackup(transfer, 10701, remote, error))
         return UploadResult::NotSent;
     return std::nullopt;
 }
 
-UploadResult Backup_restore(const TransferContext &transfer, const BoxFile &file, const QString &source,
+UploadResult restoreBackup(const TransferContext &transfer, const BoxFile &file, const QString &source,
                             const QString &remote)
 {
     const QString name = QString::fromLatin1(file.name);
@@ -76,25 +76,25 @@ UploadResult Backup_restore(const TransferContext &transfer, const BoxFile &file
         // oldest version, which may be the one being restored.
         const QString copy = transfer.places.workFile(QStringLiteral("ftp-restore"));
         QString reason;
-        const std::optional<QByteArray> bytes = File_read_head(source, BackupMaxBytes + 1, &reason);
-        if (bytes && bytes->size() <= BackupMaxBytes && File_write_atomic(copy, *bytes, &reason))
-            result = Transfer_upload(transfer, copy, remote.isEmpty() ? directory + name : remote, FtpClient::Binary);
+        const std::optional<QByteArray> bytes = readFileHead(source, BackupMaxBytes + 1, &reason);
+        if (bytes && bytes->size() <= BackupMaxBytes && writeFileAtomic(copy, *bytes, &reason))
+            result = uploadChecked(transfer, copy, remote.isEmpty() ? directory + name : remote, FtpClient::Binary);
         QFile::remove(copy);
         switch (result) {
         case UploadResult::Arrived:
-            Transfer_tell(transfer, file.successText, PromptIcon::None);
+            tellDuringTransfer(transfer, file.successText, PromptIcon::None);
             break;
         case UploadResult::Altered:
-            Transfer_report_altered(transfer, name);
+            tellAlteredUpload(transfer, name);
             break;
         case UploadResult::Failed:
-            Transfer_tell(transfer, file.failureText, PromptIcon::Error);
+            tellDuringTransfer(transfer, file.failureText, PromptIcon::Error);
             break;
         case UploadResult::AlreadyThere:
         case UploadResult::NotSent:
             break;
         }
     };
-    Transfer_run(transfer, steps);
+    runTransfer(transfer, steps);
     return result;
 }

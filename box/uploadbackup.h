@@ -16,7 +16,7 @@
 //   told that the box has it already.
 // Nothing when the upload is to go on; otherwise what the upload ends with
 // (AlreadyThere or NotSent), already told to the user.
-std::optional<UploadResult> Backup_before_upload(const TransferContext &transfer, const QString &local,
+std::optional<UploadResult> backUpBeforeUpload(const TransferContext &transfer, const QString &local,
                                                  const QString &remote, int transferType);
 
 // Box files larger than this are not fetched whole: the backup then counts
@@ -25,7 +25,7 @@ constexpr qint64 BackupMaxBytes = 64 * 1024 * 1024;
 
 // The backup folder of every window: ProgramPlaces' working-files place of
 // the program folder.
-QString Backup_work_dir(const TransferContext &transfer);
+QString backupWorkDir(const TransferContext &transfer);
 
 struct BoxFile;
 
@@ -34,5 +34,5 @@ struct BoxFile;
 // first and the upload read back, telling the user the outcome with the
 // file's own texts. remote empty: the file's folder of the connection
 // settings. Failed also when the frame ended before sending anything.
-UploadResult Backup_restore(const TransferContext &transfer, const BoxFile &file, const QString &source,
+UploadResult restoreBackup(const TransferContext &transfer, const BoxFile &file, const QString &source,
                             const QString &remote = {});

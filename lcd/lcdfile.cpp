@@ -37,7 +37,7 @@ QString bitmapMessage(const Texts &texts, const QByteArray &bytes)
     // Top-down bitmaps store a negative height: show what the user sees.
     const long w = std::labs(int32At(bytes, 18));
     const long h = std::labs(int32At(bytes, 22));
-    QString text = texts.Text_load(10111);
+    QString text = texts.catalogueText(10111);
     text.replace(QLatin1String("%1"), QString::number(w)).replace(QLatin1String("%2"), QString::number(h));
     int second = 0;
     if (h == 64 && w > 120)
@@ -47,7 +47,7 @@ QString bitmapMessage(const Texts &texts, const QByteArray &bytes)
     else if (w > 120 && h > 64)
         second = 10114;
     if (second)
-        text += QLatin1String("\r\n") + texts.Text_load(second);
+        text += QLatin1String("\r\n") + texts.catalogueText(second);
     return text;
 }
 
@@ -59,10 +59,10 @@ bool importPicture(LcdLogo &logo, const Texts &texts, Prompter &prompter, const 
 {
     // Decoded no larger than needed: the logo has 120 x 64 pixels.
     QSize held;
-    const QImage picture = Picture_read_covering(path, QSize(LcdLogo::Width, LcdLogo::Height), &held);
+    const QImage picture = readPictureCovering(path, QSize(LcdLogo::Width, LcdLogo::Height), &held);
     if (picture.isNull()) {
         // Too large to decode is no damaged file: say so.
-        const QString tooLarge = Picture_too_large(path, texts);
+        const QString tooLarge = pictureTooLargeReason(path, texts);
         if (tooLarge.isEmpty())
             showText(prompter, texts, 10063, PromptIcon::Error);
         else
@@ -70,10 +70,10 @@ bool importPicture(LcdLogo &logo, const Texts &texts, Prompter &prompter, const 
         return false;
     }
     // PNG and WebP transparency shows the white of a cleared logo.
-    const QImage flat = flattenOnWhite ? Picture_flatten(picture, qRgb(255, 255, 255)) : picture;
+    const QImage flat = flattenOnWhite ? flattenPicture(picture, qRgb(255, 255, 255)) : picture;
     // Only near-black counts as black: a photograph would come out white.
     if (LcdLogo::hasShades(flat)
-        && prompter.question(messageTitle(), texts.Text_load(10648), PromptIcon::Question))
+        && prompter.question(messageTitle(), texts.catalogueText(10648), PromptIcon::Question))
         logo.importPictureDithered(flat);
     else
         logo.importPicture(flat);
@@ -85,14 +85,14 @@ QString modernMessage(const Texts &texts, const QString &path, int text)
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
-    return texts.Text_load(text)
+    return texts.catalogueText(text)
         .replace(QLatin1String("%1"), QString::number(qMax(size.width(), 0)))
         .replace(QLatin1String("%2"), QString::number(qMax(size.height(), 0)));
 }
 
 } // namespace
 
-LcdFileKind LCD_classify(const QByteArray &bytes, qint64 fileSize)
+LcdFileKind classifyLcdFile(const QByteArray &bytes, qint64 fileSize)
 {
     const bool rawSized = (fileSize < 0 ? bytes.size() : fileSize) == LcdLogo::RawSize;
     switch (identifyPicture(bytes, PictureUse::Lcd, rawSized)) {
@@ -114,13 +114,13 @@ LcdFileKind LCD_classify(const QByteArray &bytes, qint64 fileSize)
     return LcdFileKind::Raw;
 }
 
-bool LCD_load(LcdLogo &logo, const Texts &texts, Prompter &prompter, RecentList &recent, const QString &path,
+bool loadLcdLogo(LcdLogo &logo, const Texts &texts, Prompter &prompter, RecentList &recent, const QString &path,
               bool skipRecent)
 {
     // Only what each step needs is read: the headers for the recognition and
     // the messages, 7680 bytes of a RAW logo. Pipes, devices and folders are
     // refused rather than waited on.
-    const std::optional<QByteArray> head = File_read_head(path, PictureHeaderSize);
+    const std::optional<QByteArray> head = readFileHead(path, PictureHeaderSize);
     if (!head || head->isEmpty()) {
         showText(prompter, texts, 10063, PromptIcon::Error);
         return false;
@@ -128,15 +128,15 @@ bool LCD_load(LcdLogo &logo, const Texts &texts, Prompter &prompter, RecentList 
     const QByteArray &bytes = *head;
 
     if (!skipRecent)
-        recent.Recent_add(path);
+        recent.addRecentFile(path);
 
-    const LcdFileKind kind = LCD_classify(bytes, QFileInfo(path).size());
+    const LcdFileKind kind = classifyLcdFile(bytes, QFileInfo(path).size());
     switch (kind) {
     case LcdFileKind::Jpeg:
         showText(prompter, texts, 10109, PromptIcon::Information);
         return importPicture(logo, texts, prompter, path);
     case LcdFileKind::Gif: {
-        QString text = texts.Text_load(10110);
+        QString text = texts.catalogueText(10110);
         text.replace(QLatin1String("%1"), QString(QChar(byteAt(bytes, 3))))
             .replace(QLatin1String("%2"), QString(QChar(byteAt(bytes, 4))));
         showMessage(prompter, text, PromptIcon::Information);
@@ -157,7 +157,7 @@ bool LCD_load(LcdLogo &logo, const Texts &texts, Prompter &prompter, RecentList 
             showText(prompter, texts, 10115, PromptIcon::Information);
         else if (size < LcdLogo::RawSize)
             showText(prompter, texts, 10116, PromptIcon::Information);
-        const std::optional<QByteArray> raw = File_read_head(path, LcdLogo::RawSize);
+        const std::optional<QByteArray> raw = readFileHead(path, LcdLogo::RawSize);
         logo.loadRaw(raw.value_or(QByteArray()));
         return true;
     }
@@ -165,12 +165,12 @@ bool LCD_load(LcdLogo &logo, const Texts &texts, Prompter &prompter, RecentList 
     return false;
 }
 
-bool LCD_save(const LcdLogo &logo, const QString &path, QString *error)
+bool saveLcdLogo(const LcdLogo &logo, const QString &path, QString *error)
 {
-    return File_write_atomic(path, logo.toRaw(), error);
+    return writeFileAtomic(path, logo.toRaw(), error);
 }
 
-bool LCD_saveBitmap(const LcdLogo &logo, const QString &path, QString *error)
+bool saveLcdBitmap(const LcdLogo &logo, const QString &path, QString *error)
 {
     // Encode into memory first, so a failure never leaves a broken file.
     QBuffer buffer;
@@ -181,5 +181,5 @@ bool LCD_saveBitmap(const LcdLogo &logo, const QString &path, QString *error)
             *error = writer.errorString();
         return false;
     }
-    return File_write_atomic(path, buffer.data(), error);
+    return writeFileAtomic(path, buffer.data(), error);
 }

@@ -67,51 +67,51 @@ LcdPage::LcdPage(const TransferContext &transfers, RecentList &recent, QWidget *
 {
     // In the order of the keyboard focus: the left column, then the right.
     const struct { int number; int textId; int x; int y; void (LcdPage::*handler)(); } buttons[] = {
-        {1, 10012, 0, 8, &LcdPage::Command1_Click},      // Logo laden
-        {9, 10020, 0, 40, &LcdPage::Command9_Click},     // Logo Download (FTP)
-        {10, 10021, 0, 72, &LcdPage::Command10_Click},   // Logo Upload (FTP)
-        {4, 10015, 0, 104, &LcdPage::Command4_Click},    // Logo speichern (RAW)
-        {5, 10016, 0, 136, &LcdPage::Command5_Click},    // Logo speichern (BMP)
-        {7, 10018, 296, 8, &LcdPage::Command7_Click},    // horizontal spiegeln
-        {8, 10019, 296, 40, &LcdPage::Command8_Click},   // vertikal spiegeln
-        {2, 10013, 296, 72, &LcdPage::Command2_Click},   // Logo invertieren
-        {6, 10017, 296, 104, &LcdPage::Command6_Click},  // Statuszeile zeichnen
-        {3, 10014, 296, 136, &LcdPage::Command3_Click},  // Anzeige löschen
+        {1, 10012, 0, 8, &LcdPage::openLogo},      // Logo laden
+        {9, 10020, 0, 40, &LcdPage::downloadLogo},     // Logo Download (FTP)
+        {10, 10021, 0, 72, &LcdPage::uploadLogo},   // Logo Upload (FTP)
+        {4, 10015, 0, 104, &LcdPage::saveLogoAsRaw},    // Logo speichern (RAW)
+        {5, 10016, 0, 136, &LcdPage::saveLogoAsBitmap},    // Logo speichern (BMP)
+        {7, 10018, 296, 8, &LcdPage::mirrorLogoTopBottom},    // horizontal spiegeln
+        {8, 10019, 296, 40, &LcdPage::mirrorLogoLeftRight},   // vertikal spiegeln
+        {2, 10013, 296, 72, &LcdPage::invertLogo},   // Logo invertieren
+        {6, 10017, 296, 104, &LcdPage::drawStatusBar},  // Statuszeile zeichnen
+        {3, 10014, 296, 136, &LcdPage::clearLogo},  // Anzeige löschen
     };
     for (const auto &b : buttons)
         connect(addCommand(b.number, b.textId, QRect(b.x, b.y, 129, 25)), &QPushButton::clicked, this, b.handler);
 
-    m_picture1 = new LcdPicture(m_logo, this);
-    m_picture1->setObjectName(QStringLiteral("Picture1"));
-    m_picture1->move(152, 8);
-    connectPicture(m_picture1);
+    m_logoPicture = new LcdPicture(m_logo, this);
+    m_logoPicture->setObjectName(QStringLiteral("Picture1"));
+    m_logoPicture->move(152, 8);
+    connectPicture(m_logoPicture);
 
-    m_frame1 = new QGroupBox(QStringLiteral("Linienstärke"), this);
-    m_frame1->setObjectName(QStringLiteral("Frame1"));
-    m_frame1->setGeometry(152, 80, 121, 41);
-    m_frame2 = new QGroupBox(QStringLiteral("Farbe"), this);
-    m_frame2->setObjectName(QStringLiteral("Frame2"));
-    m_frame2->setGeometry(152, 120, 121, 41);
+    m_penWidthFrame = new QGroupBox(QStringLiteral("Linienstärke"), this);
+    m_penWidthFrame->setObjectName(QStringLiteral("Frame1"));
+    m_penWidthFrame->setGeometry(152, 80, 121, 41);
+    m_colourFrame = new QGroupBox(QStringLiteral("Farbe"), this);
+    m_colourFrame->setObjectName(QStringLiteral("Frame2"));
+    m_colourFrame->setGeometry(152, 120, 121, 41);
 
     auto *widths = new QButtonGroup(this);
     auto *colours = new QButtonGroup(this);
     for (int i = 0; i < 2; ++i) {
-        m_option1[i] = addOption(m_frame1, 8 + 56 * i, 16);
-        m_option2[i] = addOption(m_frame2, 8 + 56 * i, 16);
-        widths->addButton(m_option1[i], i);
-        colours->addButton(m_option2[i], i);
+        m_penWidthOptions[i] = addOption(m_penWidthFrame, 8 + 56 * i, 16);
+        m_colourOptions[i] = addOption(m_colourFrame, 8 + 56 * i, 16);
+        widths->addButton(m_penWidthOptions[i], i);
+        colours->addButton(m_colourOptions[i], i);
     }
-    m_option1[0]->setChecked(true);
-    m_option2[0]->setChecked(true);
+    m_penWidthOptions[0]->setChecked(true);
+    m_colourOptions[0]->setChecked(true);
     connect(widths, &QButtonGroup::idClicked, this, [this](int i) { m_penWidth = i == 1 ? 3 : 1; });
 
     for (const OptionWord &l : OptionWords) {
-        auto *label = new QLabel(m_texts.Text_load(l.textId), l.inWidthFrame ? m_frame1 : m_frame2);
+        auto *label = new QLabel(m_texts.catalogueText(l.textId), l.inWidthFrame ? m_penWidthFrame : m_colourFrame);
         label->setObjectName(QStringLiteral("Label%1").arg(l.number));
         label->setGeometry(l.x, 16, l.x == 24 ? 40 : 38, 16);
         // A click on the word selects its option, as the user expects.
-        label->setBuddy(l.x == 24 ? (l.inWidthFrame ? m_option1[0] : m_option2[0])
-                                  : (l.inWidthFrame ? m_option1[1] : m_option2[1]));
+        label->setBuddy(l.x == 24 ? (l.inWidthFrame ? m_penWidthOptions[0] : m_colourOptions[0])
+                                  : (l.inWidthFrame ? m_penWidthOptions[1] : m_colourOptions[1]));
         m_labels[l.number] = label;
     }
 
@@ -178,24 +178,24 @@ bool LcdPage::eventFilter(QObject *watched, QEvent *event)
 void LcdPage::applyTexts()
 {
     applyCommandTexts();
-    m_frame1->setTitle(m_texts.Text_load(10038));
-    m_frame2->setTitle(m_texts.Text_load(10039));
+    m_penWidthFrame->setTitle(m_texts.catalogueText(10038));
+    m_colourFrame->setTitle(m_texts.catalogueText(10039));
     for (const OptionWord &l : OptionWords)
-        m_labels[l.number]->setText(m_texts.Text_load(l.textId));
-    placeOptionRow(m_option1, m_labels[4], m_labels[5]);
-    placeOptionRow(m_option2, m_labels[6], m_labels[7]);
+        m_labels[l.number]->setText(m_texts.catalogueText(l.textId));
+    placeOptionRow(m_penWidthOptions, m_labels[4], m_labels[5]);
+    placeOptionRow(m_colourOptions, m_labels[6], m_labels[7]);
     if (m_editMenu)
-        m_editMenu->setTitle(m_texts.Text_load(10720));
+        m_editMenu->setTitle(m_texts.catalogueText(10720));
     if (m_zoomMenu)
-        m_zoomMenu->setTitle(m_texts.Text_load(10728));
-    m_actions[QStringLiteral("LcdZoomIn")]->setText(m_texts.Text_load(10726));
-    m_actions[QStringLiteral("LcdZoomOut")]->setText(m_texts.Text_load(10727));
-    m_actions[QStringLiteral("LcdGrid")]->setText(m_texts.Text_load(10729));
-    m_actions[QStringLiteral("LcdText")]->setText(m_texts.Text_load(10730));
+        m_zoomMenu->setTitle(m_texts.catalogueText(10728));
+    m_actions[QStringLiteral("LcdZoomIn")]->setText(m_texts.catalogueText(10726));
+    m_actions[QStringLiteral("LcdZoomOut")]->setText(m_texts.catalogueText(10727));
+    m_actions[QStringLiteral("LcdGrid")]->setText(m_texts.catalogueText(10729));
+    m_actions[QStringLiteral("LcdText")]->setText(m_texts.catalogueText(10730));
     if (m_zoomWindow)
-        m_zoomWindow->setWindowTitle(m_texts.Text_load(10731).arg(m_zoom));
+        m_zoomWindow->setWindowTitle(m_texts.catalogueText(10731).arg(m_zoom));
     if (m_textTool)
-        m_textTool->applyTexts([this](int id) { return m_texts.Text_load(id); });
+        m_textTool->applyTexts([this](int id) { return m_texts.catalogueText(id); });
     updateEditActions();
 }
 
@@ -225,9 +225,9 @@ void LcdPage::placeOptionRow(QRadioButton *const options[2], QLabel *first, QLab
 void LcdPage::setControlsEnabled(bool enabled)
 {
     setCommandsEnabled(enabled);
-    m_frame1->setEnabled(enabled);
-    m_frame2->setEnabled(enabled);
-    m_picture1->setEnabled(enabled);
+    m_penWidthFrame->setEnabled(enabled);
+    m_colourFrame->setEnabled(enabled);
+    m_logoPicture->setEnabled(enabled);
     // Nothing changes the logo, or how it is shown, while the busy work runs.
     if (!enabled)
         endStroke();
@@ -242,17 +242,17 @@ void LcdPage::setControlsEnabled(bool enabled)
 void LcdPage::installDrops(const FileAction &, QSet<const QWidget *> &blockers)
 {
     // Everything dropped on this page is an LCD logo, whatever it holds.
-    const auto lcdLoad = [this](const QString &path) { LCD_load(path, false); };
+    const auto lcdLoad = [this](const QString &path) { loadLcdLogo(path, false); };
     blockers.insert(m_labels[2]);
     DropRouter::install(this, lcdLoad, &blockers);
     for (int k = 1; k <= 10; ++k)
         DropRouter::install(command(k), lcdLoad);
-    DropRouter::install(m_picture1, lcdLoad);
+    DropRouter::install(m_logoPicture, lcdLoad);
     m_dropLoad = lcdLoad;
     if (m_zoomWindow)
         DropRouter::install(m_zoomWindow->picture(), m_dropLoad);
-    DropRouter::install(m_frame1, lcdLoad);
-    DropRouter::install(m_frame2, lcdLoad);
+    DropRouter::install(m_penWidthFrame, lcdLoad);
+    DropRouter::install(m_colourFrame, lcdLoad);
 }
 
 QLabel *LcdPage::label(int number) const
@@ -265,12 +265,12 @@ void LcdPage::refresh()
 {
     if (m_textTool)
         updateTextPreview();
-    m_picture1->repaint();
+    m_logoPicture->repaint();
     if (m_zoomWindow && m_zoomWindow->isVisible())
         m_zoomWindow->picture()->repaint();
 }
 
-bool LcdPage::LCD_load(const QString &path, bool skipRecent)
+bool LcdPage::loadLcdLogo(const QString &path, bool skipRecent)
 {
     return loadAs(path, skipRecent, false);
 }
@@ -278,12 +278,12 @@ bool LcdPage::LCD_load(const QString &path, bool skipRecent)
 bool LcdPage::loadAs(const QString &path, bool skipRecent, bool download)
 {
     // A picture is imported; anything else is read as RAW.
-    const std::optional<QByteArray> head = File_read_head(path, 16);
-    const bool picture = head && LCD_classify(*head) != LcdFileKind::Raw;
+    const std::optional<QByteArray> head = readFileHead(path, 16);
+    const bool picture = head && classifyLcdFile(*head) != LcdFileKind::Raw;
     const LcdHistory::Step step = download ? LcdHistory::Step::Download
                                            : picture ? LcdHistory::Step::Import : LcdHistory::Step::Load;
     bool loaded = false;
-    asStep(step, [&] { loaded = ::LCD_load(m_logo, m_texts, m_transfers.prompter, m_recent, path, skipRecent); });
+    asStep(step, [&] { loaded = ::loadLcdLogo(m_logo, m_texts, m_transfers.prompter, m_recent, path, skipRecent); });
     return loaded;
 }
 
@@ -297,19 +297,19 @@ template <typename Change> void LcdPage::asStep(LcdHistory::Step step, Change ch
     updateEditActions();
 }
 
-bool LcdPage::LCD_save(const QString &path) const
+bool LcdPage::saveLcdLogo(const QString &path) const
 {
-    return ::LCD_save(m_logo, path);
+    return ::saveLcdLogo(m_logo, path);
 }
 
-void LcdPage::LCD_invert()
+void LcdPage::invertLcdLogo()
 {
     asStep(LcdHistory::Step::Invert, [this] { m_logo.invert(); });
 }
 
 void LcdPage::drawDot(int x, int y)
 {
-    m_logo.dot(x, y, m_option2[0]->isChecked(), m_penWidth);
+    m_logo.dot(x, y, m_colourOptions[0]->isChecked(), m_penWidth);
     refreshPixels(QRect(x - 1, y - 1, 3, 3));
 }
 
@@ -317,7 +317,7 @@ void LcdPage::refreshPixels(const QRect &pixels)
 {
     // Only the blocks a stroke touched: a move at 8x repaints a line, not
     // the whole enlarged logo.
-    m_picture1->repaintPixels(pixels);
+    m_logoPicture->repaintPixels(pixels);
     if (m_zoomWindow && m_zoomWindow->isVisible())
         m_zoomWindow->picture()->repaintPixels(pixels);
 }
@@ -374,7 +374,7 @@ void LcdPage::penMoved(int x, int y, Qt::MouseButtons buttons)
         drawDot(x, y);
         return;
     }
-    m_logo.line(from.x(), from.y(), x, y, m_option2[0]->isChecked(), m_penWidth);
+    m_logo.line(from.x(), from.y(), x, y, m_colourOptions[0]->isChecked(), m_penWidth);
     // The line's box and the bold pen's reach around it.
     refreshPixels(QRect(from, QPoint(x, y)).normalized().adjusted(-1, -1, 1, 1));
 }
@@ -397,7 +397,7 @@ void LcdPage::endStroke()
 
 void LcdPage::showPosition(int x, int y)
 {
-    const QString text = x < 0 ? QString() : m_texts.Text_load(10732).arg(x).arg(y);
+    const QString text = x < 0 ? QString() : m_texts.catalogueText(10732).arg(x).arg(y);
     m_position->setText(text);
     if (m_zoomWindow)
         m_zoomWindow->statusLine()->setText(text);
@@ -430,16 +430,16 @@ void LcdPage::forgetHistory()
 QString LcdPage::stepName(LcdHistory::Step step) const
 {
     switch (step) {
-    case LcdHistory::Step::Stroke: return m_texts.Text_load(10723);
-    case LcdHistory::Step::Invert: return m_texts.Text_load(10013);
-    case LcdHistory::Step::Clear: return m_texts.Text_load(10014);
-    case LcdHistory::Step::StatusBar: return m_texts.Text_load(10017);
-    case LcdHistory::Step::MirrorTopBottom: return m_texts.Text_load(10018);
-    case LcdHistory::Step::MirrorLeftRight: return m_texts.Text_load(10019);
-    case LcdHistory::Step::Load: return m_texts.Text_load(10012);
-    case LcdHistory::Step::Import: return m_texts.Text_load(10724);
-    case LcdHistory::Step::Download: return m_texts.Text_load(10020);
-    case LcdHistory::Step::Text: return m_texts.Text_load(10725);
+    case LcdHistory::Step::Stroke: return m_texts.catalogueText(10723);
+    case LcdHistory::Step::Invert: return m_texts.catalogueText(10013);
+    case LcdHistory::Step::Clear: return m_texts.catalogueText(10014);
+    case LcdHistory::Step::StatusBar: return m_texts.catalogueText(10017);
+    case LcdHistory::Step::MirrorTopBottom: return m_texts.catalogueText(10018);
+    case LcdHistory::Step::MirrorLeftRight: return m_texts.catalogueText(10019);
+    case LcdHistory::Step::Load: return m_texts.catalogueText(10012);
+    case LcdHistory::Step::Import: return m_texts.catalogueText(10724);
+    case LcdHistory::Step::Download: return m_texts.catalogueText(10020);
+    case LcdHistory::Step::Text: return m_texts.catalogueText(10725);
     }
     return {};
 }
@@ -449,8 +449,8 @@ void LcdPage::updateEditActions()
     QAction *undoAction = m_actions[QStringLiteral("LcdUndo")];
     QAction *redoAction = m_actions[QStringLiteral("LcdRedo")];
     const bool canUndo = m_history.canUndo() && !m_history.inCommand();
-    const QString undoText = m_texts.Text_load(10721);
-    const QString redoText = m_texts.Text_load(10722);
+    const QString undoText = m_texts.catalogueText(10721);
+    const QString redoText = m_texts.catalogueText(10722);
     // The step's name changes with every step; the access key that the
     // window gave the caption stays where it stood.
     const auto setKeepingKey = [](QAction *action, QString text) {
@@ -543,7 +543,7 @@ void LcdPage::showZoomWindow()
         m_zoomWindow->addActions(actions());
         connect(m_zoomWindow, &LcdZoomWindow::closedByUser, this, [this] { setZoom(1); });
     }
-    m_zoomWindow->setWindowTitle(m_texts.Text_load(10731).arg(m_zoom));
+    m_zoomWindow->setWindowTitle(m_texts.catalogueText(10731).arg(m_zoom));
     m_zoomWindow->setZoom(m_zoom);
     if (!m_zoomWindow->isVisible()) {
         m_zoomWindow->show();
@@ -600,11 +600,11 @@ void LcdPage::openTextTool()
         return;
     endStroke();
     m_textTool = new LcdTextTool(window());
-    m_textTool->applyTexts([this](int id) { return m_texts.Text_load(id); });
+    m_textTool->applyTexts([this](int id) { return m_texts.catalogueText(id); });
     m_textAt = QPoint(8, 8);
     connect(m_textTool, &LcdTextTool::settingsChanged, this, &LcdPage::refresh);
     connect(m_textTool, &QDialog::finished, this, [this](int result) { closeTextTool(result == QDialog::Accepted); });
-    m_picture1->setShownLogo(m_preview);
+    m_logoPicture->setShownLogo(m_preview);
     if (m_zoomWindow)
         m_zoomWindow->picture()->setShownLogo(m_preview);
     updateEditActions();
@@ -616,7 +616,7 @@ void LcdPage::openTextTool()
 
 void LcdPage::updateTextPreview()
 {
-    m_textInk = LcdText_render(m_textTool->text(), m_textTool->font());
+    m_textInk = renderLcdText(m_textTool->text(), m_textTool->font());
     m_preview = m_logo;
     m_preview.stamp(m_textInk, m_textAt, m_textTool->black());
 }
@@ -630,7 +630,7 @@ void LcdPage::closeTextTool(bool apply)
     m_textTool->deleteLater();
     m_textTool = nullptr;
     m_draggingText = false;
-    m_picture1->setShownLogo(m_logo);
+    m_logoPicture->setShownLogo(m_logo);
     if (m_zoomWindow)
         m_zoomWindow->picture()->setShownLogo(m_logo);
     if (apply)
@@ -639,78 +639,78 @@ void LcdPage::closeTextTool(bool apply)
     refresh();
 }
 
-void LcdPage::Command1_Click()
+void LcdPage::openLogo()
 {
-    const QString path = FileBox_open(m_transfers.prompter, onlyFilter(QStringLiteral("Logo (*.*)"), QStringLiteral("*.*")),
+    const QString path = chooseFileToOpen(m_transfers.prompter, onlyFilter(QStringLiteral("Logo (*.*)"), QStringLiteral("*.*")),
                                       m_transfers.places.dialogFolder(FileKind::Pictures));
     m_transfers.places.rememberDialogFolder(FileKind::Pictures, path);
     if (!path.isEmpty())
-        LCD_load(path, false);
+        loadLcdLogo(path, false);
 }
 
-void LcdPage::Command2_Click()
+void LcdPage::invertLogo()
 {
-    LCD_invert();
+    invertLcdLogo();
 }
 
-void LcdPage::Command3_Click()
+void LcdPage::clearLogo()
 {
     asStep(LcdHistory::Step::Clear, [this] { m_logo.clear(); });
 }
 
-void LcdPage::Command4_Click()
+void LcdPage::saveLogoAsRaw()
 {
-    const QString path = FileBox_save(m_transfers.prompter, onlyFilter(QStringLiteral("logo-lcd (RAW)"), QStringLiteral("*.*")),
+    const QString path = chooseFileToSave(m_transfers.prompter, onlyFilter(QStringLiteral("logo-lcd (RAW)"), QStringLiteral("*.*")),
                                       QString(), m_transfers.places.dialogFolder(FileKind::Pictures));
     m_transfers.places.rememberDialogFolder(FileKind::Pictures, path);
     if (path.isEmpty())
         return;
     QString reason;
-    if (!::LCD_save(m_logo, path, &reason))
+    if (!::saveLcdLogo(m_logo, path, &reason))
         reportSaveFailure(path, reason);
 }
 
-void LcdPage::Command5_Click()
+void LcdPage::saveLogoAsBitmap()
 {
-    const QString path = FileBox_save(m_transfers.prompter,
+    const QString path = chooseFileToSave(m_transfers.prompter,
                                       onlyFilter(QStringLiteral("Windows Bitmap Logo (BMP)"), QStringLiteral("*.bmp")),
                                       QStringLiteral("bmp"), m_transfers.places.dialogFolder(FileKind::Pictures));
     m_transfers.places.rememberDialogFolder(FileKind::Pictures, path);
     if (path.isEmpty())
         return;
     QString reason;
-    if (!LCD_saveBitmap(m_logo, path, &reason))
+    if (!saveLcdBitmap(m_logo, path, &reason))
         reportSaveFailure(path, reason);
 }
 
-void LcdPage::Command9_Click()
+void LcdPage::downloadLogo()
 {
     // The temporary file of the download does not enter the recent list.
-    LCD_download(m_transfers, [this](const QString &path) { return loadAs(path, true, true); });
+    downloadLcdLogo(m_transfers, [this](const QString &path) { return loadAs(path, true, true); });
 }
 
-void LcdPage::Command10_Click()
+void LcdPage::uploadLogo()
 {
-    LCD_upload(m_transfers, [this](const QString &path) { return LCD_save(path); });
+    uploadLcdLogo(m_transfers, [this](const QString &path) { return saveLcdLogo(path); });
 }
 
 void LcdPage::reportSaveFailure(const QString &path, const QString &reason)
 {
-    showMessage(m_transfers.prompter, m_texts.Text_load(10500).arg(path, System_reason(reason, m_texts)),
+    showMessage(m_transfers.prompter, m_texts.catalogueText(10500).arg(path, localisedReason(reason, m_texts)),
                 PromptIcon::Error);
 }
 
-void LcdPage::Command6_Click()
+void LcdPage::drawStatusBar()
 {
     asStep(LcdHistory::Step::StatusBar, [this] { m_logo.paintStatusBar(); });
 }
 
-void LcdPage::Command7_Click()
+void LcdPage::mirrorLogoTopBottom()
 {
     asStep(LcdHistory::Step::MirrorTopBottom, [this] { m_logo.mirrorTopBottom(); });
 }
 
-void LcdPage::Command8_Click()
+void LcdPage::mirrorLogoLeftRight()
 {
     asStep(LcdHistory::Step::MirrorLeftRight, [this] { m_logo.mirrorLeftRight(); });
 }

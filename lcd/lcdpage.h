@@ -24,7 +24,7 @@ class LcdZoomWindow;
 class RecentList;
 class StateFile;
 
-// The LCD page, Frame7(0): the logo with its load, save and drawing tools.
+// The LCD page, tabPage(0): the logo with its load, save and drawing tools.
 class LcdPage : public TabPage
 {
     Q_OBJECT
@@ -36,34 +36,34 @@ public:
     LcdLogo &logo() { return m_logo; }
     const LcdLogo &logo() const { return m_logo; }
     // Loads into the logo and shows the result.
-    bool LCD_load(const QString &path, bool skipRecent);
-    bool LCD_save(const QString &path) const;
-    void LCD_invert();
+    bool loadLcdLogo(const QString &path, bool skipRecent);
+    bool saveLcdLogo(const QString &path) const;
+    void invertLcdLogo();
 
     void applyTexts() override;
     void setControlsEnabled(bool enabled) override;
     void installDrops(const FileAction &fileOpen, QSet<const QWidget *> &blockers) override;
 
-    QGroupBox *frame1() const { return m_frame1; }
-    QGroupBox *frame2() const { return m_frame2; }
-    LcdPicture *picture1() const { return m_picture1; }
+    QGroupBox *penWidthFrame() const { return m_penWidthFrame; }
+    QGroupBox *colourFrame() const { return m_colourFrame; }
+    LcdPicture *logoPicture() const { return m_logoPicture; }
     QLabel *label(int number) const;
-    QRadioButton *option1(int index) const { return m_option1[index]; }
-    QRadioButton *option2(int index) const { return m_option2[index]; }
+    QRadioButton *penWidthOption(int index) const { return m_penWidthOptions[index]; }
+    QRadioButton *colourOption(int index) const { return m_colourOptions[index]; }
     int penWidth() const { return m_penWidth; }
 
     // The click handlers of the buttons.
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void Command4_Click();
-    void Command5_Click();
-    void Command6_Click();
-    void Command7_Click();
-    void Command8_Click();
+    void openLogo();
+    void invertLogo();
+    void clearLogo();
+    void saveLogoAsRaw();
+    void saveLogoAsBitmap();
+    void drawStatusBar();
+    void mirrorLogoTopBottom();
+    void mirrorLogoLeftRight();
     // Logo download and upload (FTP).
-    void Command9_Click();
-    void Command10_Click();
+    void downloadLogo();
+    void uploadLogo();
 
     void drawDot(int x, int y);
     // Repaints the logo at once, on the page and enlarged.
@@ -146,15 +146,15 @@ private:
     QMenu *m_zoomMenu = nullptr;
     QActionGroup *m_zoomGroup = nullptr;
     std::map<QString, QAction *> m_actions;
-    // What a file dropped on the enlarged logo does, as on Picture1.
+    // What a file dropped on the enlarged logo does, as on logoPicture.
     std::function<void(const QString &)> m_dropLoad;
 
     LcdLogo m_logo;
     int m_penWidth = 1;
     std::map<int, QLabel *> m_labels;
-    LcdPicture *m_picture1 = nullptr;
-    QGroupBox *m_frame1 = nullptr;
-    QGroupBox *m_frame2 = nullptr;
-    QRadioButton *m_option1[2] = {};
-    QRadioButton *m_option2[2] = {};
+    LcdPicture *m_logoPicture = nullptr;
+    QGroupBox *m_penWidthFrame = nullptr;
+    QGroupBox *m_colourFrame = nullptr;
+    QRadioButton *m_penWidthOptions[2] = {};
+    QRadioButton *m_colourOptions[2] = {};
 };

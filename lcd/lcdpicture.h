@@ -4,7 +4,7 @@
 
 class LcdLogo;
 
-// Picture1: shows the logo inside a sunken two-pixel border, each logo
+// logoPicture: shows the logo inside a sunken two-pixel border, each logo
 // pixel a block of zoom x zoom window units (at 1 one unit, as designed),
 // drawn in whole screen pixels on a screen of any density, and reports
 // where the pen touches it in logo pixels.

@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-QFont LcdText_font(const QString &family, int pixelSize)
+QFont lcdTextFont(const QString &family, int pixelSize)
 {
     QFont font(family);
     font.setPixelSize(qMax(1, pixelSize));
@@ -12,7 +12,7 @@ QFont LcdText_font(const QString &family, int pixelSize)
     return font;
 }
 
-QImage LcdText_render(const QString &text, const QFont &font)
+QImage renderLcdText(const QString &text, const QFont &font)
 {
     if (text.isEmpty())
         return {};

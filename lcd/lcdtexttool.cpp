@@ -62,7 +62,7 @@ QString LcdTextTool::text() const
 
 QFont LcdTextTool::font() const
 {
-    return LcdText_font(m_family->currentFont().family(), m_size->value());
+    return lcdTextFont(m_family->currentFont().family(), m_size->value());
 }
 
 bool LcdTextTool::black() const

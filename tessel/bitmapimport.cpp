@@ -26,7 +26,7 @@ QString BitmapHeader::colourCountText() const
     return QString::number(std::ldexp(1.0, bitCount), 'g', 15);
 }
 
-BitmapHeader Bitmap_header(const QByteArray &head)
+BitmapHeader readBitmapHeader(const QByteArray &head)
 {
     // A short file reads its missing bytes as 0.
     QByteArray bytes = head.left(HeadBytes);
@@ -37,7 +37,7 @@ BitmapHeader Bitmap_header(const QByteArray &head)
     return header;
 }
 
-LogoResizeTexts Tessel_logo_texts()
+LogoResizeTexts tesselLogoFitTexts()
 {
     LogoResizeTexts texts;
     texts.title = Hinweis;
@@ -53,12 +53,12 @@ LogoResizeTexts Tessel_logo_texts()
     return texts;
 }
 
-QString Bitmap_not_bitmap_text()
+QString notBitmapText()
 {
     return QStringLiteral("Das Logo ist keine Bitmap Datei!");
 }
 
-QString Bitmap_colour_question(const BitmapHeader &header)
+QString colourDepthQuestion(const BitmapHeader &header)
 {
     return QStringLiteral("Der Header der Bitmap Datei zeigt an, daß ") + header.colourCountText()
            + QStringLiteral(" Farben vorhanden sein könnten.\r\n"
@@ -66,10 +66,10 @@ QString Bitmap_colour_question(const BitmapHeader &header)
                             "Soll die Bitmap Datei trotzdem geladen werden?");
 }
 
-std::optional<QImage> Bitmap_import(Prompter &prompter, const QString &path, bool askColourDepth)
+std::optional<QImage> importBitmap(Prompter &prompter, const QString &path, bool askColourDepth)
 {
     QString reason;
-    const std::optional<QByteArray> head = File_read_head(path, HeadBytes, &reason);
+    const std::optional<QByteArray> head = readFileHead(path, HeadBytes, &reason);
     if (!head) {
         prompter.message(Fehler,
                          QStringLiteral("Die Datei kann nicht gelesen werden:\r\n") + QDir::toNativeSeparators(path)
@@ -77,16 +77,16 @@ std::optional<QImage> Bitmap_import(Prompter &prompter, const QString &path, boo
                          PromptIcon::Error);
         return std::nullopt;
     }
-    const BitmapHeader header = Bitmap_header(*head);
+    const BitmapHeader header = readBitmapHeader(*head);
     if (!header.isBitmap) {
-        prompter.message(Fehler, Bitmap_not_bitmap_text(), PromptIcon::Error);
+        prompter.message(Fehler, notBitmapText(), PromptIcon::Error);
         return std::nullopt;
     }
     if (askColourDepth && header.tooManyColours()
-        && !prompter.question(Hinweis, Bitmap_colour_question(header), PromptIcon::None))
+        && !prompter.question(Hinweis, colourDepthQuestion(header), PromptIcon::None))
         return std::nullopt;
 
-    const QImage picture = Picture_read(path, &reason);
+    const QImage picture = readPicture(path, &reason);
     if (picture.isNull()) {
         prompter.message(Fehler,
                          QStringLiteral("Die Bitmap Datei kann nicht geladen werden:\r\n") + QDir::toNativeSeparators(path)
@@ -97,7 +97,7 @@ std::optional<QImage> Bitmap_import(Prompter &prompter, const QString &path, boo
     LogoBorder border;   // nothing of an earlier import survives
     const QSize outer = picture.size() + QSize(2 * PictureBoxBorder, 2 * PictureBoxBorder);
     // A palette logo of up to 256 colours: scaling must not blend new ones.
-    return Logo_resize(prompter, Tessel_logo_texts(), picture, border, outer, LogoScaling::Exact);
+    return fitLogo(prompter, tesselLogoFitTexts(), picture, border, outer, LogoScaling::Exact);
 }
 
 } // namespace tessel

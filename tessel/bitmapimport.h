@@ -27,19 +27,19 @@ struct BitmapHeader
     QString colourCountText() const;
     bool tooManyColours() const { return bitCount > 8; }
 };
-BitmapHeader Bitmap_header(const QByteArray &head);
+BitmapHeader readBitmapHeader(const QByteArray &head);
 
 // Tessel's texts for the shared fitting; every prompt titled "Hinweis",
 // and No to the frame question means no frame.
-LogoResizeTexts Tessel_logo_texts();
+LogoResizeTexts tesselLogoFitTexts();
 
-QString Bitmap_not_bitmap_text();
-QString Bitmap_colour_question(const BitmapHeader &header);
+QString notBitmapText();
+QString colourDepthQuestion(const BitmapHeader &header);
 
 // "Bitmap laden" after the file is chosen: the header check, the colour
 // question (askColourDepth; the command line accepts without asking), the
 // decoding and the fitting into 720 x 576. Messages and questions go to
 // prompter; nullopt when the import ends without a picture.
-std::optional<QImage> Bitmap_import(Prompter &prompter, const QString &path, bool askColourDepth);
+std::optional<QImage> importBitmap(Prompter &prompter, const QString &path, bool askColourDepth);
 
 } // namespace tessel

@@ -7,7 +7,7 @@
 
 namespace tessel {
 
-// Picture1: the 720 x 576 drawing surface. It holds its picture and
+// logoSurface: the 720 x 576 drawing surface. It holds its picture and
 // repaints it itself; the read-out reads this picture, not the screen.
 class LogoSurface : public QWidget
 {

@@ -22,7 +22,7 @@ int main(int argc, char **argv)
             QTextStream out(stdout);
             QTextStream err(stderr);
             int exitCode = 0;
-            if (tessel::Tessel_command_line(app.arguments().mid(1), out, err, exitCode))
+            if (tessel::runTesselCommandLine(app.arguments().mid(1), out, err, exitCode))
                 return exitCode;
         }
     }
@@ -35,7 +35,7 @@ int main(int argc, char **argv)
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTexts);
     QtPrompter prompter;
-    tessel::Form1 form1(prompter, QCoreApplication::applicationDirPath(), QStringLiteral(TESSEL_HOME_PAGE));
-    form1.show();
+    tessel::MainWindow mainWindow(prompter, QCoreApplication::applicationDirPath(), QStringLiteral(TESSEL_HOME_PAGE));
+    mainWindow.show();
     return app.exec();
 }

@@ -8,30 +8,30 @@
 
 namespace tessel {
 
-PaletteTable Palette_from_bytes(const QByteArray &bytes)
+PaletteTable paletteFromBytes(const QByteArray &bytes)
 {
     PaletteTable palette{};
     std::memcpy(palette.data(), bytes.constData(), std::min<size_t>(bytes.size(), palette.size()));
     return palette;
 }
 
-void Raw_from_bytes(const QByteArray &bytes, RawPicture &raw)
+void rawFromBytes(const QByteArray &bytes, RawPicture &raw)
 {
     std::fill(raw.bytes.begin(), raw.bytes.end(), 0);
     std::memcpy(raw.bytes.data(), bytes.constData(), std::min<size_t>(bytes.size(), raw.bytes.size()));
 }
 
-ColourValue RGB_reverse(int b0, int b1, int b2)
+ColourValue reversedColour(int b0, int b1, int b2)
 {
     return ColourValue(b0) * 65536u + ColourValue(b1) * 256u + ColourValue(b2);
 }
 
-ColourValue RGB_invert(int b0, int b1, int b2)
+ColourValue invertedColour(int b0, int b1, int b2)
 {
     return ColourValue(255 - b0) + ColourValue(255 - b1) * 256u + ColourValue(255 - b2) * 65536u;
 }
 
-void Color_split(ColourValue colour, unsigned char bytes[4])
+void splitColour(ColourValue colour, unsigned char bytes[4])
 {
     bytes[0] = colour & 0xFF;
     bytes[1] = (colour >> 8) & 0xFF;
@@ -39,26 +39,26 @@ void Color_split(ColourValue colour, unsigned char bytes[4])
     bytes[3] = 0;
 }
 
-ColourValue Colour_value(QRgb rgb)
+ColourValue rgbToColour(QRgb rgb)
 {
     return ColourValue(qRed(rgb)) + ColourValue(qGreen(rgb)) * 256u + ColourValue(qBlue(rgb)) * 65536u;
 }
 
-QRgb Colour_rgb(ColourValue colour)
+QRgb colourToRgb(ColourValue colour)
 {
     unsigned char b[4];
-    Color_split(colour, b);
+    splitColour(colour, b);
     return qRgb(b[0], b[1], b[2]);
 }
 
-QRgb Palette_colour(const PaletteTable &palette, int k, ReadingMode mode)
+QRgb paletteColour(const PaletteTable &palette, int k, ReadingMode mode)
 {
     const int b0 = palette[3 * k];
     const int b1 = palette[3 * k + 1];
     const int b2 = palette[3 * k + 2];
     switch (mode) {
-    case ReadingMode::Reversed: return Colour_rgb(RGB_reverse(b0, b1, b2));
-    case ReadingMode::Inverted: return Colour_rgb(RGB_invert(b0, b1, b2));
+    case ReadingMode::Reversed: return colourToRgb(reversedColour(b0, b1, b2));
+    case ReadingMode::Inverted: return colourToRgb(invertedColour(b0, b1, b2));
     case ReadingMode::Normal: break;
     }
     return qRgb(b0, b1, b2);
@@ -93,8 +93,8 @@ DrawLog::DrawLog(const QString &rawPath, const QString &palPath, const PaletteTa
     w.text("Log"); w.endLine();
     w.text("---"); w.endLine();
     w.endLine();
-    w.text("RAW Datei:"); m_bytes.append(Text_cp1252(rawPath)); w.endLine();
-    w.text("PAL Datei:"); m_bytes.append(Text_cp1252(palPath)); w.endLine();
+    w.text("RAW Datei:"); m_bytes.append(toCp1252(rawPath)); w.endLine();
+    w.text("PAL Datei:"); m_bytes.append(toCp1252(palPath)); w.endLine();
     w.endLine();
     w.text("RGB Werte aus PAL Datei"); w.endLine();
     w.endLine();
@@ -108,7 +108,7 @@ DrawLog::DrawLog(const QString &rawPath, const QString &palPath, const PaletteTa
         w.endLine();
     }
     w.endLine();
-    m_bytes.append(Text_cp1252(QStringLiteral("Gezeichnete RGB Werte für RAW Datei")));
+    m_bytes.append(toCp1252(QStringLiteral("Gezeichnete RGB Werte für RAW Datei")));
     w.endLine();
     w.endLine();
 }
@@ -130,7 +130,7 @@ void DrawLog::addRow(int y, const RawPicture &raw, const PaletteTable &palette)
     }
 }
 
-void Logo_draw(const PaletteTable &palette, const RawPicture &raw, ReadingMode mode, QImage &target,
+void drawLogo(const PaletteTable &palette, const RawPicture &raw, ReadingMode mode, QImage &target,
                DrawLog *log, const std::function<void(int y)> &afterRow)
 {
     if (target.size() != QSize(LogoWidth, LogoHeight) || target.format() != QImage::Format_RGB32)
@@ -138,7 +138,7 @@ void Logo_draw(const PaletteTable &palette, const RawPicture &raw, ReadingMode m
     target.fill(Qt::black);
     QRgb colours[256];
     for (int k = 0; k < 256; ++k)
-        colours[k] = Palette_colour(palette, k, mode);
+        colours[k] = paletteColour(palette, k, mode);
     for (int y = 0; y < LogoHeight; ++y) {
         auto *line = reinterpret_cast<QRgb *>(target.scanLine(y));
         const unsigned char *indices = raw.bytes.data() + RawHeaderSize + LogoWidth * y;
@@ -151,17 +151,17 @@ void Logo_draw(const PaletteTable &palette, const RawPicture &raw, ReadingMode m
     }
 }
 
-QString Readout_text(QRgb colour, int x, int y)
+QString readoutText(QRgb colour, int x, int y)
 {
     unsigned char b[4];
-    Color_split(Colour_value(colour), b);
+    splitColour(rgbToColour(colour), b);
     const auto hex = [](unsigned char v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); };
     return QStringLiteral("Farbe=") + hex(b[0]) + u' ' + hex(b[1]) + u' ' + hex(b[2])
            + QStringLiteral("  X=") + QString::number(x).leftJustified(3) + QStringLiteral(" Y=")
            + QString::number(y).leftJustified(3);
 }
 
-QByteArray Text_cp1252(const QString &text)
+QByteArray toCp1252(const QString &text)
 {
     // Windows-1252 differs from Latin-1 only in 0x80 to 0x9F.
     static const char16_t high[32] = {

@@ -31,22 +31,22 @@ struct RawPicture
 };
 
 // Files are used as they stand: missing bytes read as 0, extra ones are cut.
-PaletteTable Palette_from_bytes(const QByteArray &bytes);
-void Raw_from_bytes(const QByteArray &bytes, RawPicture &raw);
+PaletteTable paletteFromBytes(const QByteArray &bytes);
+void rawFromBytes(const QByteArray &bytes, RawPicture &raw);
 
 // A colour value: red in the lowest byte, then green, then blue, top byte 0.
 using ColourValue = quint32;
-ColourValue RGB_reverse(int b0, int b1, int b2);
-ColourValue RGB_invert(int b0, int b1, int b2);
+ColourValue reversedColour(int b0, int b1, int b2);
+ColourValue invertedColour(int b0, int b1, int b2);
 // bytes[0] red, [1] green, [2] blue, [3] 0.
-void Color_split(ColourValue colour, unsigned char bytes[4]);
-ColourValue Colour_value(QRgb rgb);
-QRgb Colour_rgb(ColourValue colour);
+void splitColour(ColourValue colour, unsigned char bytes[4]);
+ColourValue rgbToColour(QRgb rgb);
+QRgb colourToRgb(ColourValue colour);
 
 enum class ReadingMode { Normal, Reversed, Inverted };
 
 // How entry k of the palette is drawn in a reading mode.
-QRgb Palette_colour(const PaletteTable &palette, int k, ReadingMode mode);
+QRgb paletteColour(const PaletteTable &palette, int k, ReadingMode mode);
 
 // The drawing log: Windows-1252, CR LF, the palette section and one line
 // per pixel. Built in memory as the rows are drawn, written whole at the end.
@@ -64,13 +64,13 @@ private:
 // Draws the pair onto target (720 x 576, RGB32; made when null) row by
 // row; log gets its lines as the rows are drawn; afterRow runs after each
 // row (the window repaints that row and lets events through).
-void Logo_draw(const PaletteTable &palette, const RawPicture &raw, ReadingMode mode, QImage &target,
+void drawLogo(const PaletteTable &palette, const RawPicture &raw, ReadingMode mode, QImage &target,
                DrawLog *log = nullptr, const std::function<void(int y)> &afterRow = {});
 
 // The read-out under the mouse: "Farbe=0A FF 00  X=5   Y=120".
-QString Readout_text(QRgb colour, int x, int y);
+QString readoutText(QRgb colour, int x, int y);
 
 // Text in Windows-1252; characters it lacks become "?".
-QByteArray Text_cp1252(const QString &text);
+QByteArray toCp1252(const QString &text);
 
 } // namespace tessel

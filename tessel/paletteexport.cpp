@@ -47,7 +47,7 @@ private:
 
 } // namespace
 
-PaletteExport Palette_export(const QImage &source, const ExportProgress &progress)
+PaletteExport buildPaletteExport(const QImage &source, const ExportProgress &progress)
 {
     const QImage picture = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
                                ? source
@@ -113,38 +113,38 @@ PaletteExport Palette_export(const QImage &source, const ExportProgress &progres
     return result;
 }
 
-QString Export_palette_status(int count)
+QString palettePassStatus(int count)
 {
     return QStringLiteral("Erzeuge PAL... %1 %2").arg(count).arg(count == 1 ? QStringLiteral("Farbe") : QStringLiteral("Farben"));
 }
 
-QString Export_raw_status(int p)
+QString rawPassStatus(int p)
 {
     return QStringLiteral("Erzeuge RAW... %1 Pixel").arg(p);
 }
 
-QString Export_abort_text()
+QString exportAbortText()
 {
     return QStringLiteral("Abbruch des Vorgangs!\r\n\r\nEs sind nicht mehr als 256 Farben in der PAL Datei möglich!");
 }
 
-bool Pair_write(const PaletteExport &pair, const QString &palPath, const QString &rawPath, QString *error)
+bool writePalRawPair(const PaletteExport &pair, const QString &palPath, const QString &rawPath, QString *error)
 {
     QString reason;
     // What the PAL file held, to put back if the RAW file cannot be written:
     // half a pair would not match the other half.
     const bool palExisted = QFileInfo::exists(palPath);
-    const std::optional<QByteArray> oldPal = palExisted ? File_read_head(palPath, 64 * 1024 * 1024) : std::nullopt;
+    const std::optional<QByteArray> oldPal = palExisted ? readFileHead(palPath, 64 * 1024 * 1024) : std::nullopt;
     const QByteArray pal(reinterpret_cast<const char *>(pair.palette.data()), PalSize);
-    if (!File_write_atomic(palPath, pal, &reason)) {
+    if (!writeFileAtomic(palPath, pal, &reason)) {
         if (error)
             *error = QDir::toNativeSeparators(palPath) + QStringLiteral(": ") + reason;
         return false;
     }
     const QByteArray raw(reinterpret_cast<const char *>(pair.raw.bytes.data()), RawSize);
-    if (!File_write_atomic(rawPath, raw, &reason)) {
+    if (!writeFileAtomic(rawPath, raw, &reason)) {
         if (oldPal)
-            File_write_atomic(palPath, *oldPal);
+            writeFileAtomic(palPath, *oldPal);
         else if (!palExisted)
             QFile::remove(palPath);
         if (error)

@@ -29,16 +29,16 @@ struct ExportProgress
 
 // Both passes over the 720 x 576 picture. On more than 256 colours the
 // result is not ok and the RAW pass does not run.
-PaletteExport Palette_export(const QImage &picture, const ExportProgress &progress = {});
+PaletteExport buildPaletteExport(const QImage &picture, const ExportProgress &progress = {});
 
 // The status line texts and the abort message.
-QString Export_palette_status(int count);   // "Erzeuge PAL... 12 Farben"
-QString Export_raw_status(int p);           // "Erzeuge RAW... 725 Pixel"
-QString Export_abort_text();
+QString palettePassStatus(int count);   // "Erzeuge PAL... 12 Farben"
+QString rawPassStatus(int p);           // "Erzeuge RAW... 725 Pixel"
+QString exportAbortText();
 
 // Writes the PAL file, then the RAW file, each whole or not at all, and
 // both or neither: when the RAW file fails, the PAL file is as it was. On
 // a failure error holds the file and the system's reason.
-bool Pair_write(const PaletteExport &pair, const QString &palPath, const QString &rawPath, QString *error);
+bool writePalRawPair(const PaletteExport &pair, const QString &palPath, const QString &rawPath, QString *error);
 
 } // namespace tessel

@@ -35,7 +35,7 @@ private:
 
 int usageError(QTextStream &err, const QString &problem)
 {
-    err << "Tessel: " << problem << "\n\n" << Tessel_usage();
+    err << "Tessel: " << problem << "\n\n" << tesselUsage();
     return 2;
 }
 
@@ -50,7 +50,7 @@ int runExport(const QStringList &args, QTextStream &err)
             if (i + 1 >= args.size())
                 return usageError(err, QStringLiteral("--frame needs a width"));
             frame = args.at(++i);
-            if (!Logo_border_width(*frame))
+            if (!parseBorderWidth(*frame))
                 return usageError(err, QStringLiteral("--frame needs a number, not \"%1\"").arg(*frame));
         } else if (a == QLatin1String("--bars")) {
             bars = true;
@@ -64,11 +64,11 @@ int runExport(const QStringList &args, QTextStream &err)
         return usageError(err, QStringLiteral("--export needs BITMAP OUT.pal OUT.raw"));
 
     ConsolePrompter console(err);
-    LogoAnswers prompter(console, Tessel_logo_texts(), frame, bars);
-    const std::optional<QImage> surface = Bitmap_import(prompter, positional.at(0), false);
+    LogoAnswers prompter(console, tesselLogoFitTexts(), frame, bars);
+    const std::optional<QImage> surface = importBitmap(prompter, positional.at(0), false);
     if (!surface)
         return 1;
-    return Pair_export(prompter, *surface, positional.at(1), positional.at(2)) ? 0 : 1;
+    return exportPair(prompter, *surface, positional.at(1), positional.at(2)) ? 0 : 1;
 }
 
 int runRender(const QStringList &args, QTextStream &err)
@@ -103,14 +103,14 @@ int runRender(const QStringList &args, QTextStream &err)
 
     ConsolePrompter prompter(err);
     QImage surface;
-    if (!Pair_draw(prompter, request, surface))
+    if (!drawPair(prompter, request, surface))
         return 1;
-    return Surface_save(prompter, surface, positional.at(2)) ? 0 : 1;
+    return saveSurface(prompter, surface, positional.at(2)) ? 0 : 1;
 }
 
 } // namespace
 
-QString Tessel_usage()
+QString tesselUsage()
 {
     return QStringLiteral(
         "Usage:\n"
@@ -129,13 +129,13 @@ QString Tessel_usage()
         "could not be written is neither created nor changed), 2 wrong usage.\n");
 }
 
-bool Tessel_command_line(const QStringList &arguments, QTextStream &out, QTextStream &err, int &exitCode)
+bool runTesselCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &err, int &exitCode)
 {
     if (arguments.isEmpty())
         return false;
     const QString &first = arguments.constFirst();
     if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
-        out << Tessel_usage();
+        out << tesselUsage();
         exitCode = 0;
     } else if (first == QLatin1String("--export")) {
         exitCode = runExport(arguments.mid(1), err);

@@ -12,8 +12,8 @@ namespace tessel {
 //   --help
 // Returns false when the arguments name none of these (the window starts);
 // otherwise sets exitCode: 0 done, 1 failed (messages on err), 2 wrong usage.
-bool Tessel_command_line(const QStringList &arguments, QTextStream &out, QTextStream &err, int &exitCode);
+bool runTesselCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &err, int &exitCode);
 
-QString Tessel_usage();
+QString tesselUsage();
 
 } // namespace tessel

@@ -28,18 +28,18 @@ struct DrawRequest
 // 0), calls started() once both are read, draws onto surface row by row
 // (afterRow after each) and writes the log when asked. False when a file
 // cannot be read (surface untouched) or the log cannot be written.
-bool Pair_draw(Prompter &prompter, const DrawRequest &request, QImage &surface,
+bool drawPair(Prompter &prompter, const DrawRequest &request, QImage &surface,
                const std::function<void()> &started = {}, const std::function<void(int y)> &afterRow = {});
 
 // Builds the palette pair of surface and writes both files; on more than
 // 256 colours shows the abort message and writes nothing.
-bool Pair_export(Prompter &prompter, const QImage &surface, const QString &palPath, const QString &rawPath,
+bool exportPair(Prompter &prompter, const QImage &surface, const QString &palPath, const QString &rawPath,
                  const ExportProgress &progress = {});
 
 // Writes surface as a 24-bit bitmap.
-bool Surface_save(Prompter &prompter, const QImage &surface, const QString &path);
+bool saveSurface(Prompter &prompter, const QImage &surface, const QString &path);
 
 // Tells a failed read or write: the text, the path, the reason.
-void File_failure(Prompter &prompter, const QString &what, const QString &path, const QString &reason);
+void tellFileFailure(Prompter &prompter, const QString &what, const QString &path, const QString &reason);
 
 } // namespace tessel

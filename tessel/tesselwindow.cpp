@@ -48,7 +48,7 @@ QIcon tesselIcon()
 
 } // namespace
 
-Form1::Form1(Prompter &prompter, const QString &programDir, const QString &homePage, QWidget *parent)
+MainWindow::MainWindow(Prompter &prompter, const QString &programDir, const QString &homePage, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_prompter(prompter), m_programDir(programDir)
@@ -63,10 +63,10 @@ Form1::Form1(Prompter &prompter, const QString &programDir, const QString &homeP
     resize(11055 / 15, 10110 / 15);
     setWindowIcon(tesselIcon());
 
-    m_picture1 = new LogoSurface(this);
-    m_picture1->setObjectName(QStringLiteral("Picture1"));
-    m_picture1->setGeometry(twips(120, 120, 10800, 8640));
-    m_picture1->mouseMoved = [this](QPoint p) { Picture1_MouseMove(p); };
+    m_surface = new LogoSurface(this);
+    m_surface->setObjectName(QStringLiteral("Picture1"));
+    m_surface->setGeometry(twips(120, 120, 10800, 8640));
+    m_surface->mouseMoved = [this](QPoint p) { showReadout(p); };
 
     // One control of the window: its name, caption and place.
     const auto control = [this](auto *widget, const char *name, QRect place) {
@@ -80,35 +80,35 @@ Form1::Form1(Prompter &prompter, const QString &programDir, const QString &homeP
     const auto check = [&](const char *name, const QString &text, QRect place) {
         return control(new QCheckBox(text, this), name, place);
     };
-    m_command1 = button("Command1", QStringLiteral("PAL und RAW laden"), twips(120, 8880, 2415, 375));
-    m_command4 = button("Command4", QStringLiteral("Bitmap laden"), twips(2640, 8880, 2775, 375));
-    m_command3 = button("Command3", QStringLiteral("PAL und RAW speichern"), twips(120, 9360, 2415, 375));
-    m_command2 = button("Command2", QStringLiteral("Bitmap speichern"), twips(2640, 9360, 2775, 375));
+    m_loadPairButton = button("Command1", QStringLiteral("PAL und RAW laden"), twips(120, 8880, 2415, 375));
+    m_loadBitmapButton = button("Command4", QStringLiteral("Bitmap laden"), twips(2640, 8880, 2775, 375));
+    m_savePairButton = button("Command3", QStringLiteral("PAL und RAW speichern"), twips(120, 9360, 2415, 375));
+    m_saveBitmapButton = button("Command2", QStringLiteral("Bitmap speichern"), twips(2640, 9360, 2775, 375));
 
-    m_check1 = check("Check1", QStringLiteral("Log"), twips(5520, 8880, 615, 375));
-    m_check2 = check("Check2", QStringLiteral("RevRGB"), twips(5520, 9360, 1095, 375));
-    m_check3 = check("Check3", QStringLiteral("InvRGB"), twips(5520, 9840, 1095, 255));
+    m_logCheck = check("Check1", QStringLiteral("Log"), twips(5520, 8880, 615, 375));
+    m_reversedCheck = check("Check2", QStringLiteral("RevRGB"), twips(5520, 9360, 1095, 375));
+    m_invertedCheck = check("Check3", QStringLiteral("InvRGB"), twips(5520, 9840, 1095, 255));
 
-    m_frame1 = new QGroupBox(QStringLiteral("Status"), this);
-    m_frame1->setObjectName(QStringLiteral("Frame1"));
-    m_frame1->setGeometry(twips(6840, 8880, 4095, 855));
-    m_picture2 = new QWidget(m_frame1);
-    m_picture2->setObjectName(QStringLiteral("Picture2"));
-    m_picture2->setGeometry(twips(120, 240, 495, 495));
-    m_picture2->setAutoFillBackground(true);
-    m_picture2->setBackgroundRole(QPalette::Base);
-    m_picture2->setForegroundRole(QPalette::Text);
-    m_label1 = new QLabel(m_frame1);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setGeometry(twips(720, 360, 3255, 255));
+    m_statusFrame = new QGroupBox(QStringLiteral("Status"), this);
+    m_statusFrame->setObjectName(QStringLiteral("Frame1"));
+    m_statusFrame->setGeometry(twips(6840, 8880, 4095, 855));
+    m_swatch = new QWidget(m_statusFrame);
+    m_swatch->setObjectName(QStringLiteral("Picture2"));
+    m_swatch->setGeometry(twips(120, 240, 495, 495));
+    m_swatch->setAutoFillBackground(true);
+    m_swatch->setBackgroundRole(QPalette::Base);
+    m_swatch->setForegroundRole(QPalette::Text);
+    m_statusLabel = new QLabel(m_statusFrame);
+    m_statusLabel->setObjectName(QStringLiteral("Label1"));
+    m_statusLabel->setGeometry(twips(720, 360, 3255, 255));
     QFont courier(QStringLiteral("Courier"));
     courier.setStyleHint(QFont::TypeWriter);
     courier.setPointSizeF(9.75);
-    m_label1->setFont(courier);
+    m_statusLabel->setFont(courier);
 
-    m_label2 = new QLabel(homePage, this);
-    m_label2->setObjectName(QStringLiteral("Label2"));
-    m_label2->setGeometry(twips(9240, 9840, 1695, 255));
+    m_homePageLink = new QLabel(homePage, this);
+    m_homePageLink->setObjectName(QStringLiteral("Label2"));
+    m_homePageLink->setGeometry(twips(9240, 9840, 1695, 255));
     QFont sans;
     sans.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     sans.setStyleHint(QFont::SansSerif);
@@ -116,34 +116,34 @@ Form1::Form1(Prompter &prompter, const QString &programDir, const QString &homeP
     sans.setUnderline(true);
     // Without MS Sans Serif the stand-in font runs wider; keep the address
     // whole inside its place.
-    while (sans.pointSizeF() > 6.0 && QFontMetrics(sans).horizontalAdvance(homePage) > m_label2->width())
+    while (sans.pointSizeF() > 6.0 && QFontMetrics(sans).horizontalAdvance(homePage) > m_homePageLink->width())
         sans.setPointSizeF(sans.pointSizeF() - 0.25);
-    m_label2->setFont(sans);
-    QPalette linkColours = m_label2->palette();
+    m_homePageLink->setFont(sans);
+    QPalette linkColours = m_homePageLink->palette();
     linkColours.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    m_label2->setPalette(linkColours);
-    m_label2->setCursor(Qt::PointingHandCursor);
-    m_label2->installEventFilter(this);
+    m_homePageLink->setPalette(linkColours);
+    m_homePageLink->setCursor(Qt::PointingHandCursor);
+    m_homePageLink->installEventFilter(this);
 
-    setTabOrder(m_picture1, m_command1);
-    setTabOrder(m_command1, m_check1);
-    setTabOrder(m_check1, m_check2);
-    setTabOrder(m_check2, m_command2);
-    setTabOrder(m_command2, m_command3);
-    setTabOrder(m_command3, m_command4);
-    setTabOrder(m_command4, m_check3);
+    setTabOrder(m_surface, m_loadPairButton);
+    setTabOrder(m_loadPairButton, m_logCheck);
+    setTabOrder(m_logCheck, m_reversedCheck);
+    setTabOrder(m_reversedCheck, m_saveBitmapButton);
+    setTabOrder(m_saveBitmapButton, m_savePairButton);
+    setTabOrder(m_savePairButton, m_loadBitmapButton);
+    setTabOrder(m_loadBitmapButton, m_invertedCheck);
 
-    m_timer1 = new QTimer(this);
-    m_timer1->setInterval(1000);
-    connect(m_timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    m_flashTimer = new QTimer(this);
+    m_flashTimer->setInterval(1000);
+    connect(m_flashTimer, &QTimer::timeout, this, &MainWindow::flashCaption);
 
-    connect(m_command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(m_command2, &QPushButton::clicked, this, &Form1::Command2_Click);
-    connect(m_command3, &QPushButton::clicked, this, &Form1::Command3_Click);
-    connect(m_command4, &QPushButton::clicked, this, &Form1::Command4_Click);
+    connect(m_loadPairButton, &QPushButton::clicked, this, &MainWindow::loadPair);
+    connect(m_saveBitmapButton, &QPushButton::clicked, this, &MainWindow::saveBitmap);
+    connect(m_savePairButton, &QPushButton::clicked, this, &MainWindow::savePair);
+    connect(m_loadBitmapButton, &QPushButton::clicked, this, &MainWindow::loadBitmap);
     // At most one of the two reading modes.
-    connect(m_check2, &QCheckBox::clicked, this, [this](bool on) { if (on) m_check3->setChecked(false); });
-    connect(m_check3, &QCheckBox::clicked, this, [this](bool on) { if (on) m_check2->setChecked(false); });
+    connect(m_reversedCheck, &QCheckBox::clicked, this, [this](bool on) { if (on) m_invertedCheck->setChecked(false); });
+    connect(m_invertedCheck, &QCheckBox::clicked, this, [this](bool on) { if (on) m_reversedCheck->setChecked(false); });
 
     setWindowTitle(caption());
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -153,28 +153,28 @@ Form1::Form1(Prompter &prompter, const QString &programDir, const QString &homeP
     }
 }
 
-QString Form1::caption()
+QString MainWindow::caption()
 {
     return QStringLiteral("Tessel Version %1.%2%3 (BETA)").arg(VersionMajor).arg(VersionMinor).arg(VersionRevision);
 }
 
-void Form1::Busy_begin()
+void MainWindow::beginBusy()
 {
     m_busy = true;
-    for (QWidget *w : std::initializer_list<QWidget *>{m_command1, m_command2, m_command3, m_command4,
-                                                        m_check1, m_check2, m_check3})
+    for (QWidget *w : std::initializer_list<QWidget *>{m_loadPairButton, m_saveBitmapButton, m_savePairButton, m_loadBitmapButton,
+                                                        m_logCheck, m_reversedCheck, m_invertedCheck})
         w->setEnabled(false);
-    m_picture2->hide();
-    m_timer1->start();
+    m_swatch->hide();
+    m_flashTimer->start();
 }
 
-void Form1::Busy_end()
+void MainWindow::endBusy()
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{m_command1, m_command2, m_command3, m_command4,
-                                                        m_check1, m_check2, m_check3})
+    for (QWidget *w : std::initializer_list<QWidget *>{m_loadPairButton, m_saveBitmapButton, m_savePairButton, m_loadBitmapButton,
+                                                        m_logCheck, m_reversedCheck, m_invertedCheck})
         w->setEnabled(true);
-    m_picture2->show();
-    m_timer1->stop();
+    m_swatch->show();
+    m_flashTimer->stop();
     // Back to the plain caption rather than staying in the last flash state.
     m_flashed = false;
     setWindowTitle(caption());
@@ -183,7 +183,7 @@ void Form1::Busy_end()
         QTimer::singleShot(0, this, &QWidget::close);
 }
 
-void Form1::Timer1_Timer()
+void MainWindow::flashCaption()
 {
     // Each tick inverts the caption; the taskbar entry asks for attention.
     m_flashed = !m_flashed;
@@ -192,7 +192,7 @@ void Form1::Timer1_Timer()
         QApplication::alert(this, 500);
 }
 
-void Form1::rowDone()
+void MainWindow::rowDone()
 {
     if (m_rowHook)
         m_rowHook();
@@ -200,23 +200,23 @@ void Form1::rowDone()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-Form1::~Form1() = default;
+MainWindow::~MainWindow() = default;
 
-QString Form1::openFile(const FileFilter &filter)
+QString MainWindow::openFile(const FileFilter &filter)
 {
-    const QString path = FileBox_open(m_prompter, {filter}, m_folders->folder(FileKind::TesselFiles));
+    const QString path = chooseFileToOpen(m_prompter, {filter}, m_folders->folder(FileKind::TesselFiles));
     m_folders->remember(FileKind::TesselFiles, path);
     return path;
 }
 
-QString Form1::saveFile(const FileFilter &filter, const QString &extension)
+QString MainWindow::saveFile(const FileFilter &filter, const QString &extension)
 {
-    const QString path = FileBox_save(m_prompter, {filter}, extension, m_folders->folder(FileKind::TesselFiles));
+    const QString path = chooseFileToSave(m_prompter, {filter}, extension, m_folders->folder(FileKind::TesselFiles));
     m_folders->remember(FileKind::TesselFiles, path);
     return path;
 }
 
-void Form1::Command1_Click()
+void MainWindow::loadPair()
 {
     const QString raw = openFile({QStringLiteral("Neutrino RAW (.raw)"), {QStringLiteral("*.raw")}});
     if (raw.isEmpty())
@@ -227,40 +227,40 @@ void Form1::Command1_Click()
     DrawRequest request;
     request.rawPath = raw;
     request.palPath = pal;
-    if (m_check1->isChecked()) {
+    if (m_logCheck->isChecked()) {
         request.logPath =
             saveFile({QStringLiteral("Log Datei (.txt)"), {QStringLiteral("*.txt")}}, QStringLiteral("txt"));
         if (request.logPath.isEmpty())
-            m_check1->setChecked(false);
+            m_logCheck->setChecked(false);
     }
-    request.mode = m_check2->isChecked()   ? ReadingMode::Reversed
-                   : m_check3->isChecked() ? ReadingMode::Inverted
+    request.mode = m_reversedCheck->isChecked()   ? ReadingMode::Reversed
+                   : m_invertedCheck->isChecked() ? ReadingMode::Inverted
                                            : ReadingMode::Normal;
-    Busy_begin();
-    Pair_draw(
-        m_prompter, request, m_picture1->image(),
+    beginBusy();
+    drawPair(
+        m_prompter, request, m_surface->image(),
         [this] {
-            m_label1->setText(QStringLiteral("Erzeuge Grafik..."));
-            m_label1->repaint();
-            m_picture1->clear();
-            m_picture1->repaint();
+            m_statusLabel->setText(QStringLiteral("Erzeuge Grafik..."));
+            m_statusLabel->repaint();
+            m_surface->clear();
+            m_surface->repaint();
         },
         [this](int y) {
-            m_picture1->update(0, y, LogoWidth, 1);
+            m_surface->update(0, y, LogoWidth, 1);
             rowDone();
         });
-    m_picture1->update();
-    Busy_end();
+    m_surface->update();
+    endBusy();
 }
 
-void Form1::Command2_Click()
+void MainWindow::saveBitmap()
 {
     const QString path = saveFile({QStringLiteral("Bitmap (.bmp)"), {QStringLiteral("*.bmp")}}, QStringLiteral("bmp"));
     if (!path.isEmpty())
-        Surface_save(m_prompter, m_picture1->image(), path);
+        saveSurface(m_prompter, m_surface->image(), path);
 }
 
-void Form1::Command3_Click()
+void MainWindow::savePair()
 {
     const QString pal =
         saveFile({QStringLiteral("Neutrino Logo (*.pal)"), {QStringLiteral("*.pal")}}, QStringLiteral("pal"));
@@ -269,59 +269,59 @@ void Form1::Command3_Click()
             ? QString()
             : saveFile({QStringLiteral("Neutrino Logo (*.raw)"), {QStringLiteral("*.raw")}}, QStringLiteral("raw"));
     if (pal.isEmpty() || raw.isEmpty()) {
-        Busy_end();
+        endBusy();
         return;
     }
-    Busy_begin();
-    m_label1->setText(QStringLiteral("Erzeuge PAL..."));
+    beginBusy();
+    m_statusLabel->setText(QStringLiteral("Erzeuge PAL..."));
     ExportProgress progress;
     progress.paletteRow = [this](int count) {
-        m_label1->setText(Export_palette_status(count));
+        m_statusLabel->setText(palettePassStatus(count));
         rowDone();
     };
     progress.rawRow = [this](int p) {
-        m_label1->setText(Export_raw_status(p));
+        m_statusLabel->setText(rawPassStatus(p));
         rowDone();
     };
     // The surface cannot change meanwhile: every command is disabled.
-    Pair_export(m_prompter, m_picture1->image(), pal, raw, progress);
-    Busy_end();
+    exportPair(m_prompter, m_surface->image(), pal, raw, progress);
+    endBusy();
 }
 
-void Form1::Command4_Click()
+void MainWindow::loadBitmap()
 {
     const QString path = openFile({QStringLiteral("Bitmap Logo (.bmp)"), {QStringLiteral("*.bmp")}});
     if (path.isEmpty())
         return;
-    if (const std::optional<QImage> fitted = Bitmap_import(m_prompter, path, true))
-        m_picture1->setImage(*fitted);
+    if (const std::optional<QImage> fitted = importBitmap(m_prompter, path, true))
+        m_surface->setImage(*fitted);
 }
 
-void Form1::Label2_Click()
+void MainWindow::openHomePage()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString address = m_label2->text();
+    QString address = m_homePageLink->text();
     if (!address.contains(QLatin1String("://")))
         address.prepend(QLatin1String("https://"));
     QDesktopServices::openUrl(QUrl(address));   // no browser: nothing to tell
     QApplication::restoreOverrideCursor();
 }
 
-void Form1::Picture1_MouseMove(QPoint position)
+void MainWindow::showReadout(QPoint position)
 {
-    if (!m_command1->isEnabled())
+    if (!m_loadPairButton->isEnabled())
         return;
     // Positions beyond the surface arrive while a button is held.
     if (!QRect(0, 0, LogoWidth, LogoHeight).contains(position))
         return;
-    const QRgb colour = m_picture1->image().pixel(position);
-    m_label1->setText(Readout_text(colour, position.x(), position.y()));
-    QPalette swatch = m_picture2->palette();
+    const QRgb colour = m_surface->image().pixel(position);
+    m_statusLabel->setText(readoutText(colour, position.x(), position.y()));
+    QPalette swatch = m_swatch->palette();
     swatch.setColor(QPalette::Base, QColor(colour));
-    m_picture2->setPalette(swatch);
+    m_swatch->setPalette(swatch);
 }
 
-void Form1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     // A long command finishes first; the window closes right after.
     if (m_busy) {
@@ -332,10 +332,10 @@ void Form1::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-bool Form1::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_label2 && event->type() == QEvent::MouseButtonRelease) {
-        Label2_Click();
+    if (watched == m_homePageLink && event->type() == QEvent::MouseButtonRelease) {
+        openHomePage();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -21,28 +21,28 @@ namespace tessel {
 
 class LogoSurface;
 
-// Tessel's one window, Form1: the surface, the four commands, the three
+// Tessel's one window, MainWindow: the surface, the four commands, the three
 // check boxes, the status frame and the home-page link.
-class Form1 : public QWidget
+class MainWindow : public QWidget
 {
     Q_OBJECT
 public:
-    Form1(Prompter &prompter, const QString &programDir, const QString &homePage, QWidget *parent = nullptr);
-    ~Form1() override;
+    MainWindow(Prompter &prompter, const QString &programDir, const QString &homePage, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     static QString caption();   // "Tessel Version 0.23 (BETA)"
 
-    void Command1_Click();   // PAL und RAW laden
-    void Command2_Click();   // Bitmap speichern
-    void Command3_Click();   // PAL und RAW speichern
-    void Command4_Click();   // Bitmap laden
-    void Label2_Click();     // home page
-    void Busy_begin();
-    void Busy_end();
-    void Timer1_Timer();
-    void Picture1_MouseMove(QPoint position);
+    void loadPair();   // PAL und RAW laden
+    void saveBitmap();   // Bitmap speichern
+    void savePair();   // PAL und RAW speichern
+    void loadBitmap();   // Bitmap laden
+    void openHomePage();     // home page
+    void beginBusy();
+    void endBusy();
+    void flashCaption();
+    void showReadout(QPoint position);
 
-    LogoSurface *Picture1() const { return m_picture1; }
+    LogoSurface *logoSurface() const { return m_surface; }
     // Called after every row of a long command, before events are let
     // through (tests look at the busy window here).
     void setRowHook(std::function<void()> hook) { m_rowHook = std::move(hook); }
@@ -61,19 +61,19 @@ private:
     QString m_programDir;
     std::unique_ptr<StateFile> m_state;
     std::unique_ptr<DialogFolders> m_folders;
-    LogoSurface *m_picture1;
-    QPushButton *m_command1;
-    QPushButton *m_command2;
-    QPushButton *m_command3;
-    QPushButton *m_command4;
-    QCheckBox *m_check1;
-    QCheckBox *m_check2;
-    QCheckBox *m_check3;
-    QGroupBox *m_frame1;
-    QWidget *m_picture2;
-    QLabel *m_label1;
-    QLabel *m_label2;
-    QTimer *m_timer1;
+    LogoSurface *m_surface;
+    QPushButton *m_loadPairButton;
+    QPushButton *m_saveBitmapButton;
+    QPushButton *m_savePairButton;
+    QPushButton *m_loadBitmapButton;
+    QCheckBox *m_logCheck;
+    QCheckBox *m_reversedCheck;
+    QCheckBox *m_invertedCheck;
+    QGroupBox *m_statusFrame;
+    QWidget *m_swatch;
+    QLabel *m_statusLabel;
+    QLabel *m_homePageLink;
+    QTimer *m_flashTimer;
     bool m_flashed = false;
     bool m_busy = false;
     bool m_closeWhenIdle = false;

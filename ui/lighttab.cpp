@@ -167,7 +167,7 @@ void LightTab::selectTab(bool raiseEvent)
                             StripHeight + 4);
     update();
     if (raiseEvent)
-        emit AfterTabChange(i);
+        emit tabChanged(i);
 }
 
 void LightTab::paintEvent(QPaintEvent *)

@@ -7,7 +7,7 @@
 
 // Marlune's own tab strip: a row of captioned tabs over a double raised
 // panel, the active tab redrawn raised on a highlight laid over it. Reports
-// every selection by AfterTabChange; the owner switches its pages there.
+// every selection by tabChanged; the owner switches its pages there.
 class LightTab : public QWidget
 {
     Q_OBJECT
@@ -35,7 +35,7 @@ public:
     void setNumberOfTabs(int n);
 
     int activeTab() const { return m_layout.activeTab(); }
-    // Selects the tab and raises AfterTabChange, also when it was active.
+    // Selects the tab and raises tabChanged, also when it was active.
     void setActiveTab(int index);
 
     const TabLayout &tabLayout() const { return m_layout; }
@@ -47,7 +47,7 @@ public:
     bool focusRectShown() const { return m_focusShown; }
 
 signals:
-    void AfterTabChange(int index);
+    void tabChanged(int index);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

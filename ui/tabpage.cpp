@@ -18,7 +18,7 @@ QPushButton *TabPage::command(int number) const
 
 QPushButton *TabPage::addCommand(int number, int textId, const QRect &geometry, QWidget *parent)
 {
-    auto *button = new QPushButton(m_texts.Text_load(textId), parent ? parent : this);
+    auto *button = new QPushButton(m_texts.catalogueText(textId), parent ? parent : this);
     button->setObjectName(QStringLiteral("Command%1").arg(number));
     button->setGeometry(geometry);
     button->setAutoDefault(false);
@@ -29,7 +29,7 @@ QPushButton *TabPage::addCommand(int number, int textId, const QRect &geometry, 
 void TabPage::applyCommandTexts()
 {
     for (const auto &[number, command] : m_commands)
-        command.button->setText(m_texts.Text_load(command.textId));
+        command.button->setText(m_texts.catalogueText(command.textId));
 }
 
 void TabPage::setCommandsEnabled(bool enabled)

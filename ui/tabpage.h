@@ -22,12 +22,12 @@ public:
 
     TabPage(const Texts &texts, QWidget *parent);
 
-    // Command1 ... Command26 that live on this page, or null.
+    // The button of this page whose objectName() is "Command" and that number, or null.
     QPushButton *command(int number) const;
 
     // Captions in the current language.
     virtual void applyTexts() = 0;
-    // The page's share of Controls_lock / Controls_unlock.
+    // The page's share of lockControls / unlockControls.
     virtual void setControlsEnabled(bool enabled) = 0;
     // Wires drops: fileOpen opens a file by its content. Controls added to
     // blockers refuse drops that would reach a target through them.

@@ -22,7 +22,7 @@ QImage canvas(int size, QPainter &painter)
 
 // The front of the receiver: its LCD with a crescent moon, two keys and the
 // power light.
-QImage Marlune_icon(int size)
+QImage drawMarluneIcon(int size)
 {
     QPainter p;
     QImage image = canvas(size, p);
@@ -52,7 +52,7 @@ QImage Marlune_icon(int size)
 }
 
 // Nine tiles of a palette: Tessel's RAW and PAL logos.
-QImage Tessel_icon(int size)
+QImage drawTesselIcon(int size)
 {
     static const QRgb tiles[9] = {
         0xffe63946, 0xfff4a261, 0xffe9c46a,

@@ -17,8 +17,8 @@ int main(int argc, char **argv)
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const QString folder = QStringLiteral("%1/hicolor/%2x%2/apps").arg(out).arg(size);
         if (!QDir().mkpath(folder)
-            || !Marlune_icon(size).save(folder + QStringLiteral("/marlune.png"), "PNG")
-            || !Tessel_icon(size).save(folder + QStringLiteral("/tessel.png"), "PNG")) {
+            || !drawMarluneIcon(size).save(folder + QStringLiteral("/marlune.png"), "PNG")
+            || !drawTesselIcon(size).save(folder + QStringLiteral("/tessel.png"), "PNG")) {
             std::fprintf(stderr, "iconpaint: cannot write %s\n", qPrintable(folder));
             return 1;
         }

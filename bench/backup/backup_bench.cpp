@@ -48,12 +48,12 @@ private:
 class BenchShell : public Texts, public WorkPlaces, public BusyState
 {
 public:
-    QString Text_load(int) const override { return QStringLiteral("%1 %2"); }
+    QString catalogueText(int) const override { return QStringLiteral("%1 %2"); }
     QString workDir() const override { return dir.path(); }
     QString dialogFolder(const QString &) const override { return dir.path(); }
     void rememberDialogFolder(const QString &, const QString &) override {}
-    void Controls_lock() override {}
-    void Controls_unlock() override {}
+    void lockControls() override {}
+    void unlockControls() override {}
     void processEvents() override {}
     void setStatusText(const QString &) override {}
     TransferContext transfers()
@@ -144,7 +144,7 @@ void BM_BackupBeforeUpload(benchmark::State &state)
     ftp.Connect(box.server->host(), box.server->user(), box.server->password());
     for (auto _ : state) {
         const std::optional<UploadResult> unsent =
-            Backup_before_upload(box.shell->transfers(), local, remote, FtpClient::Binary);
+            backUpBeforeUpload(box.shell->transfers(), local, remote, FtpClient::Binary);
         if (unsent)
             state.SkipWithError("the backup did not let the upload go on");
     }
@@ -174,7 +174,7 @@ void BM_UploadWithBackup(benchmark::State &state)
     int turn = 0;
     for (auto _ : state) {
         // Alternating, so the box always holds the other file.
-        if (Transfer_upload(box.shell->transfers(), local[turn], remote, FtpClient::Binary) != UploadResult::Arrived)
+        if (uploadChecked(box.shell->transfers(), local[turn], remote, FtpClient::Binary) != UploadResult::Arrived)
             state.SkipWithError("upload failed");
         turn = 1 - turn;
     }
@@ -204,7 +204,7 @@ void BM_WholeBoxBackup(benchmark::State &state)
         box.server->place(QString::fromLatin1(f.path), bytesOf(f.size, 3));
     const QString sets = box.shell->dir.filePath(QStringLiteral("sets"));
     for (auto _ : state) {
-        const BoxSetReport report = Box_backup_set(box.shell->transfers(), sets);
+        const BoxSetReport report = backUpBoxSet(box.shell->transfers(), sets);
         if (report.saved.size() != 8)
             state.SkipWithError("not all eight saved");
     }

@@ -45,9 +45,9 @@ struct Result
 
 bool writeParameterFile(const QString &path, const QString &rate)
 {
-    QString text1 = rate;
+    QString bitRateText = rate;
     QByteArray par;
-    for (const QString &line : Parfile_lines(Parfile_bitrate(text1), QStringLiteral("720"), QStringLiteral("576")))
+    for (const QString &line : parfileLines(parfileBitRate(bitRateText), QStringLiteral("720"), QStringLiteral("576")))
         par += line.toLatin1() + "\r\n";
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(par) == par.size();

@@ -23,7 +23,7 @@ void BM_MoveToRepaintedLogo(benchmark::State &state)
     page.setZoom(zoom);
     page.setGridShown(grid);
     QCoreApplication::processEvents();
-    LcdPicture *picture = zoom > 1 ? page.zoomWindow()->picture() : page.picture1();
+    LcdPicture *picture = zoom > 1 ? page.zoomWindow()->picture() : page.logoPicture();
     // The whole enlarged logo in view, whatever the size of the test screen.
     if (zoom > 1)
         page.zoomWindow()->resize(picture->size() + QSize(48, 64));

@@ -26,10 +26,10 @@ void BM_StartUpToShownWindow(benchmark::State &state)
     writeFile(dir.filePath("logo-lcd"), QByteArray(7680, '\x80'));
     QtPrompter prompter;
     for (auto _ : state) {
-        Form1Setup setup;
+        MainWindowSetup setup;
         setup.programDir = dir.path();
         setup.prompter = &prompter;
-        auto form = std::make_unique<Form1>(setup);
+        auto form = std::make_unique<MainWindow>(setup);
         form->startUp();
         if (!QTest::qWaitForWindowExposed(form.get()))
             state.SkipWithError("window not exposed");

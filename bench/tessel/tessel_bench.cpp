@@ -46,7 +46,7 @@ void BM_ExportWork(benchmark::State &state)
 {
     const QImage picture = scattered256();
     for (auto _ : state) {
-        PaletteExport pair = Palette_export(picture);
+        PaletteExport pair = buildPaletteExport(picture);
         if (!pair.ok || pair.count != 256)
             state.SkipWithError("unexpected palette");
         benchmark::DoNotOptimize(pair.raw.bytes.data());
@@ -60,7 +60,7 @@ void BM_ExportWithFiles(benchmark::State &state)
     QTemporaryDir dir;
     SilentPrompter prompter;
     for (auto _ : state)
-        if (!Pair_export(prompter, picture, dir.filePath("b.pal"), dir.filePath("b.raw")))
+        if (!exportPair(prompter, picture, dir.filePath("b.pal"), dir.filePath("b.raw")))
             state.SkipWithError("export failed");
 }
 BENCHMARK(BM_ExportWithFiles)->Unit(benchmark::kMillisecond);
@@ -71,7 +71,7 @@ struct Pair
     RawPicture raw;
     Pair()
     {
-        const PaletteExport e = Palette_export(scattered256());
+        const PaletteExport e = buildPaletteExport(scattered256());
         palette = e.palette;
         raw = e.raw;
     }
@@ -82,7 +82,7 @@ void BM_DrawWork(benchmark::State &state)
     const Pair pair;
     QImage surface;
     for (auto _ : state) {
-        Logo_draw(pair.palette, pair.raw, ReadingMode::Normal, surface);
+        drawLogo(pair.palette, pair.raw, ReadingMode::Normal, surface);
         benchmark::DoNotOptimize(surface.constBits());
     }
 }
@@ -94,7 +94,7 @@ void BM_DrawWithLogWork(benchmark::State &state)
     QImage surface;
     for (auto _ : state) {
         DrawLog log(QStringLiteral("/tmp/a.raw"), QStringLiteral("/tmp/a.pal"), pair.palette);
-        Logo_draw(pair.palette, pair.raw, ReadingMode::Normal, surface, &log);
+        drawLogo(pair.palette, pair.raw, ReadingMode::Normal, surface, &log);
         benchmark::DoNotOptimize(log.bytes().constData());
     }
 }
@@ -111,7 +111,7 @@ void BM_DrawPairFiles(benchmark::State &state)
                         ReadingMode::Normal};
     QImage surface;
     for (auto _ : state)
-        if (!Pair_draw(prompter, request, surface))
+        if (!drawPair(prompter, request, surface))
             state.SkipWithError("draw failed");
 }
 BENCHMARK(BM_DrawPairFiles)->Arg(0)->Arg(1)->ArgName("log")->Unit(benchmark::kMillisecond);
@@ -123,12 +123,12 @@ void BM_WindowLoad(benchmark::State &state)
     QTemporaryDir dir;
     writePair(dir.filePath("a.raw"), dir.filePath("a.pal"));
     SilentPrompter prompter;
-    Form1 form(prompter, dir.path(), QStringLiteral("www.example.org"));
+    MainWindow form(prompter, dir.path(), QStringLiteral("www.example.org"));
     form.show();
     QCoreApplication::processEvents();
     for (auto _ : state) {
         prompter.files = {dir.filePath("a.raw"), dir.filePath("a.pal")};
-        form.Command1_Click();
+        form.loadPair();
     }
 }
 BENCHMARK(BM_WindowLoad)->Unit(benchmark::kMillisecond);

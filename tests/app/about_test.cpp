@@ -14,19 +14,19 @@
 
 namespace {
 
-class About : public Form1Fixture
+class About : public MainWindowFixture
 {
 protected:
-    FrmAbout *openAbout()
+    AboutDialog *openAbout()
     {
         form->menuAction("About")->trigger();
-        return form->frmAbout();
+        return form->aboutDialog();
     }
 
     // Caption, description and disclaimer as shown.
-    static QStringList texts(FrmAbout *about)
+    static QStringList texts(AboutDialog *about)
     {
-        return {about->windowTitle(), about->lblDescription()->text(), about->lblDisclaimer()->text()};
+        return {about->windowTitle(), about->descriptionLabel()->text(), about->disclaimerLabel()->text()};
     }
     QStringList expected(int language) const
     {
@@ -38,9 +38,9 @@ protected:
 
 TEST(AboutVersion, MinorAndRevisionRunTogether)
 {
-    EXPECT_EQ(FrmAbout::versionText(1, 0, 0), "Version 1.00");
-    EXPECT_EQ(FrmAbout::versionText(1, 2, 3), "Version 1.23");
-    EXPECT_EQ(FrmAbout::versionText(2, 10, 4), "Version 2.104");
+    EXPECT_EQ(AboutDialog::versionText(1, 0, 0), "Version 1.00");
+    EXPECT_EQ(AboutDialog::versionText(1, 2, 3), "Version 1.23");
+    EXPECT_EQ(AboutDialog::versionText(2, 10, 4), "Version 2.104");
 }
 
 TEST_F(About, ShowsTheTextsOfTheCurrentLanguageEachTimeItOpens)
@@ -48,31 +48,31 @@ TEST_F(About, ShowsTheTextsOfTheCurrentLanguageEachTimeItOpens)
     writeConfig();
     start();
 
-    FrmAbout *first = openAbout();
+    AboutDialog *first = openAbout();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(texts(first), expected(0));
-    EXPECT_EQ(first->lblTitle()->text(), "Marlune");
-    EXPECT_EQ(first->lblVersion()->text(),
-              FrmAbout::versionText(MARLUNE_VERSION_MAJOR, MARLUNE_VERSION_MINOR, MARLUNE_VERSION_PATCH));
-    EXPECT_FALSE(first->picIcon()->pixmap().isNull());
+    EXPECT_EQ(first->titleLabel()->text(), "Marlune");
+    EXPECT_EQ(first->versionLabel()->text(),
+              AboutDialog::versionText(MARLUNE_VERSION_MAJOR, MARLUNE_VERSION_MINOR, MARLUNE_VERSION_PATCH));
+    EXPECT_FALSE(first->iconLabel()->pixmap().isNull());
     EXPECT_FALSE(first->windowIcon().isNull());
     EXPECT_EQ(first->size(), QSize(382, 183));
-    EXPECT_EQ(first->cmdOK()->geometry(), QRect(283, 144, 84, 23));
-    EXPECT_TRUE(first->cmdOK()->isDefault());
-    QTest::mouseClick(first->cmdOK(), Qt::LeftButton);
+    EXPECT_EQ(first->okButton()->geometry(), QRect(283, 144, 84, 23));
+    EXPECT_TRUE(first->okButton()->isDefault());
+    QTest::mouseClick(first->okButton(), Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(form->frmAbout(), nullptr);
+    EXPECT_EQ(form->aboutDialog(), nullptr);
 
     // Again in German: never the texts of another language.
-    FrmAbout *second = openAbout();
+    AboutDialog *second = openAbout();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(texts(second), expected(0));
     second->close();
     QApplication::processEvents();
 
     form->menuAction("Sprache_English")->trigger();
-    FrmAbout *english = openAbout();
+    AboutDialog *english = openAbout();
     ASSERT_NE(english, nullptr);
     EXPECT_EQ(texts(english), expected(1000));
 
@@ -89,7 +89,7 @@ TEST_F(About, MainWindowTakesNoInputWhileItIsOpen)
     QPushButton *invert = form->command(2);   // "Logo invertieren"
     const QByteArray before = form->lcdPage()->logo().toRaw();
 
-    FrmAbout *about = openAbout();
+    AboutDialog *about = openAbout();
     ASSERT_NE(about, nullptr);
     EXPECT_FALSE(form->isEnabled());
     EXPECT_TRUE(about->isEnabled());
@@ -98,7 +98,7 @@ TEST_F(About, MainWindowTakesNoInputWhileItIsOpen)
 
     QTest::keyClick(about, Qt::Key_Escape);
     QApplication::processEvents();
-    EXPECT_EQ(form->frmAbout(), nullptr);
+    EXPECT_EQ(form->aboutDialog(), nullptr);
     EXPECT_TRUE(form->isEnabled());
     QTest::mouseClick(invert, Qt::LeftButton);
     EXPECT_NE(form->lcdPage()->logo().toRaw(), before);
@@ -108,7 +108,7 @@ TEST_F(About, MainWindowTakesNoInputWhileItIsOpen)
     ASSERT_NE(about, nullptr);
     QTest::keyClick(about, Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_EQ(form->frmAbout(), nullptr);
+    EXPECT_EQ(form->aboutDialog(), nullptr);
     EXPECT_TRUE(form->isEnabled());
     about = openAbout();
     ASSERT_NE(about, nullptr);
@@ -121,7 +121,7 @@ TEST_F(About, ProgramEndClosesIt)
 {
     writeConfig();
     start();
-    QPointer<FrmAbout> about = openAbout();
+    QPointer<AboutDialog> about = openAbout();
     ASSERT_FALSE(about.isNull());
     form->menuAction("Beenden")->trigger();
     QApplication::processEvents();

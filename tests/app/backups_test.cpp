@@ -65,7 +65,7 @@ const Upload TranspondersUpload{26, "transponders.dvb2", ConnectionField::PathSe
 
 } // namespace
 
-class BackupsTest : public Form1Fixture
+class BackupsTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
@@ -124,7 +124,7 @@ protected:
             // Not box-ready: the upload asks first, and is answered Yes.
             const QByteArray bytes = boxBytes(salt);
             testfiles::write(path("own.m1v"), bytes);
-            form->bootLogoPage()->Player_show(path("own.m1v"));
+            form->bootLogoPage()->showInPreview(path("own.m1v"));
             prompts.answer(true);
             return bytes;
         }
@@ -151,7 +151,7 @@ protected:
 
     QString text(int id, const QString &a1 = {}, const QString &a2 = {}) const
     {
-        QString t = Form1Fixture::text(id);
+        QString t = MainWindowFixture::text(id);
         if (!a1.isNull())
             t.replace("%1", a1);
         if (!a2.isNull())
@@ -304,7 +304,7 @@ TEST_F(BackupsTest, ABackupFolderThatTakesNothingAsks)
 TEST_F(BackupsTest, ARestoreSendsTheVersionBackAndKeepsWhatItReplaces)
 {
     serve();
-    const BoxFile &services = *Box_file("services.xml");
+    const BoxFile &services = *findBoxFile("services.xml");
     const BoxBackups backups(dir.path());
     const QString remote = remotePath(ServicesUpload);
     for (int n = 0; n < BoxBackups::KeptVersions; ++n)
@@ -313,7 +313,7 @@ TEST_F(BackupsTest, ARestoreSendsTheVersionBackAndKeepsWhatItReplaces)
     ASSERT_TRUE(putOnBox(ServicesUpload, current));
 
     const BackupVersion oldest = versions(ServicesUpload).last();
-    EXPECT_EQ(Backup_restore(form->transferContext(), services, oldest.path, remote), UploadResult::Arrived);
+    EXPECT_EQ(restoreBackup(form->transferContext(), services, oldest.path, remote), UploadResult::Arrived);
     EXPECT_EQ(takePrompts(), (std::vector<std::pair<Kind, QString>>{{Kind::Message, text(10093)}}));
     EXPECT_EQ(testfiles::read(boxFile(ServicesUpload)), boxBytes("version 0"));
     const QList<BackupVersion> after = versions(ServicesUpload);
@@ -323,7 +323,7 @@ TEST_F(BackupsTest, ARestoreSendsTheVersionBackAndKeepsWhatItReplaces)
     EXPECT_FALSE(QFileInfo::exists(path("ftp-restore")));
 
     // And back again: the file replaced a moment ago returns.
-    EXPECT_EQ(Backup_restore(form->transferContext(), services, after.first().path), UploadResult::Arrived);
+    EXPECT_EQ(restoreBackup(form->transferContext(), services, after.first().path), UploadResult::Arrived);
     EXPECT_EQ(testfiles::read(boxFile(ServicesUpload)), current);
     EXPECT_EQ(testfiles::read(versions(ServicesUpload).first().path), boxBytes("version 0"));
 }
@@ -335,10 +335,10 @@ TEST_F(BackupsTest, AWholeBoxBackupSavesWhatTheBoxHoldsAndRestoresIt)
     serve();
     const QStringList present = {"logo-lcd", "logo-fb", "services.xml", "bouquets", "transponders.dvb2"};
     for (const QString &name : present) {
-        const BoxFile &file = *Box_file(name);
+        const BoxFile &file = *findBoxFile(name);
         ASSERT_TRUE(server->place(folderOf(file.directory) + u'/' + name, boxBytes(name.toLatin1())));
     }
-    const BoxSetReport report = Box_backup_set(form->transferContext(), path("sets"));
+    const BoxSetReport report = backUpBoxSet(form->transferContext(), path("sets"));
     EXPECT_TRUE(report.complete());
     EXPECT_EQ(report.saved, present);
     EXPECT_EQ(report.missing, (QStringList{"bouquets.xml", "services", "lcars.dvb"}));
@@ -353,7 +353,7 @@ TEST_F(BackupsTest, AWholeBoxBackupSavesWhatTheBoxHoldsAndRestoresIt)
     // The box changes; the set puts it back.
     const Upload services = ServicesUpload;
     ASSERT_TRUE(putOnBox(services, "changed"));
-    const auto results = Box_restore_set(form->transferContext(), report.set);
+    const auto results = restoreBoxSet(form->transferContext(), report.set);
     ASSERT_EQ(results.size(), 5u);
     for (const auto &[name, result] : results)
         EXPECT_EQ(result, name == "services.xml" ? UploadResult::Arrived : UploadResult::AlreadyThere)

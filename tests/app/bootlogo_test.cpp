@@ -43,7 +43,7 @@ QImage filled(int width, int height, QRgb colour)
     return image;
 }
 
-class BootLogoPageTest : public Form1Fixture
+class BootLogoPageTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
@@ -125,7 +125,7 @@ TEST_F(BootLogoPageTest, RecognitionByTheFirstBytes)
         const QString recentBefore = form->recentFiles().slot(1);
         prompts.clear();
 
-        page().FB_load(file);
+        page().loadBootLogo(file);
 
         EXPECT_EQ(prompts.messages(), c.messages);
         for (const auto &p : prompts.prompts()) {
@@ -142,12 +142,12 @@ TEST_F(BootLogoPageTest, RecognitionByTheFirstBytes)
         case Case::Empty: EXPECT_EQ(logo(), QString()); break;
         case Case::Encoded:
             EXPECT_EQ(logo(), path("fbtemp.tmp"));
-            EXPECT_FALSE(page().mediaPlayer1()->picture().isNull());
+            EXPECT_FALSE(page().mediaPlayer()->picture().isNull());
             break;
         }
         EXPECT_FALSE(form->isBusy());
         EXPECT_TRUE(page().command(11)->isEnabled());
-        EXPECT_EQ(page().label1()->text(), QString());
+        EXPECT_EQ(page().statusLabel()->text(), QString());
         // Only the encoded logo and the direct chain's bitmap stay.
         QStringList left = workingFiles();
         left.removeAll("bmplogo.tmp");
@@ -161,7 +161,7 @@ TEST_F(BootLogoPageTest, RecognitionByTheFirstBytes)
 TEST_F(BootLogoPageTest, OpeningAPictureSwitchesThePageAndEntersItOnce)
 {
     ASSERT_TRUE(filled(80, 60, qRgb(9, 9, 9)).save(path("a.bmp"), "BMP"));
-    form->File_open(path("a.bmp"));
+    form->openByContent(path("a.bmp"));
     EXPECT_EQ(visiblePage(), 1);
     EXPECT_EQ(form->recentFiles().slot(1), path("a.bmp"));
     EXPECT_EQ(form->recentFiles().slot(2), QString());
@@ -172,10 +172,10 @@ TEST_F(BootLogoPageTest, OnlyRegularFilesAreRead)
 {
     const QString fifo = path("pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    page().FB_load(fifo);   // would block on a read
+    page().loadBootLogo(fifo);   // would block on a read
     EXPECT_EQ(prompts.messages(), QStringList{text(10063)});
     EXPECT_EQ(form->recentFiles().slot(1), QString());
-    page().FB_load(dir.path());
+    page().loadBootLogo(dir.path());
     EXPECT_EQ(prompts.messages().size(), 2);
 }
 
@@ -195,10 +195,10 @@ TEST_F(BootLogoPageTest, AFrameShowsForABitmapButNotForA720x576Jpeg)
         prompts.clear();
         prompts.answer(true);   // a frame ...
         prompts.answer("40");   // ... 40 pixels wide, 30 high
-        page().FB_load(path(c.file));
+        page().loadBootLogo(path(c.file));
         // The JPEG goes to the encoder as it is: no frame is asked for.
-        EXPECT_EQ(page().Border_x(), c.framed ? 40 : 0);
-        EXPECT_EQ(page().Border_y(), c.framed ? 30 : 0);
+        EXPECT_EQ(page().sideBorder(), c.framed ? 40 : 0);
+        EXPECT_EQ(page().topBorder(), c.framed ? 30 : 0);
 
         const mpeg1check::Picture decoded = mpeg1check::decode(testfiles::read(path("fbtemp.tmp")));
         ASSERT_FALSE(decoded.luma.isNull());
@@ -215,7 +215,7 @@ TEST_F(BootLogoPageTest, AFrameShowsForABitmapButNotForA720x576Jpeg)
 TEST_F(BootLogoPageTest, LoadButtonAsksForAFileAndTheBitRateBoxIsCorrected)
 {
     ASSERT_TRUE(filled(320, 240, qRgb(9, 9, 9)).save(path("dark.bmp"), "BMP"));
-    page().text1()->setText("1000");
+    page().bitRateEdit()->setText("1000");
     prompts.answer(path("dark.bmp"));
     QTest::mouseClick(page().command(11), Qt::LeftButton);
     ASSERT_GE(prompts.prompts().size(), 1u);
@@ -223,7 +223,7 @@ TEST_F(BootLogoPageTest, LoadButtonAsksForAFileAndTheBitRateBoxIsCorrected)
     EXPECT_EQ(prompts.prompts()[0].request.filters.value(0).name, "Logo (*.*)");
     EXPECT_EQ(prompts.prompts()[0].request.initialDirectory, dir.path());
     EXPECT_EQ(logo(), path("fbtemp.tmp"));
-    EXPECT_EQ(page().text1()->text(), "2500000");
+    EXPECT_EQ(page().bitRateEdit()->text(), "2500000");
     EXPECT_FALSE(form->isBusy());
 
     // Cancelled: nothing changes.

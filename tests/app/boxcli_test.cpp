@@ -92,9 +92,9 @@ TEST(BoxCommandLine, BackupBoxSavesWhatTheBoxHoldsAndRestoreBoxSendsItBack)
     EXPECT_EQ(QDir(set).entryList(QDir::Files).size(), 5);
     for (const QString &name : present)
         EXPECT_EQ(testfiles::read(set + u'/' + name), contentOf(name)) << qPrintable(name);
-    EXPECT_TRUE(backup.out.contains(Text_load(10715, 1000).replace("%1", present.join(", "))))
+    EXPECT_TRUE(backup.out.contains(catalogueText(10715, 1000).replace("%1", present.join(", "))))
         << qPrintable(backup.out);
-    EXPECT_TRUE(backup.out.contains(Text_load(10716, 1000).replace("%1", "bouquets.xml, services, lcars.dvb")))
+    EXPECT_TRUE(backup.out.contains(catalogueText(10716, 1000).replace("%1", "bouquets.xml, services, lcars.dvb")))
         << qPrintable(backup.out);
     // Nothing written into the configuration.
     EXPECT_EQ(testfiles::read(program.filePath("marlune.cfg")), config);

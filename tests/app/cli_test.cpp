@@ -63,7 +63,7 @@ TEST(CommandLine, LcdConvertsToRawOrBitmapByTheOutputName)
     const Outcome toRaw = marlune({"--lcd", dir.filePath("in.bmp"), dir.filePath("out")});
     EXPECT_EQ(toRaw.exitCode, 0) << toRaw;
     EXPECT_EQ(testfiles::read(dir.filePath("out")), QByteArray(7680, '\0'));
-    const QString expected = Text_load(10111, 0).replace("%1", "240").replace("%2", "64") + "\r\n" + Text_load(10112, 0);
+    const QString expected = catalogueText(10111, 0).replace("%1", "240").replace("%2", "64") + "\r\n" + catalogueText(10112, 0);
     EXPECT_EQ(toRaw.err.trimmed(), expected);
 
     const Outcome toBmp = marlune({"--lcd", dir.filePath("out"), dir.filePath("back.BMP")});
@@ -84,7 +84,7 @@ TEST(CommandLine, LcdDithersAPictureOfShadesWhenAsked)
     const Outcome dithered = marlune({"--lcd", "--dither", dir.filePath("grey.bmp"), dir.filePath("dithered")});
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_EQ(dithered.exitCode, 0) << dithered;
-    EXPECT_FALSE(dithered.err.contains(Text_load(10648, 0)));
+    EXPECT_FALSE(dithered.err.contains(catalogueText(10648, 0)));
     EXPECT_EQ(testfiles::read(dir.filePath("plain")).count(char(0)), 0);
     EXPECT_NEAR(testfiles::read(dir.filePath("dithered")).count(char(0)), 7680 / 2, 400);
     EXPECT_EQ(marlune({"--lcd", "in", "--dither"}).exitCode, 2);
@@ -95,7 +95,7 @@ TEST(CommandLine, UnloadableInputExitsWithOne)
     QTemporaryDir dir;
     const Outcome run = marlune({"--lcd", dir.filePath("missing"), dir.filePath("out")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err.trimmed(), Text_load(10063, 0));
+    EXPECT_EQ(run.err.trimmed(), catalogueText(10063, 0));
     EXPECT_FALSE(QFile::exists(dir.filePath("out")));
 }
 
@@ -133,7 +133,7 @@ TEST(CommandLine, BootLogoFromAWidePictureThroughTheRealTools)
     const Outcome framed = second.finish();
     ASSERT_EQ(bars.exitCode, 0) << bars;
     ASSERT_EQ(framed.exitCode, 0) << framed;
-    EXPECT_EQ(bars.err.trimmed(), Text_load(10079, 0));
+    EXPECT_EQ(bars.err.trimmed(), catalogueText(10079, 0));
 
     const QImage decodedSource(dir.filePath("wide.jpg"));
     struct Case
@@ -155,7 +155,7 @@ TEST(CommandLine, BootLogoFromAWidePictureThroughTheRealTools)
         // The box's kind of decoder reads it too.
         EXPECT_FALSE(mpeg1check::decodeWithLibmpeg2(stream).luma.isNull());
         const QImage fitted =
-            Logo_paint(decodedSource, Logo_placement(decodedSource.size(), c.border, c.placement))
+            paintLogoFrame(decodedSource, logoPlacementRect(decodedSource.size(), c.border, c.placement))
                 .convertToFormat(QImage::Format_RGB888);
         EXPECT_GT(mpeg1check::psnr(fitted, decoded.rgb), c.minPsnr);
     }
@@ -181,7 +181,7 @@ TEST(CommandLine, BootLogoOfAStreamTheBoxCannotShow)
     ASSERT_TRUE(stream("ten.m1v", "mpeg1video", 10));
     ASSERT_TRUE(stream("one.m1v", "mpeg1video", 1));
     ASSERT_TRUE(testfiles::write(dir.filePath("cut.m1v"), testfiles::read(dir.filePath("one.m1v")).left(3000)));
-    const QString converted = Text_load(10644, 0).section("%1", 0, 0);
+    const QString converted = catalogueText(10644, 0).section("%1", 0, 0);
 
     for (const char *input : {"mpeg2.m2v", "ten.m1v"}) {
         SCOPED_TRACE(input);
@@ -194,7 +194,7 @@ TEST(CommandLine, BootLogoOfAStreamTheBoxCannotShow)
     }
     const Outcome cut = marlune({"--bootlogo", dir.filePath("cut.m1v"), dir.filePath("out.m1v")});
     EXPECT_EQ(cut.exitCode, 1);
-    EXPECT_TRUE(cut.err.contains(Text_load(10642, 0).section("%1", 0, 0))) << cut.err.toStdString();
+    EXPECT_TRUE(cut.err.contains(catalogueText(10642, 0).section("%1", 0, 0))) << cut.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("out.m1v")));
 }
 
@@ -207,7 +207,7 @@ TEST(CommandLine, FittingOptionsOnAnInputUsedAsItIsAreWarnedAbout)
     const Outcome run = marlune({"--bootlogo", dir.filePath("exact.jpg"), dir.filePath("out.m1v"), "--frame", "50"});
     EXPECT_EQ(run.exitCode, 0) << run;
     EXPECT_TRUE(run.err.contains("--frame and --bars do not apply")) << run.err.toStdString();
-    EXPECT_FALSE(run.err.contains(Text_load(10124, 0)));
+    EXPECT_FALSE(run.err.contains(catalogueText(10124, 0)));
     const Outcome plain = marlune({"--bootlogo", dir.filePath("exact.jpg"), dir.filePath("plain.m1v")});
     EXPECT_FALSE(plain.err.contains("do not apply"));
 }
@@ -227,7 +227,7 @@ TEST(CommandLine, BootLogoFailuresExitWithOneAndLeaveOutputAlone)
         SCOPED_TRACE(c.input);
         const Outcome run = marlune({"--bootlogo", dir.filePath(c.input), dir.filePath("out.m1v")});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(run.err.contains(Text_load(c.text, 0))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(catalogueText(c.text, 0))) << run.err.toStdString();
         EXPECT_EQ(testfiles::read(dir.filePath("out.m1v")), "previous logo");
         const Outcome fresh = marlune({"--bootlogo", dir.filePath(c.input), dir.filePath("new.m1v")});
         EXPECT_EQ(fresh.exitCode, 1);

@@ -13,14 +13,14 @@ QByteArray configText(const QStringList &lines)
     return (lines.join("\r\n") + "\r\n").toUtf8();
 }
 
-using Configuration = Form1Fixture;
+using Configuration = MainWindowFixture;
 
 // A credential store holding a password, noting for each read whether the
 // main window was already on the screen.
 class WatchingStore : public PasswordStore
 {
 public:
-    WatchingStore(const std::unique_ptr<Form1> &form, QList<bool> &reads, QString &kept)
+    WatchingStore(const std::unique_ptr<MainWindow> &form, QList<bool> &reads, QString &kept)
         : m_form(form), m_reads(reads), m_kept(kept)
     {
     }
@@ -36,7 +36,7 @@ public:
     }
 
 private:
-    const std::unique_ptr<Form1> &m_form;
+    const std::unique_ptr<MainWindow> &m_form;
     QList<bool> &m_reads;
     QString &m_kept;
 };
@@ -51,19 +51,19 @@ TEST_F(Configuration, StartUpReadsTheFileAndExitWritesItBack)
                      configText({"[Marlune]", "IP=127.0.0.2", "UserID=box", "PW=", "Path=/boot/", "PathSettings1=/z/",
                                  "PathSettings2=/e/", "PathSettings3=/l/", "Datei1=" + recent, "Datei2=", "Datei3=",
                                  "Datei4=", "Sprache=1000", "Debug=True"}));
-    Form1 &f = start();
+    MainWindow &f = start();
     EXPECT_TRUE(f.isVisible());   // no chooser
     EXPECT_EQ(f.connectionSettings().IP(), "127.0.0.2");
     EXPECT_EQ(f.connectionSettings().UserID(), "box");
     EXPECT_EQ(f.connectionSettings().Path(), "/boot/");
-    EXPECT_EQ(f.mnuRecent(1)->text(), "&1 " + recent);
-    EXPECT_TRUE(f.mnuRecent(1)->isVisible());
+    EXPECT_EQ(f.recentFileAction(1)->text(), "&1 " + recent);
+    EXPECT_TRUE(f.recentFileAction(1)->isVisible());
     EXPECT_EQ(f.languageOffset(), 1000);
     EXPECT_EQ(f.menuAction("Datei")->text(), "&File");
     EXPECT_TRUE(f.debugMode());
     EXPECT_EQ(f.windowTitle(), "Marlune V1.00   DEBUG MODE");
 
-    f.Recent_add(path("other"));
+    f.addRecentFile(path("other"));
     f.menuAction("Sprache_Polski")->trigger();
     f.close();
     const QStringList lines = QString::fromUtf8(testfiles::read(path("marlune.cfg"))).split("\r\n");
@@ -82,30 +82,30 @@ TEST_F(Configuration, SettingsDialogReloadsTheSavedValues)
                      configText({"[Marlune]", "IP=127.0.0.3", "UserID=saved", "PW=", "Path=/saved/", "PathSettings1=",
                                  "PathSettings2=", "PathSettings3=", "Datei1=", "Datei2=", "Datei3=", "Datei4=",
                                  "Sprache=0"}));
-    Form1 &f = start();
+    MainWindow &f = start();
     // An unsaved edit is dropped when the dialog is opened again from the
     // menu; the language goes back to the saved one, the captions stay.
     f.connectionSettings().setPath("/edited/");
     f.menuAction("Sprache_English")->trigger();
     f.menuAction("FTP_Einstellung")->trigger();
-    EXPECT_TRUE(f.form2()->isVisible());
+    EXPECT_TRUE(f.connectionDialog()->isVisible());
     EXPECT_EQ(f.connectionSettings().Path(), "/saved/");
     EXPECT_EQ(f.languageOffset(), 0);
     EXPECT_EQ(f.menuAction("Datei")->text(), "&File");
 
     // "speichern" writes the file.
     f.connectionSettings().setUserID("changed");
-    f.form2()->findChild<QPushButton *>("Command1")->click();
-    EXPECT_FALSE(f.form2()->isVisible());
+    f.connectionDialog()->findChild<QPushButton *>("Command1")->click();
+    EXPECT_FALSE(f.connectionDialog()->isVisible());
     EXPECT_TRUE(QString::fromUtf8(testfiles::read(path("marlune.cfg"))).contains("\r\nUserID=changed\r\n"));
 }
 
 TEST_F(Configuration, FirstStartWritesTheChosenLanguageAtExit)
 {
-    Form1 &f = start();
+    MainWindow &f = start();
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.connectionSettings().IP(), ConnectionSettings::designedDefault(ConnectionField::IP));
-    f.frmLanguage()->close();
+    f.languageDialog()->close();
     QApplication::processEvents();
     f.menuAction("Sprache_English")->trigger();
     f.menuAction("Beenden")->trigger();
@@ -127,7 +127,7 @@ TEST_F(Configuration, TheCredentialStoreIsAskedOnceTheWindowIsShown)
     QList<bool> reads;
     QString kept = QStringLiteral("geheim");
     makePasswordStore = [&] { return std::make_unique<WatchingStore>(form, reads, kept); };
-    Form1 &f = start();
+    MainWindow &f = start();
     EXPECT_EQ(reads, QList<bool>{true});
     EXPECT_EQ(f.connectionSettings().PW(), "geheim");
 

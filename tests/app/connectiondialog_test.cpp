@@ -33,13 +33,13 @@ public:
 };
 
 // The dialog wired to a configuration file the way the main window does it.
-class Form2Test : public ::testing::Test
+class ConnectionDialogTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        QObject::connect(&form, &Form2::saveRequested, [this] { config.Config_save(places); });
-        QObject::connect(&form, &Form2::loadRequested, [this] { config.Config_load(places); });
+        QObject::connect(&form, &ConnectionDialog::saveRequested, [this] { config.saveConfig(places); });
+        QObject::connect(&form, &ConnectionDialog::loadRequested, [this] { config.loadConfig(places); });
     }
 
     template<class T>
@@ -56,12 +56,12 @@ protected:
 
     FakeShell shell;
     FakePinger *pinger = new FakePinger;
-    Form2 form{shell.transfers(), std::unique_ptr<Pinger>(pinger)};
+    ConnectionDialog form{shell.transfers(), std::unique_ptr<Pinger>(pinger)};
     FakeConfigPlaces places{form};
     ConfigFile config{shell.programDir(), QStringLiteral("Marlune"), std::make_unique<InFilePasswordStore>()};
 };
 
-TEST_F(Form2Test, StartsHiddenWithTheDesignedDefaultsAndLimits)
+TEST_F(ConnectionDialogTest, StartsHiddenWithTheDesignedDefaultsAndLimits)
 {
     EXPECT_FALSE(form.isVisible());
     for (int i = 0; i <= int(ConnectionField::PathSettings3); ++i)
@@ -80,7 +80,7 @@ TEST_F(Form2Test, StartsHiddenWithTheDesignedDefaultsAndLimits)
     EXPECT_EQ(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password), u'*');
 }
 
-TEST_F(Form2Test, EachFieldIsItsInput)
+TEST_F(ConnectionDialogTest, EachFieldIsItsInput)
 {
     const struct
     {
@@ -107,7 +107,7 @@ TEST_F(Form2Test, EachFieldIsItsInput)
     }
 }
 
-TEST_F(Form2Test, ButtonsAndCloseBox)
+TEST_F(ConnectionDialogTest, ButtonsAndCloseBox)
 {
     enum Action { Save, Cancel, CloseBox };
     const struct
@@ -147,7 +147,7 @@ TEST_F(Form2Test, ButtonsAndCloseBox)
     }
 }
 
-TEST_F(Form2Test, Layout)
+TEST_F(ConnectionDialogTest, Layout)
 {
     // The designed 297 x 329 and three rows below it: passive mode and Test
     // login, the box and a new one, deleting the box.
@@ -201,14 +201,14 @@ TEST_F(Form2Test, Layout)
 
 // Deleting a box asks first (No by default), keeps the last box, and
 // leaves the settings of another box in the fields.
-TEST_F(Form2Test, DeleteBox)
+TEST_F(ConnectionDialogTest, DeleteBox)
 {
     QTemporaryDir dir;
     const QString boxFile = dir.filePath(BoxBook::fileName());
     BoxBook book(boxFile, [](const QString &) { return std::unique_ptr<PasswordStore>(); });
     form.setBoxBook(&book);
     int changes = 0;
-    QObject::connect(&form, &Form2::boxChanged, [&changes] { ++changes; });
+    QObject::connect(&form, &ConnectionDialog::boxChanged, [&changes] { ++changes; });
     auto *boxes = child<QComboBox>("cboBox");
     auto *remove = child<QPushButton>("cmdDeleteBox");
     EXPECT_FALSE(remove->isEnabled()) << "the only box";
@@ -228,7 +228,7 @@ TEST_F(Form2Test, DeleteBox)
     const ScriptedPrompter::Prompt asked = shell.prompts.prompts().front();
     EXPECT_EQ(asked.kind, ScriptedPrompter::Kind::Question);
     EXPECT_TRUE(asked.defaultNo);
-    EXPECT_EQ(asked.text, shell.Text_load(10741).replace(QStringLiteral("%1"), QStringLiteral("Kitchen")));
+    EXPECT_EQ(asked.text, shell.catalogueText(10741).replace(QStringLiteral("%1"), QStringLiteral("Kitchen")));
     EXPECT_EQ(boxes->count(), 2);
     EXPECT_EQ(book.currentName(), QStringLiteral("Kitchen"));
     EXPECT_EQ(form.IP(), QStringLiteral("10.0.0.2"));
@@ -249,7 +249,7 @@ TEST_F(Form2Test, DeleteBox)
     EXPECT_EQ(BoxBook(boxFile, {}).names(), QStringList{BoxBook::firstName()});
 }
 
-TEST_F(Form2Test, Captions)
+TEST_F(ConnectionDialogTest, Captions)
 {
     const int designed = -1;
     const struct
@@ -288,7 +288,7 @@ TEST_F(Form2Test, Captions)
     }
 }
 
-TEST_F(Form2Test, PingMessage)
+TEST_F(ConnectionDialogTest, PingMessage)
 {
     const struct
     {

@@ -156,7 +156,7 @@ TEST(DenseScreenChild, LcdPixelsAreWholeBlocksThePointerHits)
     const auto expectScreenShowsTheLogo = [&] {
         QTest::qWait(200);
         const QImage shot = page.screen()->grabWindow(page.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        const QPoint origin = page.picture1()->mapTo(&page, page.picture1()->contentsRect().topLeft()) * factor;
+        const QPoint origin = page.logoPicture()->mapTo(&page, page.logoPicture()->contentsRect().topLeft()) * factor;
         const QRect area(origin, QSize(120, 64) * factor);
         ASSERT_TRUE(shot.rect().contains(area)) << shot.width() << "x" << shot.height();
         for (int y = 0; y < area.height(); ++y)
@@ -173,7 +173,7 @@ TEST(DenseScreenChild, LcdPixelsAreWholeBlocksThePointerHits)
     const QPoint blocks[] = {{0, 0}, {119, 0}, {0, 63}, {119, 63}, {57, 31}};
     for (int zoom = 1; zoom <= 8; ++zoom) {
         page.setZoom(zoom);
-        LcdPicture *picture = zoom == 1 ? page.picture1() : page.zoomWindow()->picture();
+        LcdPicture *picture = zoom == 1 ? page.logoPicture() : page.zoomWindow()->picture();
         if (zoom == 2)
             ASSERT_TRUE(QTest::qWaitForWindowExposed(page.zoomWindow()));
         const int screenPixels = zoom * factor;
@@ -200,7 +200,7 @@ TEST(DenseScreenChild, LcdPixelsAreWholeBlocksThePointerHits)
     page.setZoom(1);
     logo.clear();
     page.refresh();
-    LcdPicture *picture = page.picture1();
+    LcdPicture *picture = page.logoPicture();
     const auto send = [picture](QEvent::Type type, QPoint p, Qt::MouseButtons held) {
         const QPointF at = QPointF(picture->contentsRect().topLeft()) + QPointF(p) + QPointF(0.5, 0.5);
         QMouseEvent event(type, at, picture->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,

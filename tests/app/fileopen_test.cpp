@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 // The dispatcher reads this much; a WebP is known only at its 12th byte.
-static_assert(File_classify_size >= 12);
+static_assert(ClassifyFileHeadBytes >= 12);
 
 TEST(FileClassify, SignaturesAndShortFiles)
 {
@@ -34,7 +34,7 @@ TEST(FileClassify, SignaturesAndShortFiles)
         {QByteArray("RIFF\x10\0\0\0WEB", 11), OpenTarget::Lcd},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(File_classify(c.bytes), c.target) << c.bytes.left(10).toHex().constData();
+        EXPECT_EQ(classifyFile(c.bytes), c.target) << c.bytes.left(10).toHex().constData();
 }
 
 TEST(RecentFiles, AddShiftsNewestFirstAndKeepsDuplicates)

@@ -18,9 +18,9 @@
 #include <QSysInfo>
 #include <QTest>
 
-using Form1Test = Form1Fixture;
+using MainWindowTest = MainWindowFixture;
 
-TEST_F(Form1Test, StartUpShowsTheLcdPageWithTheLogoBesideTheProgram)
+TEST_F(MainWindowTest, StartUpShowsTheLcdPageWithTheLogoBesideTheProgram)
 {
     writeConfig();
     QByteArray raw(7680, char(0xFF));
@@ -28,72 +28,72 @@ TEST_F(Form1Test, StartUpShowsTheLcdPageWithTheLogoBesideTheProgram)
     testfiles::write(path("logo-lcd"), raw);
     testfiles::write(path("fbtemp.tmp"), "stale");
 
-    Form1 &f = start();
+    MainWindow &f = start();
     EXPECT_EQ(f.windowTitle(), "Marlune V1.00");
-    EXPECT_EQ(Form1::captionForVersion(1, 2, 3), "Marlune V1.23");
+    EXPECT_EQ(MainWindow::captionForVersion(1, 2, 3), "Marlune V1.23");
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.centralWidget()->size(), QSize(473, 233));
     EXPECT_TRUE(f.lcdPage()->logo().isBlack(0, 0));
     EXPECT_FALSE(f.lcdPage()->logo().isBlack(1, 0));
-    EXPECT_FALSE(f.mnuRecent(1)->isVisible());
+    EXPECT_FALSE(f.recentFileAction(1)->isVisible());
     EXPECT_FALSE(QFileInfo::exists(path("fbtemp.tmp")));
     EXPECT_TRUE(prompts.prompts().empty());
-    EXPECT_EQ(f.lightTab1()->numberOfTabs(), 3);
+    EXPECT_EQ(f.tabStrip()->numberOfTabs(), 3);
     EXPECT_EQ(visiblePage(), 0);
-    EXPECT_EQ(f.frame7(0)->geometry(), QRect(18, 25, 437, 195));
+    EXPECT_EQ(f.tabPage(0)->geometry(), QRect(18, 25, 437, 195));
     EXPECT_NE(f.ftp(), nullptr);
     // Set once the window is shown, on the settings dialog too.
     EXPECT_FALSE(f.windowIcon().isNull());
-    EXPECT_EQ(f.form2()->windowIcon().cacheKey(), f.windowIcon().cacheKey());
+    EXPECT_EQ(f.connectionDialog()->windowIcon().cacheKey(), f.windowIcon().cacheKey());
 }
 
-TEST_F(Form1Test, ControlsSitAtTheirDesignedPlaces)
+TEST_F(MainWindowTest, ControlsSitAtTheirDesignedPlaces)
 {
     writeConfig();
-    Form1 &f = start();
-    EXPECT_EQ(f.lightTab1()->geometry(), QRect(8, 0, 457, 225));
+    MainWindow &f = start();
+    EXPECT_EQ(f.tabStrip()->geometry(), QRect(8, 0, 457, 225));
     EXPECT_EQ(f.lcdPage()->command(1)->geometry(), QRect(0, 8, 129, 25));
     EXPECT_EQ(f.lcdPage()->command(3)->geometry(), QRect(296, 136, 129, 25));
-    EXPECT_EQ(f.lcdPage()->picture1()->geometry(), QRect(152, 8, 124, 68));
-    EXPECT_EQ(f.lcdPage()->picture1()->contentsRect().size(), QSize(120, 64));
-    EXPECT_EQ(f.lcdPage()->frame2()->geometry(), QRect(152, 120, 121, 41));
-    EXPECT_EQ(f.bootLogoPage()->mediaPlayer1()->geometry(), QRect(152, 8, 210, 167));
-    EXPECT_EQ(f.bootLogoPage()->text1()->text(), "10000000");
-    EXPECT_EQ(f.bootLogoPage()->text1()->maxLength(), 8);
+    EXPECT_EQ(f.lcdPage()->logoPicture()->geometry(), QRect(152, 8, 124, 68));
+    EXPECT_EQ(f.lcdPage()->logoPicture()->contentsRect().size(), QSize(120, 64));
+    EXPECT_EQ(f.lcdPage()->colourFrame()->geometry(), QRect(152, 120, 121, 41));
+    EXPECT_EQ(f.bootLogoPage()->mediaPlayer()->geometry(), QRect(152, 8, 210, 167));
+    EXPECT_EQ(f.bootLogoPage()->bitRateEdit()->text(), "10000000");
+    EXPECT_EQ(f.bootLogoPage()->bitRateEdit()->maxLength(), 8);
     EXPECT_EQ(f.channelListPage()->frame(6)->geometry(), QRect(290, 8, 145, 161));
     EXPECT_EQ(f.channelListPage()->command(26)->geometry(), QRect(8, 120, 129, 25));
     EXPECT_EQ(f.channelListPage()->command(26)->text(), "transponders Upload");
 }
 
-TEST_F(Form1Test, TheThreeTabsFitTheStrip)
+TEST_F(MainWindowTest, TheThreeTabsFitTheStrip)
 {
     writeConfig();
-    Form1 &f = start();
-    EXPECT_TRUE(f.lightTab1()->captionsFit());
-    const QRect strip = f.lightTab1()->rect();
+    MainWindow &f = start();
+    EXPECT_TRUE(f.tabStrip()->captionsFit());
+    const QRect strip = f.tabStrip()->rect();
     for (int tab = 0; tab < 3; ++tab) {
-        f.lightTab1()->setActiveTab(tab);
-        EXPECT_TRUE(strip.contains(f.lightTab1()->highlightRect())) << tab;
+        f.tabStrip()->setActiveTab(tab);
+        EXPECT_TRUE(strip.contains(f.tabStrip()->highlightRect())) << tab;
     }
 }
 
-TEST_F(Form1Test, TabsShowExactlyOnePageAlwaysInTheSamePlace)
+TEST_F(MainWindowTest, TabsShowExactlyOnePageAlwaysInTheSamePlace)
 {
     writeConfig();
-    Form1 &f = start();
+    MainWindow &f = start();
     for (int tab : {0, 1, 2, 0}) {
-        f.lightTab1()->setActiveTab(tab);
+        f.tabStrip()->setActiveTab(tab);
         EXPECT_EQ(visiblePage(), tab);
-        EXPECT_EQ(f.frame7(tab)->geometry(), QRect(18, 25, 437, 195));
+        EXPECT_EQ(f.tabPage(tab)->geometry(), QRect(18, 25, 437, 195));
     }
-    f.AfterTabChange(3);
+    f.showTabPage(3);
     EXPECT_EQ(visiblePage(), 0);
 }
 
-TEST_F(Form1Test, ASecondWindowKeepsItsWorkingFilesApartFromTheFirst)
+TEST_F(MainWindowTest, ASecondWindowKeepsItsWorkingFilesApartFromTheFirst)
 {
     writeConfig();
-    Form1 &first = start();
+    MainWindow &first = start();
     ASSERT_TRUE(testfiles::write(first.workFile("fbtemp.tmp"), "the first window's logo"));
     // A folder left by a window that was killed: its lock names a process
     // that has ended.
@@ -107,13 +107,13 @@ TEST_F(Form1Test, ASecondWindowKeepsItsWorkingFilesApartFromTheFirst)
                                      .arg(QSysInfo::machineHostName())
                                      .toUtf8()));
     {
-        Form1Setup setup;
+        MainWindowSetup setup;
         setup.programDir = dir.path();
         setup.prompter = &prompts;
         setup.makePasswordStore = makePasswordStore;
         setup.openUrl = openUrl;
         setup.startDetached = startDetached;
-        Form1 second(setup);
+        MainWindow second(setup);
         second.startUp();
         EXPECT_NE(second.workDir(), first.workDir());
         EXPECT_EQ(testfiles::read(first.workFile("fbtemp.tmp")), "the first window's logo");
@@ -125,10 +125,10 @@ TEST_F(Form1Test, ASecondWindowKeepsItsWorkingFilesApartFromTheFirst)
     EXPECT_EQ(testfiles::read(first.workFile("fbtemp.tmp")), "the first window's logo");
 }
 
-TEST_F(Form1Test, ExitRemovesTheWorkingFilesAndClosesTheWindow)
+TEST_F(MainWindowTest, ExitRemovesTheWorkingFilesAndClosesTheWindow)
 {
     writeConfig();
-    Form1 &f = start();
+    MainWindow &f = start();
     const QStringList files = {"fbtemp.tmp", "mpeg-1.par", "jpglogo.tmp", "bmplogo.tmp", "jpgtemp.tmp"};
     for (const QString &name : files)
         testfiles::write(path(name), "x");
@@ -140,14 +140,14 @@ TEST_F(Form1Test, ExitRemovesTheWorkingFilesAndClosesTheWindow)
     EXPECT_TRUE(QFileInfo::exists(path("logo-lcd")));
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.ftp(), nullptr);
-    EXPECT_EQ(f.bootLogoPage()->mediaPlayer1()->fileName(), QString());
-    f.Program_end();   // a second run finds nothing left to do
+    EXPECT_EQ(f.bootLogoPage()->mediaPlayer()->fileName(), QString());
+    f.shutDown();   // a second run finds nothing left to do
 }
 
-TEST_F(Form1Test, LoadDrawAndSaveThroughTheWindow)
+TEST_F(MainWindowTest, LoadDrawAndSaveThroughTheWindow)
 {
     writeConfig();
-    Form1 &f = start();
+    MainWindow &f = start();
     QImage picture(240, 128, QImage::Format_RGB32);
     picture.fill(Qt::white);
     ASSERT_TRUE(picture.save(path("picture.bmp"), "BMP"));
@@ -159,9 +159,9 @@ TEST_F(Form1Test, LoadDrawAndSaveThroughTheWindow)
     EXPECT_EQ(prompts.prompts()[0].request.initialDirectory, dir.path());
     EXPECT_EQ(prompts.prompts()[1].text,
               text(10111).replace("%1", "240").replace("%2", "128") + "\r\n" + text(10114));
-    EXPECT_EQ(f.mnuRecent(1)->text(), "&1 " + path("picture.bmp"));
+    EXPECT_EQ(f.recentFileAction(1)->text(), "&1 " + path("picture.bmp"));
 
-    QTest::mousePress(f.lcdPage()->picture1(), Qt::LeftButton, {}, QPoint(2 + 5, 2 + 6));
+    QTest::mousePress(f.lcdPage()->logoPicture(), Qt::LeftButton, {}, QPoint(2 + 5, 2 + 6));
     prompts.answer(path("drawn"));
     QTest::mouseClick(f.lcdPage()->command(4), Qt::LeftButton);
     const QByteArray raw = testfiles::read(path("drawn"));
@@ -170,29 +170,29 @@ TEST_F(Form1Test, LoadDrawAndSaveThroughTheWindow)
     EXPECT_EQ(raw.at(6 * 120 + 5), char(0));
 }
 
-TEST_F(Form1Test, BusyStateDisablesTheCommandsButNotMenusOrTabs)
+TEST_F(MainWindowTest, BusyStateDisablesTheCommandsButNotMenusOrTabs)
 {
     writeConfig();
-    Form1 &f = start();
-    f.Controls_lock();
+    MainWindow &f = start();
+    f.lockControls();
     EXPECT_FALSE(f.lcdPage()->command(1)->isEnabled());
     EXPECT_FALSE(f.channelListPage()->command(26)->isEnabled());
-    EXPECT_FALSE(f.lcdPage()->picture1()->isEnabled());
-    EXPECT_FALSE(f.bootLogoPage()->text1()->isEnabled());
-    EXPECT_FALSE(f.bootLogoPage()->mediaPlayer1()->isEnabled());
-    EXPECT_TRUE(f.lightTab1()->isEnabled());
+    EXPECT_FALSE(f.lcdPage()->logoPicture()->isEnabled());
+    EXPECT_FALSE(f.bootLogoPage()->bitRateEdit()->isEnabled());
+    EXPECT_FALSE(f.bootLogoPage()->mediaPlayer()->isEnabled());
+    EXPECT_TRUE(f.tabStrip()->isEnabled());
     EXPECT_TRUE(f.menuAction("Datei")->isEnabled());
-    f.Controls_unlock();
+    f.unlockControls();
     EXPECT_TRUE(f.lcdPage()->command(1)->isEnabled());
-    EXPECT_TRUE(f.bootLogoPage()->mediaPlayer1()->isEnabled());
+    EXPECT_TRUE(f.bootLogoPage()->mediaPlayer()->isEnabled());
 }
 
-TEST_F(Form1Test, TheLcdEditMenuSpeaksTheLanguageRestsWhileBusyAndKeepsTheZoom)
+TEST_F(MainWindowTest, TheLcdEditMenuSpeaksTheLanguageRestsWhileBusyAndKeepsTheZoom)
 {
     writeConfig();
     testfiles::write(path("logo-lcd"), QByteArray(7680, char(0x00)));
     testfiles::write(path(StateFile::fileName()), "lcd.grid=1\nlcd.zoom=4\n");
-    Form1 &f = start();
+    MainWindow &f = start();
     // The enlarged logo of the last run is back.
     ASSERT_TRUE(f.lcdPage()->zoomWindow() && f.lcdPage()->zoomWindow()->isVisible());
     EXPECT_EQ(f.lcdPage()->zoomWindow()->picture()->zoom(), 4);
@@ -204,7 +204,7 @@ TEST_F(Form1Test, TheLcdEditMenuSpeaksTheLanguageRestsWhileBusyAndKeepsTheZoom)
     EXPECT_EQ(f.lcdPage()->editAction("LcdZoomIn")->text(), "Zoom &in");
     // The logo the program starts with cannot be undone into a blank one.
     EXPECT_FALSE(f.lcdPage()->history().canUndo());
-    // A file dropped on the enlarged logo loads as on Picture1, one step.
+    // A file dropped on the enlarged logo loads as on logoPicture, one step.
     const QString white = path("white-logo");
     testfiles::write(white, QByteArray(7680, char(0xFF)));
     ASSERT_TRUE(drop(f.lcdPage()->zoomWindow()->picture(), {white}));
@@ -216,10 +216,10 @@ TEST_F(Form1Test, TheLcdEditMenuSpeaksTheLanguageRestsWhileBusyAndKeepsTheZoom)
     f.lcdPage()->setZoom(1);
 
     QAction *zoomIn = f.lcdPage()->editAction("LcdZoomIn");
-    f.Controls_lock();
+    f.lockControls();
     EXPECT_FALSE(zoomIn->isEnabled());
     EXPECT_FALSE(f.lcdPage()->editAction("LcdText")->isEnabled());
-    f.Controls_unlock();
+    f.unlockControls();
     ASSERT_TRUE(zoomIn->isEnabled());
     zoomIn->trigger();
     EXPECT_TRUE(testfiles::read(path(StateFile::fileName())).contains("lcd.zoom=2\n"));

@@ -20,7 +20,7 @@
 #include <memory>
 
 // A main window in a temporary program folder, answering through scripted prompts.
-class Form1Fixture : public ::testing::Test
+class MainWindowFixture : public ::testing::Test
 {
 protected:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -28,16 +28,16 @@ protected:
     // A configuration file that exists, so no language chooser comes up.
     void writeConfig() { testfiles::write(path("marlune.cfg"), "[Marlune]\r\n"); }
 
-    Form1 &start(const QStringList &arguments = {})
+    MainWindow &start(const QStringList &arguments = {})
     {
-        Form1Setup setup;
+        MainWindowSetup setup;
         setup.programDir = dir.path();
         setup.prompter = &prompts;
         setup.arguments = arguments;
         setup.makePasswordStore = makePasswordStore;
         setup.openUrl = openUrl;
         setup.startDetached = startDetached;
-        form = std::make_unique<Form1>(setup);
+        form = std::make_unique<MainWindow>(setup);
         form->startUp();
         return *form;
     }
@@ -47,7 +47,7 @@ protected:
     {
         int visible = -1;
         for (int i = 0; i < 3; ++i)
-            if (form->frame7(i)->isVisibleTo(form.get())) {
+            if (form->tabPage(i)->isVisibleTo(form.get())) {
                 if (visible >= 0)
                     return -1;
                 visible = i;
@@ -74,7 +74,7 @@ protected:
         return dropEvent.isAccepted();
     }
 
-    QString text(int id, int language = 0) const { return Text_load(id, language); }
+    QString text(int id, int language = 0) const { return catalogueText(id, language); }
 
     QTemporaryDir dir;
     ScriptedPrompter prompts;
@@ -85,5 +85,5 @@ protected:
     std::function<std::unique_ptr<PasswordStore>()> makePasswordStore = [] {
         return std::make_unique<InFilePasswordStore>();
     };
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<MainWindow> form;
 };

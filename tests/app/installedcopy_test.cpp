@@ -11,7 +11,7 @@
 
 namespace {
 
-class InstalledCopy : public Form1Fixture
+class InstalledCopy : public MainWindowFixture
 {
 protected:
     void SetUp() override

@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 
-using Languages = Form1Fixture;
+using Languages = MainWindowFixture;
 
 namespace {
 
@@ -31,7 +31,7 @@ QString caption(const QAction *action)
 TEST_F(Languages, MenuSwitchesEveryCaptionAndTheCheckMark)
 {
     writeConfig();
-    Form1 &f = start();
+    MainWindow &f = start();
     const struct { const char *item; int language; } choices[] = {
         {"Sprache_English", 1000}, {"Sprache_Polski", 2000}, {"Sprache_Deutsch", 0}};
     for (const auto &c : choices) {
@@ -49,14 +49,14 @@ TEST_F(Languages, MenuSwitchesEveryCaptionAndTheCheckMark)
         EXPECT_EQ(f.lcdPage()->command(3)->text(), text(10014, l));
         EXPECT_EQ(f.bootLogoPage()->command(14)->text(), text(10025, l));
         EXPECT_EQ(f.channelListPage()->command(26)->text(), text(10037, l));
-        EXPECT_EQ(f.lcdPage()->frame1()->title(), text(10038, l));
+        EXPECT_EQ(f.lcdPage()->penWidthFrame()->title(), text(10038, l));
         EXPECT_EQ(f.channelListPage()->frame(6)->title(), text(10043, l));
         EXPECT_EQ(f.lcdPage()->label(7)->text(), text(10047, l));
         // Item captions, the "?" menu, Tessel and the tabs never change.
         EXPECT_EQ(caption(f.menuAction("Sprache_Polski")), "Polski");
         EXPECT_EQ(caption(f.menuAction("Infomenü")), "?");
         EXPECT_EQ(caption(f.menuAction("Tessel")), "Tessel");
-        EXPECT_TRUE(f.lightTab1()->caption(0).contains("logo-lcd"));
+        EXPECT_TRUE(f.tabStrip()->caption(0).contains("logo-lcd"));
     }
     EXPECT_EQ(caption(f.menuAction("Datei_öffnen")), QStringLiteral("Datei öffnen"));
 }
@@ -66,7 +66,7 @@ TEST_F(Languages, MenuSwitchesEveryCaptionAndTheCheckMark)
 TEST_F(Languages, EveryControlOfThePagesShowsItsOwnText)
 {
     writeConfig();
-    Form1 &f = start();
+    MainWindow &f = start();
     for (const char *item : {"Sprache_English", "Sprache_Polski"}) {
         SCOPED_TRACE(item);
         f.menuAction(item)->trigger();
@@ -98,7 +98,7 @@ TEST_F(Languages, ReadmeItemFollowsTheReadmeOfTheLanguage)
 {
     writeConfig();
     testfiles::write(path("Readme_English.txt"), "read me");
-    Form1 &f = start();
+    MainWindow &f = start();
     EXPECT_FALSE(f.menuAction("Readme")->isVisible());
     f.menuAction("Sprache_English")->trigger();
     EXPECT_TRUE(f.menuAction("Readme")->isVisible());
@@ -112,19 +112,19 @@ TEST_F(Languages, FirstStartAsksForTheLanguageBeforeShowingTheWindow)
     // No configuration file: the chooser comes first, the LCD page and a
     // file from the command line are ready behind it.
     testfiles::write(path("logo"), QByteArray(7680, '\0'));
-    Form1 &f = start({path("logo")});
+    MainWindow &f = start({path("logo")});
     EXPECT_FALSE(f.isVisible());
-    FrmLanguage *chooser = f.frmLanguage();
+    LanguageDialog *chooser = f.languageDialog();
     ASSERT_NE(chooser, nullptr);
     EXPECT_TRUE(chooser->isVisible());
     EXPECT_EQ(chooser->windowTitle(), "Choose your language");
-    EXPECT_EQ(chooser->combo1()->count(), 3);
-    EXPECT_EQ(chooser->combo1()->currentText(), "Deutsch");
+    EXPECT_EQ(chooser->languageList()->count(), 3);
+    EXPECT_EQ(chooser->languageList()->currentText(), "Deutsch");
     EXPECT_TRUE(f.lcdPage()->logo().isBlack(119, 63));
     EXPECT_EQ(visiblePage(), 0);
 
-    chooser->combo1()->setCurrentIndex(2);
-    chooser->command1()->click();
+    chooser->languageList()->setCurrentIndex(2);
+    chooser->okButton()->click();
     QApplication::processEvents();
     EXPECT_TRUE(f.isVisible());
     // Centred on the screen, as on every start.
@@ -138,10 +138,10 @@ TEST_F(Languages, FirstStartAsksForTheLanguageBeforeShowingTheWindow)
 TEST_F(Languages, ClosingTheChooserConfirmsItsChoice)
 {
     testfiles::write(path("marlune.cfg"), "");   // empty counts as missing
-    Form1 &f = start();
-    ASSERT_NE(f.frmLanguage(), nullptr);
-    f.frmLanguage()->combo1()->setCurrentIndex(1);
-    f.frmLanguage()->close();
+    MainWindow &f = start();
+    ASSERT_NE(f.languageDialog(), nullptr);
+    f.languageDialog()->languageList()->setCurrentIndex(1);
+    f.languageDialog()->close();
     QApplication::processEvents();
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.languageOffset(), 1000);
@@ -154,15 +154,15 @@ TEST_F(Languages, EveryMenuAndItemHasItsOwnAccessKeyInEveryLanguage)
     testfiles::write(path("Readme_Deutsch.txt"), "lies mich");
     testfiles::write(path("Readme_English.txt"), "read me");
     testfiles::write(path("Czytaj_polski.txt"), "czytaj");
-    Form1 &f = start();
+    MainWindow &f = start();
     for (const char *name : {"a", "b"}) {
         testfiles::write(path(name), QByteArray(7680, '\0'));
-        f.Recent_add(path(name));
+        f.addRecentFile(path(name));
     }
     // The keys a reader would expect, in one language each.
     EXPECT_EQ(f.menuAction("Datei")->text(), "&Datei");
     EXPECT_EQ(f.menuAction("Extras")->text(), "E&xtras");
-    EXPECT_EQ(f.mnuRecent(2)->text(), "&2 " + path("a"));
+    EXPECT_EQ(f.recentFileAction(2)->text(), "&2 " + path("a"));
     const std::function<void(const QList<QAction *> &, const QString &)> check =
         [&](const QList<QAction *> &items, const QString &where) {
             QSet<QChar> keys;
@@ -200,7 +200,7 @@ TEST_F(Languages, EveryMenuAndItemHasItsOwnAccessKeyInEveryLanguage)
 TEST_F(Languages, QtsOwnTextsFollowTheLanguage)
 {
     writeConfig();
-    Form1 &f = start();
+    MainWindow &f = start();
     const struct { const char *item; const char *cancel; const char *yes; } choices[] = {
         {"Sprache_Deutsch", "Abbrechen", "&Ja"}, {"Sprache_Polski", "Anuluj", "&Tak"},
         {"Sprache_English", "Cancel", "&Yes"}, {"Sprache_Deutsch", "Abbrechen", "&Ja"}};
@@ -216,10 +216,10 @@ TEST_F(Languages, QtsOwnTextsFollowTheLanguage)
 TEST_F(Languages, EscapeClosesEveryDialog)
 {
     testfiles::write(path("marlune.cfg"), "");   // the chooser first
-    Form1 &f = start();
-    ASSERT_NE(f.frmLanguage(), nullptr);
-    QPointer<FrmLanguage> chooser = f.frmLanguage();
-    chooser->combo1()->setCurrentIndex(1);
+    MainWindow &f = start();
+    ASSERT_NE(f.languageDialog(), nullptr);
+    QPointer<LanguageDialog> chooser = f.languageDialog();
+    chooser->languageList()->setCurrentIndex(1);
     QApplication::setActiveWindow(chooser);
     QTest::keyClick(chooser, Qt::Key_Escape);
     QApplication::processEvents();
@@ -228,13 +228,13 @@ TEST_F(Languages, EscapeClosesEveryDialog)
     EXPECT_TRUE(f.isVisible());
 
     f.menuAction("FTP_Einstellung")->trigger();
-    ASSERT_TRUE(f.form2()->isVisible());
-    QApplication::setActiveWindow(f.form2());
-    QTest::keyClick(f.form2(), Qt::Key_Escape);
-    EXPECT_FALSE(f.form2()->isVisible());
+    ASSERT_TRUE(f.connectionDialog()->isVisible());
+    QApplication::setActiveWindow(f.connectionDialog());
+    QTest::keyClick(f.connectionDialog(), Qt::Key_Escape);
+    EXPECT_FALSE(f.connectionDialog()->isVisible());
 
     f.menuAction("About")->trigger();
-    QPointer<FrmAbout> about = f.frmAbout();
+    QPointer<AboutDialog> about = f.aboutDialog();
     ASSERT_FALSE(about.isNull());
     QApplication::setActiveWindow(about);
     QTest::keyClick(about, Qt::Key_Escape);

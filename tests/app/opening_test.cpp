@@ -24,7 +24,7 @@
 
 namespace {
 
-class Opening : public Form1Fixture
+class Opening : public MainWindowFixture
 {
 protected:
     void SetUp() override
@@ -157,10 +157,10 @@ TEST_F(Opening, PipesFoldersAndHugeFilesNeitherHangNorExhaustMemory)
             };
             for (const auto &c : cases) {
                 prompts.clear();
-                form->File_open(c.file);
+                form->openByContent(c.file);
                 check("File_open " + c.file, c.messages);
                 prompts.clear();
-                form->lcdPage()->LCD_load(c.file, true);
+                form->lcdPage()->loadLcdLogo(c.file, true);
                 check("LCD_load " + c.file, c.messages);
             }
             // Named on the command line, the pipe is refused too.
@@ -175,16 +175,16 @@ TEST_F(Opening, PipesFoldersAndHugeFilesNeitherHangNorExhaustMemory)
 
 TEST_F(Opening, DropsLoadWhereTheyLand)
 {
-    // A bitmap on Picture1 becomes the LCD logo.
-    ASSERT_TRUE(drop(form->lcdPage()->picture1(), {bitmap}));
+    // A bitmap on logoPicture becomes the LCD logo.
+    ASSERT_TRUE(drop(form->lcdPage()->logoPicture(), {bitmap}));
     EXPECT_EQ(prompts.messages(), QStringList{bitmapMessage()});
     EXPECT_TRUE(form->lcdPage()->logo().isBlack(119, 63));
     EXPECT_EQ(visiblePage(), 0);
 
     // The same bitmap on the boot-logo page becomes a boot logo.
-    form->lightTab1()->setActiveTab(1);
+    form->tabStrip()->setActiveTab(1);
     prompts.clear();
-    ASSERT_TRUE(drop(form->bootLogoPage()->frame3(), {bitmap}));
+    ASSERT_TRUE(drop(form->bootLogoPage()->bitRateFrame(), {bitmap}));
     EXPECT_EQ(visiblePage(), 1);
     // No tools beside this program: the chain says which ones are missing.
     EXPECT_EQ(prompts.messages(), (QStringList{text(10068).replace("%1", "60").replace("%2", "32"), text(10122),
@@ -193,7 +193,7 @@ TEST_F(Opening, DropsLoadWhereTheyLand)
 
     // A RAW file dropped on the boot-logo page is sent to the LCD page.
     form->lcdPage()->logo().clear();
-    ASSERT_TRUE(drop(form->bootLogoPage()->text1(), {raw}));
+    ASSERT_TRUE(drop(form->bootLogoPage()->bitRateEdit(), {raw}));
     EXPECT_EQ(visiblePage(), 0);
     EXPECT_TRUE(form->lcdPage()->logo().isBlack(5, 5));
 }
@@ -203,21 +203,21 @@ TEST_F(Opening, DropsLoadWhereTheyLand)
 // refused until the work ends, and nothing changes meanwhile.
 TEST_F(Opening, NoLoadStartsWhileTheWindowIsBusy)
 {
-    form->Recent_add(raw);
-    form->lightTab1()->setActiveTab(1);
-    form->Controls_lock();
-    EXPECT_FALSE(drop(form->bootLogoPage()->frame3(), {bitmap}));
-    EXPECT_FALSE(drop(form->lcdPage()->picture1(), {bitmap}));
+    form->addRecentFile(raw);
+    form->tabStrip()->setActiveTab(1);
+    form->lockControls();
+    EXPECT_FALSE(drop(form->bootLogoPage()->bitRateFrame(), {bitmap}));
+    EXPECT_FALSE(drop(form->lcdPage()->logoPicture(), {bitmap}));
     EXPECT_FALSE(drop(form->centralWidget(), {bitmap}, QPoint(2, 229)));
-    form->mnuRecent(1)->trigger();
+    form->recentFileAction(1)->trigger();
     EXPECT_TRUE(prompts.messages().isEmpty());
     EXPECT_EQ(form->recentFiles().slot(1), raw);
     EXPECT_EQ(form->recentFiles().slot(2), QString());
     EXPECT_EQ(visiblePage(), 1);
     EXPECT_FALSE(form->lcdPage()->logo().isBlack(119, 63));
 
-    form->Controls_unlock();
-    EXPECT_TRUE(drop(form->lcdPage()->picture1(), {bitmap}));
+    form->unlockControls();
+    EXPECT_TRUE(drop(form->lcdPage()->logoPicture(), {bitmap}));
     EXPECT_EQ(form->recentFiles().slot(1), bitmap);
 }
 
@@ -233,12 +233,12 @@ TEST_F(Opening, OnlyTheFirstOfSeveralDroppedFilesOpens)
 
 TEST_F(Opening, SomeControlsTakeNoDrops)
 {
-    form->lightTab1()->setActiveTab(2);
+    form->tabStrip()->setActiveTab(2);
     EXPECT_FALSE(drop(form->channelListPage()->command(15), {raw}));
     EXPECT_FALSE(drop(form->channelListPage(), {raw}));
-    form->lightTab1()->setActiveTab(1);
-    EXPECT_FALSE(drop(form->bootLogoPage()->mediaPlayer1(), {raw}));
-    EXPECT_FALSE(drop(form->lightTab1(), {raw}, QPoint(20, 8)));
+    form->tabStrip()->setActiveTab(1);
+    EXPECT_FALSE(drop(form->bootLogoPage()->mediaPlayer(), {raw}));
+    EXPECT_FALSE(drop(form->tabStrip(), {raw}, QPoint(20, 8)));
     EXPECT_EQ(form->recentFiles().slot(1), QString());
 
     // The window's own background takes them.
@@ -249,7 +249,7 @@ TEST_F(Opening, SomeControlsTakeNoDrops)
 TEST_F(Opening, CommandLinePathWithBlankOpensWithAndWithoutQuotes)
 {
     for (const QStringList &arguments : {QStringList{'"' + bitmap + '"'}, bitmap.split(' ')}) {
-        Form1Fixture::start(arguments);
+        MainWindowFixture::start(arguments);
         EXPECT_EQ(visiblePage(), 1);
         EXPECT_EQ(form->recentFiles().slot(1), bitmap);
     }
@@ -263,12 +263,12 @@ TEST_F(Opening, RecentItemsOpenTheirFullPath)
     for (const char *name : {"D", "C", "B", "A"}) {
         files.prepend(longDir + "/" + name);
         testfiles::write(files.first(), QByteArray(7680, char(0xFF)));
-        form->Recent_add(files.first());
+        form->addRecentFile(files.first());
     }
     EXPECT_TRUE(form->menuAction("Trennzeichen")->isVisible());
     // The number that is the access key, then at most 47 characters.
-    EXPECT_EQ(form->mnuRecent(3)->text().size(), 3 + 47);
-    form->mnuRecent(3)->trigger();   // C
+    EXPECT_EQ(form->recentFileAction(3)->text().size(), 3 + 47);
+    form->recentFileAction(3)->trigger();   // C
     EXPECT_EQ(form->recentFiles().slot(1), files[2]);
     EXPECT_EQ(form->recentFiles().slot(2), files[0]);
     EXPECT_EQ(form->recentFiles().slot(3), files[1]);
@@ -276,7 +276,7 @@ TEST_F(Opening, RecentItemsOpenTheirFullPath)
 
     QFile::remove(files[0]);
     prompts.clear();
-    form->mnuRecent(2)->trigger();
+    form->recentFileAction(2)->trigger();
     EXPECT_EQ(prompts.messages(), QStringList{text(10117)});
     EXPECT_EQ(form->recentFiles().slot(2), files[0]);
 }
@@ -285,19 +285,19 @@ TEST_F(Opening, AnAmpersandInARecentFileIsShownAsItIs)
 {
     const QString file = path("Tom & Jerry.raw");
     testfiles::write(file, QByteArray(7680, char(0xFF)));
-    form->Recent_add(file);
+    form->addRecentFile(file);
     // The menu shows "&&" as one "&" and underlines nothing.
-    EXPECT_EQ(form->mnuRecent(1)->text(), "&1 " + QString(file).replace("&", "&&"));
-    EXPECT_EQ(form->mnuRecent(1)->iconText(), "1 " + file);
+    EXPECT_EQ(form->recentFileAction(1)->text(), "&1 " + QString(file).replace("&", "&&"));
+    EXPECT_EQ(form->recentFileAction(1)->iconText(), "1 " + file);
 }
 
 TEST_F(Opening, SeparatorsFollowTheFirstItem)
 {
     EXPECT_FALSE(form->menuAction("Trennzeichen")->isVisible());
     EXPECT_FALSE(form->menuAction("Trennzeichen2")->isVisible());
-    form->Recent_add(raw);
-    EXPECT_TRUE(form->mnuRecent(1)->isVisible());
-    EXPECT_FALSE(form->mnuRecent(2)->isVisible());
+    form->addRecentFile(raw);
+    EXPECT_TRUE(form->recentFileAction(1)->isVisible());
+    EXPECT_FALSE(form->recentFileAction(2)->isVisible());
     EXPECT_TRUE(form->menuAction("Trennzeichen")->isVisible());
     EXPECT_TRUE(form->menuAction("Trennzeichen2")->isVisible());
 }

@@ -86,7 +86,7 @@ void shoot(QWidget *widget, const QString &folder, const QString &name)
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(picture.save(&buffer, "PNG")) << qPrintable(name);
     QString error;
-    EXPECT_TRUE(File_write_atomic(dir + u'/' + name + QStringLiteral(".png"), png, &error))
+    EXPECT_TRUE(writeFileAtomic(dir + u'/' + name + QStringLiteral(".png"), png, &error))
         << qPrintable(name) << ": " << qPrintable(error);
 }
 
@@ -156,7 +156,7 @@ QImage bootLogoPicture()
     return picture;
 }
 
-class ScreensOfMarlune : public Form1Fixture, public ::testing::WithParamInterface<Language>
+class ScreensOfMarlune : public MainWindowFixture, public ::testing::WithParamInterface<Language>
 {
 protected:
     void SetUp() override
@@ -169,12 +169,12 @@ protected:
 
     // Started in the language of the configuration file: a language chosen
     // in the menu lasts only until the next load of the file.
-    Form1 &startInLanguage()
+    MainWindow &startInLanguage()
     {
         const QByteArray config = "[Marlune]\r\nIP=\r\nUserID=\r\nPW=\r\nPath=\r\nPathSettings1=\r\nPathSettings2=\r\n"
                                   "PathSettings3=\r\nDatei1=\r\nDatei2=\r\nDatei3=\r\nDatei4=\r\nSprache=";
         testfiles::write(path("marlune.cfg"), config + QByteArray::number(GetParam().offset) + "\r\n");
-        Form1 &f = start();
+        MainWindow &f = start();
         EXPECT_TRUE(action(GetParam().menuItem)->isChecked());
         return f;
     }
@@ -215,15 +215,15 @@ protected:
 
 TEST_P(ScreensOfMarlune, MainWindowPages)
 {
-    Form1 &f = startInLanguage();
+    MainWindow &f = startInLanguage();
     shootWindow(&f, "form1-lcdpage");
-    f.File_open(writeLcdLogo());
+    f.openByContent(writeLcdLogo());
     shootWindow(&f, "form1-lcdpage-logo");
 
     showPage(1);
     shootWindow(&f, "form1-bootlogopage");
     testfiles::write(path("logo.m1v"), mpegfixture::encode(mpegfixture::colourAreas(720, 576)));
-    f.File_open(path("logo.m1v"));
+    f.openByContent(path("logo.m1v"));
     shootWindow(&f, "form1-bootlogopage-logo");
     // A picture goes through the real tools beside the program, without a
     // frame; the only message is the note that it is being encoded.
@@ -231,7 +231,7 @@ TEST_P(ScreensOfMarlune, MainWindowPages)
         ASSERT_TRUE(QFile::link(QStringLiteral(MARLUNE_PROGRAM_DIR "/") + tool, path(tool)));
     ASSERT_TRUE(bootLogoPicture().save(path("picture.bmp"), "BMP"));
     prompts.answer(false);
-    f.File_open(path("picture.bmp"));
+    f.openByContent(path("picture.bmp"));
     EXPECT_EQ(prompts.messages().size(), 1);
     prompts.clear();
     shootWindow(&f, "form1-bootlogopage-picture");
@@ -251,8 +251,8 @@ TEST_P(ScreensOfMarlune, Dialogs)
     // The desktop cannot show the read-me: Marlune's own window does.
     openUrl = [](const QUrl &) { return false; };
     testfiles::write(path(text(10010, GetParam().offset)), "Marlune\n=======\n\nÄÖÜ äöü ß ąćęłńóśźż\n");
-    Form1 &f = startInLanguage();
-    f.File_open(writeLcdLogo());
+    MainWindow &f = startInLanguage();
+    f.openByContent(writeLcdLogo());
 
     action("LcdGrid")->trigger();
     action("LcdZoom4")->trigger();
@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, ScreensOfMarlune, ::testing::ValuesIn(AllLan
                          [](const ::testing::TestParamInfo<Language> &info) { return info.param.folder; });
 
 // The first start's chooser comes before any language.
-using ScreensOfTheFirstStart = Form1Fixture;
+using ScreensOfTheFirstStart = MainWindowFixture;
 
 TEST_F(ScreensOfTheFirstStart, LanguageChooser)
 {
@@ -307,7 +307,7 @@ TEST(ScreensOfTessel, EmptyAndWithALogo)
     QApplication::setCursorFlashTime(0);
     QTemporaryDir dir;
     ScriptedPrompter prompts;
-    tessel::Form1 tessel(prompts, dir.path(), "www.example.org");
+    tessel::MainWindow tessel(prompts, dir.path(), "www.example.org");
     tessel.show();
     shoot(&tessel, "common", "tessel");
 

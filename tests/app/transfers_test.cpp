@@ -143,7 +143,7 @@ LcdLogo patternLogo(int shape)
 
 } // namespace
 
-class TransfersTest : public Form1Fixture
+class TransfersTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
@@ -209,16 +209,16 @@ protected:
         SCOPED_TRACE(qPrintable(what));
         for (int n = 1; n <= 26; ++n)
             EXPECT_TRUE(form->command(n)->isEnabled()) << "Command" << n;
-        EXPECT_TRUE(form->lcdPage()->frame1()->isEnabled());
-        EXPECT_TRUE(form->lcdPage()->frame2()->isEnabled());
-        EXPECT_TRUE(form->bootLogoPage()->frame3()->isEnabled());
-        EXPECT_TRUE(form->lcdPage()->picture1()->isEnabled());
-        EXPECT_TRUE(form->bootLogoPage()->text1()->isEnabled());
-        EXPECT_TRUE(form->bootLogoPage()->mediaPlayer1()->isEnabled());
+        EXPECT_TRUE(form->lcdPage()->penWidthFrame()->isEnabled());
+        EXPECT_TRUE(form->lcdPage()->colourFrame()->isEnabled());
+        EXPECT_TRUE(form->bootLogoPage()->bitRateFrame()->isEnabled());
+        EXPECT_TRUE(form->lcdPage()->logoPicture()->isEnabled());
+        EXPECT_TRUE(form->bootLogoPage()->bitRateEdit()->isEnabled());
+        EXPECT_TRUE(form->bootLogoPage()->mediaPlayer()->isEnabled());
         EXPECT_FALSE(form->isBusy());
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_FALSE(form->ftp()->Connected());
-        EXPECT_TRUE(form->bootLogoPage()->label1()->text().isEmpty());
+        EXPECT_TRUE(form->bootLogoPage()->statusLabel()->text().isEmpty());
         for (const char *name : TemporaryNames)
             EXPECT_FALSE(QFileInfo::exists(path(QString::fromLatin1(name)))) << name;
     }
@@ -280,7 +280,7 @@ TEST_P(TransferRoundTrips, LogoButtonsMoveTheirFilesByteForByte)
     const QString working = path("fbtemp.tmp");
     const QStringList recentBefore = {form->recentFiles().slot(1)};
 
-    // Command12: logo-fb into the working file and the preview.
+    // downloadBootLogo: logo-fb into the working file and the preview.
     const QByteArray boxLogo = awkwardBytes(12);
     ASSERT_TRUE(putRemote(ConnectionField::Path, "logo-fb", boxLogo));
     click(12);
@@ -289,10 +289,10 @@ TEST_P(TransferRoundTrips, LogoButtonsMoveTheirFilesByteForByte)
     EXPECT_EQ(form->bootLogoPage()->currentLogo(), working);
     expectIdle("Command12");
 
-    // Command13: the file the preview shows goes to the box.
+    // uploadBootLogo: the file the preview shows goes to the box.
     const QByteArray ownLogo = awkwardBytes(13);
     ASSERT_TRUE(testfiles::write(path("own.m1v"), ownLogo));
-    form->bootLogoPage()->Player_show(path("own.m1v"));
+    form->bootLogoPage()->showInPreview(path("own.m1v"));
     prompts.answer(true); // no MPEG at all: sent only on Yes
     click(13);
     ASSERT_FALSE(prompts.prompts().empty());
@@ -301,7 +301,7 @@ TEST_P(TransferRoundTrips, LogoButtonsMoveTheirFilesByteForByte)
     EXPECT_EQ(testfiles::read(remoteFile(ConnectionField::Path, "logo-fb")), ownLogo);
     expectIdle("Command13");
 
-    // Command10, then Command9: the edited logo to the box and back.
+    // uploadLcdLogo, then downloadLcdLogo: the edited logo to the box and back.
     const LcdLogo edited = patternLogo(3);
     form->lcdPage()->logo() = edited;
     click(10);
@@ -430,7 +430,7 @@ protected:
         // Local state no failed transfer may change.
         form->lcdPage()->logo() = patternLogo(5);
         ASSERT_TRUE(testfiles::write(path("fbtemp.tmp"), EncodedLogo));
-        form->bootLogoPage()->Player_show(path("fbtemp.tmp"));
+        form->bootLogoPage()->showInPreview(path("fbtemp.tmp"));
         ASSERT_TRUE(testfiles::write(path("upload.xml"), "<channels/>"));
     }
 
@@ -522,13 +522,13 @@ TEST_F(TransferFailures, ABoxThatNeverAnswersIsGivenUpInTime)
         seen.ran = true;
         seen.busy = form->isBusy();
         seen.locked = !form->command(9)->isEnabled() && !form->command(26)->isEnabled()
-            && !form->bootLogoPage()->mediaPlayer1()->isEnabled();
+            && !form->bootLogoPage()->mediaPlayer()->isEnabled();
         seen.waitCursor = QGuiApplication::overrideCursor()
             && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
         const size_t promptsBefore = prompts.prompts().size();
         for (const char *menu : {"FTP_Einstellung", "Sprache_English", "Datei_öffnen"})
             form->menuAction(QString::fromUtf8(menu))->trigger();
-        seen.menusActed = form->form2()->isVisible() || form->languageOffset() != 0
+        seen.menusActed = form->connectionDialog()->isVisible() || form->languageOffset() != 0
             || prompts.prompts().size() != promptsBefore;
     });
     // A second suffices on loopback.
@@ -664,7 +664,7 @@ TEST_F(UploadChecks, OnlyAFileThatArrivedAsSentCountsAsUploaded)
     alterStored = "logo-lcd"; // the server garbles this one only
     serve();
     ASSERT_TRUE(testfiles::write(path("fbtemp.tmp"), EncodedLogo));
-    form->bootLogoPage()->Player_show(path("fbtemp.tmp"));
+    form->bootLogoPage()->showInPreview(path("fbtemp.tmp"));
     click(13);
     EXPECT_EQ(takeMessages(), one(10088, PromptIcon::None)); // box-ready: no question either
     EXPECT_EQ(testfiles::read(remoteFile(ConnectionField::Path, "logo-fb")), EncodedLogo);
@@ -704,7 +704,7 @@ TEST_F(UploadChecks, TheSuccessMessageShowsTheBytesSent)
 {
     serve();
     ASSERT_TRUE(testfiles::write(path("fbtemp.tmp"), EncodedLogo));
-    form->bootLogoPage()->Player_show(path("fbtemp.tmp"));
+    form->bootLogoPage()->showInPreview(path("fbtemp.tmp"));
     form->lcdPage()->logo() = patternLogo(3);
     const struct { int command; qint64 size; } uploads[] = {{10, 7680}, {13, EncodedLogo.size()}};
     for (const auto &u : uploads) {
@@ -732,7 +732,7 @@ TEST_F(UploadChecks, AnUploadThatCannotBeReadBackIsNotReportedAsUploaded)
     permissions = QStringLiteral("eladfmwMT"); // every right but reading files
     serve();
     ASSERT_TRUE(testfiles::write(path("fbtemp.tmp"), EncodedLogo));
-    form->bootLogoPage()->Player_show(path("fbtemp.tmp"));
+    form->bootLogoPage()->showInPreview(path("fbtemp.tmp"));
     form->lcdPage()->logo() = patternLogo(4);
     ASSERT_TRUE(testfiles::write(path("upload.xml"), "<channels/>"));
     const struct { int command; const char *remoteName; } uploads[] = {
@@ -758,7 +758,7 @@ TEST_F(UploadChecks, ALogoThatIsNotBoxReadyIsSentOnlyOnYes)
     QByteArray small = EncodedLogo;
     small.replace(4, 3, QByteArray::fromHex("160120")); // 352 x 288
     ASSERT_TRUE(testfiles::write(path("small.m1v"), small));
-    form->bootLogoPage()->Player_show(path("small.m1v"));
+    form->bootLogoPage()->showInPreview(path("small.m1v"));
 
     click(13); // nothing queued: No
     ASSERT_EQ(prompts.prompts().size(), 1u);
@@ -793,7 +793,7 @@ protected:
         ASSERT_TRUE(putRemote(ConnectionField::PathSettings1, "services.xml", "old list"));
         ASSERT_TRUE(testfiles::write(path("services.xml"), QByteArray(300 * 1024, 'x')));
     }
-    // Starts the upload of Command17 and runs during() once it has been
+    // Starts the upload of uploadServicesXml and runs during() once it has been
     // going for a second; gives the milliseconds from during() to its end.
     qint64 uploadWhile(const std::function<void()> &during)
     {
@@ -888,11 +888,11 @@ TEST_F(SlowTransfers, MenusAndTabStripTakeInputWhileBusy)
         };
         pageSeen = false;
         Watch tabWatch(&tabSeen), pageWatch(&pageSeen);
-        form->lightTab1()->installEventFilter(&tabWatch);
+        form->tabStrip()->installEventFilter(&tabWatch);
         form->lcdPage()->installEventFilter(&pageWatch);
-        clickOn(form->lightTab1(), QPoint(5, 5));
+        clickOn(form->tabStrip(), QPoint(5, 5));
         clickOn(form->lcdPage(), QPoint(5, 5));
-        form->lightTab1()->removeEventFilter(&tabWatch);
+        form->tabStrip()->removeEventFilter(&tabWatch);
         form->lcdPage()->removeEventFilter(&pageWatch);
         QMenuBar *bar = form->menuBar();
         QAction *first = bar->actions().value(0);
@@ -937,7 +937,7 @@ TEST_F(SlowTransfers, TheProgressLeavesEveryMenuInPlace)
 class SettingsChecks : public TransfersTest
 {
 protected:
-    QPushButton *button(const char *name) const { return form->form2()->findChild<QPushButton *>(name); }
+    QPushButton *button(const char *name) const { return form->connectionDialog()->findChild<QPushButton *>(name); }
 };
 
 // Test login names each folder and whether the box has it.
@@ -975,7 +975,7 @@ TEST_F(SettingsChecks, PassiveModeFromTheDialogGetsThroughAFirewall)
     refuseActive = true;
     serve();
     ASSERT_TRUE(putRemote(ConnectionField::Path, "logo-fb", "box logo"));
-    auto *passive = form->form2()->findChild<QCheckBox *>("chkPassive");
+    auto *passive = form->connectionDialog()->findChild<QCheckBox *>("chkPassive");
     ASSERT_NE(passive, nullptr);
     EXPECT_FALSE(passive->isChecked()) << "active mode is the box's default";
 
@@ -1006,7 +1006,7 @@ TEST_F(SettingsChecks, SeveralBoxesSwitchTheirSettings)
     serve();
     ASSERT_TRUE(putRemote(ConnectionField::Path, "logo-fb", "box logo"));
     const QString firstAddress = settings().IP();
-    auto *boxes = form->form2()->findChild<QComboBox *>("cboBox");
+    auto *boxes = form->connectionDialog()->findChild<QComboBox *>("cboBox");
     ASSERT_NE(boxes, nullptr);
     EXPECT_EQ(form->boxName()->text(), text(10690).replace("%1", "DBOX2"));
 

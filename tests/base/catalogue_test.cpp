@@ -36,12 +36,12 @@ TEST(Catalogue, TextsAreExactInEveryLanguage)
                    "EndOfFile oder falsche Namenskonvention in der Pfadangabe"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Text_load(c.id, c.language), QString::fromUtf8(c.text)) << c.id << "+" << c.language;
+        EXPECT_EQ(catalogueText(c.id, c.language), QString::fromUtf8(c.text)) << c.id << "+" << c.language;
 }
 
 TEST(Catalogue, PlaceholdersAndLineBreaksSurvive)
 {
-    QString text = Text_load(10068, 0);
+    QString text = catalogueText(10068, 0);
     text.replace(QLatin1String("%1"), QLatin1String("800")).replace(QLatin1String("%2"), QLatin1String("600"));
     const QStringList lines = text.split(u'\n');
     ASSERT_EQ(lines.size(), 5);

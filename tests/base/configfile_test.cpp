@@ -42,7 +42,7 @@ public:
 const QString kCaption = QStringLiteral("Marlune V1.00");
 const QString kDebugCaption = kCaption + QStringLiteral("   DEBUG MODE");
 
-// Everything Config_load may touch, to see whether it changed.
+// Everything loadConfig may touch, to see whether it changed.
 struct Snapshot
 {
     QStringList fields;
@@ -135,7 +135,7 @@ TEST_F(ConfigFileTest, SavedFileReadsBackEveryPlace)
         source.recent = {"/tmp/a b.bmp", "", "C:\\Bilder\\x.raw", "/home/ö/logo-lcd"};
         source.languageValue = 2000;
         source.debug = true;
-        config.Config_save(source);
+        config.saveConfig(source);
 
         const QString passwordLine = QStringLiteral("PW=") + (c.storeAnswers ? QString() : Encrypt(password));
         const QStringList expected = {"[Marlune]", "IP=127.0.0.7", "UserID=jürgen = ich", passwordLine,
@@ -149,7 +149,7 @@ TEST_F(ConfigFileTest, SavedFileReadsBackEveryPlace)
         ConnectionRecord readBack;
         FakeConfigPlaces target(readBack);
         target.recent = {"x", "x", "x", "x"};
-        config.Config_load(target);
+        config.loadConfig(target);
         EXPECT_EQ(fieldsOf(readBack), fieldsOf(written));
         EXPECT_EQ(target.recent, source.recent);
         EXPECT_EQ(target.recentShown, 1);
@@ -173,7 +173,7 @@ TEST_F(ConfigFileTest, SavedFileIsTheOwnersAlone)
             writeLines(fullLines());
             ASSERT_TRUE(QFile::setPermissions(filePath(), ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
         }
-        config.Config_save(places);
+        config.saveConfig(places);
         EXPECT_EQ(QFile::permissions(filePath()) & mask, ownerOnly);
     }
 }
@@ -204,7 +204,7 @@ TEST_F(ConfigFileTest, DebugLine)
         writeLines(lines);
         places.debug = c.debugBefore;
         places.title = kCaption;
-        config.Config_load(places);
+        config.loadConfig(places);
         EXPECT_EQ(places.debug, c.debugAfter);
         EXPECT_EQ(places.title, c.marked ? kDebugCaption : kCaption);
     }
@@ -213,12 +213,12 @@ TEST_F(ConfigFileTest, DebugLine)
 TEST_F(ConfigFileTest, DebugMarkGoesOntoTheCaptionOnce)
 {
     writeLines(fullLines());
-    config.Config_load(places);
-    config.Config_load(places);
+    config.loadConfig(places);
+    config.loadConfig(places);
     EXPECT_EQ(places.title, kDebugCaption);
 
     places.title = QStringLiteral("Marlune DEBUG build");
-    config.Config_load(places);
+    config.loadConfig(places);
     EXPECT_EQ(places.title, QStringLiteral("Marlune DEBUG build"));
 }
 
@@ -244,7 +244,7 @@ TEST_F(ConfigFileTest, LanguageLine)
         lines[12] = QString::fromUtf8(c.line);
         writeLines(lines);
         places.languageValue = unchanged;
-        config.Config_load(places);
+        config.loadConfig(places);
         EXPECT_EQ(places.languageValue, c.expected);
     }
 }
@@ -256,11 +256,11 @@ TEST_F(ConfigFileTest, EveryLanguageOfTheTableRoundTrips)
     for (const Language &language : allLanguages()) {
         SCOPED_TRACE(language.name);
         places.languageValue = language.offset;
-        config.Config_save(places);
+        config.saveConfig(places);
         const QByteArray line = "\r\nSprache=" + QByteArray::number(language.offset) + "\r\n";
         EXPECT_TRUE(testfiles::read(filePath()).contains(line));
         places.languageValue = 777;
-        config.Config_load(places);
+        config.loadConfig(places);
         EXPECT_EQ(places.languageValue, language.offset);
     }
 }
@@ -273,7 +273,7 @@ TEST_F(ConfigFileTest, MissingUserIdLineShiftsEveryLaterLine)
                 "PathSettings2=/e/", "PathSettings3=/l/", "Datei1=/r1", "Datei2=/r2", "Datei3=/r3",
                 "Datei4=/r4", "Sprache=1000", "Debug=True"},
                "\n");
-    config.Config_load(places);
+    config.loadConfig(places);
 
     EXPECT_EQ(record.IP(), "127.0.0.7");
     EXPECT_EQ(record.UserID(), "PW=" + scrambled);
@@ -318,7 +318,7 @@ TEST_F(ConfigFileTest, FilesThatAreIgnored)
         EXPECT_EQ(config.isMissingOrEmpty(), c.missingOrEmpty);
 
         const Snapshot before = snapshot();
-        config.Config_load(places);
+        config.loadConfig(places);
         EXPECT_TRUE(snapshot() == before);
         EXPECT_EQ(places.recentShown, 0);
     }
@@ -344,7 +344,7 @@ TEST_F(ConfigFileTest, EmptyValuesKeepFieldsButClearRecentFiles)
         SetUp();
         places.recentShown = 0;
         writeLines(c.lines);
-        config.Config_load(places);
+        config.loadConfig(places);
 
         const QStringList fields = fieldsOf(record);
         EXPECT_EQ(fields[0], c.ip);
@@ -368,23 +368,23 @@ TEST_F(ConfigFileTest, AStoreThatDidNotAnswerNeverLosesItsPassword)
     store->answers = false;
     store->kept = QStringLiteral("geheim");
     record.setPW(QStringLiteral("dbox2"));
-    config.Config_load(places);
-    config.Config_save(places);
+    config.loadConfig(places);
+    config.saveConfig(places);
     EXPECT_TRUE(testfiles::read(filePath()).contains("\r\nPW=\r\n"));
     store->answers = true;
-    config.Config_load(places);
+    config.loadConfig(places);
     EXPECT_EQ(record.PW(), "geheim");
 
     // A password typed in this run is kept, scrambled when the store fails.
     store->answers = false;
-    config.Config_load(places);
+    config.loadConfig(places);
     record.setPW(QStringLiteral("neu"));
-    config.Config_save(places);
+    config.saveConfig(places);
     EXPECT_TRUE(testfiles::read(filePath()).contains(("\r\nPW=" + Encrypt("neu") + "\r\n").toUtf8()));
 
     // One that came scrambled from the file goes back unchanged.
-    config.Config_load(places);
-    config.Config_save(places);
+    config.loadConfig(places);
+    config.saveConfig(places);
     EXPECT_TRUE(testfiles::read(filePath()).contains(("\r\nPW=" + Encrypt("neu") + "\r\n").toUtf8()));
 }
 
@@ -412,7 +412,7 @@ TEST_F(ConfigFileTest, PasswordLine)
         store->answers = c.storeAnswers;
         store->kept = c.kept;
         record.setPW(unchanged);
-        config.Config_load(places);
+        config.loadConfig(places);
         EXPECT_EQ(record.PW(), c.expected);
     }
 }
@@ -443,16 +443,16 @@ TEST_F(ConfigFileTest, AStoreAskedLaterEndsAsIfAskedAtOnce)
             store->kept = c.kept;
             store->reads = 0;
             record.setPW(QStringLiteral("dbox2"));
-            config.Config_load(places, when);
+            config.loadConfig(places, when);
             if (when == ConfigFile::StoredPassword::ReadLater) {
                 EXPECT_EQ(store->reads, 0);
                 EXPECT_EQ(record.PW(), "dbox2");
-                config.Password_load(places);
-                config.Password_load(places); // nothing left to read
+                config.loadPassword(places);
+                config.loadPassword(places); // nothing left to read
             }
             EXPECT_EQ(store->reads, 1);
             const QString field = record.PW();
-            config.Config_save(places);
+            config.saveConfig(places);
             return Outcome{field, testfiles::read(filePath()), store->kept};
         };
         const Outcome now = run(ConfigFile::StoredPassword::ReadNow);
@@ -467,8 +467,8 @@ TEST_F(ConfigFileTest, AStoreAskedLaterEndsAsIfAskedAtOnce)
     store->answers = true;
     store->kept = QStringLiteral("geheim");
     record.setPW(QStringLiteral("dbox2"));
-    config.Config_load(places, ConfigFile::StoredPassword::ReadLater);
-    config.Config_save(places);
+    config.loadConfig(places, ConfigFile::StoredPassword::ReadLater);
+    config.saveConfig(places);
     EXPECT_EQ(store->kept, "geheim");
     EXPECT_TRUE(testfiles::read(filePath()).contains("\r\nPW=\r\n"));
 }
@@ -486,7 +486,7 @@ TEST_F(ConfigFileTest, SettingsInWindows1252BecomeUtf8AndFileNamesKeepTheirBytes
                        "Datei2=/r2 \xf0\x9f\x98\x80 \xf0\x90\x82\x80\r\n"
                        "Datei3=/r3\r\nDatei4=/r4\r\nSprache=1000\r\n";
     ASSERT_TRUE(testfiles::write(filePath(), bytes));
-    config.Config_load(places);
+    config.loadConfig(places);
 
     EXPECT_EQ(record.IP(), "127.0.0.7");
     EXPECT_EQ(record.UserID(), "Jürgen");
@@ -496,7 +496,7 @@ TEST_F(ConfigFileTest, SettingsInWindows1252BecomeUtf8AndFileNamesKeepTheirBytes
               QStringList({QString::fromUtf8("/r2 \xf0\x9f\x98\x80 \xf0\x90\x82\x80"), "/r3", "/r4"}));
     EXPECT_EQ(places.languageValue, 1000);
 
-    config.Config_save(places);
+    config.saveConfig(places);
     const QByteArray saved = testfiles::read(filePath());
     // A file name is the system's bytes: written back as it was read.
     EXPECT_TRUE(saved.contains("\r\nDatei1=/Bilder/M\xfcnchen \x80 \x93x\x94.bmp\r\n"));
@@ -507,13 +507,13 @@ TEST_F(ConfigFileTest, SettingsInWindows1252BecomeUtf8AndFileNamesKeepTheirBytes
 class UnwritableConfigTest : public ConfigFileTest
 {
 protected:
-    // Config_save fails silently and leaves the old file as it was, with
+    // saveConfig fails silently and leaves the old file as it was, with
     // no half-written copy beside it.
     void expectSaveKeepsOldFile()
     {
         const QByteArray old = testfiles::read(filePath());
         record.setUserID(QStringLiteral("changed"));
-        config.Config_save(places);
+        config.saveConfig(places);
         EXPECT_EQ(testfiles::read(filePath()), old);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList("marlune.cfg"));
     }
@@ -534,7 +534,7 @@ TEST_F(UnwritableConfigTest, ReadOnlyFolder)
         ASSERT_TRUE(QFile::setPermissions(dir.path(), all | exe));
         record.setUserID(QStringLiteral("changed"));
         EXPECT_TRUE(testfiles::runUnprivileged([this] {
-            config.Config_save(places);
+            config.saveConfig(places);
             return true;
         }));
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -57,17 +57,17 @@ TEST(FileWriteAtomic, AFailedWriteKeepsTheOldFileAndSaysWhy)
     QString reason;
     {
         FileSizeLimit limit(1000);
-        EXPECT_FALSE(File_write_atomic(path, QByteArray(7680, 'x'), &reason));
+        EXPECT_FALSE(writeFileAtomic(path, QByteArray(7680, 'x'), &reason));
     }
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_EQ(testfiles::read(path), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList("logo-lcd"));
 
     reason.clear();
-    EXPECT_FALSE(File_write_atomic(dir.filePath(QStringLiteral("missing/x")), "x", &reason));
+    EXPECT_FALSE(writeFileAtomic(dir.filePath(QStringLiteral("missing/x")), "x", &reason));
     EXPECT_FALSE(reason.isEmpty());
 
-    EXPECT_TRUE(File_write_atomic(path, QByteArray(7680, 'x'), &reason));
+    EXPECT_TRUE(writeFileAtomic(path, QByteArray(7680, 'x'), &reason));
     EXPECT_EQ(testfiles::read(path).size(), 7680);
 }
 
@@ -98,7 +98,7 @@ TEST(FileWriteAtomic, WritesThroughLinksIntoRegularFilesOnly)
         const QString path = dir.filePath(name);
         const QFileInfo before(path);
         QString reason;
-        EXPECT_FALSE(File_write_atomic(path, "logo", &reason));
+        EXPECT_FALSE(writeFileAtomic(path, "logo", &reason));
         EXPECT_TRUE(reason.contains(QStringLiteral("not a regular file"))) << reason.toStdString();
         const QFileInfo after(path);
         EXPECT_EQ(after.isSymLink(), before.isSymLink());
@@ -116,7 +116,7 @@ TEST(FileWriteAtomic, WritesThroughLinksIntoRegularFilesOnly)
     for (const char *link : {"to-logo", "to-new"}) {
         SCOPED_TRACE(link);
         QString reason;
-        EXPECT_TRUE(File_write_atomic(dir.filePath(QLatin1String(link)), "new", &reason)) << reason.toStdString();
+        EXPECT_TRUE(writeFileAtomic(dir.filePath(QLatin1String(link)), "new", &reason)) << reason.toStdString();
         EXPECT_TRUE(QFileInfo(dir.filePath(QLatin1String(link))).isSymLink());
     }
     EXPECT_EQ(testfiles::read(dir.filePath(QStringLiteral("logo.raw"))), "new");
@@ -177,7 +177,7 @@ TEST(FileReadHead, ReadsOnlyRegularFilesAndNoMoreThanAsked)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        EXPECT_EQ(File_read_head(c.path, c.max), c.expected);
+        EXPECT_EQ(readFileHead(c.path, c.max), c.expected);
     }
 }
 
@@ -205,8 +205,8 @@ TEST(FileReaders, NeverBlockOnAFifoSwappedInUnderTheName)
     std::atomic<bool> done{false};
     std::thread reader([&] {
         for (int i = 0; i < 3000 && reading; ++i) {
-            File_read_head(QFile::decodeName(name), 64);
-            Picture_read(QFile::decodeName(name));
+            readFileHead(QFile::decodeName(name), 64);
+            readPicture(QFile::decodeName(name));
         }
         done = true;
     });
@@ -231,7 +231,7 @@ TEST(PictureRead, RefusesPicturesBeyondTheLimitsBeforeDecoding)
     QTemporaryDir dir;
     const QString fine = dir.filePath(QStringLiteral("fine.bmp"));
     ASSERT_TRUE(testfiles::writeBitmap(fine, 30, 20, qRgb(1, 2, 3)));
-    EXPECT_EQ(Picture_read(fine).size(), QSize(30, 20));
+    EXPECT_EQ(readPicture(fine).size(), QSize(30, 20));
 
     // The same bitmap claiming 20001 x 20 pixels, and 12000 x 12000.
     QByteArray bytes = testfiles::read(fine);
@@ -241,7 +241,7 @@ TEST(PictureRead, RefusesPicturesBeyondTheLimitsBeforeDecoding)
         qToLittleEndian<qint32>(claimed.width(), header.data() + 18);
         qToLittleEndian<qint32>(claimed.height(), header.data() + 22);
         QString reason;
-        EXPECT_TRUE(Picture_decode(header, &reason).isNull());
+        EXPECT_TRUE(decodePicture(header, &reason).isNull());
         EXPECT_FALSE(reason.isEmpty());
     }
 }
@@ -295,9 +295,9 @@ TEST(PictureRead, RefusesJpegsOfTooManyScansOrTooMuchToHold)
         ASSERT_TRUE(testfiles::write(path, c.bytes));
         QString reasons[3];
         QSize held;
-        const QImage images[3] = {Picture_read(path, &reasons[0]),
-                                  Picture_read_covering(path, QSize(120, 64), &held, &reasons[1]),
-                                  Picture_decode(c.bytes, &reasons[2])};
+        const QImage images[3] = {readPicture(path, &reasons[0]),
+                                  readPictureCovering(path, QSize(120, 64), &held, &reasons[1]),
+                                  decodePicture(c.bytes, &reasons[2])};
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(images[i].isNull(), c.reason != nullptr);
@@ -317,7 +317,7 @@ TEST(PictureRead, DecodesOffTheWindowsThreadWhileEventsGoOn)
     bool timerRan = false;
     QTimer::singleShot(0, [&timerRan] { timerRan = true; });
     QSize held;
-    const QImage picture = Picture_read_covering(path, QSize(720, 576), &held);
+    const QImage picture = readPictureCovering(path, QSize(720, 576), &held);
     const bool ranDuringDecoding = timerRan;
     EXPECT_EQ(held, QSize(2000, 2000));
     EXPECT_FALSE(picture.isNull());
@@ -340,9 +340,9 @@ TEST(PictureRead, TellsTheFormatByContentWhateverTheName)
         const QString path = dir.filePath(QLatin1String(c.name));
         ASSERT_TRUE(testfiles::write(path, encoded(source, c.format)));
         QString reason;
-        EXPECT_EQ(Picture_read(path, &reason).size(), source.size()) << reason.toStdString();
+        EXPECT_EQ(readPicture(path, &reason).size(), source.size()) << reason.toStdString();
         QSize held;
-        EXPECT_EQ(Picture_read_covering(path, QSize(720, 576), &held).size(), source.size());
+        EXPECT_EQ(readPictureCovering(path, QSize(720, 576), &held).size(), source.size());
         EXPECT_EQ(held, source.size());
         QFile::remove(path);
     }
@@ -358,7 +358,7 @@ TEST(PictureRead, PalettePicturesCoverEveryIndexTheirPixelsName)
         "YQAiIiIiIAAAACIiIiIgAAAAAAARERAAAAAAABEREAAAAAAAEREQAAAAAP//////////////////////////////////////////"
         "//////////////////////////////////////////////////////////////////////////////////////////////////8A"
         "AAAAEREQAAAA");
-    const QImage picture = Picture_decode(shortTable);
+    const QImage picture = decodePicture(shortTable);
     ASSERT_FALSE(picture.isNull());
     ASSERT_EQ(picture.format(), QImage::Format_Indexed8);
     int highest = 0;
@@ -397,7 +397,7 @@ TEST(PictureReadCovering, DecodesAJpegAtTheSmallestQuickFractionThatStillCovers)
         ASSERT_TRUE(testfiles::write(path, encoded(detailed(c.picture, c.grey), "JPEG")));
         QSize held;
         QString reason;
-        const QImage image = Picture_read_covering(path, c.cover, &held, &reason);
+        const QImage image = readPictureCovering(path, c.cover, &held, &reason);
         ASSERT_EQ(image.size(), c.decoded) << reason.toStdString();
         EXPECT_EQ(held, c.picture);
         EXPECT_EQ(image.format(), QImage::Format_RGB32);
@@ -422,10 +422,10 @@ TEST(PictureReadCovering, DecodesPngSmallInProportion)
         ASSERT_TRUE(testfiles::write(path, encoded(source, format)));
         QSize held;
         QString reason;
-        const QImage image = Picture_read_covering(path, QSize(120, 64), &held, &reason);
+        const QImage image = readPictureCovering(path, QSize(120, 64), &held, &reason);
         EXPECT_EQ(image.size(), QSize(120, 80)) << reason.toStdString();
         EXPECT_EQ(held, QSize(2400, 1600));
-        EXPECT_EQ(Picture_read_covering(path, QSize(4000, 100), &held).size(), QSize(2400, 1600));
+        EXPECT_EQ(readPictureCovering(path, QSize(4000, 100), &held).size(), QSize(2400, 1600));
     }
 }
 
@@ -446,7 +446,7 @@ TEST(PictureReadCovering, RefusesOrHandsOnWhatItCannotDecode)
         ASSERT_TRUE(testfiles::write(path, bytes));
         QString reason;
         QSize held;
-        EXPECT_TRUE(Picture_read_covering(path, QSize(720, 576), &held, &reason).isNull());
+        EXPECT_TRUE(readPictureCovering(path, QSize(720, 576), &held, &reason).isNull());
         EXPECT_FALSE(reason.isEmpty());
     }
 }
@@ -454,10 +454,10 @@ TEST(PictureReadCovering, RefusesOrHandsOnWhatItCannotDecode)
 TEST(BitmapBytes, WritesA24BitBitmapThatReadsBackExactly)
 {
     const QImage source = detailed(QSize(37, 5));   // rows padded to 4 bytes
-    const QByteArray bytes = Bitmap_bytes(source);
+    const QByteArray bytes = bitmapFileBytes(source);
     EXPECT_EQ(bytes.size(), 54 + 5 * 112);
     EXPECT_EQ(QImage::fromData(bytes, "BMP").convertToFormat(QImage::Format_RGB32), source);
-    EXPECT_EQ(QImage::fromData(Bitmap_bytes(source.convertToFormat(QImage::Format_RGB888)), "BMP")
+    EXPECT_EQ(QImage::fromData(bitmapFileBytes(source.convertToFormat(QImage::Format_RGB888)), "BMP")
                   .convertToFormat(QImage::Format_RGB32),
               source);
 }
@@ -480,7 +480,7 @@ TEST(PictureAllocate, GivesOrdinaryPicturesOfAnySize)
                           {QSize(0, 10), QImage::Format_RGB32}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.size.width());
-        QImage image = Picture_allocate(c.size, c.format);
+        QImage image = allocatePicture(c.size, c.format);
         const QImage plain(c.size, c.format);
         ASSERT_EQ(image.isNull(), plain.isNull());
         if (image.isNull())

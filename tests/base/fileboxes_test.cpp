@@ -15,8 +15,8 @@ TEST(FileBoxes, PassTitlesFiltersAndExtensionOnlyToTheRightDialog)
     p.answer(QStringLiteral("/tmp/a"));
     p.answer(QStringLiteral("/tmp/b.bmp"));
     const QList<FileFilter> bitmaps{{"Windows Bitmap Logo (BMP)", {"*.bmp"}}, {"Logo (*.*)", {"*.*"}}};
-    EXPECT_EQ(FileBox_open(p, {{"Logo (*.*)", {"*.*"}}}, "/start"), "/tmp/a");
-    EXPECT_EQ(FileBox_save(p, bitmaps, "bmp", "/start"), "/tmp/b.bmp");
+    EXPECT_EQ(chooseFileToOpen(p, {{"Logo (*.*)", {"*.*"}}}, "/start"), "/tmp/a");
+    EXPECT_EQ(chooseFileToSave(p, bitmaps, "bmp", "/start"), "/tmp/b.bmp");
 
     ASSERT_EQ(p.prompts().size(), 2u);
     const auto &open = p.prompts()[0].request;
@@ -40,11 +40,11 @@ TEST(FileBoxes, CancelAndOverlongPathsGiveEmptyString)
 {
     ScriptedPrompter p;
     const QList<FileFilter> every{{"a", {"*.*"}}};
-    EXPECT_EQ(FileBox_open(p, {{"Logo (*.*)", {"*.*"}}}, "/"), QString());
+    EXPECT_EQ(chooseFileToOpen(p, {{"Logo (*.*)", {"*.*"}}}, "/"), QString());
     p.answer(QString(700, u'x'));
-    EXPECT_EQ(FileBox_save(p, every, "", "/"), QString());
+    EXPECT_EQ(chooseFileToSave(p, every, "", "/"), QString());
     p.answer(QString(699, u'x'));
-    EXPECT_EQ(FileBox_open(p, every, "/").size(), 699);
+    EXPECT_EQ(chooseFileToOpen(p, every, "/").size(), 699);
 }
 
 TEST(QtPrompter, NameFiltersShowEveryFileForTheStarDotStarPattern)

@@ -72,10 +72,10 @@ int main(int argc, char **argv)
     FakeConfigPlaces places(record);
     if (args[0] == QLatin1String("save")) {
         record.setPW(args.value(2));
-        config.Config_save(places);
+        config.saveConfig(places);
     } else {
         record.setPW(QStringLiteral("unchanged"));
-        config.Config_load(places);
+        config.loadConfig(places);
         std::printf("PW=%s\n", record.PW().toUtf8().constData());
     }
 

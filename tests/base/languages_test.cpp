@@ -29,7 +29,7 @@ TEST(LanguageTable, EveryLanguageHasItsTextsReadmeAndQtTexts)
         const QString readme = QString::fromUtf8(language.readmeFile);
         EXPECT_GT(QFileInfo(QStringLiteral(MARLUNE_SOURCE_DIR "/docs/readme/") + readme).size(), 0);
         EXPECT_TRUE(QFileInfo(QStringLiteral(MARLUNE_PROGRAM_DIR "/") + readme).isFile());
-        EXPECT_EQ(Text_load(10010, language.offset), readme);
+        EXPECT_EQ(catalogueText(10010, language.offset), readme);
 
         if (language.qtTranslation) {
             QTranslator texts;

@@ -169,7 +169,7 @@ TEST_F(Writers, AFullDiskFailsEveryWriterWithTheSystemsReasonAndKeepsTheOldFile)
     FtpServer &box = server;
     const Writer writers[] = {
         {"atomic write", [](const QString &target, qint64 size, QString *error) {
-             return File_write_atomic(target, newBytes(size), error);
+             return writeFileAtomic(target, newBytes(size), error);
          }},
         {"boot-logo copy", [&sources](const QString &target, qint64 size, QString *error) {
              return File_copy(sources + u'/' + sizeName(size), target, error);
@@ -192,9 +192,9 @@ TEST_F(Writers, AFullDiskFailsEveryWriterWithTheSystemsReasonAndKeepsTheOldFile)
         {"Tessel's pair", [&pal](const QString &target, qint64, QString *error) {
              QImage picture(720, 576, QImage::Format_RGB32);
              picture.fill(qRgb(10, 20, 30));
-             const tessel::PaletteExport pair = tessel::Palette_export(picture);
+             const tessel::PaletteExport pair = tessel::buildPaletteExport(picture);
              // The PAL file (768 bytes) fits beside; the RAW file does not.
-             return tessel::Pair_write(pair, pal, target, error);
+             return tessel::writePalRawPair(pair, pal, target, error);
          }},
         // The box's file kept before an upload replaces it; target is an
         // older version of it.

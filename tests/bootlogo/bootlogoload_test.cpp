@@ -22,12 +22,12 @@ namespace {
 class FakeView : public BootLogoView
 {
 public:
-    void Player_reset() override
+    void clearPreview() override
     {
         logo.clear();
         ++resets;
     }
-    void Player_show(const QString &path) override
+    void showInPreview(const QString &path) override
     {
         logo = path;
         shown << path;
@@ -156,7 +156,7 @@ TEST(BootLogoRecognition, FirstBytesOnlyAndNothingBeyondTheEnd)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const BootLogoHead h = BootLogo_recognise(c.head);
+        const BootLogoHead h = recogniseBootLogo(c.head);
         EXPECT_EQ(h.kind, c.kind);
         EXPECT_EQ(h.jpeg720x576, c.jpeg720);
         if (c.kind == BootLogoKind::Bitmap) {
@@ -191,14 +191,14 @@ TEST(BootLogoLoader, SecondAttemptForABitmapQtRefuses)
     QImageReader qt(file);
     ASSERT_TRUE(qt.read().isNull());
 
-    EXPECT_EQ(BootLogoLoader(shell.bootLogo(), view).FB_load(file), BootLogoLoad::EncodeFailed);   // no tools here
+    EXPECT_EQ(BootLogoLoader(shell.bootLogo(), view).loadBootLogo(file), BootLogoLoad::EncodeFailed);   // no tools here
 
     const QStringList messages = shell.prompts.messages();
     ASSERT_GE(messages.size(), 2);
-    EXPECT_EQ(messages[0], shell.Text_load(10068).replace("%1", "64").replace("%2", "48"));
-    EXPECT_TRUE(messages[1].startsWith(shell.Text_load(10071).section("%1", 0, 0))) << messages[1].toStdString();
+    EXPECT_EQ(messages[0], shell.catalogueText(10068).replace("%1", "64").replace("%2", "48"));
+    EXPECT_TRUE(messages[1].startsWith(shell.catalogueText(10071).section("%1", 0, 0))) << messages[1].toStdString();
     // It got as far as the converter, so the picture was loaded.
-    EXPECT_EQ(messages.value(2), shell.Text_load(10122));
+    EXPECT_EQ(messages.value(2), shell.catalogueText(10122));
     EXPECT_FALSE(QFile::exists(shell.workFile("jpglogo.tmp")));
 }
 
@@ -227,11 +227,11 @@ TEST(BootLogoLoader, PngAndWebpAreFittedOntoBlack)
         writer.setQuality(100);
         ASSERT_TRUE(writer.write(half)) << writer.errorString().toStdString();
 
-        BootLogoLoader(shell.bootLogo(), view).FB_load(file);
+        BootLogoLoader(shell.bootLogo(), view).loadBootLogo(file);
         const QStringList messages = shell.prompts.messages();
         ASSERT_FALSE(messages.isEmpty());
-        EXPECT_EQ(messages[0], shell.Text_load(c.notice).replace("%1", "40").replace("%2", "20"));
-        EXPECT_TRUE(shell.statusTexts.contains(shell.Text_load(c.status)));
+        EXPECT_EQ(messages[0], shell.catalogueText(c.notice).replace("%1", "40").replace("%2", "20"));
+        EXPECT_TRUE(shell.statusTexts.contains(shell.catalogueText(c.status)));
         const QImage seen(shell.programFile("seen.bmp"));
         ASSERT_EQ(seen.size(), QSize(720, 576));
         EXPECT_EQ(seen.pixel(100, 300), qRgb(255, 255, 255));
@@ -250,9 +250,9 @@ TEST(BootLogoLoader, APictureTooLargeToDecodeIsToldSo)
     ASSERT_TRUE(testfiles::write(file, QByteArray::fromHex(
         "89504e470d0a1a0a0000000d4948445200001f4000001f401006000000566171b70000000c49444154789c6360a00c00"
         "0000400001b7347cef0000000049454e44ae426082")));
-    EXPECT_EQ(BootLogoLoader(shell.bootLogo(), view).FB_load(file), BootLogoLoad::NotLoaded);
+    EXPECT_EQ(BootLogoLoader(shell.bootLogo(), view).loadBootLogo(file), BootLogoLoad::NotLoaded);
     EXPECT_EQ(shell.prompts.messages().value(1),
-              shell.Text_load(10574) + shell.Text_load(10655).replace("%1", "8000").replace("%2", "8000"));
+              shell.catalogueText(10574) + shell.catalogueText(10655).replace("%1", "8000").replace("%2", "8000"));
 }
 
 // Only a picture of another size than 720 x 576 is told it is resized.
@@ -268,9 +268,9 @@ TEST(BootLogoLoader, ExactPngAndWebpAreNotToldTheyAreResized)
         QImage picture(720, 576, QImage::Format_RGB32);
         picture.fill(Qt::blue);
         ASSERT_TRUE(picture.save(file, c.format));
-        BootLogoLoader(shell.bootLogo(), view).FB_load(file);
+        BootLogoLoader(shell.bootLogo(), view).loadBootLogo(file);
         EXPECT_EQ(shell.prompts.messages().value(0),
-                  shell.Text_load(c.notice).replace("%1", "720").replace("%2", "576"));
+                  shell.catalogueText(c.notice).replace("%1", "720").replace("%2", "576"));
     }
 }
 
@@ -313,14 +313,14 @@ TEST(BootLogoLoader, SecondAttemptMessagesForJpeg)
                 testfiles::write(jpegPath, c.copy);
             return c.result;
         });
-        loader.FB_load(file);
+        loader.loadBootLogo(file);
 
         const QStringList messages = shell.prompts.messages();
         ASSERT_GE(messages.size(), 1 + c.texts.size());
-        EXPECT_EQ(messages[0], shell.Text_load(10079));
-        EXPECT_TRUE(messages[1].startsWith(shell.Text_load(10080).section("%1", 0, 0)));
+        EXPECT_EQ(messages[0], shell.catalogueText(10079));
+        EXPECT_TRUE(messages[1].startsWith(shell.catalogueText(10080).section("%1", 0, 0)));
         EXPECT_FALSE(messages[1].contains("%1"));
-        EXPECT_EQ(messages[2], shell.Text_load(c.texts[1]));
+        EXPECT_EQ(messages[2], shell.catalogueText(c.texts[1]));
         EXPECT_EQ(shell.prompts.prompts()[1].icon, PromptIcon::Error);
         EXPECT_EQ(copyPath, shell.workFile("jpglogo.tmp"));
         EXPECT_FALSE(QFile::exists(copyPath));
@@ -348,12 +348,12 @@ TEST(BootLogoLoader, SaveCopiesOnlyToNamesEndingInM1v)
         FakeView view;
         const QString source = shell.workFile("fbtemp.tmp");
         ASSERT_TRUE(testfiles::write(source, "the logo"));
-        view.Player_show(source);
+        view.showInPreview(source);
         shell.setStatusText("before");
         const QString target = QByteArray(c.target).isEmpty() ? QString() : shell.dir.filePath(c.target);
         shell.prompts.answer(target);
 
-        BootLogoLoader(shell.bootLogo(), view).Command14();
+        BootLogoLoader(shell.bootLogo(), view).saveBootLogo();
 
         ASSERT_GE(shell.prompts.prompts().size(), 1u);
         const auto &request = shell.prompts.prompts()[0].request;
@@ -371,7 +371,7 @@ TEST(BootLogoLoader, SaveCopiesOnlyToNamesEndingInM1v)
             EXPECT_EQ(testfiles::read(shell.dir.filePath(c.saved)), "the logo");
         }
         if (QByteArray(c.name) == "other ending") {
-            EXPECT_EQ(shell.prompts.messages(), QStringList{shell.Text_load(10645).replace("%1", target)});
+            EXPECT_EQ(shell.prompts.messages(), QStringList{shell.catalogueText(10645).replace("%1", target)});
         }
         EXPECT_EQ(view.logo, source);
         EXPECT_EQ(shell.locks, 1);
@@ -386,15 +386,15 @@ TEST(BootLogoLoader, SaveWithEmptyPreviewOrOntoItselfOrFailing)
     FakeShell shell;
     FakeView view;
     BootLogoLoader loader(shell.bootLogo(), view);
-    loader.Command14();
+    loader.saveBootLogo();
     EXPECT_TRUE(shell.prompts.prompts().empty());
     EXPECT_EQ(shell.locks, 0);
 
     const QString own = shell.dir.filePath("mine.m1v");
     ASSERT_TRUE(testfiles::write(own, "own stream"));
-    view.Player_show(own);
+    view.showInPreview(own);
     shell.prompts.answer(own);
-    loader.Command14();
+    loader.saveBootLogo();
     EXPECT_EQ(testfiles::read(own), "own stream");
     EXPECT_EQ(view.logo, own);
 
@@ -403,13 +403,13 @@ TEST(BootLogoLoader, SaveWithEmptyPreviewOrOntoItselfOrFailing)
     const QString target = shell.dir.filePath("gone/logo.m1v");
     shell.prompts.clear();
     shell.prompts.answer(target);
-    loader.Command14();
+    loader.saveBootLogo();
     ASSERT_EQ(shell.prompts.messages().size(), 1);
     const QString message = shell.prompts.messages()[0];
-    EXPECT_TRUE(message.startsWith(shell.Text_load(10522).arg(target, QString())));
-    EXPECT_GT(message.size(), shell.Text_load(10522).arg(target, QString()).size());
+    EXPECT_TRUE(message.startsWith(shell.catalogueText(10522).arg(target, QString())));
+    EXPECT_GT(message.size(), shell.catalogueText(10522).arg(target, QString()).size());
     // The system's reason in the message's own language.
-    EXPECT_TRUE(message.contains(shell.Text_load(10649))) << message.toStdString();
+    EXPECT_TRUE(message.contains(shell.catalogueText(10649))) << message.toStdString();
     EXPECT_EQ(shell.prompts.prompts().back().icon, PromptIcon::Error);
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_EQ(view.logo, own);
@@ -431,10 +431,10 @@ TEST(BootLogoLoader, AScriptPastItsTimeLimitIsEndedWithItsToolsAndLeavesNothing)
 
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(loader.FB_load(picture), BootLogoLoad::EncodeFailed);
+    EXPECT_EQ(loader.loadBootLogo(picture), BootLogoLoad::EncodeFailed);
     EXPECT_LT(timer.elapsed(), 10000);
 
-    const QString stopped = shell.Text_load(10520).arg(shell.Text_load(10521).arg(0));
+    const QString stopped = shell.catalogueText(10520).arg(shell.catalogueText(10521).arg(0));
     const QStringList messages = shell.prompts.messages();
     ASSERT_EQ(messages.size(), 3);   // the notice, then both scripts
     EXPECT_EQ(messages[1], stopped);
@@ -481,7 +481,7 @@ TEST(BootLogoLoader, MpegStreamsTheBoxCannotShowAreMadeIntoLogosOrRefused)
             ASSERT_TRUE(testfiles::write(file, c.bytes));
             shell.prompts.answer(yes);   // make a logo of it?
             shell.prompts.answer(false); // no frame
-            const BootLogoLoad result = BootLogoLoader(shell.bootLogo(), view).FB_load(file);
+            const BootLogoLoad result = BootLogoLoader(shell.bootLogo(), view).loadBootLogo(file);
             if (c.ready) {
                 EXPECT_EQ(result, BootLogoLoad::Shown);
                 EXPECT_EQ(view.logo, file);
@@ -490,14 +490,14 @@ TEST(BootLogoLoader, MpegStreamsTheBoxCannotShowAreMadeIntoLogosOrRefused)
                 EXPECT_EQ(result, BootLogoLoad::NotLoaded);
                 EXPECT_EQ(view.logo, QString());
                 ASSERT_EQ(shell.prompts.messages().size(), 1);
-                EXPECT_TRUE(shell.prompts.messages()[0].startsWith(shell.Text_load(10642).section("%1", 0, 0)));
-                EXPECT_TRUE(shell.prompts.messages()[0].contains(shell.Text_load(10640)));
+                EXPECT_TRUE(shell.prompts.messages()[0].startsWith(shell.catalogueText(10642).section("%1", 0, 0)));
+                EXPECT_TRUE(shell.prompts.messages()[0].contains(shell.catalogueText(10640)));
                 EXPECT_FALSE(QFile::exists(shell.programFile("seen.bmp")));
             } else if (!yes) {
                 EXPECT_EQ(result, BootLogoLoad::Shown);
                 EXPECT_EQ(view.logo, file);
                 ASSERT_EQ(questions(shell.prompts).size(), 1);
-                EXPECT_TRUE(questions(shell.prompts)[0].startsWith(shell.Text_load(10641).section("%1", 0, 0)));
+                EXPECT_TRUE(questions(shell.prompts)[0].startsWith(shell.catalogueText(10641).section("%1", 0, 0)));
             } else {
                 EXPECT_EQ(view.logo, shell.workFile("fbtemp.tmp"));
                 const QImage seen(shell.programFile("seen.bmp"));
@@ -535,10 +535,10 @@ TEST(BootLogoLoader, DamagedPicturesAreRefusedWithTheReason)
         writeRecordingTools(shell);
         const QString file = shell.dir.filePath(c.name);
         ASSERT_TRUE(testfiles::write(file, c.bytes));
-        EXPECT_EQ(BootLogoLoader(shell.bootLogo(), view).FB_load(file), BootLogoLoad::NotLoaded);
+        EXPECT_EQ(BootLogoLoader(shell.bootLogo(), view).loadBootLogo(file), BootLogoLoad::NotLoaded);
         const QStringList messages = shell.prompts.messages();
         ASSERT_FALSE(messages.isEmpty());
-        EXPECT_TRUE(messages.last().startsWith(shell.Text_load(10643).section("%1", 0, 0)));
+        EXPECT_TRUE(messages.last().startsWith(shell.catalogueText(10643).section("%1", 0, 0)));
         EXPECT_TRUE(messages.last().contains(c.reason)) << messages.last().toStdString();
         EXPECT_EQ(shell.prompts.prompts().back().icon, PromptIcon::Error);
         EXPECT_TRUE(questions(shell.prompts).isEmpty());
@@ -558,8 +558,8 @@ TEST(BootLogoLoader, AJpegOf720x576IsAskedNothing)
     ASSERT_TRUE(testfiles::write(file, jpegBytes(noise(720, 576))));
     shell.prompts.answer(true);
     shell.prompts.answer(QStringLiteral("50"));
-    BootLogoLoader(shell.bootLogo(), view).FB_load(file);
-    EXPECT_EQ(shell.prompts.messages().value(0), shell.Text_load(10075));
+    BootLogoLoader(shell.bootLogo(), view).loadBootLogo(file);
+    EXPECT_EQ(shell.prompts.messages().value(0), shell.catalogueText(10075));
     EXPECT_TRUE(questions(shell.prompts).isEmpty());
 }
 
@@ -575,7 +575,7 @@ TEST(BootLogoLoader, ADecodingBombIsRefusedBeforeTheDamageCheckReadsIt)
     ASSERT_TRUE(testfiles::write(file, testfiles::jpegScanBomb(QSize(2000, 2000), 100000)));
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(BootLogoLoader(shell.bootLogo(), view).FB_load(file), BootLogoLoad::NotLoaded);
+    EXPECT_EQ(BootLogoLoader(shell.bootLogo(), view).loadBootLogo(file), BootLogoLoad::NotLoaded);
     EXPECT_LT(clock.elapsed(), 5000);
     ASSERT_FALSE(shell.prompts.messages().isEmpty());
     EXPECT_TRUE(shell.prompts.messages().join(u'|').contains(QStringLiteral("scans")))

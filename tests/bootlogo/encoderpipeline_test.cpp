@@ -59,22 +59,22 @@ TEST(EncoderScript, LinesInEachMode)
                                      "rm -f stat.out ./*.y ./*.u ./*.v logo0.ppm tempjpeg.tmp mpeg-1.par",
                                      "test -z \"$failed\""};
 
-    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, dir, "bmplogo.tmp", false),
+    EXPECT_EQ(EncoderPipeline::bitmapToJpegScript(dir, dir, "bmplogo.tmp", false),
               (QStringList{"set +x", cd, "./bmp2jpg -Q100 bmplogo.tmp tempjpeg.tmp"}));
-    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, dir, "bmplogo.tmp", true),
+    EXPECT_EQ(EncoderPipeline::bitmapToJpegScript(dir, dir, "bmplogo.tmp", true),
               (QStringList{cd, "./bmp2jpg -Q100 bmplogo.tmp tempjpeg.tmp", pause}));
-    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, dir, "my logo.bmp", false),
+    EXPECT_EQ(EncoderPipeline::bitmapToJpegScript(dir, dir, "my logo.bmp", false),
               (QStringList{"set +x", cd, "./bmp2jpg -Q100 'my logo.bmp' tempjpeg.tmp"}));
 
-    EXPECT_EQ(EncoderPipeline::JPEG_encode_script(dir, dir, false), QStringList({"set +x", cd}) + encodeTools);
-    EXPECT_EQ(EncoderPipeline::JPEG_encode_script(dir, dir, true), QStringList{cd} + encodeTools + QStringList{pause});
+    EXPECT_EQ(EncoderPipeline::jpegToMpegScript(dir, dir, false), QStringList({"set +x", cd}) + encodeTools);
+    EXPECT_EQ(EncoderPipeline::jpegToMpegScript(dir, dir, true), QStringList{cd} + encodeTools + QStringList{pause});
 
     // Working elsewhere than beside the tools: into that folder, and the
     // tools by their full path.
-    const QStringList elsewhere = EncoderPipeline::JPEG_encode_script(dir, "/tmp/w 1", false);
+    const QStringList elsewhere = EncoderPipeline::jpegToMpegScript(dir, "/tmp/w 1", false);
     EXPECT_EQ(elsewhere.at(1), "cd '/tmp/w 1' || exit 1");
     EXPECT_EQ(elsewhere.at(2), "'/opt/it'\\''s here/djpeg' -pnm -outfile logo0.ppm tempjpeg.tmp || failed=djpeg");
-    EXPECT_EQ(EncoderPipeline::BMP_convert_script(dir, "/w", "bmplogo.tmp", false).last(),
+    EXPECT_EQ(EncoderPipeline::bitmapToJpegScript(dir, "/w", "bmplogo.tmp", false).last(),
               "'/opt/it'\\''s here/bmp2jpg' -Q100 bmplogo.tmp tempjpeg.tmp");
 }
 
@@ -84,11 +84,11 @@ TEST(EncoderPipeline, ScriptsRunInsideAFolderWithBlankQuoteAndDollar)
     writeStubs(shell);
     ASSERT_TRUE(testfiles::write(shell.programFile("jpgtemp.tmp"), "old copy"));
     ASSERT_TRUE(testfiles::write(shell.programFile("fbtemp.tmp"), "old logo"));
-    QString text1 = "10000000";
+    QString bitRateText = "10000000";
     EncoderPipeline pipeline(shell.bootLogo());
 
-    pipeline.BMP_convert("bmplogo.tmp");
-    text1 = pipeline.JPEG_encode("jpgtemp.tmp", text1);
+    pipeline.convertBitmapToJpeg("bmplogo.tmp");
+    bitRateText = pipeline.encodeJpegToMpeg("jpgtemp.tmp", bitRateText);
 
     const QString here = QDir(shell.folder).canonicalPath() + '\n';
     EXPECT_EQ(testfiles::read(shell.programFile("bmp2jpg.pwd")), here.toUtf8());
@@ -103,7 +103,7 @@ TEST(EncoderPipeline, ScriptsRunInsideAFolderWithBlankQuoteAndDollar)
                                                   "fbtemp.tmp", "mpeg2enc", "mpeg2enc.args", "mpeg2enc.pwd",
                                                   "seen.par"}));
     EXPECT_EQ(filesIn(shell.dir.path()), QStringList());
-    EXPECT_EQ(shell.statusTexts, (QStringList{shell.Text_load(10123), "", shell.Text_load(10121), ""}));
+    EXPECT_EQ(shell.statusTexts, (QStringList{shell.catalogueText(10123), "", shell.catalogueText(10121), ""}));
     EXPECT_TRUE(shell.prompts.prompts().empty());
 }
 
@@ -139,16 +139,16 @@ TEST(EncoderPipeline, MissingOrEmptyToolStopsAfterTheFirstDeletions)
         }
         for (const char *name : {"jpgtemp.tmp", "logo0.ppm", "fbtemp.tmp", "tempjpeg.tmp"})
             ASSERT_TRUE(testfiles::write(shell.programFile(name), "old"));
-        QString text1 = "1000";
+        QString bitRateText = "1000";
         EncoderPipeline pipeline(shell.bootLogo());
 
         if (c.text == 10122)
-            pipeline.BMP_convert("bmplogo.tmp");
+            pipeline.convertBitmapToJpeg("bmplogo.tmp");
         else
-            text1 = pipeline.JPEG_encode("jpgtemp.tmp", text1);
+            bitRateText = pipeline.encodeJpegToMpeg("jpgtemp.tmp", bitRateText);
 
         ASSERT_EQ(shell.prompts.prompts().size(), 1u);
-        EXPECT_EQ(shell.prompts.prompts()[0].text, shell.Text_load(c.text));
+        EXPECT_EQ(shell.prompts.prompts()[0].text, shell.catalogueText(c.text));
         EXPECT_EQ(shell.prompts.prompts()[0].icon, PromptIcon::Error);
         EXPECT_EQ(shell.prompts.prompts()[0].title, "Marlune");
         EXPECT_GE(shell.eventPasses, 1);
@@ -161,7 +161,7 @@ TEST(EncoderPipeline, MissingOrEmptyToolStopsAfterTheFirstDeletions)
             EXPECT_FALSE(left.contains("fbtemp.tmp"));
             EXPECT_TRUE(left.contains("jpgtemp.tmp"));
             EXPECT_FALSE(left.contains("mpeg-1.par"));
-            EXPECT_EQ(text1, "1000");
+            EXPECT_EQ(bitRateText, "1000");
         }
         EXPECT_TRUE(left.contains("tempjpeg.tmp"));
         EXPECT_FALSE(left.contains("bmp2jpg.args"));
@@ -179,7 +179,7 @@ TEST(EncoderPipeline, ParameterFileAndSourceOfAnEncoding)
         bool sourceExists;
         bool debug;
         QByteArray parSeen;    // line 19 of the file the encoder saw, or the whole file
-        const char *text1After;
+        const char *bitRateTextAfter;
         int prompts;
     };
     const Case cases[] = {
@@ -203,16 +203,16 @@ TEST(EncoderPipeline, ParameterFileAndSourceOfAnEncoding)
         if (c.sourceExists) {
             ASSERT_TRUE(testfiles::write(source, "the user's JPEG"));
         }
-        QString text1 = "1000";
+        QString bitRateText = "1000";
 
-        text1 = EncoderPipeline(shell.bootLogo()).JPEG_encode(source, text1);
+        bitRateText = EncoderPipeline(shell.bootLogo()).encodeJpegToMpeg(source, bitRateText);
 
         const QByteArray seen = testfiles::read(shell.programFile("seen.par"));
         if (c.parSeen.endsWith('\n'))
             EXPECT_EQ(seen, c.parSeen);
         else
             EXPECT_EQ(seen.split('\n').value(18), c.parSeen + '\r');
-        EXPECT_EQ(text1, c.text1After);
+        EXPECT_EQ(bitRateText, c.bitRateTextAfter);
         EXPECT_EQ(testfiles::read(shell.programFile("seen.jpg")),
                   c.sourceExists ? "the user's JPEG" : "from bmp2jpg");
         EXPECT_EQ(int(shell.prompts.prompts().size()), c.prompts);
@@ -229,7 +229,7 @@ TEST(EncoderPipeline, DebugModeShowsTheScriptOutputAfterwards)
         shell.debug = debug;
         writeStubs(shell);
 
-        EncoderPipeline(shell.bootLogo()).BMP_convert("bmplogo.tmp");
+        EncoderPipeline(shell.bootLogo()).convertBitmapToJpeg("bmplogo.tmp");
 
         const QStringList messages = shell.prompts.messages();
         if (!debug) {
@@ -262,15 +262,15 @@ TEST(EncoderPipeline, RealToolsTurnAPictureIntoTheBootLogo)
         FakeShell shell;
         for (const char *tool : {"bmp2jpg", "djpeg", "mpeg2enc"})
             ASSERT_TRUE(QFile::link(QStringLiteral(MARLUNE_PROGRAM_DIR "/") + tool, shell.programFile(tool)));
-        QString text1 = "10000000";
+        QString bitRateText = "10000000";
         EncoderPipeline pipeline(shell.bootLogo());
         if (c.viaBitmap) {
             ASSERT_TRUE(source.save(shell.programFile("bmplogo.tmp"), "BMP"));
-            pipeline.BMP_convert("bmplogo.tmp");
+            pipeline.convertBitmapToJpeg("bmplogo.tmp");
         } else {
             ASSERT_TRUE(source.save(shell.programFile("jpgtemp.tmp"), "JPG", 95));
         }
-        text1 = pipeline.JPEG_encode("jpgtemp.tmp", text1);
+        bitRateText = pipeline.encodeJpegToMpeg("jpgtemp.tmp", bitRateText);
 
         const QByteArray stream = testfiles::read(shell.programFile("fbtemp.tmp"));
         mpeg1check::SequenceHeader h;

@@ -75,7 +75,7 @@ TEST(LogoResize, PlacementTable)
         ScriptedPrompter prompts;
         for (const QVariant &a : c.answers)
             prompts.answer(a);
-        const LogoFit fit = Logo_ask(prompts, texts(), c.size, LogoBorder());
+        const LogoFit fit = askLogoFit(prompts, texts(), c.size, LogoBorder());
         EXPECT_EQ(askedTexts(prompts), c.asked);
         EXPECT_EQ(fit.rect.x, c.rect.x);
         EXPECT_EQ(fit.rect.y, c.rect.y);
@@ -93,7 +93,7 @@ TEST(LogoResize, PlacementTable)
 // gets narrow bars, and no frame width cuts anything off.
 TEST(LogoResize, PicturesUnderBarsKeepTheirShapeInsideTheFrame)
 {
-    const LogoRect rect = Logo_placement({100, 78}, {}, LogoPlacement::BarsLeftRight);
+    const LogoRect rect = logoPlacementRect({100, 78}, {}, LogoPlacement::BarsLeftRight);
     EXPECT_NEAR(rect.w, 692.31, 0.01);
     EXPECT_NEAR(rect.x, 13.85, 0.01);
     EXPECT_EQ(rect.h, 576.0f);
@@ -108,7 +108,7 @@ TEST(LogoResize, PicturesUnderBarsKeepTheirShapeInsideTheFrame)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.size.width() * 10000 + c.size.height());
-        const LogoRect r = Logo_placement(c.size, c.border, c.placement);
+        const LogoRect r = logoPlacementRect(c.size, c.border, c.placement);
         EXPECT_FLOAT_EQ(r.x + r.w / 2, 360.0f);
         EXPECT_FLOAT_EQ(r.y + r.h / 2, 288.0f);
         EXPECT_GE(r.x, c.border.x);
@@ -137,16 +137,16 @@ TEST(LogoResize, FrameWidthAnswers)
     const QLocale c = QLocale::c();
     for (const Case &k : cases) {
         SCOPED_TRACE(k.answer.toStdString());
-        const std::optional<qint16> b = Logo_border_width(k.answer, c);
+        const std::optional<qint16> b = parseBorderWidth(k.answer, c);
         ASSERT_EQ(b.has_value(), k.b.has_value());
         if (b) {
             EXPECT_EQ(*b, *k.b);
-            EXPECT_EQ(Logo_border_height(*b), k.v);
+            EXPECT_EQ(topBorderFor(*b), k.v);
         }
     }
     // The locale's decimal separator.
-    EXPECT_EQ(Logo_border_width("12,7", QLocale(QLocale::German)), qint16(12));
-    EXPECT_EQ(Logo_border_width("-1e9", c), qint16(-32768));
+    EXPECT_EQ(parseBorderWidth("12,7", QLocale(QLocale::German)), qint16(12));
+    EXPECT_EQ(parseBorderWidth("-1e9", c), qint16(-32768));
 }
 
 TEST(LogoResize, LettersAreAskedAgainAndCancelCountsAsZero)
@@ -155,14 +155,14 @@ TEST(LogoResize, LettersAreAskedAgainAndCancelCountsAsZero)
     prompts.answer(true);
     prompts.answer("zwanzig");
     prompts.answer("20");
-    LogoFit fit = Logo_ask(prompts, texts(), {720, 576}, {});
+    LogoFit fit = askLogoFit(prompts, texts(), {720, 576}, {});
     EXPECT_EQ(askedTexts(prompts), QStringList({"frame?", "width:", "width:"}));
     EXPECT_EQ(fit.border.x, 20);
     EXPECT_EQ(fit.border.y, 15);
 
     ScriptedPrompter cancelled;
     cancelled.answer(true);   // the input box then gets nothing: Cancel
-    fit = Logo_ask(cancelled, texts(), {720, 576}, {40, 30});
+    fit = askLogoFit(cancelled, texts(), {720, 576}, {40, 30});
     EXPECT_EQ(fit.border.x, 0);
     EXPECT_EQ(fit.border.y, 0);
 }
@@ -175,7 +175,7 @@ TEST(LogoResize, NoToTheFrameQuestionKeepsOrDropsTheBorder)
         SCOPED_TRACE(keep);
         ScriptedPrompter prompts;
         prompts.answer(false);
-        const LogoFit fit = Logo_ask(prompts, texts(keep), {720, 576}, {20, 15});
+        const LogoFit fit = askLogoFit(prompts, texts(keep), {720, 576}, {20, 15});
         EXPECT_EQ(fit.border.x, keep ? 20 : 0);
         EXPECT_EQ(fit.border.y, keep ? 15 : 0);
         EXPECT_EQ(fit.rect.x, keep ? 20.0f : 0.0f);
@@ -190,7 +190,7 @@ TEST(LogoResize, PaintsTheWholePictureAndLeavesTheRestBlack)
     source.setPixel(0, 0, qRgb(1, 2, 3));
     source.setPixel(719, 575, qRgb(4, 5, 6));
     source.setPixel(300, 200, qRgb(7, 8, 9));
-    const QImage same = Logo_paint(source, {0, 0, 720, 576});
+    const QImage same = paintLogoFrame(source, {0, 0, 720, 576});
     EXPECT_EQ(same.size(), QSize(720, 576));
     EXPECT_EQ(same.convertToFormat(QImage::Format_RGB32), source);
 
@@ -199,7 +199,7 @@ TEST(LogoResize, PaintsTheWholePictureAndLeavesTheRestBlack)
     prompts.answer(false);
     prompts.answer(true);
     LogoBorder border;
-    const QImage barred = Logo_resize(prompts, texts(), picture(1280, 720), border);
+    const QImage barred = fitLogo(prompts, texts(), picture(1280, 720), border);
     EXPECT_EQ(barred.pixel(360, 71), qRgb(0, 0, 0));
     EXPECT_EQ(barred.pixel(360, 72), orange);
     EXPECT_EQ(barred.pixel(0, 288), orange);
@@ -207,7 +207,7 @@ TEST(LogoResize, PaintsTheWholePictureAndLeavesTheRestBlack)
     EXPECT_EQ(barred.pixel(360, 504), qRgb(0, 0, 0));
 
     // A frame of 20: black border of 20 at the sides and 15 above and below.
-    const QImage framed = Logo_paint(picture(720, 576), Logo_placement({720, 576}, {20, 15}, LogoPlacement::Fill));
+    const QImage framed = paintLogoFrame(picture(720, 576), logoPlacementRect({720, 576}, {20, 15}, LogoPlacement::Fill));
     EXPECT_EQ(framed.pixel(19, 300), qRgb(0, 0, 0));
     EXPECT_EQ(framed.pixel(20, 300), orange);
     EXPECT_EQ(framed.pixel(699, 300), orange);
@@ -217,7 +217,7 @@ TEST(LogoResize, PaintsTheWholePictureAndLeavesTheRestBlack)
     EXPECT_EQ(framed.pixel(300, 561), qRgb(0, 0, 0));
 
     // A negative frame paints beyond the edges: nothing black remains.
-    const QImage grown = Logo_paint(picture(720, 576), Logo_placement({720, 576}, {-10, -8}, LogoPlacement::Fill));
+    const QImage grown = paintLogoFrame(picture(720, 576), logoPlacementRect({720, 576}, {-10, -8}, LogoPlacement::Fill));
     EXPECT_EQ(grown.pixel(0, 0), orange);
     EXPECT_EQ(grown.pixel(719, 575), orange);
 }
@@ -225,13 +225,13 @@ TEST(LogoResize, PaintsTheWholePictureAndLeavesTheRestBlack)
 TEST(LogoResize, NothingIsPaintedWhenTheRectangleVanishes)
 {
     const LogoRect rect {0, 100, 720, -20};
-    const QImage frame = Logo_paint(picture(1000, 100, qRgb(255, 255, 255)), rect);
+    const QImage frame = paintLogoFrame(picture(1000, 100, qRgb(255, 255, 255)), rect);
     EXPECT_EQ(frame.size(), QSize(720, 576));
     for (int y = 0; y < 576; y += 7)
         for (int x = 0; x < 720; x += 7)
             ASSERT_EQ(frame.pixel(x, y), qRgb(0, 0, 0));
-    EXPECT_EQ(Logo_paint(QImage(), {0, 0, 720, 576}).pixel(10, 10), qRgb(0, 0, 0));
-    EXPECT_EQ(Logo_paint(picture(10, 10), {0, 0, 0, 576}).pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(paintLogoFrame(QImage(), {0, 0, 720, 576}).pixel(10, 10), qRgb(0, 0, 0));
+    EXPECT_EQ(paintLogoFrame(picture(10, 10), {0, 0, 0, 576}).pixel(0, 0), qRgb(0, 0, 0));
 }
 
 // Command lines answer from their options; everything else goes on.
@@ -254,7 +254,7 @@ TEST(LogoResize, AnswersFromOptions)
     for (const Case &c : cases) {
         ScriptedPrompter others;
         LogoAnswers answers(others, texts(), c.frame, c.bars);
-        const LogoFit fit = Logo_ask(answers, texts(), c.size, {});
+        const LogoFit fit = askLogoFit(answers, texts(), c.size, {});
         EXPECT_EQ(fit.rect.x, c.rect.x);
         EXPECT_EQ(fit.rect.y, c.rect.y);
         EXPECT_EQ(fit.rect.w, c.rect.w);

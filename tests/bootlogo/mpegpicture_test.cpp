@@ -48,10 +48,10 @@ TEST(BoxReadyCheck, NeedsTheWholePictureAndTheEndCode)
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath("logo.m1v");
         ASSERT_TRUE(testfiles::write(path, c.bytes));
-        const BoxReadyCheck check = BootLogo_check(path);
+        const BoxReadyCheck check = checkBoxReadiness(path);
         EXPECT_TRUE(check.headersReady());
         EXPECT_EQ(check.boxReady(), c.ready);
-        EXPECT_TRUE(BoxReady_reason(check).contains(c.reason)) << BoxReady_reason(check).toStdString();
+        EXPECT_TRUE(boxReadinessProblem(check).contains(c.reason)) << boxReadinessProblem(check).toStdString();
         EXPECT_EQ(decodeFirstPictureChecked(c.bytes).complete, c.ready || QByteArray(c.reason) == "end code");
     }
 }

@@ -9,9 +9,9 @@ namespace {
 
 struct BitrateCase
 {
-    const char *text1;
+    const char *bitRateText;
     const char *line19;
-    const char *text1After;
+    const char *bitRateTextAfter;
 };
 
 TEST(Parfile, BitRateLineAndCorrectedText)
@@ -39,10 +39,10 @@ TEST(Parfile, BitRateLineAndCorrectedText)
         {"\t5000000\n", "\t5000000\n.0", "\t5000000\n"},
     };
     for (const BitrateCase &c : cases) {
-        SCOPED_TRACE(c.text1);
-        QString text1 = QString::fromLatin1(c.text1);
-        EXPECT_EQ(Parfile_bitrate(text1), QString::fromLatin1(c.line19));
-        EXPECT_EQ(text1, QString::fromLatin1(c.text1After));
+        SCOPED_TRACE(c.bitRateText);
+        QString bitRateText = QString::fromLatin1(c.bitRateText);
+        EXPECT_EQ(parfileBitRate(bitRateText), QString::fromLatin1(c.line19));
+        EXPECT_EQ(bitRateText, QString::fromLatin1(c.bitRateTextAfter));
     }
 }
 
@@ -96,12 +96,12 @@ TEST(Parfile, WritesFiftyFiveLinesInBothModes)
         // A longer file of that name is replaced, not overwritten in part.
         const QString path = shell.programFile("mpeg-1.par");
         ASSERT_TRUE(testfiles::write(path, QByteArray(4000, 'x')));
-        const QString text1 = Parfile_write(path, "1000", Parfile_askDisplay(shell.prompter(), shell));
+        const QString bitRateText = writeParfile(path, "1000", askParfileDisplay(shell.prompter(), shell));
 
         const QByteArray written = testfiles::read(path);
         EXPECT_EQ(written, expectedFile("2500000.0", c.width, c.height));
         EXPECT_EQ(written.count("\r\n"), 55);
-        EXPECT_EQ(text1, "2500000");
+        EXPECT_EQ(bitRateText, "2500000");
         const auto &prompts = shell.prompts.prompts();
         if (!c.debug) {
             EXPECT_TRUE(prompts.empty());

@@ -84,7 +84,7 @@ TEST(FailureReasons, EachCauseIsToldApart)
              const QTemporaryDir dir;
              bool failed = false;
              if (login(ftp, server))
-                 Transfer_call([&] {
+                 callFtp([&] {
                      failed = !ftp.GetFile(QStringLiteral("/box/big.bin"), dir.filePath("f"), FtpClient::Binary);
                      return true;
                  });
@@ -142,9 +142,9 @@ TEST(FailureReasons, TheMessageKeepsItsTextAndAddsTheReasonInTheWindowsLanguage)
         shell.language = language;
         shell.client = &ftp;
         EXPECT_FALSE(ftp.Connect(server.host(), server.user(), QStringLiteral("wrong")));
-        Transfer_fail(shell.transfers(), 10060);
-        EXPECT_EQ(shell.prompts.messages(), QStringList{shell.Text_load(10060) + "\n\n" + shell.Text_load(10670)});
-        reasons << shell.Text_load(10670);
+        tellTransferFailure(shell.transfers(), 10060);
+        EXPECT_EQ(shell.prompts.messages(), QStringList{shell.catalogueText(10060) + "\n\n" + shell.catalogueText(10670)});
+        reasons << shell.catalogueText(10670);
     }
     EXPECT_EQ(reasons.removeDuplicates(), 0) << "a language without its own text";
 }
@@ -170,7 +170,7 @@ TEST(FailureReasons, AFullLocalDiskSaysNoSpaceLeft)
     EXPECT_EQ(int(ftp.failureCause()), int(FailureCause::LocalDiskFull)) << qPrintable(ftp.errorString());
     FakeShell shell;
     shell.language = 1000; // English
-    EXPECT_TRUE(Transfer_reason(shell.transfers(), ftp).contains(QLatin1String("no space left")));
+    EXPECT_TRUE(failureReason(shell.transfers(), ftp).contains(QLatin1String("no space left")));
     testprocess::run(QStringLiteral("umount"), {{point}});
 }
 

@@ -68,16 +68,16 @@ protected:
 
 TEST(SafeUploadNames, TheTemporaryFileLiesBesideTheTarget)
 {
-    EXPECT_EQ(Transfer_temporary_name(QStringLiteral("/var/tuxbox/boot/logo-fb")),
+    EXPECT_EQ(partFileName(QStringLiteral("/var/tuxbox/boot/logo-fb")),
               QStringLiteral("/var/tuxbox/boot/.logo-fb.part"));
-    EXPECT_EQ(Transfer_temporary_name(QStringLiteral("services.xml")), QStringLiteral(".services.xml.part"));
+    EXPECT_EQ(partFileName(QStringLiteral("services.xml")), QStringLiteral(".services.xml.part"));
 }
 
 TEST_F(SafeUpload, ArrivesUnderATemporaryNameAndIsRenamedOverTheTarget)
 {
     startServer({});
     UploadForm form = UploadForm::None;
-    EXPECT_EQ(Transfer_upload(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary, &form),
+    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary, &form),
               UploadResult::Arrived);
     EXPECT_EQ(form, UploadForm::Renamed);
     EXPECT_EQ(onBox(), newLogo);
@@ -94,7 +94,7 @@ TEST_F(SafeUpload, AGarbledUploadIsNeverRenamedOverTheTarget)
     FtpServer::Options options;
     options.alterStored = QStringLiteral("all");
     startServer(options);
-    EXPECT_EQ(Transfer_upload(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
+    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
               UploadResult::Altered);
     EXPECT_EQ(onBox(), oldLogo);
     EXPECT_FALSE(temporaryLeft());
@@ -105,7 +105,7 @@ TEST_F(SafeUpload, AFullDiskLeavesTheBoxsFileAsItWas)
     FtpServer::Options options;
     options.freeBytes = 49152;
     startServer(options);
-    EXPECT_EQ(Transfer_upload(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
+    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
               UploadResult::Failed);
     EXPECT_EQ(onBox(), oldLogo);
     EXPECT_FALSE(temporaryLeft()) << "the cut-off temporary file still fills the disk";
@@ -125,7 +125,7 @@ TEST_F(SafeUpload, AServerKilledMidUploadLeavesTheBoxsFileAsItWas)
         }
     });
     watch.start(20);
-    EXPECT_EQ(Transfer_upload(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
+    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
               UploadResult::Failed);
     EXPECT_FALSE(watch.isActive()) << "the server was not killed during the upload";
     EXPECT_EQ(onBox(), oldLogo);
@@ -139,7 +139,7 @@ TEST_F(SafeUpload, AServerThatRefusesToRenameOverAFileGetsItInPlace)
     options.noRenameOverFile = true;
     startServer(options);
     UploadForm form = UploadForm::None;
-    EXPECT_EQ(Transfer_upload(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary, &form),
+    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary, &form),
               UploadResult::Arrived);
     EXPECT_EQ(form, UploadForm::InPlace);
     EXPECT_EQ(onBox(), newLogo);

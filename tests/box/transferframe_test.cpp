@@ -33,10 +33,10 @@ class TransferShell : public FakeShell
 public:
     FtpClient *ftp() const override { return client; }
     ConnectionSettings *connectionFields() override { return hasFields ? &fields : nullptr; }
-    void Controls_unlock() override
+    void unlockControls() override
     {
         statusAtUnlock = statusTexts.isEmpty() ? QStringLiteral("(none)") : statusTexts.last();
-        FakeShell::Controls_unlock();
+        FakeShell::unlockControls();
     }
 
     FtpClient *client = nullptr;
@@ -75,15 +75,15 @@ class PointerShell : public TransferShell
 {
 public:
     Prompter &prompter() override { return pointerPrompts; }
-    void Controls_lock() override
+    void lockControls() override
     {
-        TransferShell::Controls_lock();
+        TransferShell::lockControls();
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    void Controls_unlock() override
+    void unlockControls() override
     {
         QGuiApplication::restoreOverrideCursor();
-        TransferShell::Controls_unlock();
+        TransferShell::unlockControls();
     }
 
     PointerPrompter pointerPrompts;
@@ -115,8 +115,8 @@ TEST(TransferFrame, EndsTheBusyStateOnEveryPathWithoutAClientOrSettings)
         bool fileStepRan = false;
         TransferSteps steps;
         steps.fileStep = [&](const QString &) { fileStepRan = true; };
-        Transfer_run(shell.transfers(), steps);
-        EXPECT_EQ(shell.prompts.messages(), QStringList{shell.Text_load(c.text)}) << c.what;
+        runTransfer(shell.transfers(), steps);
+        EXPECT_EQ(shell.prompts.messages(), QStringList{shell.catalogueText(c.text)}) << c.what;
         EXPECT_EQ(shell.prompts.prompts().back().icon, PromptIcon::Error) << c.what;
         EXPECT_FALSE(fileStepRan) << c.what;
         EXPECT_EQ(shell.locks, 1) << c.what;
@@ -128,19 +128,19 @@ TEST(TransferFrame, AnErrorRaisedOffTheWindowThreadIsAFailedCall)
 {
     CurlFtpClient ftp;
     // Without a connection the client raises 2005 on the worker thread.
-    EXPECT_FALSE(Transfer_call([&] { return ftp.GetFile(QStringLiteral("a"), QStringLiteral("b"), 2); }));
-    EXPECT_TRUE(Transfer_call([] { return true; }));
+    EXPECT_FALSE(callFtp([&] { return ftp.GetFile(QStringLiteral("a"), QStringLiteral("b"), 2); }));
+    EXPECT_TRUE(callFtp([] { return true; }));
 }
 
 TEST(TransferFrame, TheBootLogoStatusLineIsClearedBeforeTheUnlock)
 {
     TransferShell shell; // settings incomplete: the shortest path
     BootLogoPreview preview{[] {}, [](const QString &) {}, [] { return QString(); }};
-    FB_download(shell.transfers(), preview);
-    EXPECT_EQ(shell.statusTexts, (QStringList{shell.Text_load(10084), QString()}));
+    downloadBootLogo(shell.transfers(), preview);
+    EXPECT_EQ(shell.statusTexts, (QStringList{shell.catalogueText(10084), QString()}));
     EXPECT_EQ(shell.statusAtUnlock, QString());
-    FB_upload(shell.transfers(), preview);
-    EXPECT_EQ(shell.statusTexts.mid(2), (QStringList{shell.Text_load(10086), QString()}));
+    uploadBootLogo(shell.transfers(), preview);
+    EXPECT_EQ(shell.statusTexts.mid(2), (QStringList{shell.catalogueText(10086), QString()}));
 }
 
 TEST(TransferFrame, DialogsInTheMiddleOfATransferShowTheNormalPointer)
@@ -149,9 +149,9 @@ TEST(TransferFrame, DialogsInTheMiddleOfATransferShowTheNormalPointer)
     fill(shell.fields);
     shell.fields.setPathSettings1(QStringLiteral("/zapit/"));
     shell.pointerPrompts.answer(QStringLiteral("/tmp/services.xml"));
-    ChannelList_transfer(shell.transfers(), 17); // asks for the file, then fails to connect: no client
+    transferChannelList(shell.transfers(), 17); // asks for the file, then fails to connect: no client
     ASSERT_EQ(shell.pointerPrompts.prompts().size(), 2u);
-    EXPECT_EQ(shell.pointerPrompts.messages(), QStringList{shell.Text_load(10060)});
+    EXPECT_EQ(shell.pointerPrompts.messages(), QStringList{shell.catalogueText(10060)});
     EXPECT_EQ(shell.pointerPrompts.shapes, (QList<int>{Qt::ArrowCursor, Qt::ArrowCursor}));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
@@ -167,7 +167,7 @@ TEST(TransferFrame, TheBoxReadyQuestionDefaultsToNo)
     TransferShell shell;
     fill(shell.fields);
     BootLogoPreview preview{[] {}, [](const QString &) {}, [&] { return logo; }};
-    FB_upload(shell.transfers(), preview); // answered No: nothing sent
+    uploadBootLogo(shell.transfers(), preview); // answered No: nothing sent
     ASSERT_EQ(shell.prompts.prompts().size(), 1u);
     EXPECT_EQ(shell.prompts.prompts()[0].kind, ScriptedPrompter::Kind::Question);
     EXPECT_TRUE(shell.prompts.prompts()[0].defaultNo);

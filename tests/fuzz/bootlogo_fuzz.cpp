@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = fuzzinput::bytes(data, size);
-    BootLogo_recognise(bytes);
+    recogniseBootLogo(bytes);
     const QString path = fuzzinput::writeFile(QStringLiteral("logo-fb"), data, size);
-    BoxReady_describe(BootLogo_check(path));
+    describeBoxReadiness(checkBoxReadiness(path));
     planesToImage(decodeFirstPicturePlanes(bytes));
     return 0;
 }

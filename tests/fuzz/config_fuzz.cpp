@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ConnectionRecord record;
     FakeConfigPlaces places(record);
     ConfigFile config(fuzzinput::folder(), QStringLiteral("Marlune"), std::make_unique<InFilePasswordStore>());
-    config.Config_load(places);
-    config.Config_save(places);
+    config.loadConfig(places);
+    config.saveConfig(places);
     ConnectionRecord again;
     FakeConfigPlaces placesAgain(again);
-    config.Config_load(placesAgain);
+    config.loadConfig(placesAgain);
     // What was written reads back the same.
     for (int i = 0; i <= int(ConnectionField::PathSettings3); ++i)
         if (record.field(ConnectionField(i)) != again.field(ConnectionField(i)))

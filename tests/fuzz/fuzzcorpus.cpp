@@ -37,7 +37,7 @@ QByteArray picture(const char *format, QSize size, QImage::Format pixels)
 
 } // namespace
 
-bool Fuzz_corpus_write(const QString &out)
+bool writeFuzzCorpus(const QString &out)
 {
     bool ok = true;
 
@@ -79,7 +79,7 @@ bool Fuzz_corpus_write(const QString &out)
     // portable pixmap and the bitmaps above.
     const QString tools = out + QStringLiteral("/toolparsers_fuzz");
     QByteArray parameters;
-    for (const QString &line : Parfile_lines(QStringLiteral("10000000.0"), QStringLiteral("720"), QStringLiteral("576")))
+    for (const QString &line : parfileLines(QStringLiteral("10000000.0"), QStringLiteral("720"), QStringLiteral("576")))
         parameters += line.toLatin1() + "\r\n";
     ok = put(tools, QStringLiteral("mpeg-1.par"), parameters) && ok;
     QByteArray pixmap = "P6\n# logo\n32 16\n255\n";

@@ -4,4 +4,4 @@
 
 // Writes the starting inputs of every fuzz target: out/TARGET/... False
 // when a file could not be written.
-bool Fuzz_corpus_write(const QString &out);
+bool writeFuzzCorpus(const QString &out);

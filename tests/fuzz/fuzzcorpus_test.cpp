@@ -13,7 +13,7 @@ namespace {
 TEST(FuzzCorpus, PalettePairInputsTakeTheQuickPath)
 {
     QTemporaryDir out;
-    ASSERT_TRUE(Fuzz_corpus_write(out.path()));
+    ASSERT_TRUE(writeFuzzCorpus(out.path()));
     const QDir pairs(out.filePath(QStringLiteral("tesselpair_fuzz")));
     const QStringList names = pairs.entryList(QDir::Files);
     ASSERT_FALSE(names.isEmpty());
@@ -23,7 +23,7 @@ TEST(FuzzCorpus, PalettePairInputsTakeTheQuickPath)
         SCOPED_TRACE(name.toStdString());
         const QByteArray bytes = testfiles::read(pairs.filePath(name));
         ASSERT_FALSE(bytes.isEmpty());
-        EXPECT_FALSE(Pair_input_writes_log(std::uint8_t(bytes.at(0))));
+        EXPECT_FALSE(inputWritesLog(std::uint8_t(bytes.at(0))));
     }
 }
 

@@ -12,5 +12,5 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: fuzz_corpus OUTDIR\n");
         return 2;
     }
-    return Fuzz_corpus_write(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    return writeFuzzCorpus(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
 }

@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static FakeShell shell;
-    File_classify(fuzzinput::bytes(data, size));
+    classifyFile(fuzzinput::bytes(data, size));
     const QString path = fuzzinput::writeFile(QStringLiteral("logo"), data, size);
     LcdLogo logo;
-    LCD_load(logo, shell, shell.prompter(), shell, path, false);
+    loadLcdLogo(logo, shell, shell.prompter(), shell, path, false);
     shell.prompts.clear();
     shell.recent.clear();
     return 0;

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QImage picture = Picture_decode(fuzzinput::bytes(data, size));
+    const QImage picture = decodePicture(fuzzinput::bytes(data, size));
     if (!picture.isNull()) {
         LcdLogo logo;
         logo.importPicture(picture);
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QImage reduced;
     QSize held;
     QString error;
-    Jpeg_read_covering(data, qint64(size), QSize(90, 72), QSize(PictureMaxSide, PictureMaxSide), PictureMaxPixels,
+    readJpegCovering(data, qint64(size), QSize(90, 72), QSize(PictureMaxSide, PictureMaxSide), PictureMaxPixels,
                        reduced, held, error);
     return 0;
 }

@@ -12,11 +12,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    tessel::Bitmap_header(fuzzinput::bytes(data, size).left(30));
+    tessel::readBitmapHeader(fuzzinput::bytes(data, size).left(30));
     const QString path = fuzzinput::writeFile(QStringLiteral("picture.bmp"), data, size);
     ScriptedPrompter prompts;
     for (int i = 0; i < 4; ++i)
         prompts.answer(true);
-    tessel::Bitmap_import(prompts, path, true);
+    tessel::importBitmap(prompts, path, true);
     return 0;
 }

@@ -20,16 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     const QByteArray bytes = fuzzinput::bytes(data + 1, size - 1);
-    const PaletteTable palette = Palette_from_bytes(bytes.left(768));
+    const PaletteTable palette = paletteFromBytes(bytes.left(768));
     RawPicture raw;
-    Raw_from_bytes(bytes.mid(768), raw);
+    rawFromBytes(bytes.mid(768), raw);
     const ReadingMode modes[] = {ReadingMode::Normal, ReadingMode::Reversed, ReadingMode::Inverted};
     QImage target;
-    if (Pair_input_writes_log(data[0])) {
+    if (inputWritesLog(data[0])) {
         DrawLog log(QStringLiteral("/tmp/logo.raw"), QStringLiteral("/tmp/logo.pal"), palette);
-        Logo_draw(palette, raw, modes[data[0] % 3], target, &log);
+        drawLogo(palette, raw, modes[data[0] % 3], target, &log);
     } else {
-        Logo_draw(palette, raw, modes[data[0] % 3], target);
+        drawLogo(palette, raw, modes[data[0] % 3], target);
     }
     return 0;
 }

@@ -6,7 +6,7 @@
 // the log of every pixel. The log is slow (seconds an input, whatever its
 // size), so one input in sixteen writes it, and the corpus starts on the
 // other path.
-inline bool Pair_input_writes_log(std::uint8_t first)
+inline bool inputWritesLog(std::uint8_t first)
 {
     return (first & 0xF0) == 0xF0;
 }

@@ -137,7 +137,7 @@ TEST(InstalledSession, EveryJobWorksForAnOrdinaryUserAndTheInstalledTreeStaysAsI
         return folderOf(row.directory) + u'/' + QString::fromLatin1(row.remoteName);
     };
     for (int command = 15; command <= 26; ++command) {
-        const ChannelListTransfer &row = *ChannelList_row(command);
+        const ChannelListTransfer &row = *channelListRow(command);
         const QString local = home + "/lists/" + QString::number(command);
         if (row.download)
             ASSERT_TRUE(server.place(remotePath(row), awkwardBytes(command)));
@@ -165,7 +165,7 @@ TEST(InstalledSession, EveryJobWorksForAnOrdinaryUserAndTheInstalledTreeStaysAsI
         ScriptedPrompter prompts;
         QList<qint64> started;
         QString startedProgram;
-        Form1Setup setup;
+        MainWindowSetup setup;
         setup.programDir = programDir;
         setup.prompter = &prompts;
         setup.makePasswordStore = [] { return std::make_unique<InFilePasswordStore>(); };
@@ -176,14 +176,14 @@ TEST(InstalledSession, EveryJobWorksForAnOrdinaryUserAndTheInstalledTreeStaysAsI
             started << pid;
             return ok;
         };
-        auto form = std::make_unique<Form1>(setup);
+        auto form = std::make_unique<MainWindow>(setup);
         form->startUp();
         // A first start: the language chooser.
-        FrmLanguage *chooser = form->frmLanguage();
+        LanguageDialog *chooser = form->languageDialog();
         EXPECT_NE(chooser, nullptr);
         if (!chooser)
             return false;
-        chooser->combo1()->setCurrentIndex(1);
+        chooser->languageList()->setCurrentIndex(1);
         chooser->close();
         QApplication::processEvents();
 
@@ -199,7 +199,7 @@ TEST(InstalledSession, EveryJobWorksForAnOrdinaryUserAndTheInstalledTreeStaysAsI
         form->command(12)->click();
         EXPECT_EQ(testfiles::read(form->bootLogoPage()->currentLogo()), awkwardBytes(12));
         EXPECT_TRUE(form->bootLogoPage()->currentLogo().startsWith(home + "/.local/share/Marlune/"));
-        form->bootLogoPage()->Player_show(home + "/own.m1v");
+        form->bootLogoPage()->showInPreview(home + "/own.m1v");
         prompts.answer(true); // not a boot logo the box can show: sent on Yes
         form->command(13)->click();
         form->lcdPage()->logo() = drawn;
@@ -215,7 +215,7 @@ TEST(InstalledSession, EveryJobWorksForAnOrdinaryUserAndTheInstalledTreeStaysAsI
         }
 
         // A picture becomes a boot logo, saved into the home folder.
-        form->File_open(home + "/photo.jpg");
+        form->openByContent(home + "/photo.jpg");
         prompts.answer(home + "/boot.m1v");
         form->command(14)->click();
 
@@ -226,11 +226,11 @@ TEST(InstalledSession, EveryJobWorksForAnOrdinaryUserAndTheInstalledTreeStaysAsI
         form->command(5)->click();
 
         // The recent list: the picture, then the RAW logo opened again from it.
-        form->File_open(home + "/lcd.raw");
+        form->openByContent(home + "/lcd.raw");
         EXPECT_EQ(form->recentFiles().slot(1), home + "/lcd.raw");
         EXPECT_EQ(form->recentFiles().slot(2), home + "/photo.jpg");
         form->lcdPage()->logo().clear();
-        form->mnuRecent(1)->trigger();
+        form->recentFileAction(1)->trigger();
         EXPECT_TRUE(form->lcdPage()->logo() == drawn);
 
         // Tessel from the Extras menu: it starts and keeps running.
@@ -259,7 +259,7 @@ TEST(InstalledSession, EveryJobWorksForAnOrdinaryUserAndTheInstalledTreeStaysAsI
     EXPECT_EQ(testfiles::read(server.file(folderOf(ConnectionField::Path) + "/logo-lcd")), drawn.toRaw());
     for (int command = 15; command <= 26; ++command) {
         SCOPED_TRACE(command);
-        const ChannelListTransfer &row = *ChannelList_row(command);
+        const ChannelListTransfer &row = *channelListRow(command);
         const QByteArray local = testfiles::read(home + "/lists/" + QString::number(command));
         EXPECT_EQ(local, awkwardBytes(command));
         if (!row.download)

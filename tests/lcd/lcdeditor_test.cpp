@@ -128,8 +128,8 @@ TEST_F(LcdEditorTest, AStrokePaintsEveryPixelOfItsLinesAndNoOther)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         page.logo().clear();
-        page.option1(c.bold ? 1 : 0)->click();
-        stroke(page.picture1(), c.points);
+        page.penWidthOption(c.bold ? 1 : 0)->click();
+        stroke(page.logoPicture(), c.points);
         EXPECT_EQ(blackPixels(page.logo()), c.expected);
         // The whole stroke is one step.
         page.undo();
@@ -156,14 +156,14 @@ TEST_F(LcdEditorTest, UndoAndRedoOfEveryToolRestoreTheExactPixels)
         LcdHistory::Step step;
         std::function<void()> run;
     } tools[] = {
-        {"stroke", LcdHistory::Step::Stroke, [&] { stroke(page.picture1(), {{2, 50}, {80, 55}, {90, 20}}); }},
+        {"stroke", LcdHistory::Step::Stroke, [&] { stroke(page.logoPicture(), {{2, 50}, {80, 55}, {90, 20}}); }},
         {"invert", LcdHistory::Step::Invert, [&] { page.command(2)->click(); }},
         {"clear", LcdHistory::Step::Clear, [&] { page.command(3)->click(); }},
         {"status bar", LcdHistory::Step::StatusBar, [&] { page.command(6)->click(); }},
         {"mirror top to bottom", LcdHistory::Step::MirrorTopBottom, [&] { page.command(7)->click(); }},
         {"mirror left to right", LcdHistory::Step::MirrorLeftRight, [&] { page.command(8)->click(); }},
-        {"load", LcdHistory::Step::Load, [&] { page.LCD_load(raw, false); }},
-        {"import", LcdHistory::Step::Import, [&] { page.LCD_load(bitmap, false); }},
+        {"load", LcdHistory::Step::Load, [&] { page.loadLcdLogo(raw, false); }},
+        {"import", LcdHistory::Step::Import, [&] { page.loadLcdLogo(bitmap, false); }},
         {"text", LcdHistory::Step::Text, [&] {
              page.openTextTool();
              page.textTool()->textField()->setText(QStringLiteral("DB2"));
@@ -189,12 +189,12 @@ TEST_F(LcdEditorTest, UndoAndRedoOfEveryToolRestoreTheExactPixels)
     // The menu names the next step; saving keeps the history.
     page.forgetHistory();
     page.command(2)->click();
-    EXPECT_EQ(page.editAction(QStringLiteral("LcdUndo"))->text(), shell.Text_load(10721) + ": " + shell.Text_load(10013));
+    EXPECT_EQ(page.editAction(QStringLiteral("LcdUndo"))->text(), shell.catalogueText(10721) + ": " + shell.catalogueText(10013));
     shell.prompts.answer(shell.dir.filePath(QStringLiteral("saved")));
     page.command(4)->click();
     EXPECT_TRUE(page.editAction(QStringLiteral("LcdUndo"))->isEnabled());
     page.undo();
-    EXPECT_EQ(page.editAction(QStringLiteral("LcdRedo"))->text(), shell.Text_load(10722) + ": " + shell.Text_load(10013));
+    EXPECT_EQ(page.editAction(QStringLiteral("LcdRedo"))->text(), shell.catalogueText(10722) + ": " + shell.catalogueText(10013));
     EXPECT_FALSE(page.editAction(QStringLiteral("LcdUndo"))->isEnabled());
 }
 
@@ -206,7 +206,7 @@ TEST_F(LcdEditorTest, EveryZoomMapsAPressAnywhereOnABlockToThatPixel)
         SCOPED_TRACE(zoom);
         page.setZoom(zoom);
         ASSERT_EQ(page.zoom(), zoom);
-        LcdPicture *picture = zoom == 1 ? page.picture1() : page.zoomWindow()->picture();
+        LcdPicture *picture = zoom == 1 ? page.logoPicture() : page.zoomWindow()->picture();
         ASSERT_TRUE(picture->isVisible());
         ASSERT_EQ(picture->size(), QSize(120 * zoom + 4, 64 * zoom + 4));
         for (const Pixel &b : blocks) {
@@ -297,7 +297,7 @@ TEST_F(LcdEditorTest, TheTextIsDraggedOnThePreviewAndAppliedAsOneStep)
     EXPECT_FALSE(page.history().canUndo());
 
     LcdLogo expected = before;
-    expected.stamp(LcdText_render(QStringLiteral("DB2"), LcdText_font(QStringLiteral("Liberation Sans"), 12)),
+    expected.stamp(renderLcdText(QStringLiteral("DB2"), lcdTextFont(QStringLiteral("Liberation Sans"), 12)),
                    start + QPoint(40, 20), false);
     tool->applyButton()->click();
     QCoreApplication::processEvents();
@@ -320,7 +320,7 @@ TEST_F(LcdEditorTest, TheReadOutShowsThePixelUnderThePointerAtTheCorners)
     page.show();
     page.setZoom(8);
     const Pixel corners[] = {{0, 0}, {119, 0}, {0, 63}, {119, 63}};
-    for (LcdPicture *picture : {page.picture1(), page.zoomWindow()->picture()}) {
+    for (LcdPicture *picture : {page.logoPicture(), page.zoomWindow()->picture()}) {
         const int zoom = picture->zoom();
         for (const Pixel &c : corners) {
             send(picture, QEvent::MouseMove, at(c.first, c.second, zoom), Qt::NoButton, Qt::NoButton);

@@ -11,7 +11,7 @@ namespace {
 
 QString text(int id)
 {
-    return Text_load(id, 0);
+    return catalogueText(id, 0);
 }
 
 QString bitmapText(int w, int h)
@@ -27,7 +27,7 @@ protected:
     QStringList load(const QString &file, bool skipRecent = true)
     {
         shell.prompts.clear();
-        LCD_load(logo, shell, shell.prompter(), shell, file, skipRecent);
+        loadLcdLogo(logo, shell, shell.prompter(), shell, file, skipRecent);
         return shell.prompts.messages();
     }
 
@@ -60,7 +60,7 @@ TEST_F(LcdFile, ClassifiesByFirstBytesWithShortFilesReadAsZeros)
         {QByteArray("BM\x89PNG\r\n\x1a\n", 10), LcdFileKind::Bitmap},   // older tests first
     };
     for (const Case &c : cases)
-        EXPECT_EQ(LCD_classify(c.bytes), c.kind) << c.bytes.left(10).toHex().constData();
+        EXPECT_EQ(classifyLcdFile(c.bytes), c.kind) << c.bytes.left(10).toHex().constData();
 }
 
 TEST_F(LcdFile, RawLengthsAndTheirMessages)
@@ -222,7 +222,7 @@ TEST_F(LcdFile, SaveReplacesLongerFilesAndBitmapReadsBack)
 {
     ASSERT_TRUE(testfiles::write(path("out"), QByteArray(10000, 'x')));
     logo.setPixel(2, 0, true);
-    ASSERT_TRUE(LCD_save(logo, path("out")));
+    ASSERT_TRUE(saveLcdLogo(logo, path("out")));
     const QByteArray raw = testfiles::read(path("out"));
     ASSERT_EQ(raw.size(), 7680);
     EXPECT_EQ(raw.at(2), char(0));
@@ -230,7 +230,7 @@ TEST_F(LcdFile, SaveReplacesLongerFilesAndBitmapReadsBack)
 
     logo.paintStatusBar();
     const LcdLogo saved = logo;
-    ASSERT_TRUE(LCD_saveBitmap(saved, path("out.bmp")));
+    ASSERT_TRUE(saveLcdBitmap(saved, path("out.bmp")));
     EXPECT_EQ(QImage(path("out.bmp")).size(), QSize(120, 64));
     logo.clear();
     EXPECT_EQ(load(path("out.bmp")), QStringList{bitmapText(120, 64)});
@@ -257,7 +257,7 @@ TEST_F(LcdFile, PicturesWithShadesMayBeDithered)
         SCOPED_TRACE(dither);
         shell.prompts.clear();
         shell.prompts.answer(dither);
-        LCD_load(logo, shell, shell.prompter(), shell, path("ramp.bmp"), true);
+        loadLcdLogo(logo, shell, shell.prompter(), shell, path("ramp.bmp"), true);
         ASSERT_EQ(shell.prompts.prompts().size(), 2u);
         EXPECT_EQ(shell.prompts.prompts()[1].text, text(10648));
         EXPECT_EQ(shell.prompts.prompts()[1].kind, ScriptedPrompter::Kind::Question);
@@ -279,7 +279,7 @@ TEST_F(LcdFile, PicturesWithShadesMayBeDithered)
             twoColours.setPixel(x, y, qRgb(255, 255, 255));
     ASSERT_TRUE(twoColours.save(path("two.bmp"), "BMP"));
     shell.prompts.clear();
-    LCD_load(logo, shell, shell.prompter(), shell, path("two.bmp"), true);
+    loadLcdLogo(logo, shell, shell.prompter(), shell, path("two.bmp"), true);
     EXPECT_EQ(shell.prompts.prompts().size(), 1u);
     EXPECT_DOUBLE_EQ(blackIn(0, 60), 1.0);
     EXPECT_DOUBLE_EQ(blackIn(60, 120), 0.0);

@@ -105,8 +105,8 @@ TEST(LcdText, AFixedFontAndSizeGivesTheSamePureBlackAndWhitePixels)
 {
     ASSERT_TRUE(QFontDatabase::families().contains(QStringLiteral("Liberation Sans")))
         << "fonts-liberation2 is missing";
-    const QFont font = LcdText_font(QStringLiteral("Liberation Sans"), 12);
-    const QImage ink = LcdText_render(QStringLiteral("DB2"), font);
+    const QFont font = lcdTextFont(QStringLiteral("Liberation Sans"), 12);
+    const QImage ink = renderLcdText(QStringLiteral("DB2"), font);
     // Drawn once with this font and size and kept here: any change of the
     // rendering (smoothing, size, placement) shows.
     const char *const expected[] = {
@@ -134,7 +134,7 @@ TEST(LcdText, AFixedFontAndSizeGivesTheSamePureBlackAndWhitePixels)
     for (const char *row : expected)
         wanted << QString::fromLatin1(row);
     EXPECT_EQ(rows.join(u'\n').toStdString(), wanted.join(u'\n').toStdString());
-    EXPECT_EQ(LcdText_render(QStringLiteral("DB2"), font), ink);
+    EXPECT_EQ(renderLcdText(QStringLiteral("DB2"), font), ink);
 
     // On the logo: ink in the colour, the rest untouched, clipped at the edge.
     LcdLogo logo;
@@ -148,5 +148,5 @@ TEST(LcdText, AFixedFontAndSizeGivesTheSamePureBlackAndWhitePixels)
                 EXPECT_EQ(ink.pixel(x - 118, y - 60), qRgb(0, 0, 0));
             }
     EXPECT_GT(white, 0);
-    EXPECT_TRUE(LcdText_render(QString(), font).isNull());
+    EXPECT_TRUE(renderLcdText(QString(), font).isNull());
 }

@@ -16,7 +16,7 @@ namespace {
 class LcdPageTest : public ::testing::Test
 {
 protected:
-    // Logo pixel (x, y) in Picture1's coordinates (inside its 2-pixel border).
+    // Logo pixel (x, y) in logoPicture's coordinates (inside its 2-pixel border).
     QPoint at(int x, int y) const { return QPoint(x + 2, y + 2); }
 
     FakeShell shell;
@@ -28,8 +28,8 @@ protected:
 TEST_F(LcdPageTest, AnyButtonPressDrawsButOnlyTheLeftButtonAloneDragsADot)
 {
     page.logo().fill(true);
-    page.option2(1)->click();   // white pen
-    QWidget *picture = page.picture1();
+    page.colourOption(1)->click();   // white pen
+    QWidget *picture = page.logoPicture();
 
     QTest::mousePress(picture, Qt::RightButton, {}, at(10, 10));
     EXPECT_FALSE(page.logo().isBlack(10, 10));
@@ -52,29 +52,29 @@ TEST_F(LcdPageTest, AnyButtonPressDrawsButOnlyTheLeftButtonAloneDragsADot)
 
 TEST_F(LcdPageTest, BoldPenStaysBoldAcrossInvertAndMirror)
 {
-    page.option1(1)->click();
+    page.penWidthOption(1)->click();
     EXPECT_EQ(page.penWidth(), 3);
-    page.Command2_Click();   // invert: every pixel one for one
-    page.Command2_Click();
-    page.Command7_Click();
+    page.invertLogo();   // invert: every pixel one for one
+    page.invertLogo();
+    page.mirrorLogoTopBottom();
     EXPECT_EQ(page.logo().toRaw(), QByteArray(7680, char(0xFF)));
 
-    QTest::mousePress(page.picture1(), Qt::LeftButton, {}, at(50, 30));
+    QTest::mousePress(page.logoPicture(), Qt::LeftButton, {}, at(50, 30));
     EXPECT_EQ(page.logo().toRaw().count(char(0)), 5);
-    page.option1(0)->click();
-    QTest::mousePress(page.picture1(), Qt::LeftButton, {}, at(10, 10));
+    page.penWidthOption(0)->click();
+    QTest::mousePress(page.logoPicture(), Qt::LeftButton, {}, at(10, 10));
     EXPECT_EQ(page.logo().toRaw().count(char(0)), 6);
 }
 
 TEST_F(LcdPageTest, SaveButtonsUseTheirDialogsAndCancelDoesNothing)
 {
-    page.Command4_Click();   // cancelled
+    page.saveLogoAsRaw();   // cancelled
     const QString raw = shell.dir.filePath("logo-lcd");
     const QString bmp = shell.dir.filePath("logo.bmp");
     shell.prompts.answer(raw);
-    page.Command4_Click();
+    page.saveLogoAsRaw();
     shell.prompts.answer(bmp);
-    page.Command5_Click();
+    page.saveLogoAsBitmap();
 
     const auto &prompts = shell.prompts.prompts();
     ASSERT_EQ(prompts.size(), 3u);
@@ -99,7 +99,7 @@ TEST_F(LcdPageTest, AFailedSaveSaysWhyAndLeavesNothing)
         page.command(command)->click();
         ASSERT_EQ(shell.prompts.messages().size(), 1);
         const QString message = shell.prompts.messages().at(0);
-        EXPECT_TRUE(message.startsWith(shell.Text_load(10500).section(u'%', 0, 0))) << message.toStdString();
+        EXPECT_TRUE(message.startsWith(shell.catalogueText(10500).section(u'%', 0, 0))) << message.toStdString();
         EXPECT_TRUE(message.contains(gone)) << message.toStdString();
         EXPECT_EQ(shell.prompts.prompts().back().icon, PromptIcon::Error);
         EXPECT_FALSE(QFileInfo::exists(gone));
@@ -115,7 +115,7 @@ TEST_F(LcdPageTest, OptionWordsDoNotRunIntoTheNextOption)
         shell.language = language;
         page.applyTexts();
         struct Row { QRadioButton *second; int first; int secondWord; };
-        for (const Row &row : {Row{page.option1(1), 4, 5}, Row{page.option2(1), 6, 7}}) {
+        for (const Row &row : {Row{page.penWidthOption(1), 4, 5}, Row{page.colourOption(1), 6, 7}}) {
             const QLabel *word = page.label(row.first);
             const QLabel *last = page.label(row.secondWord);
             EXPECT_GE(word->width(), word->fontMetrics().horizontalAdvance(word->text()));

@@ -14,7 +14,7 @@ public:
     ConnectionSettings &connectionSettings() override { return settings; }
     QString recentFile(int index) const override { return recent.value(index - 1); }
     void setRecentFile(int index, const QString &path) override { recent[index - 1] = path; }
-    void Recent_show() override { ++recentShown; }
+    void showRecentFiles() override { ++recentShown; }
     qint16 language() const override { return languageValue; }
     void setLanguage(qint16 value) override { languageValue = value; }
     bool debugMode() const override { return debug; }

@@ -27,17 +27,17 @@ class FakeShell : public Texts, public WorkPlaces, public BusyState, public Rece
 public:
     virtual ~FakeShell() = default;
 
-    QString Text_load(int id) const override { return ::Text_load(id, language); }
+    QString catalogueText(int id) const override { return ::catalogueText(id, language); }
     virtual Prompter &prompter() { return prompts; }
     virtual QString programDir() const { return dir.path(); }
     QString programFile(const QString &name) const { return programDir() + u'/' + name; }
     QString workDir() const override { return programDir(); }
     QString dialogFolder(const QString &) const override { return programDir(); }
     void rememberDialogFolder(const QString &, const QString &) override {}
-    void Recent_add(const QString &path) override { recent.prepend(path); }
+    void addRecentFile(const QString &path) override { recent.prepend(path); }
     bool debugMode() const override { return debug; }
-    void Controls_lock() override { ++locks; locked = true; }
-    void Controls_unlock() override { ++unlocks; locked = false; }
+    void lockControls() override { ++locks; locked = true; }
+    void unlockControls() override { ++unlocks; locked = false; }
     void processEvents() override { ++eventPasses; QCoreApplication::processEvents(); }
     void setStatusText(const QString &text) override { statusTexts << text; }
     // None by default: the transfers then find the settings incomplete or

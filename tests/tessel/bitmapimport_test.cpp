@@ -31,7 +31,7 @@ void run(Import &import, const QString &path, const QVariantList &answers, bool 
 {
     for (const QVariant &a : answers)
         import.prompts.answer(a);
-    import.surface = Bitmap_import(import.prompts, path, ask);
+    import.surface = importBitmap(import.prompts, path, ask);
 }
 
 } // namespace
@@ -60,7 +60,7 @@ TEST(BitmapImport, HeaderCheckAndColourQuestion)
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QStringLiteral("b%1.bmp").arg(c.bits));
         const QByteArray bytes = tesselfixtures::bitmapFile(720, 540, c.bits, Orange);
-        ASSERT_EQ(Bitmap_header(bytes).bitCount, c.bits);
+        ASSERT_EQ(readBitmapHeader(bytes).bitCount, c.bits);
         ASSERT_TRUE(testfiles::write(path, bytes));
         Import declined;
         run(declined, path, {false, false});   // No to whatever comes first
@@ -77,9 +77,9 @@ TEST(BitmapImport, HeaderCheckAndColourQuestion)
             // The command line accepts without asking.
             Import unasked;
             run(unasked, path, {false}, false);
-            EXPECT_EQ(unasked.prompts.prompts()[0].text, Tessel_logo_texts().frameQuestion);
+            EXPECT_EQ(unasked.prompts.prompts()[0].text, tesselLogoFitTexts().frameQuestion);
         } else {
-            EXPECT_EQ(first.text, Tessel_logo_texts().frameQuestion);
+            EXPECT_EQ(first.text, tesselLogoFitTexts().frameQuestion);
             ASSERT_TRUE(declined.surface);
             if (c.bits == 8)
                 EXPECT_EQ(declined.surface->pixel(360, 288), Orange);
@@ -158,7 +158,7 @@ TEST(BitmapImport, Fitting)
         testfiles::write(path, tesselfixtures::bitmapFile(w, h, 8, Orange));
         return path;
     };
-    const LogoResizeTexts texts = Tessel_logo_texts();
+    const LogoResizeTexts texts = tesselLogoFitTexts();
 
     Import fourThree;
     run(fourThree, bitmap(720, 540), {false});
@@ -175,7 +175,7 @@ TEST(BitmapImport, Fitting)
     ASSERT_EQ(wide.prompts.prompts().size(), 2u);
     EXPECT_EQ(wide.prompts.prompts()[1].text, texts.widerQuestion);
     EXPECT_TRUE(texts.widerQuestion.contains("4:3 angepaßt werden (es werden schwarze Balken oben und unten"));
-    const LogoRect rect = Logo_placement({724, 409}, {}, LogoPlacement::BarsTopBottom);
+    const LogoRect rect = logoPlacementRect({724, 409}, {}, LogoPlacement::BarsTopBottom);
     EXPECT_NEAR(rect.y, 71.07, 0.05);
     EXPECT_EQ(wide.surface->pixel(360, 70), qRgb(0, 0, 0));
     EXPECT_EQ(wide.surface->pixel(0, 72), Orange);

@@ -50,16 +50,16 @@ TEST(NeutrinoLogo, ReadingModesOfOneEntry)
         {ReadingMode::Inverted, qRgb(245, 235, 225)},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(Palette_colour(palette, 0, c.mode), c.drawn);
+        EXPECT_EQ(paletteColour(palette, 0, c.mode), c.drawn);
         RawPicture raw;
         QImage surface;
-        Logo_draw(palette, raw, c.mode, surface);
+        drawLogo(palette, raw, c.mode, surface);
         EXPECT_EQ(surface.pixel(719, 575), c.drawn);
     }
-    EXPECT_EQ(RGB_reverse(10, 20, 30), 10u * 65536 + 20u * 256 + 30u);
-    EXPECT_EQ(RGB_invert(10, 20, 30), 245u + 235u * 256 + 225u * 65536);
+    EXPECT_EQ(reversedColour(10, 20, 30), 10u * 65536 + 20u * 256 + 30u);
+    EXPECT_EQ(invertedColour(10, 20, 30), 245u + 235u * 256 + 225u * 65536);
     unsigned char bytes[4] = {9, 9, 9, 9};
-    Color_split(0x00030201u, bytes);
+    splitColour(0x00030201u, bytes);
     EXPECT_EQ(QByteArray(reinterpret_cast<char *>(bytes), 4), QByteArray("\x01\x02\x03\x00", 4));
 }
 
@@ -99,7 +99,7 @@ TEST(NeutrinoLogo, FilesAreReadAsTheyStand)
         ASSERT_TRUE(testfiles::write(pal, c.pal));
         ScriptedPrompter prompts;
         QImage surface;
-        ASSERT_TRUE(Pair_draw(prompts, {raw, pal, QString(), ReadingMode::Normal}, surface));
+        ASSERT_TRUE(drawPair(prompts, {raw, pal, QString(), ReadingMode::Normal}, surface));
         EXPECT_TRUE(prompts.prompts().empty());
         for (int i : {0, 1, 255, 256, 719, 720, 999, 1000, 1001, 414719})
             ASSERT_EQ(surface.pixel(i % 720, i / 720), c.expected(i)) << "pixel " << i;
@@ -121,7 +121,7 @@ TEST(NeutrinoLogo, LogLines)
     ScriptedPrompter prompts;
     QImage surface;
     // Drawn reversed: the log still holds the bytes as stored.
-    ASSERT_TRUE(Pair_draw(prompts, {raw, pal, logPath, ReadingMode::Reversed}, surface));
+    ASSERT_TRUE(drawPair(prompts, {raw, pal, logPath, ReadingMode::Reversed}, surface));
 
     const QByteArray log = testfiles::read(logPath);
     ASSERT_TRUE(log.endsWith("\r\n"));
@@ -159,10 +159,10 @@ TEST(NeutrinoLogo, UnreadableFilesAndUnwritableLogLeaveAnOrderlyMessage)
     bool started = false;
 
     ScriptedPrompter missing;
-    EXPECT_FALSE(Pair_draw(missing, {dir.filePath("none.raw"), dir.filePath("a.pal"), {}, ReadingMode::Normal},
+    EXPECT_FALSE(drawPair(missing, {dir.filePath("none.raw"), dir.filePath("a.pal"), {}, ReadingMode::Normal},
                            surface, [&] { started = true; }));
     ScriptedPrompter folder;
-    EXPECT_FALSE(Pair_draw(folder, {dir.filePath("a.raw"), dir.path(), {}, ReadingMode::Normal}, surface,
+    EXPECT_FALSE(drawPair(folder, {dir.filePath("a.raw"), dir.path(), {}, ReadingMode::Normal}, surface,
                            [&] { started = true; }));
     EXPECT_FALSE(started);
     EXPECT_EQ(surface.pixel(0, 0), qRgb(1, 2, 3));
@@ -174,7 +174,7 @@ TEST(NeutrinoLogo, UnreadableFilesAndUnwritableLogLeaveAnOrderlyMessage)
     }
 
     ScriptedPrompter logFails;
-    EXPECT_FALSE(Pair_draw(logFails, {dir.filePath("a.raw"), dir.filePath("a.pal"), dir.filePath("no/such/log.txt"),
+    EXPECT_FALSE(drawPair(logFails, {dir.filePath("a.raw"), dir.filePath("a.pal"), dir.filePath("no/such/log.txt"),
                                       ReadingMode::Normal}, surface));
     ASSERT_EQ(logFails.messages().size(), 1);
     EXPECT_TRUE(logFails.messages()[0].startsWith("Die Log Datei kann nicht geschrieben werden:"));
@@ -183,15 +183,15 @@ TEST(NeutrinoLogo, UnreadableFilesAndUnwritableLogLeaveAnOrderlyMessage)
 
 TEST(NeutrinoLogo, ReadoutText)
 {
-    EXPECT_EQ(Readout_text(qRgb(10, 255, 0), 5, 120), "Farbe=0A FF 00  X=5   Y=120");
-    EXPECT_EQ(Readout_text(qRgb(0, 0, 0), 719, 575), "Farbe=00 00 00  X=719 Y=575");
-    EXPECT_EQ(Readout_text(qRgb(171, 205, 239), 0, 0), "Farbe=AB CD EF  X=0   Y=0  ");
+    EXPECT_EQ(readoutText(qRgb(10, 255, 0), 5, 120), "Farbe=0A FF 00  X=5   Y=120");
+    EXPECT_EQ(readoutText(qRgb(0, 0, 0), 719, 575), "Farbe=00 00 00  X=719 Y=575");
+    EXPECT_EQ(readoutText(qRgb(171, 205, 239), 0, 0), "Farbe=AB CD EF  X=0   Y=0  ");
 }
 
 TEST(NeutrinoLogo, BitmapKeepsEveryColour)
 {
     const QImage picture = tesselfixtures::cycling(tesselfixtures::distinctColours(300));
-    const QByteArray bytes = Bitmap_bytes(picture);
+    const QByteArray bytes = bitmapFileBytes(picture);
     EXPECT_EQ(bytes.size(), 54 + 720 * 576 * 3);
     EXPECT_EQ(bytes.at(28), 24);
     const QImage back = QImage::fromData(bytes, "BMP").convertToFormat(QImage::Format_RGB32);

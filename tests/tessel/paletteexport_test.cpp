@@ -31,9 +31,9 @@ TEST(PaletteExport, AllBlackGivesOneEntryAndZeroIndices)
 {
     QStringList status;
     ExportProgress progress;
-    progress.paletteRow = [&](int count) { status << Export_palette_status(count); };
-    progress.rawRow = [&](int p) { status << Export_raw_status(p); };
-    const PaletteExport e = Palette_export(black(), progress);
+    progress.paletteRow = [&](int count) { status << palettePassStatus(count); };
+    progress.rawRow = [&](int p) { status << rawPassStatus(p); };
+    const PaletteExport e = buildPaletteExport(black(), progress);
     ASSERT_TRUE(e.ok);
     EXPECT_EQ(e.count, 1);
     EXPECT_EQ(palBytes(e), QByteArray(768, '\0'));
@@ -43,7 +43,7 @@ TEST(PaletteExport, AllBlackGivesOneEntryAndZeroIndices)
     EXPECT_EQ(status.at(575), "Erzeuge PAL... 1 Farbe");
     EXPECT_EQ(status.at(576), "Erzeuge RAW... 725 Pixel");
     EXPECT_EQ(status.constLast(), "Erzeuge RAW... 414725 Pixel");
-    EXPECT_EQ(Export_palette_status(12), "Erzeuge PAL... 12 Farben");
+    EXPECT_EQ(palettePassStatus(12), "Erzeuge PAL... 12 Farben");
 }
 
 // Entries in order of first appearance; black takes the first free entry
@@ -70,7 +70,7 @@ TEST(PaletteExport, PaletteOrderAndBlack)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const PaletteExport e = Palette_export(cycling(c.pixels));
+        const PaletteExport e = buildPaletteExport(cycling(c.pixels));
         ASSERT_TRUE(e.ok);
         EXPECT_EQ(e.count, c.count);
         for (int k = 0; k < c.entries.size(); ++k)
@@ -83,15 +83,15 @@ TEST(PaletteExport, PaletteOrderAndBlack)
 TEST(PaletteExport, AtMost256Colours)
 {
     QList<QRgb> exactly = distinctColours(256);
-    EXPECT_TRUE(Palette_export(cycling(exactly)).ok);
+    EXPECT_TRUE(buildPaletteExport(cycling(exactly)).ok);
 
     QList<QRgb> oneMore = distinctColours(257);
-    EXPECT_FALSE(Palette_export(cycling(oneMore)).ok);
+    EXPECT_FALSE(buildPaletteExport(cycling(oneMore)).ok);
 
     // 255 colours and black: black takes the last entry.
     QList<QRgb> withBlack = distinctColours(255);
     withBlack.insert(100, qRgb(0, 0, 0));
-    const PaletteExport e = Palette_export(cycling(withBlack));
+    const PaletteExport e = buildPaletteExport(cycling(withBlack));
     ASSERT_TRUE(e.ok);
     EXPECT_EQ(e.count, 255);
     EXPECT_EQ(e.raw.bytes[5 + 100], 255);
@@ -101,7 +101,7 @@ TEST(PaletteExport, AtMost256Colours)
     QImage picture = cycling(distinctColours(256));
     picture.setPixel(1, 0, qRgb(0, 0, 0));
     picture.setPixel(2, 0, qRgb(0, 0, 0));
-    EXPECT_FALSE(Palette_export(picture).ok);
+    EXPECT_FALSE(buildPaletteExport(picture).ok);
 }
 
 TEST(PaletteExport, ExportThenLoadRedrawsThePicture)
@@ -112,12 +112,12 @@ TEST(PaletteExport, ExportThenLoadRedrawsThePicture)
     QImage picture = cycling(colours);
     picture.setPixel(719, 575, qRgb(9, 9, 9));
     ScriptedPrompter prompts;
-    ASSERT_TRUE(Pair_export(prompts, picture, dir.filePath("x.pal"), dir.filePath("x.raw")));
+    ASSERT_TRUE(exportPair(prompts, picture, dir.filePath("x.pal"), dir.filePath("x.raw")));
     EXPECT_TRUE(prompts.prompts().empty());
     EXPECT_EQ(testfiles::read(dir.filePath("x.pal")).size(), 768);
     EXPECT_EQ(testfiles::read(dir.filePath("x.raw")).size(), 414725);
     QImage drawn;
-    ASSERT_TRUE(Pair_draw(prompts, {dir.filePath("x.raw"), dir.filePath("x.pal"), {}, ReadingMode::Normal}, drawn));
+    ASSERT_TRUE(drawPair(prompts, {dir.filePath("x.raw"), dir.filePath("x.pal"), {}, ReadingMode::Normal}, drawn));
     EXPECT_EQ(drawn, picture);
 }
 
@@ -130,7 +130,7 @@ TEST(PaletteExport, AbortOrFailedWriteLeavesExistingFiles)
     ASSERT_TRUE(testfiles::write(raw, "old raw"));
 
     ScriptedPrompter tooMany;
-    EXPECT_FALSE(Pair_export(tooMany, cycling(distinctColours(257)), pal, raw));
+    EXPECT_FALSE(exportPair(tooMany, cycling(distinctColours(257)), pal, raw));
     ASSERT_EQ(tooMany.prompts().size(), 1u);
     EXPECT_EQ(tooMany.prompts()[0].title, "Fehler");
     EXPECT_EQ(tooMany.prompts()[0].icon, PromptIcon::Error);
@@ -138,15 +138,15 @@ TEST(PaletteExport, AbortOrFailedWriteLeavesExistingFiles)
               "Abbruch des Vorgangs!\r\n\r\nEs sind nicht mehr als 256 Farben in der PAL Datei möglich!");
 
     ScriptedPrompter cannotWrite;
-    EXPECT_FALSE(Pair_export(cannotWrite, black(), dir.filePath("missing/x.pal"), raw));
+    EXPECT_FALSE(exportPair(cannotWrite, black(), dir.filePath("missing/x.pal"), raw));
     ASSERT_EQ(cannotWrite.messages().size(), 1);
     EXPECT_TRUE(cannotWrite.messages()[0].contains("missing/x.pal"));
 
     // A pair is written whole or not at all: a RAW file that cannot be
     // written leaves the PAL file as it was, or absent.
     ScriptedPrompter rawFails;
-    EXPECT_FALSE(Pair_export(rawFails, black(), pal, dir.filePath("missing/x.raw")));
-    EXPECT_FALSE(Pair_export(rawFails, black(), dir.filePath("new.pal"), dir.filePath("missing/x.raw")));
+    EXPECT_FALSE(exportPair(rawFails, black(), pal, dir.filePath("missing/x.raw")));
+    EXPECT_FALSE(exportPair(rawFails, black(), dir.filePath("new.pal"), dir.filePath("missing/x.raw")));
     EXPECT_EQ(rawFails.messages().size(), 2);
     EXPECT_FALSE(QFile::exists(dir.filePath("new.pal")));
 

@@ -28,7 +28,7 @@ protected:
     template <typename T> T *child(const char *name) { return form.findChild<T *>(QLatin1String(name)); }
     QPushButton *command(int n) { return child<QPushButton>(QStringLiteral("Command%1").arg(n).toLatin1()); }
     QCheckBox *check(int n) { return child<QCheckBox>(QStringLiteral("Check%1").arg(n).toLatin1()); }
-    QString label1() { return child<QLabel>("Label1")->text(); }
+    QString statusText() { return child<QLabel>("Label1")->text(); }
     QWidget *swatch() { return child<QWidget>("Picture2"); }
     bool idle()
     {
@@ -42,9 +42,9 @@ protected:
     }
     void moveMouse(QPoint p)
     {
-        QMouseEvent move(QEvent::MouseMove, QPointF(p), form.Picture1()->mapToGlobal(QPointF(p)), Qt::NoButton,
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), form.logoSurface()->mapToGlobal(QPointF(p)), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(form.Picture1(), &move);
+        QCoreApplication::sendEvent(form.logoSurface(), &move);
     }
     QString writePair(const QByteArray &indices, const QByteArray &pal)
     {
@@ -55,7 +55,7 @@ protected:
 
     QTemporaryDir dir;
     ScriptedPrompter prompts;
-    Form1 form;
+    MainWindow form;
 };
 
 const QByteArray Pal = QByteArray("\x0A\x14\x1E\xFF\x00\x80", 6);   // (10,20,30), (255,0,128)
@@ -69,8 +69,8 @@ TEST_F(TesselWindow, StartsIdleWithItsCaptionAndLayout)
     EXPECT_TRUE(idle());
     for (int n = 1; n <= 3; ++n)
         EXPECT_FALSE(check(n)->isChecked());
-    EXPECT_EQ(form.Picture1()->geometry(), QRect(8, 8, 720, 576));
-    EXPECT_EQ(form.Picture1()->image().pixel(719, 575), qRgb(0, 0, 0));
+    EXPECT_EQ(form.logoSurface()->geometry(), QRect(8, 8, 720, 576));
+    EXPECT_EQ(form.logoSurface()->image().pixel(719, 575), qRgb(0, 0, 0));
     EXPECT_EQ(command(1)->geometry(), QRect(8, 592, 161, 25));
     EXPECT_EQ(command(1)->text(), "PAL und RAW laden");
     EXPECT_EQ(command(2)->geometry(), QRect(176, 624, 185, 25));
@@ -117,7 +117,7 @@ TEST_F(TesselWindow, LoadDrawsInTheChosenModeAndIsBusyMeanwhile)
         busyThroughout = busyThroughout && !command(1)->isEnabled() && !check(2)->isEnabled()
                          && !swatch()->isVisibleTo(&form) && form.findChild<QTimer *>()->isActive();
         moveMouse({0, 0});   // the read-out is off
-        labelDuring = label1();
+        labelDuring = statusText();
     });
     check(2)->click();   // RevRGB
     prompts.answer(raw);
@@ -127,9 +127,9 @@ TEST_F(TesselWindow, LoadDrawsInTheChosenModeAndIsBusyMeanwhile)
     EXPECT_TRUE(busyThroughout);
     EXPECT_EQ(labelDuring, "Erzeuge Grafik...");
     EXPECT_TRUE(idle());
-    EXPECT_EQ(label1(), "Erzeuge Grafik...");
-    EXPECT_EQ(form.Picture1()->image().pixel(0, 0), qRgb(30, 20, 10));
-    EXPECT_EQ(form.Picture1()->image().pixel(1, 0), qRgb(128, 0, 255));
+    EXPECT_EQ(statusText(), "Erzeuge Grafik...");
+    EXPECT_EQ(form.logoSurface()->image().pixel(0, 0), qRgb(30, 20, 10));
+    EXPECT_EQ(form.logoSurface()->image().pixel(1, 0), qRgb(128, 0, 255));
     ASSERT_EQ(prompts.prompts().size(), 2u);
     EXPECT_EQ(prompts.prompts()[0].request.filters.value(0).patterns, QStringList{"*.raw"});
     EXPECT_EQ(prompts.prompts()[0].request.initialDirectory, dir.path());
@@ -138,11 +138,11 @@ TEST_F(TesselWindow, LoadDrawsInTheChosenModeAndIsBusyMeanwhile)
     // The read-out shows the colour as drawn; outside the surface nothing changes.
     form.setRowHook({});
     moveMouse({1, 0});
-    EXPECT_EQ(label1(), "Farbe=80 00 FF  X=1   Y=0  ");
+    EXPECT_EQ(statusText(), "Farbe=80 00 FF  X=1   Y=0  ");
     EXPECT_EQ(swatch()->palette().color(QPalette::Base), QColor(128, 0, 255));
     moveMouse({-5, 900});
     moveMouse({720, 10});
-    EXPECT_EQ(label1(), "Farbe=80 00 FF  X=1   Y=0  ");
+    EXPECT_EQ(statusText(), "Farbe=80 00 FF  X=1   Y=0  ");
 }
 
 TEST_F(TesselWindow, CancelledLogDialogUnchecksLogAndStillDraws)
@@ -157,13 +157,13 @@ TEST_F(TesselWindow, CancelledLogDialogUnchecksLogAndStillDraws)
     EXPECT_EQ(prompts.prompts()[2].kind, ScriptedPrompter::Kind::Save);
     EXPECT_EQ(prompts.prompts()[2].request.defaultExtension, "txt");
     EXPECT_FALSE(check(1)->isChecked());
-    EXPECT_EQ(form.Picture1()->image().pixel(5, 5), qRgb(10, 20, 30));
+    EXPECT_EQ(form.logoSurface()->image().pixel(5, 5), qRgb(10, 20, 30));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
 
 TEST_F(TesselWindow, CancelledDialogsChangeNothing)
 {
-    form.Picture1()->image().setPixel(0, 0, qRgb(1, 2, 3));
+    form.logoSurface()->image().setPixel(0, 0, qRgb(1, 2, 3));
     command(1)->click();                  // RAW dialog cancelled
     prompts.answer(dir.filePath("a.raw"));
     command(1)->click();                  // PAL dialog cancelled
@@ -172,7 +172,7 @@ TEST_F(TesselWindow, CancelledDialogsChangeNothing)
     command(3)->click();                  // RAW save cancelled
     command(2)->click();
     command(4)->click();
-    EXPECT_EQ(form.Picture1()->image().pixel(0, 0), qRgb(1, 2, 3));
+    EXPECT_EQ(form.logoSurface()->image().pixel(0, 0), qRgb(1, 2, 3));
     EXPECT_TRUE(idle());
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(prompts.messages().isEmpty());
@@ -180,13 +180,13 @@ TEST_F(TesselWindow, CancelledDialogsChangeNothing)
 
 TEST_F(TesselWindow, UnreadableFileIsToldAndTheWindowIsIdleAgain)
 {
-    form.Picture1()->image().setPixel(0, 0, qRgb(1, 2, 3));
+    form.logoSurface()->image().setPixel(0, 0, qRgb(1, 2, 3));
     prompts.answer(dir.path());   // a folder, not a file
     prompts.answer(dir.filePath("missing.pal"));
     command(1)->click();
     ASSERT_EQ(prompts.messages().size(), 1);
     EXPECT_TRUE(idle());
-    EXPECT_EQ(form.Picture1()->image().pixel(0, 0), qRgb(1, 2, 3));
+    EXPECT_EQ(form.logoSurface()->image().pixel(0, 0), qRgb(1, 2, 3));
 }
 
 TEST_F(TesselWindow, ExportShowsItsProgressAndSavesTheSurface)
@@ -199,7 +199,7 @@ TEST_F(TesselWindow, ExportShowsItsProgressAndSavesTheSurface)
     EXPECT_EQ(shot.pixel(719, 575), qRgb(0, 0, 0));
 
     QStringList statuses;
-    form.setRowHook([&] { statuses << label1(); });
+    form.setRowHook([&] { statuses << statusText(); });
     prompts.answer(dir.filePath("b.pal"));
     prompts.answer(dir.filePath("b.raw"));
     command(3)->click();
@@ -209,13 +209,13 @@ TEST_F(TesselWindow, ExportShowsItsProgressAndSavesTheSurface)
     EXPECT_EQ(testfiles::read(dir.filePath("b.raw")).size(), 414725);
     ASSERT_EQ(statuses.size(), 1152);
     EXPECT_EQ(statuses.at(575), "Erzeuge PAL... 1 Farbe");
-    EXPECT_EQ(label1(), "Erzeuge RAW... 414725 Pixel");
+    EXPECT_EQ(statusText(), "Erzeuge RAW... 414725 Pixel");
     EXPECT_TRUE(idle());
 }
 
 TEST_F(TesselWindow, TooManyColoursAbortWithoutTouchingTheFiles)
 {
-    form.Picture1()->setImage(tesselfixtures::cycling(tesselfixtures::distinctColours(257)));
+    form.logoSurface()->setImage(tesselfixtures::cycling(tesselfixtures::distinctColours(257)));
     testfiles::write(dir.filePath("c.pal"), "keep");
     testfiles::write(dir.filePath("c.raw"), "keep");
     prompts.answer(dir.filePath("c.pal"));
@@ -237,24 +237,24 @@ TEST_F(TesselWindow, BitmapImportFillsTheSurface)
     command(4)->click();
     EXPECT_EQ(prompts.prompts()[0].request.filters.value(0).patterns, QStringList{"*.bmp"});
     EXPECT_EQ(prompts.prompts().size(), 3u);
-    EXPECT_EQ(form.Picture1()->image().pixel(0, 0), qRgb(9, 99, 199));
-    EXPECT_EQ(form.Picture1()->image().pixel(719, 575), qRgb(9, 99, 199));
+    EXPECT_EQ(form.logoSurface()->image().pixel(0, 0), qRgb(9, 99, 199));
+    EXPECT_EQ(form.logoSurface()->image().pixel(719, 575), qRgb(9, 99, 199));
 }
 
 TEST_F(TesselWindow, TimerFlashesTheCaption)
 {
-    form.Busy_begin();
+    form.beginBusy();
     EXPECT_TRUE(form.findChild<QTimer *>()->isActive());
     EXPECT_EQ(form.findChild<QTimer *>()->interval(), 1000);
-    form.Timer1_Timer();
-    EXPECT_NE(form.windowTitle(), Form1::caption());
-    form.Timer1_Timer();
-    EXPECT_EQ(form.windowTitle(), Form1::caption());
-    form.Timer1_Timer();
-    form.Busy_end();
-    EXPECT_EQ(form.windowTitle(), Form1::caption());
+    form.flashCaption();
+    EXPECT_NE(form.windowTitle(), MainWindow::caption());
+    form.flashCaption();
+    EXPECT_EQ(form.windowTitle(), MainWindow::caption());
+    form.flashCaption();
+    form.endBusy();
+    EXPECT_EQ(form.windowTitle(), MainWindow::caption());
     EXPECT_TRUE(idle());
-    form.Busy_end();   // idle already: stays idle
+    form.endBusy();   // idle already: stays idle
     EXPECT_TRUE(idle());
 }
 
@@ -273,7 +273,7 @@ TEST_F(TesselWindow, CloseRequestWaitsForTheDrawingToEnd)
     prompts.answer(dir.filePath("a.pal"));
     command(1)->click();
     EXPECT_TRUE(closedMidway);
-    EXPECT_EQ(form.Picture1()->image().pixel(719, 575), qRgb(255, 0, 128));   // drawn to the end
+    EXPECT_EQ(form.logoSurface()->image().pixel(719, 575), qRgb(255, 0, 128));   // drawn to the end
     QCoreApplication::processEvents();
     EXPECT_FALSE(form.isVisible());
 }
@@ -292,7 +292,7 @@ TEST_F(TesselWindow, DialogsOpenWhereTheLastOneWasLeftAlsoInTheNextRun)
     EXPECT_EQ(prompts.prompts()[1].request.initialDirectory, dir.filePath("pairs"));
 
     ScriptedPrompter again;
-    Form1 next(again, dir.path(), "www.example.org");
+    MainWindow next(again, dir.path(), "www.example.org");
     next.findChild<QPushButton *>("Command4")->click();
     ASSERT_EQ(again.prompts().size(), 1u);
     EXPECT_EQ(again.prompts()[0].request.initialDirectory, dir.filePath("pairs"));

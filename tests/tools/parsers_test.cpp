@@ -16,9 +16,9 @@ namespace {
 
 std::string goodParameterFile()
 {
-    QString text1 = QStringLiteral("10000000");
+    QString bitRateText = QStringLiteral("10000000");
     std::string text;
-    for (const QString &line : Parfile_lines(Parfile_bitrate(text1), QStringLiteral("720"), QStringLiteral("576")))
+    for (const QString &line : parfileLines(parfileBitRate(bitRateText), QStringLiteral("720"), QStringLiteral("576")))
         text += line.toStdString() + "\r\n";
     return text;
 }

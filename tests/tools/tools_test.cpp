@@ -54,9 +54,9 @@ ToolRun runTool(const QString &name, const QStringList &arguments, const QString
 // Marlune's parameter file for a bit-rate text, with CR LF or LF.
 QByteArray parameterFile(const QString &rate, const char *lineEnd = "\r\n")
 {
-    QString text1 = rate;
+    QString bitRateText = rate;
     QByteArray text;
-    for (const QString &line : Parfile_lines(Parfile_bitrate(text1), QStringLiteral("720"), QStringLiteral("576")))
+    for (const QString &line : parfileLines(parfileBitRate(bitRateText), QStringLiteral("720"), QStringLiteral("576")))
         text += line.toLatin1() + lineEnd;
     return text;
 }

@@ -24,7 +24,7 @@ struct TabFixture
         tab.setCaption(QString::fromLatin1(MainWindowCaptions));
         tab.setNumberOfTabs(3);
         tab.setActiveTab(0);
-        QObject::connect(&tab, &LightTab::AfterTabChange, [this](int i) { events.push_back(i); });
+        QObject::connect(&tab, &LightTab::tabChanged, [this](int i) { events.push_back(i); });
     }
 
     void press(int x, int y)
