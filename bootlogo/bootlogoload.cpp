@@ -8,8 +8,6 @@
 #include "base/busywait.h"
 #include "base/fileaccess.h"
 #include "base/pictureformats.h"
-#include "base/dialogfolders.h"
-#include "base/fileboxes.h"
 #include "base/jpegread.h"
 #include "base/systemreason.h"
 #include "base/busystate.h"
@@ -370,52 +368,4 @@ BootLogoLoad BootLogoLoader::encode(const FramePicture &picture, const QString &
         removeIfPresent(bitmap);
     removeIfPresent(jpegCopy);
     return encoded ? BootLogoLoad::Shown : BootLogoLoad::EncodeFailed;
-}
-
-void BootLogoLoader::openBootLogo()
-{
-    const BusyScope busy(m_context.busy);
-    const QString path =
-        chooseFileToOpen(m_context.prompter, {{QStringLiteral("Logo (*.*)"), {QStringLiteral("*.*")}}},
-                     m_context.places.dialogFolder(FileKind::BootLogos));
-    m_context.places.rememberDialogFolder(FileKind::BootLogos, path);
-    m_context.busy.processEvents();
-    loadBootLogo(path);
-}
-
-void BootLogoLoader::saveBootLogo()
-{
-    const QString source = m_view.currentLogo();
-    if (source.isEmpty())
-        return;
-    BusyScope busy(m_context.busy);
-    QString target = chooseFileToSave(m_context.prompter, {{QStringLiteral("logo-fb (M1V)"), {QStringLiteral("*.m1v")}}},
-                                  QStringLiteral("m1v"),
-                                  m_context.places.dialogFolder(FileKind::BootLogos));
-    m_context.places.rememberDialogFolder(FileKind::BootLogos, target);
-    if (target.isEmpty())
-        return;
-    // A name without an ending gets the logo's, as the bitmap save does;
-    // another ending would hide what the file is, so it is refused.
-    if (target.right(3).toUpper() != QLatin1String("M1V")) {
-        if (!QFileInfo(target).suffix().isEmpty()) {
-            showMessage(m_context.prompter, m_context.texts.catalogueText(10645).replace(QStringLiteral("%1"), target),
-                        PromptIcon::Error);
-            return;
-        }
-        target += QStringLiteral(".m1v");
-    }
-    m_context.busy.setStatusText(m_context.texts.catalogueText(10089));
-    m_context.busy.processEvents();
-    m_view.clearPreview();
-    QString error;
-    if (source != target && !File_copy(source, target, &error))
-        showMessage(m_context.prompter,
-                    m_context.texts.catalogueText(10522).arg(target, localisedReason(error, m_context.texts)),
-                    PromptIcon::Error);
-    // Shows the source again, also after a failed copy.
-    m_view.showInPreview(source);
-    m_context.busy.setStatusText(QString());
-    busy.unlock();
-    m_context.busy.processEvents();
 }

@@ -63,8 +63,8 @@ enum class BootLogoLoad {
 };
 
 // The boot-logo page's work without its widgets: loading and recognising a
-// file, fitting and encoding pictures, and saving the current boot logo.
-// The window and the command line run the same code.
+// file, fitting and encoding pictures into the boot logo. The window and
+// the command line run the same code.
 class BootLogoLoader
 {
 public:
@@ -74,10 +74,6 @@ public:
     BootLogoLoader(const BootLogoContext &context, BootLogoView &view);
 
     BootLogoLoad loadBootLogo(const QString &path);
-    // "Logo laden": asks for a file and loads it.
-    void openBootLogo();
-    // "Logo speichern (M1V)": copies the current boot logo where the user says.
-    void saveBootLogo();
 
     // The black frame of the last load: sideBorder at the left and right,
     // topBorder at the top and bottom, in pixels.

@@ -2,9 +2,16 @@
 
 #include "bootlogo/mediaplayer.h"
 #include "ui/droprouter.h"
+#include "base/busystate.h"
+#include "base/dialogfolders.h"
+#include "base/fileaccess.h"
+#include "base/fileboxes.h"
+#include "base/systemreason.h"
 #include "base/texts.h"
+#include "base/workplaces.h"
 #include "box/logotransfers.h"
 
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +20,7 @@
 BootLogoPage::BootLogoPage(const TransferContext &transfers, const BootLogoContext &boot, QWidget *parent)
     : TabPage(boot.texts, parent)
     , m_transfers(transfers)
+    , m_boot(boot)
 {
     // Logo laden, Logo Download (FTP), Logo Upload (FTP), Logo speichern (M1V).
     const struct { int number; int textId; int y; } buttons[] = {
@@ -113,4 +121,50 @@ void BootLogoPage::setStatusText(const QString &text)
 {
     m_statusLabel->setText(text);
     m_statusLabel->repaint();
+}
+
+void BootLogoPage::openBootLogo()
+{
+    const BusyScope busy(m_boot.busy);
+    const QString path = chooseFileToOpen(m_boot.prompter, {{QStringLiteral("Logo (*.*)"), {QStringLiteral("*.*")}}},
+                                          m_boot.places.dialogFolder(FileKind::BootLogos));
+    m_boot.places.rememberDialogFolder(FileKind::BootLogos, path);
+    m_boot.busy.processEvents();
+    loadBootLogo(path);
+}
+
+void BootLogoPage::saveBootLogo()
+{
+    const QString source = currentLogo();
+    if (source.isEmpty())
+        return;
+    BusyScope busy(m_boot.busy);
+    QString target = chooseFileToSave(m_boot.prompter, {{QStringLiteral("logo-fb (M1V)"), {QStringLiteral("*.m1v")}}},
+                                      QStringLiteral("m1v"), m_boot.places.dialogFolder(FileKind::BootLogos));
+    m_boot.places.rememberDialogFolder(FileKind::BootLogos, target);
+    if (target.isEmpty())
+        return;
+    // A name without an ending gets the logo's, as the bitmap save does;
+    // another ending would hide what the file is, so it is refused.
+    if (target.right(3).toUpper() != QLatin1String("M1V")) {
+        if (!QFileInfo(target).suffix().isEmpty()) {
+            showMessage(m_boot.prompter, m_boot.texts.catalogueText(10645).replace(QStringLiteral("%1"), target),
+                        PromptIcon::Error);
+            return;
+        }
+        target += QStringLiteral(".m1v");
+    }
+    m_boot.busy.setStatusText(m_boot.texts.catalogueText(10089));
+    m_boot.busy.processEvents();
+    clearPreview();
+    QString error;
+    if (source != target && !File_copy(source, target, &error))
+        showMessage(m_boot.prompter,
+                    m_boot.texts.catalogueText(10522).arg(target, localisedReason(error, m_boot.texts)),
+                    PromptIcon::Error);
+    // Shows the source again, also after a failed copy.
+    showInPreview(source);
+    m_boot.busy.setStatusText(QString());
+    busy.unlock();
+    m_boot.busy.processEvents();
 }

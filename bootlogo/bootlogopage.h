@@ -13,8 +13,9 @@ class QPushButton;
 class MediaPlayer;
 
 // The boot-logo page, tabPage(1): load, transfer and save buttons, the
-// bit-rate box, the preview and the status line. Loading and saving run in
-// the BootLogoLoader it owns, which the command line uses too.
+// bit-rate box, the preview and the status line. Its open and save buttons
+// are its own; loading runs in the BootLogoLoader it owns, which the
+// command line uses too.
 class BootLogoPage : public TabPage, public BootLogoView
 {
     Q_OBJECT
@@ -45,8 +46,10 @@ public:
 
     // Loads a boot logo or a picture (openByContent has switched to this page).
     void loadBootLogo(const QString &path) { m_loader->loadBootLogo(path); }
-    void openBootLogo() { m_loader->openBootLogo(); }
-    void saveBootLogo() { m_loader->saveBootLogo(); }
+    // "Logo laden": asks for a file and loads it.
+    void openBootLogo();
+    // "Logo speichern (M1V)": copies the current boot logo where the user says.
+    void saveBootLogo();
     qint16 sideBorder() const { return m_loader->sideBorder(); }
     qint16 topBorder() const { return m_loader->topBorder(); }
     BootLogoLoader &loader() { return *m_loader; }
@@ -62,4 +65,5 @@ private:
     QLabel *m_dropRim = nullptr;
     std::unique_ptr<BootLogoLoader> m_loader;
     TransferContext m_transfers;
+    BootLogoContext m_boot;
 };
