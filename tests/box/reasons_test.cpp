@@ -188,7 +188,12 @@ TEST(PassiveMode, GetsThroughWhereActiveConnectionsAreRefused)
         CurlFtpClient ftp;
         EXPECT_FALSE(ftp.passiveMode());
         ftp.setPort(server.port());
-        ftp.setTimeouts(shortTimeouts());
+        // The refused PORT fails at once; the passive download must not
+        // fail only because a busy machine kept the server from answering
+        // within a second.
+        FtpClient::Timeouts timeouts = shortTimeouts();
+        timeouts.connectSeconds = timeouts.responseSeconds = timeouts.lowSpeedSeconds = 10;
+        ftp.setTimeouts(timeouts);
         ftp.setPassiveMode(passive);
         ASSERT_TRUE(login(ftp, server));
         EXPECT_EQ(ftp.GetFile(QStringLiteral("f.bin"), dir.filePath(QStringLiteral("f")), FtpClient::Binary), passive);
