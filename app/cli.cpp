@@ -128,23 +128,6 @@ private:
     QString m_workDir;
 };
 
-// The connection settings as the window would start with them: the
-// designed defaults, then the configuration file.
-class SettingsRecord : public ConnectionSettings
-{
-public:
-    SettingsRecord()
-    {
-        for (int i = 0; i < 7; ++i)
-            m_fields[i] = designedDefault(ConnectionField(i));
-    }
-    QString field(ConnectionField which) const override { return m_fields[int(which)]; }
-    void setField(ConnectionField which, const QString &value) override { m_fields[int(which)] = value; }
-
-private:
-    QString m_fields[7];
-};
-
 // Talks to the box with the saved settings and the saved language; never
 // writes the configuration file.
 class BoxShell : public CommandLineShell, private ConfigPlaces
@@ -157,6 +140,8 @@ public:
         const QString path = folder + u'/' + exe.toLower() + QLatin1String(".cfg");
         ConfigFile config(folder, exe, std::make_unique<KeychainPasswordStore>(path));
         config.loadConfig(*this);
+        // The command line connects actively, whatever the dialog saved.
+        m_settings.setPassiveMode(false);
     }
     QString catalogueText(int id) const override { return ::catalogueText(id, m_language); }
     // An installed program folder takes no working files.
@@ -186,7 +171,8 @@ private:
     void setCaption(const QString &) override {}
 
     const std::unique_ptr<FtpClient> m_ftp = createFtpClient();
-    SettingsRecord m_settings;
+    // As the window would start: the designed defaults, then the configuration file.
+    ConnectionSettings m_settings = ConnectionSettings::designedDefaults();
     qint16 m_language = 0;
 };
 

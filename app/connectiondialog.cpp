@@ -67,8 +67,9 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, Q
 
 } // namespace
 
-ConnectionDialog::ConnectionDialog(const TransferContext &transfers, std::unique_ptr<Pinger> pinger, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_transfers(transfers)
+ConnectionDialog::ConnectionDialog(ConnectionSettings &settings, const TransferContext &transfers,
+                                   std::unique_ptr<Pinger> pinger, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_settings(settings), m_transfers(transfers)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("FTP Einstellung"));
@@ -126,8 +127,23 @@ ConnectionDialog::ConnectionDialog(const TransferContext &transfers, std::unique
     connect(m_cancelButton, &QPushButton::clicked, this, &ConnectionDialog::discardSettings);
     connect(m_pingButton, &QPushButton::clicked, this, &ConnectionDialog::pingBox);
 
-    for (int i = 0; i <= int(ConnectionField::PathSettings3); ++i)
-        setField(ConnectionField(i), designedDefault(ConnectionField(i)));
+    m_settings.attachEditor(this);
+    // What the user types counts at once, as it did when the inputs were the store.
+    for (int i = 0; i <= int(ConnectionField::PathSettings3); ++i) {
+        const auto which = ConnectionField(i);
+        const auto typed = [this, which] {
+            if (!m_showing)
+                m_settings.takeEdit(which, fieldText(which));
+        };
+        if (which == ConnectionField::IP)
+            connect(m_address, &IpAddressControl::textChanged, this, typed);
+        else
+            connect(textOf(which), &QLineEdit::textChanged, this, typed);
+    }
+    connect(m_passive, &QCheckBox::toggled, this, [this](bool passive) {
+        if (!m_showing)
+            m_settings.takePassiveEdit(passive);
+    });
 
     if (parent)
         setWindowIcon(parent->window()->windowIcon());
@@ -152,29 +168,29 @@ QLineEdit *ConnectionDialog::textOf(ConnectionField which) const
     return nullptr;
 }
 
-QString ConnectionDialog::field(ConnectionField which) const
+QString ConnectionDialog::fieldText(ConnectionField which) const
 {
     if (which == ConnectionField::IP)
         return m_address->text();
     return textOf(which)->text();
 }
 
-void ConnectionDialog::setField(ConnectionField which, const QString &value)
+QString ConnectionDialog::showField(ConnectionField which, const QString &value)
 {
+    const bool wasShowing = std::exchange(m_showing, true);
     if (which == ConnectionField::IP)
         m_address->setText(value);
     else
         textOf(which)->setText(value);
+    m_showing = wasShowing;
+    return fieldText(which);
 }
 
-bool ConnectionDialog::passiveMode() const
+void ConnectionDialog::showPassiveMode(bool passive)
 {
-    return m_passive->isChecked();
-}
-
-void ConnectionDialog::setPassiveMode(bool passive)
-{
+    const bool wasShowing = std::exchange(m_showing, true);
     m_passive->setChecked(passive);
+    m_showing = wasShowing;
 }
 
 void ConnectionDialog::applyTexts()
@@ -235,7 +251,7 @@ void ConnectionDialog::chooseBox(int index)
 {
     if (!m_book || index < 0)
         return;
-    if (m_book->switchTo(m_boxes->itemText(index), *this))
+    if (m_book->switchTo(m_boxes->itemText(index), m_settings))
         emit boxChanged();
     showBoxes();
 }
@@ -246,7 +262,7 @@ void ConnectionDialog::newBox()
         return;
     const QString name =
         m_transfers.prompter.input(messageTitle(), m_transfers.texts.catalogueText(10691), QString()).trimmed();
-    if (!name.isEmpty() && m_book->add(name, *this))
+    if (!name.isEmpty() && m_book->add(name, m_settings))
         emit boxChanged();
     showBoxes();
 }
@@ -266,7 +282,7 @@ void ConnectionDialog::deleteBox()
             next = other;
             break;
         }
-    if (m_book->switchTo(next, *this))
+    if (m_book->switchTo(next, m_settings))
         emit boxChanged();
     if (!m_book->remove(name))
         showMessage(m_transfers.prompter, m_transfers.texts.catalogueText(10742).arg(name, m_book->errorString()),

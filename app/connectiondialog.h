@@ -16,11 +16,11 @@ class QLineEdit;
 class QPushButton;
 
 // "FTP Einstellung": the box's address, the FTP login and the four box
-// folders. Its fields are the only store of the connection settings: the
-// configuration file fills and reads them, the transfers use them as they
-// stand. Made once, hidden, for the whole run; its buttons and its close
+// folders. Shows and edits the connection settings it is given: what the
+// user types goes into them at once, and what others set there shows at
+// once. Made once, hidden, for the whole run; its buttons and its close
 // box only hide it.
-class ConnectionDialog : public QDialog, public ConnectionSettings
+class ConnectionDialog : public QDialog, private ConnectionSettingsEditor
 {
     Q_OBJECT
 
@@ -28,14 +28,10 @@ public:
     // transfers gives the catalogue texts, the prompter of the ping
     // message and the test login; without a pinger the address control
     // pings for real.
-    explicit ConnectionDialog(const TransferContext &transfers, std::unique_ptr<Pinger> pinger = nullptr,
-                   QWidget *parent = nullptr);
+    // Edits the settings in place; they are kept by reference.
+    explicit ConnectionDialog(ConnectionSettings &settings, const TransferContext &transfers,
+                              std::unique_ptr<Pinger> pinger = nullptr, QWidget *parent = nullptr);
     ~ConnectionDialog() override;
-
-    QString field(ConnectionField which) const override;
-    void setField(ConnectionField which, const QString &value) override;
-    bool passiveMode() const override;
-    void setPassiveMode(bool passive) override;
 
     // The boxes to choose from; the list shows them once set.
     void setBoxBook(BoxBook *book);
@@ -57,6 +53,11 @@ signals:
     void boxChanged();
 
 private:
+    // ConnectionSettingsEditor
+    QString showField(ConnectionField which, const QString &value) override;
+    void showPassiveMode(bool passive) override;
+    QString fieldText(ConnectionField which) const;
+
     void saveSettings();
     void discardSettings();
     void pingBox();
@@ -66,7 +67,11 @@ private:
     void deleteBox();
     QLineEdit *textOf(ConnectionField which) const;
 
+    ConnectionSettings &m_settings;
     TransferContext m_transfers;
+    // Set while a value from outside is being shown, so that it is not
+    // taken back as an edit.
+    bool m_showing = false;
     QGroupBox *m_addressFrame, *m_userFrame, *m_passwordFrame, *m_boxPathFrame, *m_neutrinoPathFrame, *m_enigmaPathFrame, *m_lcarsPathFrame;
     IpAddressControl *m_address;
     QLineEdit *m_userEdit, *m_passwordEdit, *m_boxPathEdit, *m_neutrinoPathEdit, *m_enigmaPathEdit, *m_lcarsPathEdit;

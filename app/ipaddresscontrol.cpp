@@ -39,6 +39,7 @@ IpAddressControl::IpAddressControl(std::unique_ptr<Pinger> pinger, QWidget *pare
                 m_advancedTo = i + 1;
             }
         });
+        connect(octet, &QLineEdit::textChanged, this, &IpAddressControl::textChanged);
         row->addWidget(octet, 1);
         m_octets[i] = octet;
     }

@@ -32,6 +32,10 @@ public:
     // first octet gets the focus, ready to be typed over.
     void afterShow();
 
+signals:
+    // Any octet changed, typed or set.
+    void textChanged();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -225,7 +225,8 @@ MainWindow::MainWindow(const MainWindowSetup &setup)
     m_dialogFolders = std::make_unique<DialogFolders>(m_state.get(), DialogFolders::firstFolder(m_places));
 
     // The connection settings dialog lives, hidden, for the whole run.
-    m_connectionDialog = new ConnectionDialog(transferContext(), setup.makePinger ? setup.makePinger() : nullptr, this);
+    m_connectionDialog = new ConnectionDialog(m_connectionSettings, transferContext(),
+                                              setup.makePinger ? setup.makePinger() : nullptr, this);
     connect(m_connectionDialog, &ConnectionDialog::saveRequested, this, &MainWindow::saveConfig);
     connect(m_connectionDialog, &ConnectionDialog::loadRequested, this, &MainWindow::loadConfig);
     // Every other box's password has an entry of its own beside the
@@ -437,7 +438,7 @@ QString MainWindow::configFilePath() const
 
 ConnectionSettings &MainWindow::connectionSettings()
 {
-    return *m_connectionDialog;
+    return m_connectionSettings;
 }
 
 void MainWindow::loadConfig()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/recentfiles.h"
+#include "base/connectionsettings.h"
 #include "base/prompter.h"
 #include "base/programplaces.h"
 #include "base/windowworkfolder.h"
@@ -31,7 +32,6 @@ class LcdPage;
 class LightTab;
 class FtpClient;
 class ConfigFile;
-class ConnectionSettings;
 struct TransferContext;
 class DialogFolders;
 class StateFile;
@@ -209,6 +209,8 @@ private:
     // Small things remembered between runs beside the configuration file.
     std::unique_ptr<StateFile> m_state;
     std::unique_ptr<DialogFolders> m_dialogFolders;
+    // How to reach the box; the connection dialog shows and edits it.
+    ConnectionSettings m_connectionSettings = ConnectionSettings::designedDefaults();
     ConnectionDialog *m_connectionDialog = nullptr;
     // Beside the menus while a transfer runs: its progress and Cancel.
     QWidget *m_transferBox = nullptr;

@@ -12,7 +12,7 @@ class ConfigPlaces
 public:
     virtual ~ConfigPlaces() = default;
 
-    // The fields of the connection settings dialog.
+    // How to reach the box, as the settings dialog shows it.
     virtual ConnectionSettings &connectionSettings() = 0;
 
     // Datei1 ... Datei4, index 1 to 4, newest first.

@@ -2,19 +2,42 @@
 
 #include <QString>
 
+#include <array>
+
 // The seven inputs of the connection settings dialog, in the order the
 // configuration file stores them.
 enum class ConnectionField { IP, UserID, PW, Path, PathSettings1, PathSettings2, PathSettings3 };
 
-// How to reach the box. The dialog's fields are the only store; the
-// configuration file and the transfers read and write them through this.
+// Where the settings are edited while they are held: the settings dialog.
+class ConnectionSettingsEditor
+{
+public:
+    virtual ~ConnectionSettingsEditor() = default;
+
+    // Puts the value into the field's input and gives back what the input
+    // holds then (an address input drops a host name, a limited input cuts).
+    virtual QString showField(ConnectionField which, const QString &value) = 0;
+    virtual void showPassiveMode(bool passive) = 0;
+};
+
+// How to reach the box: the configuration file and the box book read and
+// write it, the transfers use it as it stands. With an editor attached,
+// every value set is shown there and kept as the editor holds it, so the
+// settings never say what the dialog does not show.
 class ConnectionSettings
 {
 public:
-    virtual ~ConnectionSettings() = default;
+    // All fields empty, active mode.
+    ConnectionSettings() = default;
+    // The values before any configuration is read.
+    static ConnectionSettings designedDefaults();
 
-    virtual QString field(ConnectionField which) const = 0;
-    virtual void setField(ConnectionField which, const QString &value) = 0;
+    // A copy takes the values, not the editor.
+    ConnectionSettings(const ConnectionSettings &other) : m_fields(other.m_fields), m_passive(other.m_passive) {}
+    ConnectionSettings &operator=(const ConnectionSettings &other);
+
+    QString field(ConnectionField which) const { return m_fields[size_t(which)]; }
+    void setField(ConnectionField which, const QString &value);
 
     QString IP() const { return field(ConnectionField::IP); }
     QString UserID() const { return field(ConnectionField::UserID); }
@@ -32,12 +55,23 @@ public:
     void setPathSettings2(const QString &v) { setField(ConnectionField::PathSettings2, v); }
     void setPathSettings3(const QString &v) { setField(ConnectionField::PathSettings3, v); }
 
-    // Passive FTP mode for a PC behind a firewall; off unless the settings
-    // dialog says otherwise.
-    virtual bool passiveMode() const { return false; }
-    virtual void setPassiveMode(bool) {}
+    // Passive FTP mode for a PC behind a firewall.
+    bool passiveMode() const { return m_passive; }
+    void setPassiveMode(bool passive);
+
+    // Shows every value in the editor and keeps them as it holds them;
+    // the editor must stay until it is detached or the settings go.
+    void attachEditor(ConnectionSettingsEditor *editor);
+    // The editor's own changes, typed by the user: taken as they are.
+    void takeEdit(ConnectionField which, const QString &value) { m_fields[size_t(which)] = value; }
+    void takePassiveEdit(bool passive) { m_passive = passive; }
 
     // The value a field holds before any configuration is read; set at
     // build time (MARLUNE_DEFAULT_IP, MARLUNE_DEFAULT_PW, ...).
     static QString designedDefault(ConnectionField which);
+
+private:
+    std::array<QString, 7> m_fields;
+    bool m_passive = false;
+    ConnectionSettingsEditor *m_editor = nullptr;
 };

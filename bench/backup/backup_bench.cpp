@@ -35,15 +35,7 @@ public:
     QString saveFile(const FileDialogRequest &) override { return {}; }
 };
 
-class Settings : public ConnectionSettings
-{
-public:
-    QString field(ConnectionField which) const override { return m_fields[int(which)]; }
-    void setField(ConnectionField which, const QString &value) override { m_fields[int(which)] = value; }
-
-private:
-    QString m_fields[7];
-};
+using Settings = ConnectionSettings;
 
 class BenchShell : public Texts, public WorkPlaces, public BusyState
 {

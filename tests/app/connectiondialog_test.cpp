@@ -9,6 +9,7 @@
 #include "app/ipaddresscontrol.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QTest>
@@ -56,8 +57,9 @@ protected:
 
     FakeShell shell;
     FakePinger *pinger = new FakePinger;
-    ConnectionDialog form{shell.transfers(), std::unique_ptr<Pinger>(pinger)};
-    FakeConfigPlaces places{form};
+    ConnectionSettings settings = ConnectionSettings::designedDefaults();
+    ConnectionDialog form{settings, shell.transfers(), std::unique_ptr<Pinger>(pinger)};
+    FakeConfigPlaces places{settings};
     ConfigFile config{shell.programDir(), QStringLiteral("Marlune"), std::make_unique<InFilePasswordStore>()};
 };
 
@@ -65,7 +67,7 @@ TEST_F(ConnectionDialogTest, StartsHiddenWithTheDesignedDefaultsAndLimits)
 {
     EXPECT_FALSE(form.isVisible());
     for (int i = 0; i <= int(ConnectionField::PathSettings3); ++i)
-        EXPECT_EQ(form.field(ConnectionField(i)), ConnectionSettings::designedDefault(ConnectionField(i))) << i;
+        EXPECT_EQ(settings.field(ConnectionField(i)), ConnectionSettings::designedDefault(ConnectionField(i))) << i;
 
     const struct
     {
@@ -101,10 +103,50 @@ TEST_F(ConnectionDialogTest, EachFieldIsItsInput)
         QWidget *input = child<QWidget>(c.input);
         // Typed into the input: the transfers see it at once.
         input->setProperty("text", QString::fromUtf8(c.value));
-        EXPECT_EQ(form.field(c.field), QString::fromUtf8(c.value));
-        form.setField(c.field, QString());
+        EXPECT_EQ(settings.field(c.field), QString::fromUtf8(c.value));
+        settings.setField(c.field, QString());
         EXPECT_EQ(input->property("text").toString(), QString());
     }
+}
+
+TEST_F(ConnectionDialogTest, SettingsHoldWhatTheInputsTakeFromOutside)
+{
+    const QString fifty(50, u'p');
+    const struct
+    {
+        const char *name;
+        ConnectionField field;
+        const char *input;
+        QString given;
+        QString held;
+    } cases[] = {
+        {"a host name leaves the address empty", ConnectionField::IP, "ccrpIPAddress1", "box.local", ""},
+        {"leading zeros go", ConnectionField::IP, "ccrpIPAddress1", "010.0.0.01", "10.0.0.1"},
+        {"an octet over 255 stays empty", ConnectionField::IP, "ccrpIPAddress1", "10.0.300.1", "10.0..1"},
+        {"the user id is cut at 20", ConnectionField::UserID, "Text2", QString(25, u'u'), QString(20, u'u')},
+        {"the password is cut at 20", ConnectionField::PW, "Text3", QString(21, u'w'), QString(20, u'w')},
+        {"a slash added to a full box path is cut", ConnectionField::Path, "Text4", fifty + u'/', fifty},
+        {"the Neutrino path is cut at 50", ConnectionField::PathSettings1, "Text5", fifty + u'x', fifty},
+        {"the Enigma path is not cut", ConnectionField::PathSettings2, "Text6", fifty + fifty, fifty + fifty},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Set as the configuration file, the box book and the transfers set it.
+        settings.setField(c.field, c.given);
+        EXPECT_EQ(settings.field(c.field), c.held);
+        EXPECT_EQ(child<QWidget>(c.input)->property("text").toString(), c.held);
+
+        // Settings without the dialog (the command line's) keep what they are given.
+        ConnectionSettings unshown;
+        unshown.setField(c.field, c.given);
+        EXPECT_EQ(unshown.field(c.field), c.given);
+    }
+
+    auto *passive = child<QCheckBox>("chkPassive");
+    settings.setPassiveMode(true);
+    EXPECT_TRUE(passive->isChecked());
+    passive->click();
+    EXPECT_FALSE(settings.passiveMode());
 }
 
 TEST_F(ConnectionDialogTest, ButtonsAndCloseBox)
@@ -126,7 +168,7 @@ TEST_F(ConnectionDialogTest, ButtonsAndCloseBox)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(config.path());
-        form.setUserID(QStringLiteral("saved"));
+        settings.setUserID(QStringLiteral("saved"));
         if (c.configurationSaved) {
             form.showFromMenu();
             child<QPushButton>("Command1")->click();
@@ -142,7 +184,7 @@ TEST_F(ConnectionDialogTest, ButtonsAndCloseBox)
         case CloseBox: form.close(); break;
         }
         EXPECT_FALSE(form.isVisible());
-        EXPECT_EQ(form.UserID(), c.userIdAfter);
+        EXPECT_EQ(settings.UserID(), c.userIdAfter);
         EXPECT_EQ(savedLine(3), c.savedUserIdAfter);
     }
 }
@@ -213,10 +255,10 @@ TEST_F(ConnectionDialogTest, DeleteBox)
     auto *remove = child<QPushButton>("cmdDeleteBox");
     EXPECT_FALSE(remove->isEnabled()) << "the only box";
 
-    form.setIP(QStringLiteral("10.0.0.1"));
+    settings.setIP(QStringLiteral("10.0.0.1"));
     shell.prompts.answer(QStringLiteral("Kitchen"));
     child<QPushButton>("cmdNewBox")->click();
-    form.setIP(QStringLiteral("10.0.0.2"));
+    settings.setIP(QStringLiteral("10.0.0.2"));
     ASSERT_EQ(boxes->count(), 2);
     EXPECT_TRUE(remove->isEnabled());
     shell.prompts.clear();
@@ -231,7 +273,7 @@ TEST_F(ConnectionDialogTest, DeleteBox)
     EXPECT_EQ(asked.text, shell.catalogueText(10741).replace(QStringLiteral("%1"), QStringLiteral("Kitchen")));
     EXPECT_EQ(boxes->count(), 2);
     EXPECT_EQ(book.currentName(), QStringLiteral("Kitchen"));
-    EXPECT_EQ(form.IP(), QStringLiteral("10.0.0.2"));
+    EXPECT_EQ(settings.IP(), QStringLiteral("10.0.0.2"));
     EXPECT_EQ(changes, 0);
 
     // Yes: the other box takes its place, and the deleted one is gone for good.
@@ -241,7 +283,7 @@ TEST_F(ConnectionDialogTest, DeleteBox)
     EXPECT_EQ(boxes->count(), 1);
     EXPECT_EQ(boxes->currentText(), BoxBook::firstName());
     EXPECT_EQ(book.currentName(), BoxBook::firstName());
-    EXPECT_EQ(form.IP(), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(settings.IP(), QStringLiteral("10.0.0.1"));
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(shell.prompts.messages().isEmpty());
     EXPECT_FALSE(remove->isEnabled());
@@ -308,7 +350,7 @@ TEST_F(ConnectionDialogTest, PingMessage)
         pinger->asked.clear();
         pinger->answer = c.answers;
         shell.language = c.language;
-        form.setIP(QString::fromUtf8(c.address));
+        settings.setIP(QString::fromUtf8(c.address));
         child<QLineEdit>("Text4")->setFocus();
 
         child<QPushButton>("Command3")->click();

@@ -10,18 +10,7 @@
 
 namespace {
 
-class Fields : public ConnectionSettings
-{
-public:
-    QString field(ConnectionField which) const override { return m_values.count(which) ? m_values.at(which) : QString(); }
-    void setField(ConnectionField which, const QString &value) override { m_values[which] = value; }
-    bool passiveMode() const override { return m_passive; }
-    void setPassiveMode(bool passive) override { m_passive = passive; }
-
-private:
-    std::map<ConnectionField, QString> m_values;
-    bool m_passive = false;
-};
+using Fields = ConnectionSettings;
 
 // A credential store shared by every box, keyed by the box's name.
 struct Keyring

@@ -17,15 +17,7 @@
 
 namespace {
 
-class Fields : public ConnectionSettings
-{
-public:
-    QString field(ConnectionField which) const override { return m_values.count(which) ? m_values.at(which) : QString(); }
-    void setField(ConnectionField which, const QString &value) override { m_values[which] = value; }
-
-private:
-    std::map<ConnectionField, QString> m_values;
-};
+using Fields = ConnectionSettings;
 
 // A shell with the settings dialog's fields and, optionally, an FTP client.
 class TransferShell : public FakeShell
