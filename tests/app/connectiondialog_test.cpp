@@ -4,7 +4,7 @@
 #include "base/configfile.h"
 #include "support/fakeconfigplaces.h"
 #include "base/infilepasswordstore.h"
-#include "support/fakeshell.h"
+#include "support/fakeservices.h"
 #include "support/testfiles.h"
 #include "app/ipaddresscontrol.h"
 
@@ -54,7 +54,7 @@ protected:
         return QString::fromUtf8(testfiles::read(config.path())).split(QStringLiteral("\r\n")).value(line - 1);
     }
 
-    FakeShell shell;
+    FakeServices shell;
     FakePinger *pinger = new FakePinger;
     ConnectionDialog form{shell.transfers(), std::unique_ptr<Pinger>(pinger)};
     FakeConfigPlaces places{form};
