@@ -67,10 +67,10 @@ private:
 
 // What the window's loaders and transfers use, without a window: German
 // texts, prompts on the terminal, no busy state, no recent list.
-class CommandLineShell : public Texts, public WorkPlaces, public BusyState, public RecentList, public DebugSwitch
+class CommandLineServices : public Texts, public WorkPlaces, public BusyState, public RecentList, public DebugSwitch
 {
 public:
-    explicit CommandLineShell(QTextStream &err) : m_prompter(err) {}
+    explicit CommandLineServices(QTextStream &err) : m_prompter(err) {}
     QString catalogueText(int id) const override { return ::catalogueText(id, 0); }
     virtual Prompter &prompter() { return m_prompter; }
     StreamPrompter &streamPrompter() { return m_prompter; }
@@ -109,14 +109,14 @@ private:
 // Works in a private folder of its own: two runs never meet, and the
 // window's working files in ProgramDir are never touched. The tools are
 // still taken from ProgramDir.
-class BootLogoShell : public CommandLineShell
+class BootLogoServices : public CommandLineServices
 {
 public:
     // The fitting's questions are answered from the options: a frame only
     // with --frame N, bars only with --bars.
-    BootLogoShell(QTextStream &err, QString workDir, std::optional<QString> frame, bool bars)
-        : CommandLineShell(err)
-        , m_answers(CommandLineShell::prompter(), logoFitTexts(*this), std::move(frame), bars)
+    BootLogoServices(QTextStream &err, QString workDir, std::optional<QString> frame, bool bars)
+        : CommandLineServices(err)
+        , m_answers(CommandLineServices::prompter(), logoFitTexts(*this), std::move(frame), bars)
         , m_workDir(std::move(workDir))
     {
     }
@@ -130,10 +130,10 @@ private:
 
 // Talks to the box with the saved settings and the saved language; never
 // writes the configuration file.
-class BoxShell : public CommandLineShell, private ConfigPlaces
+class BoxServices : public CommandLineServices, private ConfigPlaces
 {
 public:
-    explicit BoxShell(QTextStream &err) : CommandLineShell(err)
+    explicit BoxServices(QTextStream &err) : CommandLineServices(err)
     {
         const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
         const QString folder = ProgramPlaces(programDir()).configDir();
@@ -235,11 +235,11 @@ void usage(QTextStream &out)
 
 int convertLcd(const QString &input, const QString &output, bool dither, QTextStream &err)
 {
-    CommandLineShell shell(err);
+    CommandLineServices services(err);
     // The dithering question gets the option's answer.
-    shell.streamPrompter().answerByOption(shell.catalogueText(10648), dither);
+    services.streamPrompter().answerByOption(services.catalogueText(10648), dither);
     LcdLogo logo;
-    if (!loadLcdLogo(logo, shell, shell.prompter(), shell, input, true))
+    if (!loadLcdLogo(logo, services, services.prompter(), services, input, true))
         return 1;
     const bool bitmap = output.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive);
     QString reason;
@@ -309,9 +309,10 @@ int convertBootLogo(const QStringList &arguments, QTextStream &err)
         err << "Marlune: no working folder: " << work.errorString() << Qt::endl;
         return 1;
     }
-    BootLogoShell shell(err, work.path(), frame, bars);
+    BootLogoServices services(err, work.path(), frame, bars);
     HeadlessBootLogoView view(bitRate);
-    const BootLogoContext context{shell, shell.prompter(), shell, shell, shell, shell, shell.programDir()};
+    const BootLogoContext context{
+        services, services.prompter(), services, services, services, services, services.programDir()};
     BootLogoLoader loader(context, view);
     loader.setConvertWithoutAsking(true);
     if (loader.loadBootLogo(files.at(0)) != BootLogoLoad::Shown)
@@ -360,10 +361,10 @@ int backupBox(const QStringList &arguments, QTextStream &out, QTextStream &err)
         usage(err);
         return 2;
     }
-    BoxShell shell(err);
-    const BoxSetReport report = backUpBoxSet(shell.transfers(), parent);
+    BoxServices services(err);
+    const BoxSetReport report = backUpBoxSet(services.transfers(), parent);
     if (report.reached)
-        out << boxSetSummary(shell.transfers(), report) << Qt::endl;
+        out << boxSetSummary(services.transfers(), report) << Qt::endl;
     return report.complete() ? 0 : 1;
 }
 
@@ -373,8 +374,8 @@ int restoreBox(const QString &set, QTextStream &err)
         err << "Marlune: no such folder: " << set << Qt::endl;
         return 1;
     }
-    BoxShell shell(err);
-    const auto results = restoreBoxSet(shell.transfers(), set);
+    BoxServices services(err);
+    const auto results = restoreBoxSet(services.transfers(), set);
     if (results.empty()) {
         err << "Marlune: " << set << " holds none of the box files" << Qt::endl;
         return 1;

@@ -211,7 +211,6 @@ MainWindow::MainWindow(const MainWindowSetup &setup)
     auto *bearbeiten = new QMenu(QStringLiteral("Bearbeiten"), this);
     bearbeiten->setObjectName(QStringLiteral("Bearbeiten"));
     menuBar()->insertMenu(m_menu.settings->menuAction(), bearbeiten);
-    m_actions.insert(bearbeiten->objectName(), bearbeiten->menuAction());
     m_lcdPage->fillEditMenu(bearbeiten);
     m_state = std::make_unique<StateFile>(m_places.configDir() + u'/' + StateFile::fileName());
     m_lcdPage->setStateFile(m_state.get());
@@ -292,7 +291,6 @@ void MainWindow::buildMenus()
     auto action = [this](QMenu *menu, const QString &name, const QString &caption, int textId = 0) {
         QAction *a = menu->addAction(caption);
         a->setObjectName(name);
-        m_actions.insert(name, a);
         if (textId)
             m_menu.texts.emplace_back(a, textId);
         return a;
@@ -300,15 +298,13 @@ void MainWindow::buildMenus()
     auto menu = [this](QMenu *parent, const QString &name, const QString &caption, int textId = 0) {
         QMenu *m = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
         m->setObjectName(name);
-        m_actions.insert(name, m->menuAction());
         if (textId)
             m_menu.texts.emplace_back(m->menuAction(), textId);
         return m;
     };
-    auto separator = [this](QMenu *menu, const QString &name) {
+    auto separator = [](QMenu *menu, const QString &name) {
         QAction *s = menu->addSeparator();
         s->setObjectName(name);
-        m_actions.insert(name, s);
         return s;
     };
 
@@ -394,19 +390,6 @@ void MainWindow::installDrops()
     DropRouter::install(centralWidget(), fileOpen, &m_dropBlockers);
     for (TabPage *page : m_tabPages)
         page->installDrops(fileOpen, m_dropBlockers);
-}
-
-QPushButton *MainWindow::command(int number) const
-{
-    for (TabPage *page : m_tabPages)
-        if (QPushButton *button = page->command(number))
-            return button;
-    return nullptr;
-}
-
-QAction *MainWindow::menuAction(const QString &name) const
-{
-    return m_actions.value(name);
 }
 
 TransferContext MainWindow::transferContext()
@@ -760,11 +743,6 @@ void MainWindow::rememberDialogFolder(const QString &kind, const QString &chosen
     m_dialogFolders->remember(kind, chosenFile);
 }
 
-ReadmeWindow *MainWindow::readmeWindow() const
-{
-    return m_readmeWindow;
-}
-
 void MainWindow::startTessel()
 {
     const QString program = programFile(QStringLiteral("Tessel"));
@@ -809,6 +787,7 @@ void MainWindow::buildTransferProgress()
     m_boxName->setObjectName(QStringLiteral("lblBox"));
     layout->addWidget(m_boxName);
     m_transferProgress = new QLabel(m_transferBox);
+    m_transferProgress->setObjectName(QStringLiteral("lblTransferProgress"));
     m_cancelTransfer = new QPushButton(m_transferBox);
     m_cancelTransfer->setObjectName(QStringLiteral("cmdCancelTransfer"));
     m_cancelTransfer->setFocusPolicy(Qt::NoFocus);
@@ -936,14 +915,4 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (!m_ending)
         shutDown();
     event->accept();
-}
-
-LanguageDialog *MainWindow::languageDialog() const
-{
-    return m_languageDialog;
-}
-
-AboutDialog *MainWindow::aboutDialog() const
-{
-    return m_aboutDialog;
 }

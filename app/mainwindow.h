@@ -119,27 +119,7 @@ public:
     QString configFilePath() const;
     static QString captionForVersion(int major, int minor, int patch);
 
-    LightTab *tabStrip() const { return m_tabStrip; }
-    LcdPage *lcdPage() const { return m_lcdPage; }
-    BootLogoPage *bootLogoPage() const { return m_bootLogoPage; }
-    ChannelListPage *channelListPage() const { return m_channelListPage; }
-    TabPage *tabPage(int index) const { return m_tabPages[index]; }
-    LanguageDialog *languageDialog() const;
-    // The about box while it is open, else null.
-    AboutDialog *aboutDialog() const;
-    // Marlune's own read-me window while it is open, else null.
-    ReadmeWindow *readmeWindow() const;
-    ConnectionDialog *connectionDialog() const { return m_connectionDialog; }
-    QAction *menuAction(const QString &name) const;
-    // The running transfer's progress line and its Cancel button.
-    QLabel *transferProgress() const { return m_transferProgress; }
-    QPushButton *cancelTransferButton() const { return m_cancelTransfer; }
-    // The current box's name beside the menus.
-    QLabel *boxName() const { return m_boxName; }
     void showBoxName();
-    // The button whose objectName() is "Command" and its number, on whichever page it lives.
-    QPushButton *command(int number) const;
-    QAction *recentFileAction(int number) const { return m_recentFileActions[number - 1]; }
     // The one FTP client; null before start-up, after the exit, or when it
     // could not be created.
     FtpClient *ftp() const { return m_ftp.get(); }
@@ -231,8 +211,6 @@ private:
     QPointer<ReadmeWindow> m_readmeWindow;
     QSet<const QWidget *> m_dropBlockers;
 
-    // Every menu and item by its object name, for menuAction.
-    QMap<QString, QAction *> m_actions;
     // The menus and items the window works with itself.
     struct Menus
     {

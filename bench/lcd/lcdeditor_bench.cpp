@@ -5,7 +5,7 @@
 #include "lcd/lcdpage.h"
 #include "lcd/lcdpicture.h"
 #include "lcd/lcdzoomwindow.h"
-#include "support/fakeshell.h"
+#include "support/fakeservices.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -17,8 +17,8 @@ void BM_MoveToRepaintedLogo(benchmark::State &state)
 {
     const int zoom = int(state.range(0));
     const bool grid = state.range(1) != 0;
-    FakeShell shell;
-    LcdPage page(shell.transfers(), shell);
+    FakeServices services;
+    LcdPage page(services.transfers(), services);
     page.show();
     page.setZoom(zoom);
     page.setGridShown(grid);

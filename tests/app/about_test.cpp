@@ -1,5 +1,5 @@
 // The about box, the read-me item and the Tessel item of the main window.
-#include "form1fixture.h"
+#include "mainwindowfixture.h"
 
 #include "app/aboutdialog.h"
 #include "app/readmewindow.h"
@@ -19,8 +19,8 @@ class About : public MainWindowFixture
 protected:
     AboutDialog *openAbout()
     {
-        form->menuAction("About")->trigger();
-        return form->aboutDialog();
+        menuAction(*form, "About")->trigger();
+        return aboutDialog(*form);
     }
 
     // Caption, description and disclaimer as shown.
@@ -62,7 +62,7 @@ TEST_F(About, ShowsTheTextsOfTheCurrentLanguageEachTimeItOpens)
     EXPECT_TRUE(first->okButton()->isDefault());
     QTest::mouseClick(first->okButton(), Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(form->aboutDialog(), nullptr);
+    EXPECT_EQ(aboutDialog(*form), nullptr);
 
     // Again in German: never the texts of another language.
     AboutDialog *second = openAbout();
@@ -71,13 +71,13 @@ TEST_F(About, ShowsTheTextsOfTheCurrentLanguageEachTimeItOpens)
     second->close();
     QApplication::processEvents();
 
-    form->menuAction("Sprache_English")->trigger();
+    menuAction(*form, "Sprache_English")->trigger();
     AboutDialog *english = openAbout();
     ASSERT_NE(english, nullptr);
     EXPECT_EQ(texts(english), expected(1000));
 
     // A language chosen while it is open reaches it too.
-    form->menuAction("Sprache_Polski")->trigger();
+    menuAction(*form, "Sprache_Polski")->trigger();
     EXPECT_EQ(texts(english), expected(2000));
     EXPECT_TRUE(prompts.prompts().empty());
 }
@@ -86,29 +86,29 @@ TEST_F(About, MainWindowTakesNoInputWhileItIsOpen)
 {
     writeConfig();
     start();
-    QPushButton *invert = form->command(2);   // "Logo invertieren"
-    const QByteArray before = form->lcdPage()->logo().toRaw();
+    QPushButton *invert = command(*form, 2);   // "Logo invertieren"
+    const QByteArray before = lcdPage(*form)->logo().toRaw();
 
     AboutDialog *about = openAbout();
     ASSERT_NE(about, nullptr);
     EXPECT_FALSE(form->isEnabled());
     EXPECT_TRUE(about->isEnabled());
     QTest::mouseClick(invert, Qt::LeftButton);
-    EXPECT_EQ(form->lcdPage()->logo().toRaw(), before);
+    EXPECT_EQ(lcdPage(*form)->logo().toRaw(), before);
 
     QTest::keyClick(about, Qt::Key_Escape);
     QApplication::processEvents();
-    EXPECT_EQ(form->aboutDialog(), nullptr);
+    EXPECT_EQ(aboutDialog(*form), nullptr);
     EXPECT_TRUE(form->isEnabled());
     QTest::mouseClick(invert, Qt::LeftButton);
-    EXPECT_NE(form->lcdPage()->logo().toRaw(), before);
+    EXPECT_NE(lcdPage(*form)->logo().toRaw(), before);
 
     // Enter presses OK; the close box closes it too, and both enable again.
     about = openAbout();
     ASSERT_NE(about, nullptr);
     QTest::keyClick(about, Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_EQ(form->aboutDialog(), nullptr);
+    EXPECT_EQ(aboutDialog(*form), nullptr);
     EXPECT_TRUE(form->isEnabled());
     about = openAbout();
     ASSERT_NE(about, nullptr);
@@ -123,7 +123,7 @@ TEST_F(About, ProgramEndClosesIt)
     start();
     QPointer<AboutDialog> about = openAbout();
     ASSERT_FALSE(about.isNull());
-    form->menuAction("Beenden")->trigger();
+    menuAction(*form, "Beenden")->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(about.isNull() || !about->isVisible());
     EXPECT_FALSE(form->isVisible());
@@ -142,22 +142,22 @@ TEST_F(About, ReadmeOpensTheFileOfTheLanguageOrSaysItCannot)
     testfiles::write(path("Readme_Deutsch.txt"), "lies mich");
     start();
 
-    form->menuAction("Readme")->trigger();
+    menuAction(*form, "Readme")->trigger();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(path("Readme_Deutsch.txt")));
     EXPECT_TRUE(prompts.prompts().empty());
 
-    form->menuAction("Sprache_English")->trigger();
+    menuAction(*form, "Sprache_English")->trigger();
     starts = false;
-    form->menuAction("Readme")->trigger();
+    menuAction(*form, "Readme")->trigger();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[1], QUrl::fromLocalFile(path("Readme_English.txt")));
     // No viewer started: Marlune shows the file itself and says why.
     EXPECT_TRUE(prompts.prompts().empty());
-    ASSERT_NE(form->readmeWindow(), nullptr);
-    EXPECT_TRUE(form->readmeWindow()->isVisible());
-    EXPECT_EQ(form->readmeWindow()->textView()->toPlainText(), "read me");
-    EXPECT_EQ(form->readmeWindow()->reasonLabel()->text(), text(10602, 1000).arg("xdg-open"));
+    ASSERT_NE(readmeWindow(*form), nullptr);
+    EXPECT_TRUE(readmeWindow(*form)->isVisible());
+    EXPECT_EQ(readmeWindow(*form)->textView()->toPlainText(), "read me");
+    EXPECT_EQ(readmeWindow(*form)->reasonLabel()->text(), text(10602, 1000).arg("xdg-open"));
 }
 
 namespace {
@@ -187,13 +187,13 @@ protected:
     }
     QString shownReason()
     {
-        for (int wait = 0; wait < 100 && !(form->readmeWindow() && form->readmeWindow()->isVisible()); ++wait)
+        for (int wait = 0; wait < 100 && !(readmeWindow(*form) && readmeWindow(*form)->isVisible()); ++wait)
             QTest::qWait(100);
-        if (!form->readmeWindow())
+        if (!readmeWindow(*form))
             return QStringLiteral("no read-me window");
-        EXPECT_EQ(form->readmeWindow()->textView()->toPlainText(), QStringLiteral("lies mich\nÄrger über Größe\n"));
+        EXPECT_EQ(readmeWindow(*form)->textView()->toPlainText(), QStringLiteral("lies mich\nÄrger über Größe\n"));
         EXPECT_TRUE(prompts.prompts().empty());
-        return form->readmeWindow()->reasonLabel()->text();
+        return readmeWindow(*form)->reasonLabel()->text();
     }
 
     QTemporaryDir bin;
@@ -205,10 +205,10 @@ protected:
 TEST_F(ReadmeViewer, MissingXdgOpenIsNamedAndTheFileShownHere)
 {
     start();
-    form->menuAction("Readme")->trigger();
+    menuAction(*form, "Readme")->trigger();
     EXPECT_EQ(shownReason(), text(10600));
     // Escape closes it like any dialog.
-    QPointer<ReadmeWindow> window = form->readmeWindow();
+    QPointer<ReadmeWindow> window = readmeWindow(*form);
     QTest::keyClick(window, Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_TRUE(window.isNull() || !window->isVisible());
@@ -218,7 +218,7 @@ TEST_F(ReadmeViewer, AFailingXdgOpenIsHeardAndTheFileShownHere)
 {
     standIn("echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
     start();
-    form->menuAction("Readme")->trigger();
+    menuAction(*form, "Readme")->trigger();
     EXPECT_EQ(shownReason(), text(10601).arg(3).arg("xdg-open: no method available for opening '" +
                                                     path("Readme_Deutsch.txt") + "'"));
 }
@@ -227,11 +227,11 @@ TEST_F(ReadmeViewer, AWorkingXdgOpenGetsTheFileAndNothingElseHappens)
 {
     standIn("echo \"$#:$1\" > \"$(dirname \"$0\")/opened\"\n");
     start();
-    form->menuAction("Readme")->trigger();
+    menuAction(*form, "Readme")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(bin.filePath("opened")).size() > 0, 10000);
     QTest::qWait(200);
     EXPECT_EQ(testfiles::read(bin.filePath("opened")), "1:" + path("Readme_Deutsch.txt").toUtf8() + "\n");
-    EXPECT_EQ(form->readmeWindow(), nullptr);
+    EXPECT_EQ(readmeWindow(*form), nullptr);
     EXPECT_TRUE(prompts.prompts().empty());
 }
 
@@ -241,9 +241,9 @@ TEST_F(ReadmeViewer, AMissingFileIsSaidToBeMissing)
     standIn("exit 0\n");
     start();
     // The item is hidden then, but F1 could still reach it before a language switch.
-    form->menuAction("Readme")->trigger();
+    menuAction(*form, "Readme")->trigger();
     EXPECT_EQ(prompts.messages(), QStringList{text(10011)});
-    EXPECT_EQ(form->readmeWindow(), nullptr);
+    EXPECT_EQ(readmeWindow(*form), nullptr);
 }
 
 TEST_F(About, TesselMissingGivesItsMessageAndNothingElse)
@@ -251,7 +251,7 @@ TEST_F(About, TesselMissingGivesItsMessageAndNothingElse)
     writeConfig();
     start();
     const QStringList before = QDir(dir.path()).entryList(QDir::Files);
-    form->menuAction("Tessel")->trigger();
+    menuAction(*form, "Tessel")->trigger();
     ASSERT_EQ(prompts.prompts().size(), 1u);
     EXPECT_EQ(prompts.prompts()[0].text, text(10118));
     EXPECT_EQ(prompts.prompts()[0].icon, PromptIcon::Error);
@@ -266,7 +266,7 @@ TEST_F(About, TesselStartsDetachedWithoutArguments)
     testfiles::write(path("Tessel"), "#!/bin/sh\necho \"$#:$*\" > \"$(dirname \"$0\")/started.tmp\"\n");
     QFile::setPermissions(path("Tessel"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     start();
-    form->menuAction("Tessel")->trigger();
+    menuAction(*form, "Tessel")->trigger();
     EXPECT_TRUE(prompts.prompts().empty());
     // Marlune did not wait: the file appears when the stand-in has run.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path("started.tmp")) && QFileInfo(path("started.tmp")).size() > 0, 10000);

@@ -1,4 +1,4 @@
-#include "form1fixture.h"
+#include "mainwindowfixture.h"
 #include "support/boxfolders.h"
 
 #include "app/backupswindow.h"
@@ -118,13 +118,13 @@ protected:
     {
         switch (u.command) {
         case 10:
-            form->lcdPage()->logo() = stripes();
+            lcdPage(*form)->logo() = stripes();
             return stripes().toRaw();
         case 13: {
             // Not box-ready: the upload asks first, and is answered Yes.
             const QByteArray bytes = boxBytes(salt);
             testfiles::write(path("own.m1v"), bytes);
-            form->bootLogoPage()->showInPreview(path("own.m1v"));
+            bootLogoPage(*form)->showInPreview(path("own.m1v"));
             prompts.answer(true);
             return bytes;
         }
@@ -173,7 +173,7 @@ TEST_F(BackupsTest, AnUploadKeepsTheBoxsPreviousFileByteForByte)
         ASSERT_TRUE(putOnBox(u, previous));
         const int connectionsBefore = server->connections();
         const QByteArray sent = prepare(u, "new");
-        form->command(u.command)->click();
+        command(*form, u.command)->click();
 
         EXPECT_EQ(takePrompts(), (std::vector<std::pair<Kind, QString>>{{Kind::Message, text(u.successText)}}));
         EXPECT_EQ(testfiles::read(boxFile(u)), sent);
@@ -195,7 +195,7 @@ TEST_F(BackupsTest, TheIdenticalFileIsNotSentAgain)
         SCOPED_TRACE(u.remoteName);
         const QByteArray bytes = prepare(u, "same");
         ASSERT_TRUE(putOnBox(u, bytes));
-        form->command(u.command)->click();
+        command(*form, u.command)->click();
         EXPECT_EQ(takePrompts(), (std::vector<std::pair<Kind, QString>>{
                                      {Kind::Message, text(10702, QLatin1String(u.remoteName))}}));
         EXPECT_TRUE(versions(u).isEmpty());
@@ -212,7 +212,7 @@ TEST_F(BackupsTest, ABoxWithoutTheFileTakesTheUploadWithoutABackup)
     for (const Upload &u : {BootLogoUpload, TranspondersUpload}) {
         SCOPED_TRACE(u.remoteName);
         const QByteArray sent = prepare(u, "first");
-        form->command(u.command)->click();
+        command(*form, u.command)->click();
         EXPECT_EQ(takePrompts(), (std::vector<std::pair<Kind, QString>>{{Kind::Message, text(u.successText)}}));
         EXPECT_EQ(testfiles::read(boxFile(u)), sent);
         EXPECT_TRUE(versions(u).isEmpty());
@@ -229,7 +229,7 @@ TEST_F(BackupsTest, AFetchThatFailsAsksAndNoSendsNothing)
     ASSERT_TRUE(putOnBox(ServicesUpload, previous));
 
     prepare(ServicesUpload, "new"); // no Yes queued: answered No
-    form->command(17)->click();
+    command(*form, 17)->click();
     const auto seen = takePrompts();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].first, Kind::Question);
@@ -245,7 +245,7 @@ TEST_F(BackupsTest, AFetchThatFailsAsksAndNoSendsNothing)
     // be read back and the box keeps its file.
     prepare(ServicesUpload, "new");
     prompts.answer(true);
-    form->command(17)->click();
+    command(*form, 17)->click();
     EXPECT_EQ(stores(), 1);
     EXPECT_EQ(testfiles::read(boxFile(ServicesUpload)), previous);
     const auto told = takePrompts();
@@ -284,7 +284,7 @@ TEST_F(BackupsTest, ABackupFolderThatTakesNothingAsks)
         SCOPED_TRACE(c.name);
         prepare(ServicesUpload, "new");
         c.block();
-        form->command(17)->click();
+        command(*form, 17)->click();
         c.unblock();
         const auto seen = takePrompts();
         ASSERT_EQ(seen.size(), 1u);
@@ -386,7 +386,7 @@ TEST_F(BackupsTest, TheBackupsWindowRestoresSavesAndDeletesVersions)
     const QByteArray current = boxBytes("current", LcdLogo::RawSize);
     ASSERT_TRUE(putOnBox(LcdUpload, current));
 
-    form->menuAction("Sicherungen")->trigger();
+    menuAction(*form, "Sicherungen")->trigger();
     auto *window = form->findChild<BackupsWindow *>("frmBackups");
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
@@ -443,7 +443,7 @@ TEST_F(BackupsTest, TheBackupsWindowRestoresSavesAndDeletesVersions)
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(backups.folderOf(server->host(), lcd))});
     window->close();
 
-    form->menuAction("Box_sichern")->trigger();
+    menuAction(*form, "Box_sichern")->trigger();
     const auto summary = takePrompts();
     ASSERT_EQ(summary.size(), 1u);
     EXPECT_TRUE(summary[0].second.contains(text(10715, "logo-lcd"))) << qPrintable(summary[0].second);

@@ -1,6 +1,6 @@
 // The boot-logo page end to end in the real window: recognition, messages,
 // recent files, the preview, and the frame in the encoded result.
-#include "form1fixture.h"
+#include "mainwindowfixture.h"
 
 #include "bootlogo/mediaplayer.h"
 #include "support/mpegfixture.h"
@@ -55,7 +55,7 @@ protected:
         start();
     }
 
-    BootLogoPage &page() { return *form->bootLogoPage(); }
+    BootLogoPage &page() { return *bootLogoPage(*form); }
     QString logo() { return page().currentLogo(); }
     QStringList workingFiles() const
     {

@@ -1,4 +1,4 @@
-#include "form1fixture.h"
+#include "mainwindowfixture.h"
 
 #include "app/languagedialog.h"
 #include "app/connectiondialog.h"
@@ -56,15 +56,15 @@ TEST_F(Configuration, StartUpReadsTheFileAndExitWritesItBack)
     EXPECT_EQ(f.connectionSettings().IP(), "127.0.0.2");
     EXPECT_EQ(f.connectionSettings().UserID(), "box");
     EXPECT_EQ(f.connectionSettings().Path(), "/boot/");
-    EXPECT_EQ(f.recentFileAction(1)->text(), "&1 " + recent);
-    EXPECT_TRUE(f.recentFileAction(1)->isVisible());
+    EXPECT_EQ(recentFileAction(f, 1)->text(), "&1 " + recent);
+    EXPECT_TRUE(recentFileAction(f, 1)->isVisible());
     EXPECT_EQ(f.languageOffset(), 1000);
-    EXPECT_EQ(f.menuAction("Datei")->text(), "&File");
+    EXPECT_EQ(menuAction(f, "Datei")->text(), "&File");
     EXPECT_TRUE(f.debugMode());
     EXPECT_EQ(f.windowTitle(), "Marlune V1.00   DEBUG MODE");
 
     f.addRecentFile(path("other"));
-    f.menuAction("Sprache_Polski")->trigger();
+    menuAction(f, "Sprache_Polski")->trigger();
     f.close();
     const QStringList lines = QString::fromUtf8(testfiles::read(path("marlune.cfg"))).split("\r\n");
     ASSERT_EQ(lines.size(), 15);   // 14 lines, each ended by CR LF
@@ -86,17 +86,17 @@ TEST_F(Configuration, SettingsDialogReloadsTheSavedValues)
     // An unsaved edit is dropped when the dialog is opened again from the
     // menu; the language goes back to the saved one, the captions stay.
     f.connectionSettings().setPath("/edited/");
-    f.menuAction("Sprache_English")->trigger();
-    f.menuAction("FTP_Einstellung")->trigger();
-    EXPECT_TRUE(f.connectionDialog()->isVisible());
+    menuAction(f, "Sprache_English")->trigger();
+    menuAction(f, "FTP_Einstellung")->trigger();
+    EXPECT_TRUE(connectionDialog(f)->isVisible());
     EXPECT_EQ(f.connectionSettings().Path(), "/saved/");
     EXPECT_EQ(f.languageOffset(), 0);
-    EXPECT_EQ(f.menuAction("Datei")->text(), "&File");
+    EXPECT_EQ(menuAction(f, "Datei")->text(), "&File");
 
     // "speichern" writes the file.
     f.connectionSettings().setUserID("changed");
-    f.connectionDialog()->findChild<QPushButton *>("Command1")->click();
-    EXPECT_FALSE(f.connectionDialog()->isVisible());
+    connectionDialog(f)->findChild<QPushButton *>("Command1")->click();
+    EXPECT_FALSE(connectionDialog(f)->isVisible());
     EXPECT_TRUE(QString::fromUtf8(testfiles::read(path("marlune.cfg"))).contains("\r\nUserID=changed\r\n"));
 }
 
@@ -105,10 +105,10 @@ TEST_F(Configuration, FirstStartWritesTheChosenLanguageAtExit)
     MainWindow &f = start();
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.connectionSettings().IP(), ConnectionSettings::designedDefault(ConnectionField::IP));
-    f.languageDialog()->close();
+    languageDialog(f)->close();
     QApplication::processEvents();
-    f.menuAction("Sprache_English")->trigger();
-    f.menuAction("Beenden")->trigger();
+    menuAction(f, "Sprache_English")->trigger();
+    menuAction(f, "Beenden")->trigger();
     const QString written = QString::fromUtf8(testfiles::read(path("marlune.cfg")));
     EXPECT_TRUE(written.startsWith("[Marlune]\r\n"));
     EXPECT_TRUE(written.contains("\r\nSprache=1000\r\n"));

@@ -4,7 +4,7 @@
 #include "base/configfile.h"
 #include "support/fakeconfigplaces.h"
 #include "base/infilepasswordstore.h"
-#include "support/fakeshell.h"
+#include "support/fakeservices.h"
 #include "support/testfiles.h"
 #include "app/ipaddresscontrol.h"
 
@@ -55,7 +55,7 @@ protected:
         return QString::fromUtf8(testfiles::read(config.path())).split(QStringLiteral("\r\n")).value(line - 1);
     }
 
-    FakeShell shell;
+    FakeServices shell;
     FakePinger *pinger = new FakePinger;
     ConnectionSettings settings = ConnectionSettings::designedDefaults();
     ConnectionDialog form{settings, shell.transfers(), std::unique_ptr<Pinger>(pinger)};

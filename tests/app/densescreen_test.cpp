@@ -6,7 +6,7 @@
 #include "lcd/lcdpage.h"
 #include "lcd/lcdpicture.h"
 #include "lcd/lcdzoomwindow.h"
-#include "support/fakeshell.h"
+#include "support/fakeservices.h"
 #include "support/privatexvfb.h"
 #include "support/processrun.h"
 #include "support/testfiles.h"
@@ -141,8 +141,8 @@ TEST(DenseScreenChild, LcdPixelsAreWholeBlocksThePointerHits)
     if (factor == 0)
         GTEST_SKIP() << "runs only on a private screen, started by DenseScreen.LcdPixelsAreCrispBlocksAt96And192Dpi";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    FakeShell shell;
-    LcdPage page(shell.transfers(), shell);
+    FakeServices services;
+    LcdPage page(services.transfers(), services);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     ASSERT_EQ(page.devicePixelRatioF(), factor);

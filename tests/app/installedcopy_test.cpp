@@ -1,6 +1,6 @@
 // The main window of an installed copy: configuration and working files
 // in the user's folders, the program folder left alone.
-#include "form1fixture.h"
+#include "mainwindowfixture.h"
 
 #include "base/programplaces.h"
 
@@ -34,7 +34,7 @@ protected:
     QString lcdDialogFolder()
     {
         prompts.clear();
-        form->command(1)->click();
+        command(*form, 1)->click();
         return prompts.prompts().empty() ? QString("no dialog") : prompts.prompts().back().request.initialDirectory;
     }
 
@@ -65,8 +65,8 @@ TEST_F(InstalledCopy, KeepsConfigurationAndWorkingFilesOutOfTheProgramFolder)
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(QFile::exists(workDir + "/fbtemp.tmp"));
 
-    form->menuAction("Sprache_English")->trigger();
-    form->menuAction("Beenden")->trigger();
+    menuAction(*form, "Sprache_English")->trigger();
+    menuAction(*form, "Beenden")->trigger();
     EXPECT_FALSE(QFile::exists(workDir + "/mpeg-1.par"));
     EXPECT_TRUE(testfiles::read(configDir + "/marlune.cfg").contains("Sprache=1000"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{ProgramPlaces::installMarker()});
@@ -80,7 +80,7 @@ TEST_F(InstalledCopy, WritableProgramFolderStillKeepsEverythingBesideTheProgram)
     EXPECT_EQ(form->configFilePath(), path("marlune.cfg"));
     EXPECT_EQ(form->workDir(), dir.path());
     EXPECT_FALSE(QFile::exists(path("fbtemp.tmp")));
-    form->menuAction("Beenden")->trigger();
+    menuAction(*form, "Beenden")->trigger();
     EXPECT_FALSE(QFileInfo::exists(home.filePath("config")));
     EXPECT_FALSE(QFileInfo::exists(home.filePath("data")));
 }
@@ -94,7 +94,7 @@ TEST_F(InstalledCopy, FileDialogsStartInPicturesOrHomeAndThenWhereTheUserWent)
 
     start();
     EXPECT_EQ(lcdDialogFolder(), home.path()) << "no Pictures folder: home";
-    form->menuAction("Beenden")->trigger();
+    menuAction(*form, "Beenden")->trigger();
     form.reset();
     ASSERT_TRUE(QDir(home.path()).mkdir("Pictures"));
     start();
@@ -104,18 +104,18 @@ TEST_F(InstalledCopy, FileDialogsStartInPicturesOrHomeAndThenWhereTheUserWent)
     ASSERT_TRUE(QDir(home.path()).mkpath("logos/lcd"));
     testfiles::write(home.filePath("logos/lcd/box.raw"), QByteArray(7680, '\0'));
     prompts.answer(home.filePath("logos/lcd/box.raw"));
-    form->command(1)->click();
+    command(*form, 1)->click();
     EXPECT_EQ(lcdDialogFolder(), home.filePath("logos/lcd"));
     prompts.clear();
-    form->menuAction("Datei_öffnen")->trigger();
+    menuAction(*form, "Datei_öffnen")->trigger();
     ASSERT_EQ(prompts.prompts().size(), 1u);
     EXPECT_EQ(prompts.prompts()[0].request.initialDirectory, home.filePath("logos/lcd"));
     prompts.clear();
-    form->command(11)->click();
+    command(*form, 11)->click();
     ASSERT_FALSE(prompts.prompts().empty());
     EXPECT_EQ(prompts.prompts()[0].request.initialDirectory, home.filePath("Pictures")) << "boot logos keep their own";
 
-    form->menuAction("Beenden")->trigger();
+    menuAction(*form, "Beenden")->trigger();
     form.reset();
     start();
     EXPECT_EQ(lcdDialogFolder(), home.filePath("logos/lcd"));
@@ -134,7 +134,7 @@ TEST_F(InstalledCopy, PortableCopyDialogsStartInTheProgramFolder)
     EXPECT_EQ(lcdDialogFolder(), dir.path());
     ASSERT_TRUE(QDir(dir.path()).mkdir("mine"));
     prompts.answer(path("mine/new.bmp"));
-    form->command(5)->click();
+    command(*form, 5)->click();
     EXPECT_TRUE(QFileInfo(path("mine/new.bmp")).isFile());
     EXPECT_EQ(lcdDialogFolder(), path("mine"));
     EXPECT_TRUE(QFileInfo(path("marlune.state")).isFile());

@@ -1,4 +1,4 @@
-#include "form1fixture.h"
+#include "mainwindowfixture.h"
 
 #include <QScreen>
 
@@ -35,30 +35,30 @@ TEST_F(Languages, MenuSwitchesEveryCaptionAndTheCheckMark)
     const struct { const char *item; int language; } choices[] = {
         {"Sprache_English", 1000}, {"Sprache_Polski", 2000}, {"Sprache_Deutsch", 0}};
     for (const auto &c : choices) {
-        f.menuAction(c.item)->trigger();
+        menuAction(f, c.item)->trigger();
         const int l = c.language;
         EXPECT_EQ(f.languageOffset(), l);
-        EXPECT_EQ(f.menuAction("Sprache_Deutsch")->isChecked(), l == 0);
-        EXPECT_EQ(f.menuAction("Sprache_English")->isChecked(), l == 1000);
-        EXPECT_EQ(f.menuAction("Sprache_Polski")->isChecked(), l == 2000);
-        EXPECT_EQ(caption(f.menuAction("Datei")), text(10000, l));
-        EXPECT_EQ(caption(f.menuAction("FTP_Einstellung")), text(10004, l));
-        EXPECT_EQ(caption(f.menuAction("Sprache")), text(10005, l));
-        EXPECT_EQ(caption(f.menuAction("About")), text(10007, l));
-        EXPECT_EQ(f.lcdPage()->command(1)->text(), text(10012, l));
-        EXPECT_EQ(f.lcdPage()->command(3)->text(), text(10014, l));
-        EXPECT_EQ(f.bootLogoPage()->command(14)->text(), text(10025, l));
-        EXPECT_EQ(f.channelListPage()->command(26)->text(), text(10037, l));
-        EXPECT_EQ(f.lcdPage()->penWidthFrame()->title(), text(10038, l));
-        EXPECT_EQ(f.channelListPage()->frame(6)->title(), text(10043, l));
-        EXPECT_EQ(f.lcdPage()->label(7)->text(), text(10047, l));
+        EXPECT_EQ(menuAction(f, "Sprache_Deutsch")->isChecked(), l == 0);
+        EXPECT_EQ(menuAction(f, "Sprache_English")->isChecked(), l == 1000);
+        EXPECT_EQ(menuAction(f, "Sprache_Polski")->isChecked(), l == 2000);
+        EXPECT_EQ(caption(menuAction(f, "Datei")), text(10000, l));
+        EXPECT_EQ(caption(menuAction(f, "FTP_Einstellung")), text(10004, l));
+        EXPECT_EQ(caption(menuAction(f, "Sprache")), text(10005, l));
+        EXPECT_EQ(caption(menuAction(f, "About")), text(10007, l));
+        EXPECT_EQ(lcdPage(f)->command(1)->text(), text(10012, l));
+        EXPECT_EQ(lcdPage(f)->command(3)->text(), text(10014, l));
+        EXPECT_EQ(bootLogoPage(f)->command(14)->text(), text(10025, l));
+        EXPECT_EQ(channelListPage(f)->command(26)->text(), text(10037, l));
+        EXPECT_EQ(lcdPage(f)->penWidthFrame()->title(), text(10038, l));
+        EXPECT_EQ(channelListPage(f)->frame(6)->title(), text(10043, l));
+        EXPECT_EQ(lcdPage(f)->label(7)->text(), text(10047, l));
         // Item captions, the "?" menu, Tessel and the tabs never change.
-        EXPECT_EQ(caption(f.menuAction("Sprache_Polski")), "Polski");
-        EXPECT_EQ(caption(f.menuAction("Infomenü")), "?");
-        EXPECT_EQ(caption(f.menuAction("Tessel")), "Tessel");
-        EXPECT_TRUE(f.tabStrip()->caption(0).contains("logo-lcd"));
+        EXPECT_EQ(caption(menuAction(f, "Sprache_Polski")), "Polski");
+        EXPECT_EQ(caption(menuAction(f, "Infomenü")), "?");
+        EXPECT_EQ(caption(menuAction(f, "Tessel")), "Tessel");
+        EXPECT_TRUE(tabStrip(f)->caption(0).contains("logo-lcd"));
     }
-    EXPECT_EQ(caption(f.menuAction("Datei_öffnen")), QStringLiteral("Datei öffnen"));
+    EXPECT_EQ(caption(menuAction(f, "Datei_öffnen")), QStringLiteral("Datei öffnen"));
 }
 
 // Each button, frame and option word of the three pages shows its own
@@ -69,14 +69,14 @@ TEST_F(Languages, EveryControlOfThePagesShowsItsOwnText)
     MainWindow &f = start();
     for (const char *item : {"Sprache_English", "Sprache_Polski"}) {
         SCOPED_TRACE(item);
-        f.menuAction(item)->trigger();
+        menuAction(f, item)->trigger();
         const int l = f.languageOffset();
         // Command k shows text 10011 + k, and there is no 27th.
         for (int k = 1; k <= 26; ++k) {
-            ASSERT_NE(f.command(k), nullptr) << k;
-            EXPECT_EQ(f.command(k)->text(), text(10011 + k, l)) << "Command" << k;
+            ASSERT_NE(command(f, k), nullptr) << k;
+            EXPECT_EQ(command(f, k)->text(), text(10011 + k, l)) << "Command" << k;
         }
-        EXPECT_EQ(f.command(27), nullptr);
+        EXPECT_EQ(command(f, 27), nullptr);
         const struct { const char *name; int id; } captions[] = {
             {"Frame1", 10038}, {"Frame2", 10039}, {"Frame3", 10040}, {"Frame4", 10041}, {"Frame5", 10042},
             {"Frame6", 10043}, {"Label4", 10044}, {"Label5", 10045}, {"Label6", 10046}, {"Label7", 10047}};
@@ -99,12 +99,12 @@ TEST_F(Languages, ReadmeItemFollowsTheReadmeOfTheLanguage)
     writeConfig();
     testfiles::write(path("Readme_English.txt"), "read me");
     MainWindow &f = start();
-    EXPECT_FALSE(f.menuAction("Readme")->isVisible());
-    f.menuAction("Sprache_English")->trigger();
-    EXPECT_TRUE(f.menuAction("Readme")->isVisible());
-    EXPECT_EQ(caption(f.menuAction("Readme")), "Readme");
-    f.menuAction("Sprache_Polski")->trigger();
-    EXPECT_FALSE(f.menuAction("Readme")->isVisible());
+    EXPECT_FALSE(menuAction(f, "Readme")->isVisible());
+    menuAction(f, "Sprache_English")->trigger();
+    EXPECT_TRUE(menuAction(f, "Readme")->isVisible());
+    EXPECT_EQ(caption(menuAction(f, "Readme")), "Readme");
+    menuAction(f, "Sprache_Polski")->trigger();
+    EXPECT_FALSE(menuAction(f, "Readme")->isVisible());
 }
 
 TEST_F(Languages, FirstStartAsksForTheLanguageBeforeShowingTheWindow)
@@ -114,13 +114,13 @@ TEST_F(Languages, FirstStartAsksForTheLanguageBeforeShowingTheWindow)
     testfiles::write(path("logo"), QByteArray(7680, '\0'));
     MainWindow &f = start({path("logo")});
     EXPECT_FALSE(f.isVisible());
-    LanguageDialog *chooser = f.languageDialog();
+    LanguageDialog *chooser = languageDialog(f);
     ASSERT_NE(chooser, nullptr);
     EXPECT_TRUE(chooser->isVisible());
     EXPECT_EQ(chooser->windowTitle(), "Choose your language");
     EXPECT_EQ(chooser->languageList()->count(), 3);
     EXPECT_EQ(chooser->languageList()->currentText(), "Deutsch");
-    EXPECT_TRUE(f.lcdPage()->logo().isBlack(119, 63));
+    EXPECT_TRUE(lcdPage(f)->logo().isBlack(119, 63));
     EXPECT_EQ(visiblePage(), 0);
 
     chooser->languageList()->setCurrentIndex(2);
@@ -131,21 +131,21 @@ TEST_F(Languages, FirstStartAsksForTheLanguageBeforeShowingTheWindow)
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE((f.frameGeometry().center() - screen.center()).manhattanLength(), 40);
     EXPECT_EQ(f.languageOffset(), 2000);
-    EXPECT_EQ(f.lcdPage()->command(1)->text(), text(10012, 2000));
-    EXPECT_TRUE(f.menuAction("Sprache_Polski")->isChecked());
+    EXPECT_EQ(lcdPage(f)->command(1)->text(), text(10012, 2000));
+    EXPECT_TRUE(menuAction(f, "Sprache_Polski")->isChecked());
 }
 
 TEST_F(Languages, ClosingTheChooserConfirmsItsChoice)
 {
     testfiles::write(path("marlune.cfg"), "");   // empty counts as missing
     MainWindow &f = start();
-    ASSERT_NE(f.languageDialog(), nullptr);
-    f.languageDialog()->languageList()->setCurrentIndex(1);
-    f.languageDialog()->close();
+    ASSERT_NE(languageDialog(f), nullptr);
+    languageDialog(f)->languageList()->setCurrentIndex(1);
+    languageDialog(f)->close();
     QApplication::processEvents();
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.languageOffset(), 1000);
-    EXPECT_EQ(f.menuAction("Datei")->text(), "&File");
+    EXPECT_EQ(menuAction(f, "Datei")->text(), "&File");
 }
 
 TEST_F(Languages, EveryMenuAndItemHasItsOwnAccessKeyInEveryLanguage)
@@ -160,9 +160,9 @@ TEST_F(Languages, EveryMenuAndItemHasItsOwnAccessKeyInEveryLanguage)
         f.addRecentFile(path(name));
     }
     // The keys a reader would expect, in one language each.
-    EXPECT_EQ(f.menuAction("Datei")->text(), "&Datei");
-    EXPECT_EQ(f.menuAction("Extras")->text(), "E&xtras");
-    EXPECT_EQ(f.recentFileAction(2)->text(), "&2 " + path("a"));
+    EXPECT_EQ(menuAction(f, "Datei")->text(), "&Datei");
+    EXPECT_EQ(menuAction(f, "Extras")->text(), "E&xtras");
+    EXPECT_EQ(recentFileAction(f, 2)->text(), "&2 " + path("a"));
     const std::function<void(const QList<QAction *> &, const QString &)> check =
         [&](const QList<QAction *> &items, const QString &where) {
             QSet<QChar> keys;
@@ -182,14 +182,14 @@ TEST_F(Languages, EveryMenuAndItemHasItsOwnAccessKeyInEveryLanguage)
             }
         };
     for (const char *language : {"Sprache_Deutsch", "Sprache_English", "Sprache_Polski"}) {
-        f.menuAction(language)->trigger();
+        menuAction(f, language)->trigger();
         check(f.menuBar()->actions(), QString::fromLatin1(language));
     }
-    EXPECT_EQ(f.menuAction("Datei_öffnen")->text(), "&Otworz plik");
+    EXPECT_EQ(menuAction(f, "Datei_öffnen")->text(), "&Otworz plik");
 
-    EXPECT_EQ(f.menuAction("Datei_öffnen")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
-    EXPECT_EQ(f.menuAction("Beenden")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    EXPECT_EQ(f.menuAction("Readme")->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(menuAction(f, "Datei_öffnen")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(menuAction(f, "Beenden")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(menuAction(f, "Readme")->shortcut(), QKeySequence(Qt::Key_F1));
     // Pressed in the window, Ctrl+O asks for a file.
     QApplication::setActiveWindow(&f);
     QTest::keyClick(&f, Qt::Key_O, Qt::ControlModifier);
@@ -206,7 +206,7 @@ TEST_F(Languages, QtsOwnTextsFollowTheLanguage)
         {"Sprache_English", "Cancel", "&Yes"}, {"Sprache_Deutsch", "Abbrechen", "&Ja"}};
     for (const auto &c : choices) {
         SCOPED_TRACE(c.item);
-        f.menuAction(c.item)->trigger();
+        menuAction(f, c.item)->trigger();
         // The buttons of every message box and file dialog.
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(c.cancel));
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QString::fromUtf8(c.yes));
@@ -217,8 +217,8 @@ TEST_F(Languages, EscapeClosesEveryDialog)
 {
     testfiles::write(path("marlune.cfg"), "");   // the chooser first
     MainWindow &f = start();
-    ASSERT_NE(f.languageDialog(), nullptr);
-    QPointer<LanguageDialog> chooser = f.languageDialog();
+    ASSERT_NE(languageDialog(f), nullptr);
+    QPointer<LanguageDialog> chooser = languageDialog(f);
     chooser->languageList()->setCurrentIndex(1);
     QApplication::setActiveWindow(chooser);
     QTest::keyClick(chooser, Qt::Key_Escape);
@@ -227,14 +227,14 @@ TEST_F(Languages, EscapeClosesEveryDialog)
     EXPECT_EQ(f.languageOffset(), 1000);
     EXPECT_TRUE(f.isVisible());
 
-    f.menuAction("FTP_Einstellung")->trigger();
-    ASSERT_TRUE(f.connectionDialog()->isVisible());
-    QApplication::setActiveWindow(f.connectionDialog());
-    QTest::keyClick(f.connectionDialog(), Qt::Key_Escape);
-    EXPECT_FALSE(f.connectionDialog()->isVisible());
+    menuAction(f, "FTP_Einstellung")->trigger();
+    ASSERT_TRUE(connectionDialog(f)->isVisible());
+    QApplication::setActiveWindow(connectionDialog(f));
+    QTest::keyClick(connectionDialog(f), Qt::Key_Escape);
+    EXPECT_FALSE(connectionDialog(f)->isVisible());
 
-    f.menuAction("About")->trigger();
-    QPointer<AboutDialog> about = f.aboutDialog();
+    menuAction(f, "About")->trigger();
+    QPointer<AboutDialog> about = aboutDialog(f);
     ASSERT_FALSE(about.isNull());
     QApplication::setActiveWindow(about);
     QTest::keyClick(about, Qt::Key_Escape);

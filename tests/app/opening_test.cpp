@@ -1,4 +1,4 @@
-#include "form1fixture.h"
+#include "mainwindowfixture.h"
 
 #include "bootlogo/mediaplayer.h"
 #include "lcd/lcdpicture.h"
@@ -99,7 +99,7 @@ std::string runLimited(const std::function<bool()> &body, rlim_t extraBytes, uns
 TEST_F(Opening, MenuOpenSendsFilesToTheirPage)
 {
     prompts.answer(bitmap);
-    form->menuAction("Datei_öffnen")->trigger();
+    menuAction(*form, "Datei_öffnen")->trigger();
     EXPECT_EQ(prompts.prompts().at(0).request.filters.value(0).name, "Logo (*.*)");
     EXPECT_EQ(visiblePage(), 1);
     EXPECT_EQ(form->recentFiles().slot(1), bitmap);
@@ -107,21 +107,21 @@ TEST_F(Opening, MenuOpenSendsFilesToTheirPage)
     // An Exif JPEG goes to the boot-logo page by its first two bytes.
     testfiles::write(path("exif.jpg"), QByteArray("\xFF\xD8\xFF\xE1\x00\x10" "Exif", 10));
     prompts.answer(path("exif.jpg"));
-    form->menuAction("Datei_öffnen")->trigger();
+    menuAction(*form, "Datei_öffnen")->trigger();
     EXPECT_EQ(visiblePage(), 1);
 
     prompts.clear();
     prompts.answer(raw);
-    form->menuAction("Datei_öffnen")->trigger();
+    menuAction(*form, "Datei_öffnen")->trigger();
     EXPECT_EQ(visiblePage(), 0);
-    EXPECT_TRUE(form->lcdPage()->logo().isBlack(0, 0));
+    EXPECT_TRUE(lcdPage(*form)->logo().isBlack(0, 0));
     EXPECT_EQ(prompts.messages(), QStringList());
 }
 
 TEST_F(Opening, ANameThatDoesNotExistGivesTheLoadErrorAndCreatesNothing)
 {
     prompts.answer(path("nothing here"));
-    form->menuAction("Datei_öffnen")->trigger();
+    menuAction(*form, "Datei_öffnen")->trigger();
     EXPECT_EQ(prompts.messages(), QStringList{text(10063)});
     EXPECT_EQ(prompts.prompts().back().icon, PromptIcon::Error);
     EXPECT_FALSE(QFileInfo::exists(path("nothing here")));
@@ -160,7 +160,7 @@ TEST_F(Opening, PipesFoldersAndHugeFilesNeitherHangNorExhaustMemory)
                 form->openByContent(c.file);
                 check("File_open " + c.file, c.messages);
                 prompts.clear();
-                form->lcdPage()->loadLcdLogo(c.file, true);
+                lcdPage(*form)->loadLcdLogo(c.file, true);
                 check("LCD_load " + c.file, c.messages);
             }
             // Named on the command line, the pipe is refused too.
@@ -176,15 +176,15 @@ TEST_F(Opening, PipesFoldersAndHugeFilesNeitherHangNorExhaustMemory)
 TEST_F(Opening, DropsLoadWhereTheyLand)
 {
     // A bitmap on logoPicture becomes the LCD logo.
-    ASSERT_TRUE(drop(form->lcdPage()->logoPicture(), {bitmap}));
+    ASSERT_TRUE(drop(lcdPage(*form)->logoPicture(), {bitmap}));
     EXPECT_EQ(prompts.messages(), QStringList{bitmapMessage()});
-    EXPECT_TRUE(form->lcdPage()->logo().isBlack(119, 63));
+    EXPECT_TRUE(lcdPage(*form)->logo().isBlack(119, 63));
     EXPECT_EQ(visiblePage(), 0);
 
     // The same bitmap on the boot-logo page becomes a boot logo.
-    form->tabStrip()->setActiveTab(1);
+    tabStrip(*form)->setActiveTab(1);
     prompts.clear();
-    ASSERT_TRUE(drop(form->bootLogoPage()->bitRateFrame(), {bitmap}));
+    ASSERT_TRUE(drop(bootLogoPage(*form)->bitRateFrame(), {bitmap}));
     EXPECT_EQ(visiblePage(), 1);
     // No tools beside this program: the chain says which ones are missing.
     EXPECT_EQ(prompts.messages(), (QStringList{text(10068).replace("%1", "60").replace("%2", "32"), text(10122),
@@ -192,10 +192,10 @@ TEST_F(Opening, DropsLoadWhereTheyLand)
     EXPECT_EQ(form->recentFiles().slot(1), bitmap);
 
     // A RAW file dropped on the boot-logo page is sent to the LCD page.
-    form->lcdPage()->logo().clear();
-    ASSERT_TRUE(drop(form->bootLogoPage()->bitRateEdit(), {raw}));
+    lcdPage(*form)->logo().clear();
+    ASSERT_TRUE(drop(bootLogoPage(*form)->bitRateEdit(), {raw}));
     EXPECT_EQ(visiblePage(), 0);
-    EXPECT_TRUE(form->lcdPage()->logo().isBlack(5, 5));
+    EXPECT_TRUE(lcdPage(*form)->logo().isBlack(5, 5));
 }
 
 // A load while the window is busy (an encoding, a transfer) would start
@@ -204,20 +204,20 @@ TEST_F(Opening, DropsLoadWhereTheyLand)
 TEST_F(Opening, NoLoadStartsWhileTheWindowIsBusy)
 {
     form->addRecentFile(raw);
-    form->tabStrip()->setActiveTab(1);
+    tabStrip(*form)->setActiveTab(1);
     form->lockControls();
-    EXPECT_FALSE(drop(form->bootLogoPage()->bitRateFrame(), {bitmap}));
-    EXPECT_FALSE(drop(form->lcdPage()->logoPicture(), {bitmap}));
+    EXPECT_FALSE(drop(bootLogoPage(*form)->bitRateFrame(), {bitmap}));
+    EXPECT_FALSE(drop(lcdPage(*form)->logoPicture(), {bitmap}));
     EXPECT_FALSE(drop(form->centralWidget(), {bitmap}, QPoint(2, 229)));
-    form->recentFileAction(1)->trigger();
+    recentFileAction(*form, 1)->trigger();
     EXPECT_TRUE(prompts.messages().isEmpty());
     EXPECT_EQ(form->recentFiles().slot(1), raw);
     EXPECT_EQ(form->recentFiles().slot(2), QString());
     EXPECT_EQ(visiblePage(), 1);
-    EXPECT_FALSE(form->lcdPage()->logo().isBlack(119, 63));
+    EXPECT_FALSE(lcdPage(*form)->logo().isBlack(119, 63));
 
     form->unlockControls();
-    EXPECT_TRUE(drop(form->lcdPage()->logoPicture(), {bitmap}));
+    EXPECT_TRUE(drop(lcdPage(*form)->logoPicture(), {bitmap}));
     EXPECT_EQ(form->recentFiles().slot(1), bitmap);
 }
 
@@ -225,20 +225,20 @@ TEST_F(Opening, OnlyTheFirstOfSeveralDroppedFilesOpens)
 {
     const QString second = path("second");
     testfiles::write(second, QByteArray(7680, char(0xFF)));
-    ASSERT_TRUE(drop(form->lcdPage()->command(3), {raw, second, bitmap}));
+    ASSERT_TRUE(drop(lcdPage(*form)->command(3), {raw, second, bitmap}));
     EXPECT_EQ(form->recentFiles().slot(1), raw);
     EXPECT_EQ(form->recentFiles().slot(2), QString());
-    EXPECT_TRUE(form->lcdPage()->logo().isBlack(0, 0));
+    EXPECT_TRUE(lcdPage(*form)->logo().isBlack(0, 0));
 }
 
 TEST_F(Opening, SomeControlsTakeNoDrops)
 {
-    form->tabStrip()->setActiveTab(2);
-    EXPECT_FALSE(drop(form->channelListPage()->command(15), {raw}));
-    EXPECT_FALSE(drop(form->channelListPage(), {raw}));
-    form->tabStrip()->setActiveTab(1);
-    EXPECT_FALSE(drop(form->bootLogoPage()->mediaPlayer(), {raw}));
-    EXPECT_FALSE(drop(form->tabStrip(), {raw}, QPoint(20, 8)));
+    tabStrip(*form)->setActiveTab(2);
+    EXPECT_FALSE(drop(channelListPage(*form)->command(15), {raw}));
+    EXPECT_FALSE(drop(channelListPage(*form), {raw}));
+    tabStrip(*form)->setActiveTab(1);
+    EXPECT_FALSE(drop(bootLogoPage(*form)->mediaPlayer(), {raw}));
+    EXPECT_FALSE(drop(tabStrip(*form), {raw}, QPoint(20, 8)));
     EXPECT_EQ(form->recentFiles().slot(1), QString());
 
     // The window's own background takes them.
@@ -265,10 +265,10 @@ TEST_F(Opening, RecentItemsOpenTheirFullPath)
         testfiles::write(files.first(), QByteArray(7680, char(0xFF)));
         form->addRecentFile(files.first());
     }
-    EXPECT_TRUE(form->menuAction("Trennzeichen")->isVisible());
+    EXPECT_TRUE(menuAction(*form, "Trennzeichen")->isVisible());
     // The number that is the access key, then at most 47 characters.
-    EXPECT_EQ(form->recentFileAction(3)->text().size(), 3 + 47);
-    form->recentFileAction(3)->trigger();   // C
+    EXPECT_EQ(recentFileAction(*form, 3)->text().size(), 3 + 47);
+    recentFileAction(*form, 3)->trigger();   // C
     EXPECT_EQ(form->recentFiles().slot(1), files[2]);
     EXPECT_EQ(form->recentFiles().slot(2), files[0]);
     EXPECT_EQ(form->recentFiles().slot(3), files[1]);
@@ -276,7 +276,7 @@ TEST_F(Opening, RecentItemsOpenTheirFullPath)
 
     QFile::remove(files[0]);
     prompts.clear();
-    form->recentFileAction(2)->trigger();
+    recentFileAction(*form, 2)->trigger();
     EXPECT_EQ(prompts.messages(), QStringList{text(10117)});
     EXPECT_EQ(form->recentFiles().slot(2), files[0]);
 }
@@ -287,17 +287,17 @@ TEST_F(Opening, AnAmpersandInARecentFileIsShownAsItIs)
     testfiles::write(file, QByteArray(7680, char(0xFF)));
     form->addRecentFile(file);
     // The menu shows "&&" as one "&" and underlines nothing.
-    EXPECT_EQ(form->recentFileAction(1)->text(), "&1 " + QString(file).replace("&", "&&"));
-    EXPECT_EQ(form->recentFileAction(1)->iconText(), "1 " + file);
+    EXPECT_EQ(recentFileAction(*form, 1)->text(), "&1 " + QString(file).replace("&", "&&"));
+    EXPECT_EQ(recentFileAction(*form, 1)->iconText(), "1 " + file);
 }
 
 TEST_F(Opening, SeparatorsFollowTheFirstItem)
 {
-    EXPECT_FALSE(form->menuAction("Trennzeichen")->isVisible());
-    EXPECT_FALSE(form->menuAction("Trennzeichen2")->isVisible());
+    EXPECT_FALSE(menuAction(*form, "Trennzeichen")->isVisible());
+    EXPECT_FALSE(menuAction(*form, "Trennzeichen2")->isVisible());
     form->addRecentFile(raw);
-    EXPECT_TRUE(form->recentFileAction(1)->isVisible());
-    EXPECT_FALSE(form->recentFileAction(2)->isVisible());
-    EXPECT_TRUE(form->menuAction("Trennzeichen")->isVisible());
-    EXPECT_TRUE(form->menuAction("Trennzeichen2")->isVisible());
+    EXPECT_TRUE(recentFileAction(*form, 1)->isVisible());
+    EXPECT_FALSE(recentFileAction(*form, 2)->isVisible());
+    EXPECT_TRUE(menuAction(*form, "Trennzeichen")->isVisible());
+    EXPECT_TRUE(menuAction(*form, "Trennzeichen2")->isVisible());
 }

@@ -7,7 +7,7 @@
 //
 // The windows are reached by their object names and menu items, as a user
 // reaches them, so that the pictures stay comparable when classes change.
-#include "form1fixture.h"
+#include "mainwindowfixture.h"
 
 #include "support/mpegfixture.h"
 #include "tessel/tesselwindow.h"

@@ -1,4 +1,4 @@
-#include "form1fixture.h"
+#include "mainwindowfixture.h"
 #include "support/boxfolders.h"
 #include "support/loopbacklistener.h"
 
@@ -201,24 +201,24 @@ protected:
         return server->place(folderOf(field) + u'/' + name, bytes);
     }
 
-    void click(int command) { form->command(command)->click(); }
+    void click(int number) { command(*form, number)->click(); }
 
     // What every transfer ends with, whatever its outcome.
     void expectIdle(const QString &what)
     {
         SCOPED_TRACE(qPrintable(what));
         for (int n = 1; n <= 26; ++n)
-            EXPECT_TRUE(form->command(n)->isEnabled()) << "Command" << n;
-        EXPECT_TRUE(form->lcdPage()->penWidthFrame()->isEnabled());
-        EXPECT_TRUE(form->lcdPage()->colourFrame()->isEnabled());
-        EXPECT_TRUE(form->bootLogoPage()->bitRateFrame()->isEnabled());
-        EXPECT_TRUE(form->lcdPage()->logoPicture()->isEnabled());
-        EXPECT_TRUE(form->bootLogoPage()->bitRateEdit()->isEnabled());
-        EXPECT_TRUE(form->bootLogoPage()->mediaPlayer()->isEnabled());
+            EXPECT_TRUE(command(*form, n)->isEnabled()) << "Command" << n;
+        EXPECT_TRUE(lcdPage(*form)->penWidthFrame()->isEnabled());
+        EXPECT_TRUE(lcdPage(*form)->colourFrame()->isEnabled());
+        EXPECT_TRUE(bootLogoPage(*form)->bitRateFrame()->isEnabled());
+        EXPECT_TRUE(lcdPage(*form)->logoPicture()->isEnabled());
+        EXPECT_TRUE(bootLogoPage(*form)->bitRateEdit()->isEnabled());
+        EXPECT_TRUE(bootLogoPage(*form)->mediaPlayer()->isEnabled());
         EXPECT_FALSE(form->isBusy());
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_FALSE(form->ftp()->Connected());
-        EXPECT_TRUE(form->bootLogoPage()->statusLabel()->text().isEmpty());
+        EXPECT_TRUE(bootLogoPage(*form)->statusLabel()->text().isEmpty());
         for (const char *name : TemporaryNames)
             EXPECT_FALSE(QFileInfo::exists(path(QString::fromLatin1(name)))) << name;
     }
@@ -286,13 +286,13 @@ TEST_P(TransferRoundTrips, LogoButtonsMoveTheirFilesByteForByte)
     click(12);
     EXPECT_TRUE(takeMessages().empty());
     EXPECT_EQ(testfiles::read(working), boxLogo);
-    EXPECT_EQ(form->bootLogoPage()->currentLogo(), working);
+    EXPECT_EQ(bootLogoPage(*form)->currentLogo(), working);
     expectIdle("Command12");
 
     // uploadBootLogo: the file the preview shows goes to the box.
     const QByteArray ownLogo = awkwardBytes(13);
     ASSERT_TRUE(testfiles::write(path("own.m1v"), ownLogo));
-    form->bootLogoPage()->showInPreview(path("own.m1v"));
+    bootLogoPage(*form)->showInPreview(path("own.m1v"));
     prompts.answer(true); // no MPEG at all: sent only on Yes
     click(13);
     ASSERT_FALSE(prompts.prompts().empty());
@@ -303,25 +303,25 @@ TEST_P(TransferRoundTrips, LogoButtonsMoveTheirFilesByteForByte)
 
     // uploadLcdLogo, then downloadLcdLogo: the edited logo to the box and back.
     const LcdLogo edited = patternLogo(3);
-    form->lcdPage()->logo() = edited;
+    lcdPage(*form)->logo() = edited;
     click(10);
     EXPECT_EQ(takeMessages(), one(10062, PromptIcon::None));
     EXPECT_EQ(testfiles::read(remoteFile(ConnectionField::Path, "logo-lcd")), edited.toRaw());
     expectIdle("Command10");
 
-    form->lcdPage()->logo().clear();
+    lcdPage(*form)->logo().clear();
     click(9);
     EXPECT_TRUE(takeMessages().empty());
-    EXPECT_TRUE(form->lcdPage()->logo() == edited);
+    EXPECT_TRUE(lcdPage(*form)->logo() == edited);
     EXPECT_EQ(QStringList{form->recentFiles().slot(1)}, recentBefore) << "the temporary file entered the list";
     expectIdle("Command9");
     // The download is one step the user can take back.
-    ASSERT_TRUE(form->lcdPage()->history().canUndo());
-    EXPECT_EQ(form->lcdPage()->history().undoStep(), LcdHistory::Step::Download);
-    form->lcdPage()->undo();
-    EXPECT_TRUE(form->lcdPage()->logo() == LcdLogo());
-    form->lcdPage()->redo();
-    EXPECT_TRUE(form->lcdPage()->logo() == edited);
+    ASSERT_TRUE(lcdPage(*form)->history().canUndo());
+    EXPECT_EQ(lcdPage(*form)->history().undoStep(), LcdHistory::Step::Download);
+    lcdPage(*form)->undo();
+    EXPECT_TRUE(lcdPage(*form)->logo() == LcdLogo());
+    lcdPage(*form)->redo();
+    EXPECT_TRUE(lcdPage(*form)->logo() == edited);
 
     // Binary type for each of them.
     const QStringList log = server->log();
@@ -428,9 +428,9 @@ protected:
         TransfersTest::SetUp();
         serve();
         // Local state no failed transfer may change.
-        form->lcdPage()->logo() = patternLogo(5);
+        lcdPage(*form)->logo() = patternLogo(5);
         ASSERT_TRUE(testfiles::write(path("fbtemp.tmp"), EncodedLogo));
-        form->bootLogoPage()->showInPreview(path("fbtemp.tmp"));
+        bootLogoPage(*form)->showInPreview(path("fbtemp.tmp"));
         ASSERT_TRUE(testfiles::write(path("upload.xml"), "<channels/>"));
     }
 
@@ -444,9 +444,9 @@ protected:
 
     void expectLocalStateKept()
     {
-        EXPECT_TRUE(form->lcdPage()->logo() == patternLogo(5));
+        EXPECT_TRUE(lcdPage(*form)->logo() == patternLogo(5));
         EXPECT_EQ(testfiles::read(path("fbtemp.tmp")), EncodedLogo);
-        EXPECT_EQ(form->bootLogoPage()->currentLogo(), path("fbtemp.tmp"));
+        EXPECT_EQ(bootLogoPage(*form)->currentLogo(), path("fbtemp.tmp"));
         EXPECT_EQ(testfiles::read(path("upload.xml")), "<channels/>");
     }
 };
@@ -521,14 +521,14 @@ TEST_F(TransferFailures, ABoxThatNeverAnswersIsGivenUpInTime)
     QObject::connect(&probe, &QTimer::timeout, [&] {
         seen.ran = true;
         seen.busy = form->isBusy();
-        seen.locked = !form->command(9)->isEnabled() && !form->command(26)->isEnabled()
-            && !form->bootLogoPage()->mediaPlayer()->isEnabled();
+        seen.locked = !command(*form, 9)->isEnabled() && !command(*form, 26)->isEnabled()
+            && !bootLogoPage(*form)->mediaPlayer()->isEnabled();
         seen.waitCursor = QGuiApplication::overrideCursor()
             && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
         const size_t promptsBefore = prompts.prompts().size();
         for (const char *menu : {"FTP_Einstellung", "Sprache_English", "Datei_öffnen"})
-            form->menuAction(QString::fromUtf8(menu))->trigger();
-        seen.menusActed = form->connectionDialog()->isVisible() || form->languageOffset() != 0
+            menuAction(*form, QString::fromUtf8(menu))->trigger();
+        seen.menusActed = connectionDialog(*form)->isVisible() || form->languageOffset() != 0
             || prompts.prompts().size() != promptsBefore;
     });
     // A second suffices on loopback.
@@ -620,7 +620,7 @@ TEST_F(TransferFailures, AFolderWithoutItsSlashGainsIt)
     settings().setPathSettings3(QStringLiteral("/var/tuxbox/config/lcars"));
     click(9);
     EXPECT_EQ(settings().Path(), QStringLiteral("/var/tuxbox/boot/"));
-    EXPECT_TRUE(form->lcdPage()->logo() == patternLogo(9));
+    EXPECT_TRUE(lcdPage(*form)->logo() == patternLogo(9));
     prompts.answer(path("lcars.dvb"));
     click(23);
     EXPECT_EQ(settings().PathSettings3(), QStringLiteral("/var/tuxbox/config/lcars/"));
@@ -664,12 +664,12 @@ TEST_F(UploadChecks, OnlyAFileThatArrivedAsSentCountsAsUploaded)
     alterStored = "logo-lcd"; // the server garbles this one only
     serve();
     ASSERT_TRUE(testfiles::write(path("fbtemp.tmp"), EncodedLogo));
-    form->bootLogoPage()->showInPreview(path("fbtemp.tmp"));
+    bootLogoPage(*form)->showInPreview(path("fbtemp.tmp"));
     click(13);
     EXPECT_EQ(takeMessages(), one(10088, PromptIcon::None)); // box-ready: no question either
     EXPECT_EQ(testfiles::read(remoteFile(ConnectionField::Path, "logo-fb")), EncodedLogo);
 
-    form->lcdPage()->logo() = patternLogo(2);
+    lcdPage(*form)->logo() = patternLogo(2);
     click(10);
     EXPECT_EQ(takeMessages(),
               (std::vector<std::pair<QString, PromptIcon>>{{text(10579).replace("%1", "logo-lcd"), PromptIcon::Error}}));
@@ -704,8 +704,8 @@ TEST_F(UploadChecks, TheSuccessMessageShowsTheBytesSent)
 {
     serve();
     ASSERT_TRUE(testfiles::write(path("fbtemp.tmp"), EncodedLogo));
-    form->bootLogoPage()->showInPreview(path("fbtemp.tmp"));
-    form->lcdPage()->logo() = patternLogo(3);
+    bootLogoPage(*form)->showInPreview(path("fbtemp.tmp"));
+    lcdPage(*form)->logo() = patternLogo(3);
     const struct { int command; qint64 size; } uploads[] = {{10, 7680}, {13, EncodedLogo.size()}};
     for (const auto &u : uploads) {
         SCOPED_TRACE(u.command);
@@ -715,7 +715,7 @@ TEST_F(UploadChecks, TheSuccessMessageShowsTheBytesSent)
             clock.start();
             while (clock.elapsed() < 300) // the progress timer runs as under a real message box
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            shown = form->transferProgress()->text();
+            shown = transferProgress(*form)->text();
         };
         click(u.command);
         prompts.whileMessageShows = nullptr;
@@ -732,8 +732,8 @@ TEST_F(UploadChecks, AnUploadThatCannotBeReadBackIsNotReportedAsUploaded)
     permissions = QStringLiteral("eladfmwMT"); // every right but reading files
     serve();
     ASSERT_TRUE(testfiles::write(path("fbtemp.tmp"), EncodedLogo));
-    form->bootLogoPage()->showInPreview(path("fbtemp.tmp"));
-    form->lcdPage()->logo() = patternLogo(4);
+    bootLogoPage(*form)->showInPreview(path("fbtemp.tmp"));
+    lcdPage(*form)->logo() = patternLogo(4);
     ASSERT_TRUE(testfiles::write(path("upload.xml"), "<channels/>"));
     const struct { int command; const char *remoteName; } uploads[] = {
         {10, "logo-lcd"}, {13, "logo-fb"}, {17, "services.xml"}, {26, "transponders.dvb2"}};
@@ -758,7 +758,7 @@ TEST_F(UploadChecks, ALogoThatIsNotBoxReadyIsSentOnlyOnYes)
     QByteArray small = EncodedLogo;
     small.replace(4, 3, QByteArray::fromHex("160120")); // 352 x 288
     ASSERT_TRUE(testfiles::write(path("small.m1v"), small));
-    form->bootLogoPage()->showInPreview(path("small.m1v"));
+    bootLogoPage(*form)->showInPreview(path("small.m1v"));
 
     click(13); // nothing queued: No
     ASSERT_EQ(prompts.prompts().size(), 1u);
@@ -822,13 +822,13 @@ TEST_F(SlowTransfers, CancelOrEscapeEndsTheTransferAtOnce)
         bool shown = false;
         QString progress;
         const qint64 ended = uploadWhile([&] {
-            shown = form->cancelTransferButton()->isVisible();
-            progress = form->transferProgress()->text();
+            shown = cancelTransferButton(*form)->isVisible();
+            progress = transferProgress(*form)->text();
             if (escape) {
                 QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                QCoreApplication::sendEvent(form->command(1), &key);
+                QCoreApplication::sendEvent(command(*form, 1), &key);
             } else {
-                form->cancelTransferButton()->click();
+                cancelTransferButton(*form)->click();
             }
         });
         EXPECT_TRUE(shown);
@@ -839,7 +839,7 @@ TEST_F(SlowTransfers, CancelOrEscapeEndsTheTransferAtOnce)
         EXPECT_EQ(reasons, QStringList{text(10678)});
         expectBoxUnchanged();
         expectIdle("after the cancel");
-        EXPECT_FALSE(form->cancelTransferButton()->isVisible());
+        EXPECT_FALSE(cancelTransferButton(*form)->isVisible());
     }
 }
 
@@ -888,19 +888,19 @@ TEST_F(SlowTransfers, MenusAndTabStripTakeInputWhileBusy)
         };
         pageSeen = false;
         Watch tabWatch(&tabSeen), pageWatch(&pageSeen);
-        form->tabStrip()->installEventFilter(&tabWatch);
-        form->lcdPage()->installEventFilter(&pageWatch);
-        clickOn(form->tabStrip(), QPoint(5, 5));
-        clickOn(form->lcdPage(), QPoint(5, 5));
-        form->tabStrip()->removeEventFilter(&tabWatch);
-        form->lcdPage()->removeEventFilter(&pageWatch);
+        tabStrip(*form)->installEventFilter(&tabWatch);
+        lcdPage(*form)->installEventFilter(&pageWatch);
+        clickOn(tabStrip(*form), QPoint(5, 5));
+        clickOn(lcdPage(*form), QPoint(5, 5));
+        tabStrip(*form)->removeEventFilter(&tabWatch);
+        lcdPage(*form)->removeEventFilter(&pageWatch);
         QMenuBar *bar = form->menuBar();
         QAction *first = bar->actions().value(0);
         clickOn(bar, bar->actionGeometry(first).center());
         menuOpened = first->menu() && first->menu()->isVisible();
         if (first->menu())
             first->menu()->hide();
-        form->cancelTransferButton()->click();
+        cancelTransferButton(*form)->click();
     });
     EXPECT_TRUE(menuOpened);
     EXPECT_TRUE(tabSeen);
@@ -914,7 +914,7 @@ TEST_F(SlowTransfers, TheProgressLeavesEveryMenuInPlace)
 {
     for (const char *language : {"Sprache_Deutsch", "Sprache_English", "Sprache_Polski"}) {
         SCOPED_TRACE(language);
-        form->menuAction(language)->trigger();
+        menuAction(*form, language)->trigger();
         QStringList covered;
         QString progress;
         uploadWhile([&] {
@@ -925,8 +925,8 @@ TEST_F(SlowTransfers, TheProgressLeavesEveryMenuInPlace)
                 if (place.isEmpty() || place.right() >= corner.left())
                     covered << action->text();
             }
-            progress = form->transferProgress()->text();
-            form->cancelTransferButton()->click();
+            progress = transferProgress(*form)->text();
+            cancelTransferButton(*form)->click();
         });
         EXPECT_TRUE(covered.isEmpty()) << qPrintable(covered.join(u' ') + QStringLiteral(" beside ") + progress);
         EXPECT_TRUE(progress.contains(QLatin1String("307200"))) << qPrintable(progress);
@@ -937,7 +937,7 @@ TEST_F(SlowTransfers, TheProgressLeavesEveryMenuInPlace)
 class SettingsChecks : public TransfersTest
 {
 protected:
-    QPushButton *button(const char *name) const { return form->connectionDialog()->findChild<QPushButton *>(name); }
+    QPushButton *button(const char *name) const { return connectionDialog(*form)->findChild<QPushButton *>(name); }
 };
 
 // Test login names each folder and whether the box has it.
@@ -975,7 +975,7 @@ TEST_F(SettingsChecks, PassiveModeFromTheDialogGetsThroughAFirewall)
     refuseActive = true;
     serve();
     ASSERT_TRUE(putRemote(ConnectionField::Path, "logo-fb", "box logo"));
-    auto *passive = form->connectionDialog()->findChild<QCheckBox *>("chkPassive");
+    auto *passive = connectionDialog(*form)->findChild<QCheckBox *>("chkPassive");
     ASSERT_NE(passive, nullptr);
     EXPECT_FALSE(passive->isChecked()) << "active mode is the box's default";
 
@@ -1006,20 +1006,20 @@ TEST_F(SettingsChecks, SeveralBoxesSwitchTheirSettings)
     serve();
     ASSERT_TRUE(putRemote(ConnectionField::Path, "logo-fb", "box logo"));
     const QString firstAddress = settings().IP();
-    auto *boxes = form->connectionDialog()->findChild<QComboBox *>("cboBox");
+    auto *boxes = connectionDialog(*form)->findChild<QComboBox *>("cboBox");
     ASSERT_NE(boxes, nullptr);
-    EXPECT_EQ(form->boxName()->text(), text(10690).replace("%1", "DBOX2"));
+    EXPECT_EQ(boxName(*form)->text(), text(10690).replace("%1", "DBOX2"));
 
     prompts.answer(QStringLiteral("Kitchen"));
     button("cmdNewBox")->click();
     EXPECT_EQ(boxes->count(), 2);
     EXPECT_EQ(boxes->currentText(), QStringLiteral("Kitchen"));
-    EXPECT_EQ(form->boxName()->text(), text(10690).replace("%1", "Kitchen"));
+    EXPECT_EQ(boxName(*form)->text(), text(10690).replace("%1", "Kitchen"));
     settings().setIP(QStringLiteral("127.0.0.2"));
 
     emit boxes->activated(boxes->findText(QStringLiteral("DBOX2")));
     EXPECT_EQ(settings().IP(), firstAddress);
-    EXPECT_EQ(form->boxName()->text(), text(10690).replace("%1", "DBOX2"));
+    EXPECT_EQ(boxName(*form)->text(), text(10690).replace("%1", "DBOX2"));
     EXPECT_TRUE(testfiles::read(form->configFilePath()).contains("IP=" + firstAddress.toUtf8()));
     const QString boxFile = QFileInfo(form->configFilePath()).path() + QStringLiteral("/marlune.boxes");
     EXPECT_TRUE(testfiles::read(boxFile).contains("Kitchen\t127.0.0.2\t")) << testfiles::read(boxFile).constData();

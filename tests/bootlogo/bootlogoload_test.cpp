@@ -2,7 +2,7 @@
 // attempt through the image library, and a script that hangs.
 #include "bootlogo/bootlogoload.h"
 #include "support/mpegfixture.h"
-#include "support/fakeshell.h"
+#include "support/fakeservices.h"
 #include "support/testfiles.h"
 
 #include <QBuffer>
@@ -59,7 +59,7 @@ void put32(QByteArray &bytes, int offset, qint32 value)
         bytes[offset + i] = char((quint32(value) >> (8 * i)) & 0xFF);
 }
 
-void writeTool(const FakeShell &shell, const QString &name, const QByteArray &body)
+void writeTool(const FakeServices &shell, const QString &name, const QByteArray &body)
 {
     const QString path = shell.programFile(name);
     ASSERT_TRUE(testfiles::write(path, "#!/bin/sh\n" + body));
@@ -67,7 +67,7 @@ void writeTool(const FakeShell &shell, const QString &name, const QByteArray &bo
 }
 
 // The chain's converter keeps the fitted frame it was given; the rest does nothing.
-void writeRecordingTools(const FakeShell &shell)
+void writeRecordingTools(const FakeServices &shell)
 {
     writeTool(shell, "bmp2jpg", "cp \"$2\" \"$(dirname \"$0\")/seen.bmp\"\n");
     writeTool(shell, "djpeg", "exit 0\n");
@@ -184,7 +184,7 @@ TEST(BootLogoLoader, SecondAttemptForABitmapQtRefuses)
     put32(odd, 54, 0xFF0000);
     put32(odd, 58, 0x00FF00);
     put32(odd, 62, 0x0000FF);
-    FakeShell shell;
+    FakeServices shell;
     FakeView view;
     const QString file = shell.dir.filePath("odd.bmp");
     ASSERT_TRUE(testfiles::write(file, odd));
@@ -216,7 +216,7 @@ TEST(BootLogoLoader, PngAndWebpAreFittedOntoBlack)
     const Case cases[] = {{"half.png", "PNG", 10570, 10572}, {"half.webp", "WEBP", 10571, 10573}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        FakeShell shell;
+        FakeServices shell;
         FakeView view;
         // The converter keeps what it was given; the rest of the chain does nothing.
         writeTool(shell, "bmp2jpg", "cp \"$2\" \"$(dirname \"$0\")/seen.bmp\"\n");
@@ -244,7 +244,7 @@ TEST(BootLogoLoader, PngAndWebpAreFittedOntoBlack)
 // with the reader's "Unable to read image data".
 TEST(BootLogoLoader, APictureTooLargeToDecodeIsToldSo)
 {
-    FakeShell shell;
+    FakeServices shell;
     FakeView view;
     const QString file = shell.dir.filePath("huge.png");
     ASSERT_TRUE(testfiles::write(file, QByteArray::fromHex(
@@ -261,7 +261,7 @@ TEST(BootLogoLoader, ExactPngAndWebpAreNotToldTheyAreResized)
     struct Case { const char *name; const char *format; int notice; };
     for (const Case &c : {Case{"exact.png", "PNG", 10646}, Case{"exact.webp", "WEBP", 10647}}) {
         SCOPED_TRACE(c.name);
-        FakeShell shell;
+        FakeServices shell;
         FakeView view;
         writeRecordingTools(shell);
         const QString file = shell.dir.filePath(c.name);
@@ -299,7 +299,7 @@ TEST(BootLogoLoader, SecondAttemptMessagesForJpeg)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        FakeShell shell;
+        FakeServices shell;
         FakeView view;
         const QString file = shell.dir.filePath("broken.jpg");
         ASSERT_TRUE(testfiles::write(file, broken));
@@ -331,7 +331,7 @@ TEST(BootLogoLoader, SecondAttemptMessagesForJpeg)
 
 TEST(BootLogoLoader, AScriptPastItsTimeLimitIsEndedWithItsToolsAndLeavesNothing)
 {
-    FakeShell shell;
+    FakeServices shell;
     FakeView view;
     // A converter that hangs, with a child of its own.
     writeTool(shell, "bmp2jpg", "sleep 30 & echo $! > \"$0.child\"\ntouch tempjpeg.tmp\nwait\n");
@@ -387,7 +387,7 @@ TEST(BootLogoLoader, MpegStreamsTheBoxCannotShowAreMadeIntoLogosOrRefused)
     for (const Case &c : cases) {
         for (const bool yes : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (yes ? ", Yes" : ", No"));
-            FakeShell shell;
+            FakeServices shell;
             FakeView view;
             writeRecordingTools(shell);
             const QString file = shell.dir.filePath("logo.m1v");
@@ -443,7 +443,7 @@ TEST(BootLogoLoader, DamagedPicturesAreRefusedWithTheReason)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        FakeShell shell;
+        FakeServices shell;
         FakeView view;
         writeRecordingTools(shell);
         const QString file = shell.dir.filePath(c.name);
@@ -464,7 +464,7 @@ TEST(BootLogoLoader, DamagedPicturesAreRefusedWithTheReason)
 // be answered for nothing.
 TEST(BootLogoLoader, AJpegOf720x576IsAskedNothing)
 {
-    FakeShell shell;
+    FakeServices shell;
     FakeView view;
     writeRecordingTools(shell);
     const QString file = shell.dir.filePath("exact.jpg");
@@ -481,7 +481,7 @@ TEST(BootLogoLoader, AJpegOf720x576IsAskedNothing)
 // its markers first, not decoded there.
 TEST(BootLogoLoader, ADecodingBombIsRefusedBeforeTheDamageCheckReadsIt)
 {
-    FakeShell shell;
+    FakeServices shell;
     FakeView view;
     writeRecordingTools(shell);
     const QString file = shell.dir.filePath(QStringLiteral("bomb.jpg"));

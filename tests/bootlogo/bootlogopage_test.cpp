@@ -1,7 +1,7 @@
 // The boot-logo page's own buttons with the window's services faked: the
 // save button's file names, refusals and failures.
 #include "bootlogo/bootlogopage.h"
-#include "support/fakeshell.h"
+#include "support/fakeservices.h"
 #include "support/testfiles.h"
 
 #include <QFile>
@@ -24,7 +24,7 @@ TEST(BootLogoPage, SaveCopiesOnlyToNamesEndingInM1v)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        FakeShell shell;
+        FakeServices shell;
         BootLogoPage page(shell.transfers(), shell.bootLogo());
         const QString source = shell.workFile("fbtemp.tmp");
         ASSERT_TRUE(testfiles::write(source, "the logo"));
@@ -63,7 +63,7 @@ TEST(BootLogoPage, SaveCopiesOnlyToNamesEndingInM1v)
 
 TEST(BootLogoPage, SaveWithEmptyPreviewOrOntoItselfOrFailing)
 {
-    FakeShell shell;
+    FakeServices shell;
     BootLogoPage page(shell.transfers(), shell.bootLogo());
     page.command(14)->click();
     EXPECT_TRUE(shell.prompts.prompts().empty());

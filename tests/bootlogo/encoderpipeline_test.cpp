@@ -1,7 +1,7 @@
 // The encoder pipeline: scripts, tool checks, working files, and a real
 // run of the three tools.
 #include "bootlogo/encoderpipeline.h"
-#include "support/fakeshell.h"
+#include "support/fakeservices.h"
 #include "support/testfiles.h"
 #include "support/mpeg1check.h"
 #include "support/testpictures.h"
@@ -14,7 +14,7 @@
 namespace {
 
 // A ProgramDir whose name a careless script would split or expand.
-class OddFolderShell : public FakeShell
+class OddFolderShell : public FakeServices
 {
 public:
     OddFolderShell()
@@ -28,14 +28,14 @@ public:
 };
 
 // A stand-in for a tool: a shell script that leaves traces.
-void writeStub(const FakeShell &shell, const QString &name, const QByteArray &body)
+void writeStub(const FakeServices &shell, const QString &name, const QByteArray &body)
 {
     const QString path = shell.programFile(name);
     ASSERT_TRUE(testfiles::write(path, "#!/bin/sh\n" + body));
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
 }
 
-void writeStubs(const FakeShell &shell)
+void writeStubs(const FakeServices &shell)
 {
     writeStub(shell, "bmp2jpg", "pwd > bmp2jpg.pwd\necho \"$@\" > bmp2jpg.args\necho converted\n");
     writeStub(shell, "djpeg", "echo \"$@\" > djpeg.args\ncp tempjpeg.tmp seen.jpg\necho P6 > logo0.ppm\n");
@@ -126,7 +126,7 @@ TEST(EncoderPipeline, MissingOrEmptyToolStopsAfterTheFirstDeletions)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        FakeShell shell;
+        FakeServices shell;
         shell.language = 2000;
         writeStubs(shell);
         const QString tool = shell.programFile(c.tool);
@@ -190,7 +190,7 @@ TEST(EncoderPipeline, ParameterFileAndSourceOfAnEncoding)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        FakeShell shell;
+        FakeServices shell;
         shell.debug = c.debug;
         shell.prompts.answer("720");
         shell.prompts.answer("576");
@@ -225,7 +225,7 @@ TEST(EncoderPipeline, DebugModeShowsTheScriptOutputAfterwards)
 {
     for (bool debug : {false, true}) {
         SCOPED_TRACE(debug ? "debug" : "normal");
-        FakeShell shell;
+        FakeServices shell;
         shell.debug = debug;
         writeStubs(shell);
 
@@ -259,7 +259,7 @@ TEST(EncoderPipeline, RealToolsTurnAPictureIntoTheBootLogo)
     const QImage source = testpictures::logo();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        FakeShell shell;
+        FakeServices shell;
         for (const char *tool : {"bmp2jpg", "djpeg", "mpeg2enc"})
             ASSERT_TRUE(QFile::link(QStringLiteral(MARLUNE_PROGRAM_DIR "/") + tool, shell.programFile(tool)));
         QString bitRateText = "10000000";

@@ -1,6 +1,6 @@
 // The encoder parameter file "mpeg-1.par".
 #include "bootlogo/parfile.h"
-#include "support/fakeshell.h"
+#include "support/fakeservices.h"
 #include "support/testfiles.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +88,7 @@ TEST(Parfile, WritesFiftyFiveLinesInBothModes)
     };
     for (const WriteCase &c : cases) {
         SCOPED_TRACE(c.name);
-        FakeShell shell;
+        FakeServices shell;
         shell.debug = c.debug;
         shell.language = 1000;   // the debug prompts stay German
         for (const QVariant &answer : c.answers)

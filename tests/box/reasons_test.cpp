@@ -2,7 +2,7 @@
 #include "box/transferframe.h"
 
 #include "support/ftpserver.h"
-#include "support/fakeshell.h"
+#include "support/fakeservices.h"
 #include "support/loopbacklistener.h"
 #include "support/processrun.h"
 #include "support/testfiles.h"
@@ -125,7 +125,7 @@ TEST(FailureReasons, NothingAnsweringIsToldApartFromAStoppedBox)
 // window's language.
 TEST(FailureReasons, TheMessageKeepsItsTextAndAddsTheReasonInTheWindowsLanguage)
 {
-    class ClientShell : public FakeShell
+    class ClientShell : public FakeServices
     {
     public:
         FtpClient *ftp() const override { return client; }
@@ -168,7 +168,7 @@ TEST(FailureReasons, AFullLocalDiskSaysNoSpaceLeft)
     ASSERT_TRUE(ftp.Connect(server.host(), server.user(), server.password()));
     EXPECT_FALSE(ftp.GetFile(QStringLiteral("big.bin"), point + QStringLiteral("/big.bin"), FtpClient::Binary));
     EXPECT_EQ(int(ftp.failureCause()), int(FailureCause::LocalDiskFull)) << qPrintable(ftp.errorString());
-    FakeShell shell;
+    FakeServices shell;
     shell.language = 1000; // English
     EXPECT_TRUE(failureReason(shell.transfers(), ftp).contains(QLatin1String("no space left")));
     testprocess::run(QStringLiteral("umount"), {{point}});

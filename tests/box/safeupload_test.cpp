@@ -2,7 +2,7 @@
 #include "box/transferframe.h"
 
 #include "support/ftpserver.h"
-#include "support/fakeshell.h"
+#include "support/fakeservices.h"
 #include "support/testfiles.h"
 
 #include <QFileInfo>
@@ -25,7 +25,7 @@ QByteArray randomBytes(int size, quint32 start)
 
 // The window's view of the one client; the box's old file is backed up
 // into the shell's folder before each upload.
-struct ClientShell : FakeShell
+struct ClientShell : FakeServices
 {
     FtpClient *client = nullptr;
     FtpClient *ftp() const override { return client; }

@@ -4,7 +4,7 @@
 #include "box/logotransfers.h"
 #include "box/transferframe.h"
 
-#include "support/fakeshell.h"
+#include "support/fakeservices.h"
 
 #include <QCursor>
 #include <QFile>
@@ -20,7 +20,7 @@ namespace {
 using Fields = ConnectionSettings;
 
 // A shell with the settings dialog's fields and, optionally, an FTP client.
-class TransferShell : public FakeShell
+class TransferShell : public FakeServices
 {
 public:
     FtpClient *ftp() const override { return client; }
@@ -28,7 +28,7 @@ public:
     void unlockControls() override
     {
         statusAtUnlock = statusTexts.isEmpty() ? QStringLiteral("(none)") : statusTexts.last();
-        FakeShell::unlockControls();
+        FakeServices::unlockControls();
     }
 
     FtpClient *client = nullptr;

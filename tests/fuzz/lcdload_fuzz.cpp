@@ -4,7 +4,7 @@
 #include "fuzzinput.h"
 #include "lcd/lcdfile.h"
 #include "lcd/lcdlogo.h"
-#include "support/fakeshell.h"
+#include "support/fakeservices.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -14,12 +14,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static FakeShell shell;
+    static FakeServices services;
     classifyFile(fuzzinput::bytes(data, size));
     const QString path = fuzzinput::writeFile(QStringLiteral("logo"), data, size);
     LcdLogo logo;
-    loadLcdLogo(logo, shell, shell.prompter(), shell, path, false);
-    shell.prompts.clear();
-    shell.recent.clear();
+    loadLcdLogo(logo, services, services.prompter(), services, path, false);
+    services.prompts.clear();
+    services.recent.clear();
     return 0;
 }

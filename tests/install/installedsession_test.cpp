@@ -8,6 +8,7 @@
 #include "base/programplaces.h"
 #include "lcd/lcdfile.h"
 #include "lcd/lcdpage.h"
+#include "support/mainwindowparts.h"
 #include "support/processrun.h"
 #include "support/scriptedprompter.h"
 #include "support/boxfolders.h"
@@ -179,7 +180,7 @@ TEST(InstalledSession, EveryJobWorksForAnOrdinaryUserAndTheInstalledTreeStaysAsI
         auto form = std::make_unique<MainWindow>(setup);
         form->startUp();
         // A first start: the language chooser.
-        LanguageDialog *chooser = form->languageDialog();
+        LanguageDialog *chooser = languageDialog(*form);
         EXPECT_NE(chooser, nullptr);
         if (!chooser)
             return false;
@@ -196,45 +197,45 @@ TEST(InstalledSession, EveryJobWorksForAnOrdinaryUserAndTheInstalledTreeStaysAsI
             settings.setField(f.field, u'/' + QString::fromLatin1(f.folder) + u'/');
 
         // The logo buttons.
-        form->command(12)->click();
-        EXPECT_EQ(testfiles::read(form->bootLogoPage()->currentLogo()), awkwardBytes(12));
-        EXPECT_TRUE(form->bootLogoPage()->currentLogo().startsWith(home + "/.local/share/Marlune/"));
-        form->bootLogoPage()->showInPreview(home + "/own.m1v");
+        command(*form, 12)->click();
+        EXPECT_EQ(testfiles::read(bootLogoPage(*form)->currentLogo()), awkwardBytes(12));
+        EXPECT_TRUE(bootLogoPage(*form)->currentLogo().startsWith(home + "/.local/share/Marlune/"));
+        bootLogoPage(*form)->showInPreview(home + "/own.m1v");
         prompts.answer(true); // not a boot logo the box can show: sent on Yes
-        form->command(13)->click();
-        form->lcdPage()->logo() = drawn;
-        form->command(10)->click();
-        form->lcdPage()->logo().clear();
-        form->command(9)->click();
-        EXPECT_TRUE(form->lcdPage()->logo() == drawn);
+        command(*form, 13)->click();
+        lcdPage(*form)->logo() = drawn;
+        command(*form, 10)->click();
+        lcdPage(*form)->logo().clear();
+        command(*form, 9)->click();
+        EXPECT_TRUE(lcdPage(*form)->logo() == drawn);
 
         // The channel-list buttons, each with a file in the home folder.
         for (int command = 15; command <= 26; ++command) {
             prompts.answer(home + "/lists/" + QString::number(command));
-            form->command(command)->click();
+            ::command(*form, command)->click();
         }
 
         // A picture becomes a boot logo, saved into the home folder.
         form->openByContent(home + "/photo.jpg");
         prompts.answer(home + "/boot.m1v");
-        form->command(14)->click();
+        command(*form, 14)->click();
 
         // The LCD logo as RAW and as bitmap.
         prompts.answer(home + "/lcd.raw");
-        form->command(4)->click();
+        command(*form, 4)->click();
         prompts.answer(home + "/lcd.bmp");
-        form->command(5)->click();
+        command(*form, 5)->click();
 
         // The recent list: the picture, then the RAW logo opened again from it.
         form->openByContent(home + "/lcd.raw");
         EXPECT_EQ(form->recentFiles().slot(1), home + "/lcd.raw");
         EXPECT_EQ(form->recentFiles().slot(2), home + "/photo.jpg");
-        form->lcdPage()->logo().clear();
-        form->recentFileAction(1)->trigger();
-        EXPECT_TRUE(form->lcdPage()->logo() == drawn);
+        lcdPage(*form)->logo().clear();
+        recentFileAction(*form, 1)->trigger();
+        EXPECT_TRUE(lcdPage(*form)->logo() == drawn);
 
         // Tessel from the Extras menu: it starts and keeps running.
-        form->menuAction("Tessel")->trigger();
+        menuAction(*form, "Tessel")->trigger();
         EXPECT_EQ(startedProgram, programDir + "/Tessel");
         if (started.size() == 1 && started[0] > 0) {
             QTest::qWait(1500);
@@ -248,7 +249,7 @@ TEST(InstalledSession, EveryJobWorksForAnOrdinaryUserAndTheInstalledTreeStaysAsI
         for (const auto &p : prompts.prompts())
             if (p.kind == ScriptedPrompter::Kind::Message)
                 EXPECT_NE(p.icon, PromptIcon::Error) << qPrintable(p.text);
-        form->menuAction("Beenden")->trigger();
+        menuAction(*form, "Beenden")->trigger();
         form.reset();
         return !::testing::Test::HasFailure();
     });

@@ -5,7 +5,7 @@
 #include "lcd/lcdtext.h"
 #include "lcd/lcdtexttool.h"
 #include "lcd/lcdzoomwindow.h"
-#include "support/fakeshell.h"
+#include "support/fakeservices.h"
 #include "support/testfiles.h"
 
 #include <QAction>
@@ -73,8 +73,8 @@ protected:
              Qt::NoButton);
     }
 
-    FakeShell shell;
-    LcdPage page{shell.transfers(), shell};
+    FakeServices services;
+    LcdPage page{services.transfers(), services};
 };
 
 } // namespace
@@ -141,11 +141,11 @@ TEST_F(LcdEditorTest, AStrokePaintsEveryPixelOfItsLinesAndNoOther)
 
 TEST_F(LcdEditorTest, UndoAndRedoOfEveryToolRestoreTheExactPixels)
 {
-    const QString raw = shell.dir.filePath(QStringLiteral("logo.raw"));
+    const QString raw = services.dir.filePath(QStringLiteral("logo.raw"));
     QByteArray rawBytes(LcdLogo::RawSize, char(0xFF));
     rawBytes.fill(char(0x00), 600);
     ASSERT_TRUE(testfiles::write(raw, rawBytes));
-    const QString bitmap = shell.dir.filePath(QStringLiteral("logo.bmp"));
+    const QString bitmap = services.dir.filePath(QStringLiteral("logo.bmp"));
     QImage picture(120, 64, QImage::Format_RGB32);
     picture.fill(Qt::white);
     picture.setPixel(7, 9, qRgb(0, 0, 0));
@@ -189,12 +189,12 @@ TEST_F(LcdEditorTest, UndoAndRedoOfEveryToolRestoreTheExactPixels)
     // The menu names the next step; saving keeps the history.
     page.forgetHistory();
     page.command(2)->click();
-    EXPECT_EQ(page.editAction(QStringLiteral("LcdUndo"))->text(), shell.catalogueText(10721) + ": " + shell.catalogueText(10013));
-    shell.prompts.answer(shell.dir.filePath(QStringLiteral("saved")));
+    EXPECT_EQ(page.editAction(QStringLiteral("LcdUndo"))->text(), services.catalogueText(10721) + ": " + services.catalogueText(10013));
+    services.prompts.answer(services.dir.filePath(QStringLiteral("saved")));
     page.command(4)->click();
     EXPECT_TRUE(page.editAction(QStringLiteral("LcdUndo"))->isEnabled());
     page.undo();
-    EXPECT_EQ(page.editAction(QStringLiteral("LcdRedo"))->text(), shell.catalogueText(10722) + ": " + shell.catalogueText(10013));
+    EXPECT_EQ(page.editAction(QStringLiteral("LcdRedo"))->text(), services.catalogueText(10722) + ": " + services.catalogueText(10013));
     EXPECT_FALSE(page.editAction(QStringLiteral("LcdUndo"))->isEnabled());
 }
 
@@ -262,8 +262,8 @@ TEST_F(LcdEditorTest, ZoomFollowsKeysWheelAndMenuAndIsRemembered)
     EXPECT_TRUE(page.zoomWindow()->actions().contains(page.editAction(QStringLiteral("LcdZoomOut"))));
     page.editAction(QStringLiteral("LcdZoomOut"))->trigger();
 
-    FakeShell otherShell;
-    LcdPage next(otherShell.transfers(), otherShell);
+    FakeServices otherServices;
+    LcdPage next(otherServices.transfers(), otherServices);
     StateFile again(statePath);
     next.setStateFile(&again);
     EXPECT_EQ(next.zoom(), 7);

@@ -1,6 +1,6 @@
 #include "lcd/lcdfile.h"
 #include "lcd/lcdlogo.h"
-#include "support/fakeshell.h"
+#include "support/fakeservices.h"
 #include "support/testfiles.h"
 
 #include <QFile>
@@ -22,16 +22,16 @@ QString bitmapText(int w, int h)
 class LcdFile : public ::testing::Test
 {
 protected:
-    QString path(const QString &name) const { return shell.dir.filePath(name); }
+    QString path(const QString &name) const { return services.dir.filePath(name); }
     // Loads and returns the messages shown.
     QStringList load(const QString &file, bool skipRecent = true)
     {
-        shell.prompts.clear();
-        loadLcdLogo(logo, shell, shell.prompter(), shell, file, skipRecent);
-        return shell.prompts.messages();
+        services.prompts.clear();
+        loadLcdLogo(logo, services, services.prompter(), services, file, skipRecent);
+        return services.prompts.messages();
     }
 
-    FakeShell shell;
+    FakeServices services;
     LcdLogo logo;
 };
 
@@ -78,8 +78,8 @@ TEST_F(LcdFile, RawLengthsAndTheirMessages)
         logo.fill(true);
         EXPECT_EQ(load(path("raw")), c.messages) << c.size;
         EXPECT_EQ(logo.toRaw().count(char(0)), c.blackPixels) << c.size;
-        ASSERT_EQ(shell.prompts.prompts().size(), size_t(c.messages.size()));
-        for (const auto &p : shell.prompts.prompts()) {
+        ASSERT_EQ(services.prompts.prompts().size(), size_t(c.messages.size()));
+        for (const auto &p : services.prompts.prompts()) {
             EXPECT_EQ(p.icon, PromptIcon::Information);
             EXPECT_EQ(p.title, "Marlune");
         }
@@ -99,10 +99,10 @@ TEST_F(LcdFile, UnreadableFilesLeaveLogoAndRecentListAlone)
     const LcdLogo before = logo;
     for (const QString &file : {path("empty"), path("missing"), QString()}) {
         EXPECT_EQ(load(file, false), QStringList{text(10063)});
-        EXPECT_EQ(shell.prompts.prompts().at(0).icon, PromptIcon::Error);
+        EXPECT_EQ(services.prompts.prompts().at(0).icon, PromptIcon::Error);
         EXPECT_TRUE(logo == before);
     }
-    EXPECT_TRUE(shell.recent.isEmpty());
+    EXPECT_TRUE(services.recent.isEmpty());
     EXPECT_FALSE(QFile::exists(path("missing")));
 }
 
@@ -112,7 +112,7 @@ TEST_F(LcdFile, EveryReadableFileEntersTheRecentListUnlessSkipped)
     load(path("short"), false);
     load(path("short"), false);
     load(path("short"), true);
-    EXPECT_EQ(shell.recent, QStringList({path("short"), path("short")}));
+    EXPECT_EQ(services.recent, QStringList({path("short"), path("short")}));
 }
 
 TEST_F(LcdFile, BitmapMessagesForTheSizeCombinations)
@@ -255,12 +255,12 @@ TEST_F(LcdFile, PicturesWithShadesMayBeDithered)
     };
     for (const bool dither : {false, true}) {
         SCOPED_TRACE(dither);
-        shell.prompts.clear();
-        shell.prompts.answer(dither);
-        loadLcdLogo(logo, shell, shell.prompter(), shell, path("ramp.bmp"), true);
-        ASSERT_EQ(shell.prompts.prompts().size(), 2u);
-        EXPECT_EQ(shell.prompts.prompts()[1].text, text(10648));
-        EXPECT_EQ(shell.prompts.prompts()[1].kind, ScriptedPrompter::Kind::Question);
+        services.prompts.clear();
+        services.prompts.answer(dither);
+        loadLcdLogo(logo, services, services.prompter(), services, path("ramp.bmp"), true);
+        ASSERT_EQ(services.prompts.prompts().size(), 2u);
+        EXPECT_EQ(services.prompts.prompts()[1].text, text(10648));
+        EXPECT_EQ(services.prompts.prompts()[1].kind, ScriptedPrompter::Kind::Question);
         if (dither) {
             // As dark as the picture: mostly black at the left, half in the middle.
             EXPECT_GT(blackIn(0, 20), 0.8);
@@ -278,9 +278,9 @@ TEST_F(LcdFile, PicturesWithShadesMayBeDithered)
         for (int x = 120; x < 240; ++x)
             twoColours.setPixel(x, y, qRgb(255, 255, 255));
     ASSERT_TRUE(twoColours.save(path("two.bmp"), "BMP"));
-    shell.prompts.clear();
-    loadLcdLogo(logo, shell, shell.prompter(), shell, path("two.bmp"), true);
-    EXPECT_EQ(shell.prompts.prompts().size(), 1u);
+    services.prompts.clear();
+    loadLcdLogo(logo, services, services.prompter(), services, path("two.bmp"), true);
+    EXPECT_EQ(services.prompts.prompts().size(), 1u);
     EXPECT_DOUBLE_EQ(blackIn(0, 60), 1.0);
     EXPECT_DOUBLE_EQ(blackIn(60, 120), 0.0);
 }

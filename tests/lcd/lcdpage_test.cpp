@@ -1,6 +1,6 @@
 #include "lcd/lcdpage.h"
 #include "lcd/lcdpicture.h"
-#include "support/fakeshell.h"
+#include "support/fakeservices.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -19,8 +19,8 @@ protected:
     // Logo pixel (x, y) in logoPicture's coordinates (inside its 2-pixel border).
     QPoint at(int x, int y) const { return QPoint(x + 2, y + 2); }
 
-    FakeShell shell;
-    LcdPage page{shell.transfers(), shell};
+    FakeServices services;
+    LcdPage page{services.transfers(), services};
 };
 
 } // namespace
@@ -69,21 +69,21 @@ TEST_F(LcdPageTest, BoldPenStaysBoldAcrossInvertAndMirror)
 TEST_F(LcdPageTest, SaveButtonsUseTheirDialogsAndCancelDoesNothing)
 {
     page.saveLogoAsRaw();   // cancelled
-    const QString raw = shell.dir.filePath("logo-lcd");
-    const QString bmp = shell.dir.filePath("logo.bmp");
-    shell.prompts.answer(raw);
+    const QString raw = services.dir.filePath("logo-lcd");
+    const QString bmp = services.dir.filePath("logo.bmp");
+    services.prompts.answer(raw);
     page.saveLogoAsRaw();
-    shell.prompts.answer(bmp);
+    services.prompts.answer(bmp);
     page.saveLogoAsBitmap();
 
-    const auto &prompts = shell.prompts.prompts();
+    const auto &prompts = services.prompts.prompts();
     ASSERT_EQ(prompts.size(), 3u);
     EXPECT_EQ(prompts[1].request.filters.value(0), (FileFilter{"logo-lcd (RAW)", {"*.*"}}));
     EXPECT_TRUE(prompts[1].request.defaultExtension.isEmpty());
     EXPECT_EQ(prompts[2].request.filters.value(0),
               (FileFilter{"Windows Bitmap Logo (BMP)", {"*.bmp"}}));
     EXPECT_EQ(prompts[2].request.defaultExtension, "bmp");
-    EXPECT_EQ(prompts[2].request.initialDirectory, shell.dir.path());
+    EXPECT_EQ(prompts[2].request.initialDirectory, services.dir.path());
     EXPECT_EQ(QFileInfo(raw).size(), 7680);
     EXPECT_EQ(QImage(bmp).size(), QSize(120, 64));
 }
@@ -91,17 +91,17 @@ TEST_F(LcdPageTest, SaveButtonsUseTheirDialogsAndCancelDoesNothing)
 TEST_F(LcdPageTest, AFailedSaveSaysWhyAndLeavesNothing)
 {
     // The chosen folder has gone by the time the logo is written.
-    const QString gone = shell.dir.filePath(QStringLiteral("gone/logo"));
+    const QString gone = services.dir.filePath(QStringLiteral("gone/logo"));
     for (int command : {4, 5}) {
         SCOPED_TRACE(command);
-        shell.prompts.clear();
-        shell.prompts.answer(gone);
+        services.prompts.clear();
+        services.prompts.answer(gone);
         page.command(command)->click();
-        ASSERT_EQ(shell.prompts.messages().size(), 1);
-        const QString message = shell.prompts.messages().at(0);
-        EXPECT_TRUE(message.startsWith(shell.catalogueText(10500).section(u'%', 0, 0))) << message.toStdString();
+        ASSERT_EQ(services.prompts.messages().size(), 1);
+        const QString message = services.prompts.messages().at(0);
+        EXPECT_TRUE(message.startsWith(services.catalogueText(10500).section(u'%', 0, 0))) << message.toStdString();
         EXPECT_TRUE(message.contains(gone)) << message.toStdString();
-        EXPECT_EQ(shell.prompts.prompts().back().icon, PromptIcon::Error);
+        EXPECT_EQ(services.prompts.prompts().back().icon, PromptIcon::Error);
         EXPECT_FALSE(QFileInfo::exists(gone));
     }
 }
@@ -112,7 +112,7 @@ TEST_F(LcdPageTest, OptionWordsDoNotRunIntoTheNextOption)
 {
     for (const int language : {0, 1000, 2000}) {
         SCOPED_TRACE(language);
-        shell.language = language;
+        services.language = language;
         page.applyTexts();
         struct Row { QRadioButton *second; int first; int secondWord; };
         for (const Row &row : {Row{page.penWidthOption(1), 4, 5}, Row{page.colourOption(1), 6, 7}}) {

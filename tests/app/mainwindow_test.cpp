@@ -1,4 +1,4 @@
-#include "form1fixture.h"
+#include "mainwindowfixture.h"
 
 #include "bootlogo/mediaplayer.h"
 #include "base/statefile.h"
@@ -33,47 +33,47 @@ TEST_F(MainWindowTest, StartUpShowsTheLcdPageWithTheLogoBesideTheProgram)
     EXPECT_EQ(MainWindow::captionForVersion(1, 2, 3), "Marlune V1.23");
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.centralWidget()->size(), QSize(473, 233));
-    EXPECT_TRUE(f.lcdPage()->logo().isBlack(0, 0));
-    EXPECT_FALSE(f.lcdPage()->logo().isBlack(1, 0));
-    EXPECT_FALSE(f.recentFileAction(1)->isVisible());
+    EXPECT_TRUE(lcdPage(f)->logo().isBlack(0, 0));
+    EXPECT_FALSE(lcdPage(f)->logo().isBlack(1, 0));
+    EXPECT_FALSE(recentFileAction(f, 1)->isVisible());
     EXPECT_FALSE(QFileInfo::exists(path("fbtemp.tmp")));
     EXPECT_TRUE(prompts.prompts().empty());
-    EXPECT_EQ(f.tabStrip()->numberOfTabs(), 3);
+    EXPECT_EQ(tabStrip(f)->numberOfTabs(), 3);
     EXPECT_EQ(visiblePage(), 0);
-    EXPECT_EQ(f.tabPage(0)->geometry(), QRect(18, 25, 437, 195));
+    EXPECT_EQ(tabPage(f, 0)->geometry(), QRect(18, 25, 437, 195));
     EXPECT_NE(f.ftp(), nullptr);
     // Set once the window is shown, on the settings dialog too.
     EXPECT_FALSE(f.windowIcon().isNull());
-    EXPECT_EQ(f.connectionDialog()->windowIcon().cacheKey(), f.windowIcon().cacheKey());
+    EXPECT_EQ(connectionDialog(f)->windowIcon().cacheKey(), f.windowIcon().cacheKey());
 }
 
 TEST_F(MainWindowTest, ControlsSitAtTheirDesignedPlaces)
 {
     writeConfig();
     MainWindow &f = start();
-    EXPECT_EQ(f.tabStrip()->geometry(), QRect(8, 0, 457, 225));
-    EXPECT_EQ(f.lcdPage()->command(1)->geometry(), QRect(0, 8, 129, 25));
-    EXPECT_EQ(f.lcdPage()->command(3)->geometry(), QRect(296, 136, 129, 25));
-    EXPECT_EQ(f.lcdPage()->logoPicture()->geometry(), QRect(152, 8, 124, 68));
-    EXPECT_EQ(f.lcdPage()->logoPicture()->contentsRect().size(), QSize(120, 64));
-    EXPECT_EQ(f.lcdPage()->colourFrame()->geometry(), QRect(152, 120, 121, 41));
-    EXPECT_EQ(f.bootLogoPage()->mediaPlayer()->geometry(), QRect(152, 8, 210, 167));
-    EXPECT_EQ(f.bootLogoPage()->bitRateEdit()->text(), "10000000");
-    EXPECT_EQ(f.bootLogoPage()->bitRateEdit()->maxLength(), 8);
-    EXPECT_EQ(f.channelListPage()->frame(6)->geometry(), QRect(290, 8, 145, 161));
-    EXPECT_EQ(f.channelListPage()->command(26)->geometry(), QRect(8, 120, 129, 25));
-    EXPECT_EQ(f.channelListPage()->command(26)->text(), "transponders Upload");
+    EXPECT_EQ(tabStrip(f)->geometry(), QRect(8, 0, 457, 225));
+    EXPECT_EQ(lcdPage(f)->command(1)->geometry(), QRect(0, 8, 129, 25));
+    EXPECT_EQ(lcdPage(f)->command(3)->geometry(), QRect(296, 136, 129, 25));
+    EXPECT_EQ(lcdPage(f)->logoPicture()->geometry(), QRect(152, 8, 124, 68));
+    EXPECT_EQ(lcdPage(f)->logoPicture()->contentsRect().size(), QSize(120, 64));
+    EXPECT_EQ(lcdPage(f)->colourFrame()->geometry(), QRect(152, 120, 121, 41));
+    EXPECT_EQ(bootLogoPage(f)->mediaPlayer()->geometry(), QRect(152, 8, 210, 167));
+    EXPECT_EQ(bootLogoPage(f)->bitRateEdit()->text(), "10000000");
+    EXPECT_EQ(bootLogoPage(f)->bitRateEdit()->maxLength(), 8);
+    EXPECT_EQ(channelListPage(f)->frame(6)->geometry(), QRect(290, 8, 145, 161));
+    EXPECT_EQ(channelListPage(f)->command(26)->geometry(), QRect(8, 120, 129, 25));
+    EXPECT_EQ(channelListPage(f)->command(26)->text(), "transponders Upload");
 }
 
 TEST_F(MainWindowTest, TheThreeTabsFitTheStrip)
 {
     writeConfig();
     MainWindow &f = start();
-    EXPECT_TRUE(f.tabStrip()->captionsFit());
-    const QRect strip = f.tabStrip()->rect();
+    EXPECT_TRUE(tabStrip(f)->captionsFit());
+    const QRect strip = tabStrip(f)->rect();
     for (int tab = 0; tab < 3; ++tab) {
-        f.tabStrip()->setActiveTab(tab);
-        EXPECT_TRUE(strip.contains(f.tabStrip()->highlightRect())) << tab;
+        tabStrip(f)->setActiveTab(tab);
+        EXPECT_TRUE(strip.contains(tabStrip(f)->highlightRect())) << tab;
     }
 }
 
@@ -82,9 +82,9 @@ TEST_F(MainWindowTest, TabsShowExactlyOnePageAlwaysInTheSamePlace)
     writeConfig();
     MainWindow &f = start();
     for (int tab : {0, 1, 2, 0}) {
-        f.tabStrip()->setActiveTab(tab);
+        tabStrip(f)->setActiveTab(tab);
         EXPECT_EQ(visiblePage(), tab);
-        EXPECT_EQ(f.tabPage(tab)->geometry(), QRect(18, 25, 437, 195));
+        EXPECT_EQ(tabPage(f, tab)->geometry(), QRect(18, 25, 437, 195));
     }
     f.showTabPage(3);
     EXPECT_EQ(visiblePage(), 0);
@@ -119,7 +119,7 @@ TEST_F(MainWindowTest, ASecondWindowKeepsItsWorkingFilesApartFromTheFirst)
         EXPECT_EQ(testfiles::read(first.workFile("fbtemp.tmp")), "the first window's logo");
         EXPECT_FALSE(QFileInfo::exists(abandoned));
         ASSERT_TRUE(testfiles::write(second.workFile("fbtemp.tmp"), "the second window's logo"));
-        second.menuAction("Beenden")->trigger();
+        menuAction(second, "Beenden")->trigger();
         EXPECT_FALSE(QFileInfo::exists(second.workFile("fbtemp.tmp")));
     }
     EXPECT_EQ(testfiles::read(first.workFile("fbtemp.tmp")), "the first window's logo");
@@ -134,13 +134,13 @@ TEST_F(MainWindowTest, ExitRemovesTheWorkingFilesAndClosesTheWindow)
         testfiles::write(path(name), "x");
     testfiles::write(path("logo-lcd"), "kept");
 
-    f.menuAction("Beenden")->trigger();
+    menuAction(f, "Beenden")->trigger();
     for (const QString &name : files)
         EXPECT_FALSE(QFileInfo::exists(path(name))) << name.toStdString();
     EXPECT_TRUE(QFileInfo::exists(path("logo-lcd")));
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.ftp(), nullptr);
-    EXPECT_EQ(f.bootLogoPage()->mediaPlayer()->fileName(), QString());
+    EXPECT_EQ(bootLogoPage(f)->mediaPlayer()->fileName(), QString());
     f.shutDown();   // a second run finds nothing left to do
 }
 
@@ -153,17 +153,17 @@ TEST_F(MainWindowTest, LoadDrawAndSaveThroughTheWindow)
     ASSERT_TRUE(picture.save(path("picture.bmp"), "BMP"));
 
     prompts.answer(path("picture.bmp"));
-    QTest::mouseClick(f.lcdPage()->command(1), Qt::LeftButton);
+    QTest::mouseClick(lcdPage(f)->command(1), Qt::LeftButton);
     ASSERT_EQ(prompts.prompts().size(), 2u);
     EXPECT_EQ(prompts.prompts()[0].title, QStringLiteral("Öffnen"));
     EXPECT_EQ(prompts.prompts()[0].request.initialDirectory, dir.path());
     EXPECT_EQ(prompts.prompts()[1].text,
               text(10111).replace("%1", "240").replace("%2", "128") + "\r\n" + text(10114));
-    EXPECT_EQ(f.recentFileAction(1)->text(), "&1 " + path("picture.bmp"));
+    EXPECT_EQ(recentFileAction(f, 1)->text(), "&1 " + path("picture.bmp"));
 
-    QTest::mousePress(f.lcdPage()->logoPicture(), Qt::LeftButton, {}, QPoint(2 + 5, 2 + 6));
+    QTest::mousePress(lcdPage(f)->logoPicture(), Qt::LeftButton, {}, QPoint(2 + 5, 2 + 6));
     prompts.answer(path("drawn"));
-    QTest::mouseClick(f.lcdPage()->command(4), Qt::LeftButton);
+    QTest::mouseClick(lcdPage(f)->command(4), Qt::LeftButton);
     const QByteArray raw = testfiles::read(path("drawn"));
     ASSERT_EQ(raw.size(), 7680);
     EXPECT_EQ(raw.count(char(0)), 1);
@@ -175,16 +175,16 @@ TEST_F(MainWindowTest, BusyStateDisablesTheCommandsButNotMenusOrTabs)
     writeConfig();
     MainWindow &f = start();
     f.lockControls();
-    EXPECT_FALSE(f.lcdPage()->command(1)->isEnabled());
-    EXPECT_FALSE(f.channelListPage()->command(26)->isEnabled());
-    EXPECT_FALSE(f.lcdPage()->logoPicture()->isEnabled());
-    EXPECT_FALSE(f.bootLogoPage()->bitRateEdit()->isEnabled());
-    EXPECT_FALSE(f.bootLogoPage()->mediaPlayer()->isEnabled());
-    EXPECT_TRUE(f.tabStrip()->isEnabled());
-    EXPECT_TRUE(f.menuAction("Datei")->isEnabled());
+    EXPECT_FALSE(lcdPage(f)->command(1)->isEnabled());
+    EXPECT_FALSE(channelListPage(f)->command(26)->isEnabled());
+    EXPECT_FALSE(lcdPage(f)->logoPicture()->isEnabled());
+    EXPECT_FALSE(bootLogoPage(f)->bitRateEdit()->isEnabled());
+    EXPECT_FALSE(bootLogoPage(f)->mediaPlayer()->isEnabled());
+    EXPECT_TRUE(tabStrip(f)->isEnabled());
+    EXPECT_TRUE(menuAction(f, "Datei")->isEnabled());
     f.unlockControls();
-    EXPECT_TRUE(f.lcdPage()->command(1)->isEnabled());
-    EXPECT_TRUE(f.bootLogoPage()->mediaPlayer()->isEnabled());
+    EXPECT_TRUE(lcdPage(f)->command(1)->isEnabled());
+    EXPECT_TRUE(bootLogoPage(f)->mediaPlayer()->isEnabled());
 }
 
 TEST_F(MainWindowTest, TheLcdEditMenuSpeaksTheLanguageRestsWhileBusyAndKeepsTheZoom)
@@ -194,38 +194,38 @@ TEST_F(MainWindowTest, TheLcdEditMenuSpeaksTheLanguageRestsWhileBusyAndKeepsTheZ
     testfiles::write(path(StateFile::fileName()), "lcd.grid=1\nlcd.zoom=4\n");
     MainWindow &f = start();
     // The enlarged logo of the last run is back.
-    ASSERT_TRUE(f.lcdPage()->zoomWindow() && f.lcdPage()->zoomWindow()->isVisible());
-    EXPECT_EQ(f.lcdPage()->zoomWindow()->picture()->zoom(), 4);
-    EXPECT_TRUE(f.lcdPage()->zoomWindow()->picture()->grid());
+    ASSERT_TRUE(lcdPage(f)->zoomWindow() && lcdPage(f)->zoomWindow()->isVisible());
+    EXPECT_EQ(lcdPage(f)->zoomWindow()->picture()->zoom(), 4);
+    EXPECT_TRUE(lcdPage(f)->zoomWindow()->picture()->grid());
     EXPECT_EQ(f.menuBar()->actions().mid(0, 3),
-              QList<QAction *>({f.menuAction("Datei"), f.menuAction("Bearbeiten"), f.menuAction("Einstellungen")}));
-    f.menuAction("Sprache_English")->trigger();
-    EXPECT_EQ(f.menuAction("Bearbeiten")->text(), "&Edit");
-    EXPECT_EQ(f.lcdPage()->editAction("LcdZoomIn")->text(), "Zoom &in");
+              QList<QAction *>({menuAction(f, "Datei"), menuAction(f, "Bearbeiten"), menuAction(f, "Einstellungen")}));
+    menuAction(f, "Sprache_English")->trigger();
+    EXPECT_EQ(menuAction(f, "Bearbeiten")->text(), "&Edit");
+    EXPECT_EQ(lcdPage(f)->editAction("LcdZoomIn")->text(), "Zoom &in");
     // The logo the program starts with cannot be undone into a blank one.
-    EXPECT_FALSE(f.lcdPage()->history().canUndo());
+    EXPECT_FALSE(lcdPage(f)->history().canUndo());
     // A file dropped on the enlarged logo loads as on logoPicture, one step.
     const QString white = path("white-logo");
     testfiles::write(white, QByteArray(7680, char(0xFF)));
-    ASSERT_TRUE(drop(f.lcdPage()->zoomWindow()->picture(), {white}));
-    EXPECT_FALSE(f.lcdPage()->logo().isBlack(0, 0));
-    ASSERT_TRUE(f.lcdPage()->history().canUndo());
-    EXPECT_EQ(f.lcdPage()->history().undoStep(), LcdHistory::Step::Load);
+    ASSERT_TRUE(drop(lcdPage(f)->zoomWindow()->picture(), {white}));
+    EXPECT_FALSE(lcdPage(f)->logo().isBlack(0, 0));
+    ASSERT_TRUE(lcdPage(f)->history().canUndo());
+    EXPECT_EQ(lcdPage(f)->history().undoStep(), LcdHistory::Step::Load);
     // The undo item names the step and keeps its access key.
-    EXPECT_TRUE(f.lcdPage()->editAction("LcdUndo")->text().startsWith("&Undo: ")) << f.lcdPage()->editAction("LcdUndo")->text().toStdString();
-    f.lcdPage()->setZoom(1);
+    EXPECT_TRUE(lcdPage(f)->editAction("LcdUndo")->text().startsWith("&Undo: ")) << lcdPage(f)->editAction("LcdUndo")->text().toStdString();
+    lcdPage(f)->setZoom(1);
 
-    QAction *zoomIn = f.lcdPage()->editAction("LcdZoomIn");
+    QAction *zoomIn = lcdPage(f)->editAction("LcdZoomIn");
     f.lockControls();
     EXPECT_FALSE(zoomIn->isEnabled());
-    EXPECT_FALSE(f.lcdPage()->editAction("LcdText")->isEnabled());
+    EXPECT_FALSE(lcdPage(f)->editAction("LcdText")->isEnabled());
     f.unlockControls();
     ASSERT_TRUE(zoomIn->isEnabled());
     zoomIn->trigger();
     EXPECT_TRUE(testfiles::read(path(StateFile::fileName())).contains("lcd.zoom=2\n"));
     // The enlarged logo goes with the window, and comes back at the next start.
-    ASSERT_TRUE(f.lcdPage()->zoomWindow()->isVisible());
+    ASSERT_TRUE(lcdPage(f)->zoomWindow()->isVisible());
     f.close();
-    EXPECT_FALSE(f.lcdPage()->zoomWindow()->isVisible());
+    EXPECT_FALSE(lcdPage(f)->zoomWindow()->isVisible());
     EXPECT_TRUE(testfiles::read(path(StateFile::fileName())).contains("lcd.zoom=2\n"));
 }

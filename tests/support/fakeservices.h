@@ -22,10 +22,10 @@ class FtpClient;
 // temporary program folder that is also the working folder, and a record
 // of everything the code under test asked of the window. transfers() and
 // bootLogo() hand it to the constructors and functions that take them.
-class FakeShell : public Texts, public WorkPlaces, public BusyState, public RecentList, public DebugSwitch
+class FakeServices : public Texts, public WorkPlaces, public BusyState, public RecentList, public DebugSwitch
 {
 public:
-    virtual ~FakeShell() = default;
+    virtual ~FakeServices() = default;
 
     QString catalogueText(int id) const override { return ::catalogueText(id, language); }
     virtual Prompter &prompter() { return prompts; }

@@ -5,6 +5,7 @@
 #include "base/infilepasswordstore.h"
 #include "bootlogo/bootlogopage.h"
 #include "lcd/lcdpage.h"
+#include "support/mainwindowparts.h"
 #include "support/scriptedprompter.h"
 #include "support/testfiles.h"
 #include "ui/lighttab.h"
@@ -47,7 +48,7 @@ protected:
     {
         int visible = -1;
         for (int i = 0; i < 3; ++i)
-            if (form->tabPage(i)->isVisibleTo(form.get())) {
+            if (tabPage(*form, i)->isVisibleTo(form.get())) {
                 if (visible >= 0)
                     return -1;
                 visible = i;

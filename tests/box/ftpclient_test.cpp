@@ -52,7 +52,7 @@ QString typeAt(const QStringList &log, const QString &command)
 
 using testnet::LoopbackListener;
 
-class CftpTest : public ::testing::Test
+class FtpClientTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -78,7 +78,7 @@ protected:
     CurlFtpClient ftp;
 };
 
-TEST_F(CftpTest, ConnectLogsInOnlyWithTheRightLogin)
+TEST_F(FtpClientTest, ConnectLogsInOnlyWithTheRightLogin)
 {
     struct Case { QString user; QString password; bool connects; };
     const Case cases[] = {
@@ -97,7 +97,7 @@ TEST_F(CftpTest, ConnectLogsInOnlyWithTheRightLogin)
     EXPECT_TRUE(connect());
 }
 
-TEST(Cftp, ConnectFailsQuietlyWithoutAServer)
+TEST(FtpClient, ConnectFailsQuietlyWithoutAServer)
 {
     const LoopbackListener closed(LoopbackListener::Behaviour::Refuse);
     const LoopbackListener frozen(LoopbackListener::Behaviour::HoldSilent);
@@ -124,7 +124,7 @@ TEST(Cftp, ConnectFailsQuietlyWithoutAServer)
 // libcurl is opened only by the first Connect; a system without it (or with
 // something else under its name) gets a failed connection and the reason,
 // no crash and no exception.
-TEST(Cftp, WithoutAUsableLibcurlConnectFailsAndSaysWhy)
+TEST(FtpClient, WithoutAUsableLibcurlConnectFailsAndSaysWhy)
 {
     struct Case { const char *libraryFile; const char *reason; };
     const Case cases[] = {{"libcurl-absent.so.4", "cannot be loaded"}, {"libm.so.6", "curl_global_init"}};
@@ -175,7 +175,7 @@ QByteArray sharedObjectName(const QString &path)
 // The Debian package depends on libcurl4 alone; the development package's
 // "libcurl.so" is missing on a user's machine. The name the client opens
 // must be the runtime library's own name, and it is what a transfer loads.
-TEST_F(CftpTest, OpensLibcurlByTheNameOfTheRuntimePackagesLibrary)
+TEST_F(FtpClientTest, OpensLibcurlByTheNameOfTheRuntimePackagesLibrary)
 {
     testprocess::Options options;
     options.arguments = {QStringLiteral("-L"), QStringLiteral("libcurl4")};
@@ -212,7 +212,7 @@ TEST_F(CftpTest, OpensLibcurlByTheNameOfTheRuntimePackagesLibrary)
     EXPECT_EQ(loaded.join(u' ').toStdString(), soname.toStdString());
 }
 
-TEST(Cftp, DefaultsAreThoseOfTheBox)
+TEST(FtpClient, DefaultsAreThoseOfTheBox)
 {
     const CurlFtpClient ftp;
     EXPECT_EQ(ftp.port(), 21);
@@ -224,7 +224,7 @@ TEST(Cftp, DefaultsAreThoseOfTheBox)
     EXPECT_EQ(timeouts.lowSpeedSeconds, 20);
 }
 
-TEST_F(CftpTest, MisuseRaisesTheTableErrorsAndChangesNothing)
+TEST_F(FtpClientTest, MisuseRaisesTheTableErrorsAndChangesNothing)
 {
     struct Case
     {
@@ -279,7 +279,7 @@ TEST_F(CftpTest, MisuseRaisesTheTableErrorsAndChangesNothing)
     EXPECT_EQ(m_server.connections(), 1);
 }
 
-TEST_F(CftpTest, DisconnectForgetsTheLoginSoAnEmptyConnectContactsNothing)
+TEST_F(FtpClientTest, DisconnectForgetsTheLoginSoAnEmptyConnectContactsNothing)
 {
     ASSERT_TRUE(connect());
     ftp.setDirectory(QStringLiteral("/"));
@@ -298,7 +298,7 @@ TEST_F(CftpTest, DisconnectForgetsTheLoginSoAnEmptyConnectContactsNothing)
     EXPECT_TRUE(ftp.Connect(QString(), QString(), QString()));
 }
 
-TEST_F(CftpTest, TransferTypeReachesTheServerAndBinaryIsByteExact)
+TEST_F(FtpClientTest, TransferTypeReachesTheServerAndBinaryIsByteExact)
 {
     const QByteArray all = allByteValues();
     QByteArray asciiDownload = all;
@@ -323,7 +323,7 @@ TEST_F(CftpTest, TransferTypeReachesTheServerAndBinaryIsByteExact)
     }
 }
 
-TEST_F(CftpTest, FailedDownloadKeepsTheOldFileAndTheConnection)
+TEST_F(FtpClientTest, FailedDownloadKeepsTheOldFileAndTheConnection)
 {
     const QString target = local(QStringLiteral("logo-lcd"));
     ASSERT_TRUE(testfiles::write(target, QByteArray(7680, '\xff')));
@@ -343,7 +343,7 @@ TEST_F(CftpTest, FailedDownloadKeepsTheOldFileAndTheConnection)
     EXPECT_EQ(m_server.connections(), 1);
 }
 
-TEST_F(CftpTest, LocalFailuresAreFalseResults)
+TEST_F(FtpClientTest, LocalFailuresAreFalseResults)
 {
     ASSERT_TRUE(serve(QStringLiteral("f.bin"), "box file"));
     ASSERT_TRUE(connect());
@@ -356,7 +356,7 @@ TEST_F(CftpTest, LocalFailuresAreFalseResults)
     EXPECT_TRUE(m_server.log().filter(QStringLiteral("STOR")).isEmpty());
 }
 
-TEST_F(CftpTest, PathsAreAbsoluteOrRelativeToTheCurrentDirectory)
+TEST_F(FtpClientTest, PathsAreAbsoluteOrRelativeToTheCurrentDirectory)
 {
     // Each folder holds an f.bin naming the folder.
     for (const QString &folder : {QString(), QStringLiteral("sub/"), QStringLiteral("sub/inner/"),
@@ -400,7 +400,7 @@ TEST_F(CftpTest, PathsAreAbsoluteOrRelativeToTheCurrentDirectory)
     EXPECT_TRUE(m_server.log().contains(QStringLiteral("CWD sub/inner")));
 }
 
-TEST_F(CftpTest, DirectoryNeedsAConnection)
+TEST_F(FtpClientTest, DirectoryNeedsAConnection)
 {
     ASSERT_TRUE(serve(QStringLiteral("sub/f.bin"), "x"));
     EXPECT_NO_THROW(ftp.setDirectory(QStringLiteral("sub")));
@@ -408,7 +408,7 @@ TEST_F(CftpTest, DirectoryNeedsAConnection)
     EXPECT_EQ(m_server.connections(), 0);
 }
 
-TEST_F(CftpTest, OneActiveModeControlConnectionFromConnectToDisconnect)
+TEST_F(FtpClientTest, OneActiveModeControlConnectionFromConnectToDisconnect)
 {
     ASSERT_TRUE(serve(QStringLiteral("boot/logo-fb"), QByteArray(4096, 'x')));
     ASSERT_TRUE(testfiles::write(local("logo-lcd"), QByteArray(7680, '\0')));
@@ -429,7 +429,7 @@ TEST_F(CftpTest, OneActiveModeControlConnectionFromConnectToDisconnect)
     EXPECT_EQ(testfiles::read(m_server.file(QStringLiteral("boot/copy"))).size(), 7680);
 }
 
-TEST(Cftp, ATransferSurvivesAControlConnectionTheServerClosed)
+TEST(FtpClient, ATransferSurvivesAControlConnectionTheServerClosed)
 {
     struct Case { const char *what; double idleSeconds; const char *dropOnce; };
     const Case cases[] = {{"closed while idle", 0.3, ""}, {"closed on the request", 0, "RETR"}};
@@ -458,7 +458,7 @@ TEST(Cftp, ATransferSurvivesAControlConnectionTheServerClosed)
 
 // A server that does not convert line ends in ASCII type stores and returns
 // every byte unchanged: the client itself only asks for the type.
-TEST(CftpVsftpd, AsciiTypeOnlyAsksTheServerAndLeavesTheBytesAlone)
+TEST(FtpClientVsftpd, AsciiTypeOnlyAsksTheServerAndLeavesTheBytesAlone)
 {
     if (!FtpServer::vsftpdAvailable())
         GTEST_SKIP() << "needs root and vsftpd";
@@ -495,7 +495,7 @@ TEST(CftpVsftpd, AsciiTypeOnlyAsksTheServerAndLeavesTheBytesAlone)
 
 // The read-back into memory: the whole file, a file longer than allowed
 // stops at the limit, a missing one fails, and the connection stays usable.
-TEST_F(CftpTest, GetDataReadsIntoMemoryWithinItsLimit)
+TEST_F(FtpClientTest, GetDataReadsIntoMemoryWithinItsLimit)
 {
     QByteArray bytes(70000, '\0');
     for (int i = 0; i < bytes.size(); ++i)
@@ -530,7 +530,7 @@ QByteArray answerAllButQuit(const QByteArray &line)
 
 } // namespace
 
-TEST(Cftp, DisconnectWaitsForTheQuitAnswerTwoSecondsAtMost)
+TEST(FtpClient, DisconnectWaitsForTheQuitAnswerTwoSecondsAtMost)
 {
     const LoopbackListener server("220 ready\r\n", answerAllButQuit);
     ASSERT_NE(server.port(), 0);
@@ -546,7 +546,7 @@ TEST(Cftp, DisconnectWaitsForTheQuitAnswerTwoSecondsAtMost)
     EXPECT_LT(timer.elapsed(), 3500);
 }
 
-TEST_F(CftpTest, ADownloadStopsAtItsLimitAndKeepsTheOldFile)
+TEST_F(FtpClientTest, ADownloadStopsAtItsLimitAndKeepsTheOldFile)
 {
     const QString target = local(QStringLiteral("logo-lcd"));
     ASSERT_TRUE(testfiles::write(target, "old"));
