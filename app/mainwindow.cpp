@@ -207,11 +207,11 @@ MainWindow::MainWindow(const MainWindowSetup &setup)
     buildTransferProgress();
     buildPages();
     installDrops();
-    // The LCD editor's menu, before Einstellungen; the LCD page fills it.
-    auto *bearbeiten = new QMenu(QStringLiteral("Bearbeiten"), this);
-    bearbeiten->setObjectName(QStringLiteral("Bearbeiten"));
-    menuBar()->insertMenu(m_menu.settings->menuAction(), bearbeiten);
-    m_lcdPage->fillEditMenu(bearbeiten);
+    // The LCD editor's menu, before the settings menu; the LCD page fills it.
+    auto *editMenu = new QMenu(QStringLiteral("Bearbeiten"), this);
+    editMenu->setObjectName(QStringLiteral("Bearbeiten"));
+    menuBar()->insertMenu(m_menu.settings->menuAction(), editMenu);
+    m_lcdPage->fillEditMenu(editMenu);
     m_state = std::make_unique<StateFile>(m_places.configDir() + u'/' + StateFile::fileName());
     m_lcdPage->setStateFile(m_state.get());
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
