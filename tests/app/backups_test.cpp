@@ -73,12 +73,7 @@ protected:
         writeConfig();
         start();
         ASSERT_NE(form->ftp(), nullptr);
-        FtpClient::Timeouts timeouts;
-        timeouts.connectSeconds = 2;
-        timeouts.responseSeconds = 2;
-        timeouts.acceptSeconds = 2;
-        timeouts.lowSpeedSeconds = 2;
-        form->ftp()->setTimeouts(timeouts);
+        form->ftp()->setTimeouts(quickTimeouts(2));
     }
 
     void serve(const QString &dropOnce = {})

@@ -353,12 +353,8 @@ TEST(CommandLine, WritesNoFifoDeviceOrFolderInPlaceOfTheOutput)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(widePicture().save(dir.filePath("wide.png"), "PNG"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
-    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
-    ASSERT_TRUE(QFile::link("fifo", dir.filePath("link-to-fifo")));
-    QStringList outputs{"fifo", "folder", "link-to-fifo"};
-    if (::mknod(QFile::encodeName(dir.filePath("device")).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0)
-        outputs << "device";
+    const QStringList outputs = testfiles::makeSpecialOutputs(dir.path());
+    ASSERT_FALSE(outputs.isEmpty());
     for (const QString &output : outputs) {
         for (const char *option : {"--lcd", "--bootlogo"}) {
             SCOPED_TRACE((option + (" " + output)).toStdString());

@@ -151,13 +151,7 @@ protected:
         writeConfig();
         start();
         ASSERT_NE(form->ftp(), nullptr);
-        // A broken transfer fails fast here; the box's own defaults are longer.
-        FtpClient::Timeouts timeouts;
-        timeouts.connectSeconds = 2;
-        timeouts.responseSeconds = 2;
-        timeouts.acceptSeconds = 2;
-        timeouts.lowSpeedSeconds = 2;
-        form->ftp()->setTimeouts(timeouts);
+        form->ftp()->setTimeouts(quickTimeouts(2));
     }
 
     ConnectionSettings &settings() { return form->connectionSettings(); }

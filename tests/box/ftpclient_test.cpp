@@ -243,14 +243,14 @@ TEST_F(FtpClientTest, MisuseRaisesTheTableErrorsAndChangesNothing)
          0x800407D5, "cFTP::GetFile", noConnection},
         {"PutFile unconnected", false, [&](CurlFtpClient &f) { f.PutFile(local("a"), QStringLiteral("a"), 1); },
          0x800407D5, "cFTP::PutFile", noConnection},
-        {"Host", true, [](CurlFtpClient &f) { f.setHost(QStringLiteral("10.9.9.9")); }, 0x800407D7, "cFTP::Host_Let",
+        {"Host", true, [](CurlFtpClient &f) { f.setHost(QStringLiteral("127.9.9.9")); }, 0x800407D7, "cFTP::Host_Let",
          propertyLocked},
         {"User", true, [](CurlFtpClient &f) { f.setUser(QStringLiteral("root")); }, 0x800407D7, "cFTP::User_Let",
          propertyLocked},
         {"Password", true, [](CurlFtpClient &f) { f.setPassword(QStringLiteral("x")); }, 0x800407D7,
          "cFTP::Password_Let", propertyLocked},
         {"Connect twice", true,
-         [](CurlFtpClient &f) { f.Connect(QStringLiteral("10.9.9.9"), QStringLiteral("u"), QStringLiteral("p")); },
+         [](CurlFtpClient &f) { f.Connect(QStringLiteral("127.9.9.9"), QStringLiteral("u"), QStringLiteral("p")); },
          0x800407D7, "cFTP::Connect", QStringLiteral("Es besteht bereits eine Verbindung zum FTP Server 127.0.0.1")},
     };
     ASSERT_TRUE(serve(QStringLiteral("f.bin"), "box file"));

@@ -22,12 +22,7 @@ using testnet::LoopbackListener;
 
 FtpClient::Timeouts shortTimeouts()
 {
-    FtpClient::Timeouts timeouts;
-    timeouts.connectSeconds = 1;
-    timeouts.responseSeconds = 1;
-    timeouts.acceptSeconds = 1;
-    timeouts.lowSpeedSeconds = 1;
-    return timeouts;
+    return quickTimeouts(1);
 }
 
 struct Case

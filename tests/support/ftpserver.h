@@ -1,5 +1,6 @@
 #pragma once
 
+#include "box/ftpclient.h"
 #include "support/processrun.h"
 
 #include <QString>
@@ -85,3 +86,12 @@ private:
     quint16 m_port = 0;
     QString m_error;
 };
+
+// Every wait of a client at seconds: a broken transfer fails fast in the
+// tests, where the box's own defaults are longer.
+inline FtpClient::Timeouts quickTimeouts(long seconds)
+{
+    FtpClient::Timeouts timeouts;
+    timeouts.connectSeconds = timeouts.responseSeconds = timeouts.acceptSeconds = timeouts.lowSpeedSeconds = seconds;
+    return timeouts;
+}

@@ -1,10 +1,13 @@
 #include "testfiles.h"
 
 #include <grp.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImageWriter>
 
@@ -70,6 +73,18 @@ bool runUnprivileged(const std::function<bool()> &work)
     if (waitpid(child, &status, 0) != child)
         return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+QStringList makeSpecialOutputs(const QString &folder)
+{
+    const QDir dir(folder);
+    if (::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600) != 0 || !dir.mkdir("folder")
+        || !QFile::link("fifo", dir.filePath("link-to-fifo")))
+        return {};
+    QStringList outputs{"fifo", "folder", "link-to-fifo"};
+    if (::mknod(QFile::encodeName(dir.filePath("device")).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+        outputs << "device";
+    return outputs;
 }
 
 } // namespace testfiles

@@ -24,4 +24,8 @@ QByteArray jpegScanBomb(QSize size, int repeats);
 // could not run or work returned false.
 bool runUnprivileged(const std::function<bool()> &work);
 
+// Names in folder that no writer may write through: a FIFO, a folder, a
+// link to the FIFO and, where the tests may make one, a device.
+QStringList makeSpecialOutputs(const QString &folder);
+
 } // namespace testfiles

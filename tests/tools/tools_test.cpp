@@ -653,12 +653,8 @@ TEST(ToolOutput, RefusesToReplaceAnythingButARegularFile)
     ASSERT_TRUE(testfiles::write(dir.filePath("logo0.ppm"), ppm(testpictures::logo())));
     ASSERT_TRUE(testfiles::write(dir.filePath("mpeg-1.par"), parameterFile(QStringLiteral("10000000"))));
     ASSERT_TRUE(testfiles::write(dir.filePath("bmplogo.tmp"), saved(testpictures::logo(), "BMP")));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
-    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
-    ASSERT_TRUE(QFile::link("fifo", dir.filePath("link-to-fifo")));
-    QStringList outputs{"fifo", "folder", "link-to-fifo"};
-    if (::mknod(QFile::encodeName(dir.filePath("device")).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0)
-        outputs << "device";
+    const QStringList outputs = testfiles::makeSpecialOutputs(dir.path());
+    ASSERT_FALSE(outputs.isEmpty());
     for (const QString &output : outputs) {
         for (const QStringList &command : {QStringList{"mpeg2enc", "mpeg-1.par", output},
                                            QStringList{"bmp2jpg", "-Q100", "bmplogo.tmp", output}}) {
