@@ -5,6 +5,9 @@
 #   ./marlune.sh sanitize         builds a second copy with AddressSanitizer and
 #                                 UndefinedBehaviorSanitizer and runs every test there
 #   ./marlune.sh fuzz [SECONDS]   runs each fuzz target for SECONDS (default 30)
+#   ./marlune.sh package          makes the Debian package build/marlune_*.deb
+#   ./marlune.sh install-test     makes the package, installs it into a fresh
+#                                 Debian 12 root and uses it there (as root)
 # Works as root and as a user with sudo; a second run only rebuilds what changed.
 set -eu
 
@@ -12,8 +15,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 what=${1:-start}
 
 case "$what" in
-    start|test|build|sanitize|fuzz) ;;
-    *) echo "usage: $0 start|test|build|sanitize|fuzz [SECONDS]" >&2; exit 2 ;;
+    start|test|build|sanitize|fuzz|package|install-test) ;;
+    *) echo "usage: $0 start|test|build|sanitize|fuzz [SECONDS]|package|install-test" >&2; exit 2 ;;
 esac
 
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
@@ -33,6 +36,7 @@ install_packages() {
 
 install_packages "$here/scripts/packages.txt"
 [ "$what" = fuzz ] && install_packages "$here/scripts/packages-fuzz.txt"
+[ "$what" = install-test ] && install_packages "$here/scripts/packages-install-test.txt"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
@@ -52,13 +56,19 @@ configure() {
 }
 
 case "$what" in
-    start|test|build)
+    start|test|build|package|install-test)
         build="$here/build"
         configure "$build"
         cmake --build "$build" -j "$jobs"
         case "$what" in
             start) exec "$build/bin/Marlune" ;;
             test) cd "$build"; exec ctest --output-on-failure -j "$jobs" --timeout 600 ;;
+            package|install-test)
+                rm -f "$build"/marlune_*.deb
+                (cd "$build" && cpack -G DEB)
+                if [ "$what" = install-test ]; then
+                    exec $sudo "$here/scripts/fresh-root-test.sh" "$build"/marlune_*.deb
+                fi ;;
         esac ;;
     sanitize)
         build="$here/build-sanitize"

@@ -176,14 +176,24 @@ private:
     qint16 m_language = 0;
 };
 
+// The name the user typed: "marlune" for the installed command, "Marlune"
+// in a program folder.
+QString commandName()
+{
+    const QString name = QFileInfo(QCoreApplication::arguments().value(0)).fileName();
+    return name.isEmpty() ? QStringLiteral("Marlune") : name;
+}
+
 void usage(QTextStream &out)
 {
-    out << "Usage: Marlune [FILE]\n"
-           "       Marlune --lcd INPUT OUTPUT [--dither]\n"
-           "       Marlune --bootlogo INPUT OUTPUT [--bitrate N] [--frame N] [--bars]\n"
-           "       Marlune --check-bootlogo FILE\n"
-           "       Marlune --backup-box [--to FOLDER]\n"
-           "       Marlune --restore-box SET\n"
+    const QString name = commandName();
+    out << "Usage: " << name << " [FILE]\n"
+        << "  or:  " << name << " --lcd INPUT OUTPUT [--dither]\n"
+        << "  or:  " << name << " --bootlogo INPUT OUTPUT [--bitrate N] [--frame N] [--bars]\n"
+        << "  or:  " << name << " --check-bootlogo FILE\n"
+        << "  or:  " << name << " --backup-box [--to FOLDER]\n"
+        << "  or:  " << name << " --restore-box SET\n"
+        << "  or:  " << name << " --help | --version\n"
            "\n"
            "Without options Marlune opens its window; a FILE is opened by its content\n"
            "(boot logos and pictures on the logo-fb page, everything else on the LCD page).\n"

@@ -49,7 +49,7 @@ int main(int argc, char **argv)
         return exitCode;
     }
 
-    const std::string module = programDir() + "/marlune_window.so";
+    const std::string module = programDir() + "/modules/marlune_window.so";
     void *window = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     using WindowMain = int (*)(int, char **);
     auto windowMain = window ? reinterpret_cast<WindowMain>(::dlsym(window, "marlune_window_main")) : nullptr;

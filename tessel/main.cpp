@@ -9,6 +9,8 @@
 
 int main(int argc, char **argv)
 {
+    // The same name whatever the command is called (the installed one is "tessel").
+    QCoreApplication::setApplicationName(QStringLiteral("Tessel"));
     {
         // Scripts and batch work need no display.
         QStringList arguments;

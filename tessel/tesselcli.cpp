@@ -4,6 +4,8 @@
 #include "tessel/tesselcommands.h"
 #include "base/prompter.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <optional>
@@ -112,21 +114,37 @@ int runRender(const QStringList &args, QTextStream &err)
 
 QString tesselUsage()
 {
+    // The name the user typed: "tessel" for the installed command.
+    QString name = QFileInfo(QCoreApplication::arguments().value(0)).fileName();
+    if (name.isEmpty())
+        name = QStringLiteral("Tessel");
     return QStringLiteral(
-        "Usage:\n"
-        "  Tessel                 the viewer window\n"
-        "  Tessel --export BITMAP OUT.pal OUT.raw [--frame N] [--bars]\n"
-        "      Imports BITMAP as \"Bitmap laden\" does (more than 8 bits per pixel\n"
-        "      are accepted without asking), fits it into 720 x 576 and writes the\n"
-        "      Neutrino palette pair. --frame N draws a black frame N pixels wide\n"
-        "      (at most 100); --bars keeps the 4:3 proportion with black bars where\n"
-        "      the picture's shape would ask. More than 256 colours write nothing.\n"
-        "  Tessel --render IN.raw IN.pal OUT.bmp [--revrgb | --invrgb] [--log LOG.txt]\n"
-        "      Draws the pair as \"PAL und RAW laden\" does and writes the picture as\n"
-        "      a 24-bit bitmap; --log also writes the colour and pixel log.\n"
-        "  Tessel --help\n"
+        "Usage: %1\n"
+        "  or:  %1 --export BITMAP OUT.pal OUT.raw [--frame N] [--bars]\n"
+        "  or:  %1 --render IN.raw IN.pal OUT.bmp [--revrgb | --invrgb] [--log LOG.txt]\n"
+        "  or:  %1 --help | --version\n"
+        "\n"
+        "Without options Tessel opens its viewer window.\n"
+        "\n"
+        "  --export BITMAP OUT.pal OUT.raw\n"
+        "                      import BITMAP as \"Bitmap laden\" does (more than 8 bits\n"
+        "                      per pixel are accepted without asking), fit it into\n"
+        "                      720 x 576 and write the Neutrino palette pair; more\n"
+        "                      than 256 colours write nothing\n"
+        "    --frame N         draw a black frame N pixels wide (at most 100)\n"
+        "    --bars            keep the 4:3 proportion with black bars where the\n"
+        "                      picture's shape would ask\n"
+        "  --render IN.raw IN.pal OUT.bmp\n"
+        "                      draw the pair as \"PAL und RAW laden\" does and write\n"
+        "                      the picture as a 24-bit bitmap\n"
+        "    --revrgb          read each palette colour in reversed byte order (BGR)\n"
+        "    --invrgb          read the palette's colours inverted\n"
+        "    --log LOG.txt     also write the colour and pixel log\n"
+        "  --help              show this help\n"
+        "  --version           show the version\n"
+        "\n"
         "Messages go to standard error. Exit status: 0 done, 1 failed (a file that\n"
-        "could not be written is neither created nor changed), 2 wrong usage.\n");
+        "could not be written is neither created nor changed), 2 wrong usage.\n").arg(name);
 }
 
 bool runTesselCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &err, int &exitCode)
@@ -136,6 +154,9 @@ bool runTesselCommandLine(const QStringList &arguments, QTextStream &out, QTextS
     const QString &first = arguments.constFirst();
     if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
         out << tesselUsage();
+        exitCode = 0;
+    } else if (first == QLatin1String("--version")) {
+        out << "Tessel " << MARLUNE_VERSION_MAJOR << '.' << MARLUNE_VERSION_MINOR << '.' << MARLUNE_VERSION_PATCH << '\n';
         exitCode = 0;
     } else if (first == QLatin1String("--export")) {
         exitCode = runExport(arguments.mid(1), err);

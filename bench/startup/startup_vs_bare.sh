@@ -63,9 +63,16 @@ trap cleanup EXIT
 # ProgramDir is the folder of the executable itself (symbolic links are
 # resolved), so the program is copied.
 cp "$marlune" "$work/Marlune"
-# The window lives in a module beside the program (older builds have none).
-window="$(dirname "$marlune")/marlune_window.so"
-if [ -f "$window" ]; then cp "$window" "$work/"; fi
+# The window lives in a module in modules/ beside the program (older builds
+# keep it beside the program, or have none).
+for window in "$(dirname "$marlune")/modules/marlune_window.so" "$(dirname "$marlune")/marlune_window.so"; do
+    if [ -f "$window" ]; then
+        mkdir -p "$work/modules"
+        cp "$window" "$work/modules/"
+        cp "$window" "$work/"
+        break
+    fi
+done
 if [ "$keychain" = 1 ]; then pw="PW="; else pw="PW=x~y}z|"; fi
 printf '[Marlune]\r\nIP=127.0.0.1\r\nUserID=root\r\n%s\r\nPath=/var/tuxbox/boot/\r\nPathSettings1=/var/tuxbox/config/zapit/\r\nPathSettings2=/var/tuxbox/config/enigma/\r\nPathSettings3=/var/tuxbox/config/lcars/\r\nDatei1=%s/logo-lcd\r\nDatei2=\r\nDatei3=\r\nDatei4=\r\nSprache=1000\r\n' \
     "$pw" "$work" > "$work/marlune.cfg"

@@ -118,7 +118,8 @@ TEST(DenseScreen, TheWindowIsTwiceAsLargeAt192Dpi)
     // A copy of the program folder's executables, so that its settings go
     // to a folder of the test's own.
     QTemporaryDir dir;
-    for (const char *name : {"Marlune", "marlune_window.so"}) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("modules")));
+    for (const char *name : {"Marlune", "modules/marlune_window.so"}) {
         const QString to = dir.filePath(QLatin1String(name));
         ASSERT_TRUE(QFile::copy(QStringLiteral(MARLUNE_PROGRAM_DIR "/") + QLatin1String(name), to)) << name;
     }

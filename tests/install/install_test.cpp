@@ -74,10 +74,27 @@ TEST(Install, PrefixHoldsAWorkingProgramWithMenuEntriesAndIcons)
     EXPECT_EQ(version.out.trimmed(),
               QStringLiteral("Marlune %1.%2.%3").arg(MARLUNE_VERSION_MAJOR).arg(MARLUNE_VERSION_MINOR).arg(MARLUNE_VERSION_PATCH));
 
+    // The help speaks of the command the user typed.
+    const Outcome help = run(prefix + "/bin/marlune", {"--help"});
+    EXPECT_EQ(help.exitCode, 0) << help;
+    EXPECT_TRUE(help.out.startsWith("Usage: marlune [FILE]\n")) << help;
     if (MARLUNE_HAVE_TESSEL) {
         const Outcome tessel = run(prefix + "/bin/tessel", {"--help"});
         EXPECT_EQ(tessel.exitCode, 0) << tessel;
+        EXPECT_TRUE(tessel.out.contains("Usage: tessel\n")) << tessel;
+        const Outcome tesselVersion = run(prefix + "/bin/tessel", {"--version"});
+        EXPECT_EQ(tesselVersion.exitCode, 0) << tesselVersion;
+        // (the output holds Qt's own notes on the error output too)
+        EXPECT_TRUE(tesselVersion.out.contains(QStringLiteral("Tessel %1.%2.%3\n")
+                      .arg(MARLUNE_VERSION_MAJOR).arg(MARLUNE_VERSION_MINOR).arg(MARLUNE_VERSION_PATCH))) << tesselVersion;
     }
+    // What a Debian package and a software centre look for.
+    for (const QString &command : commands) {
+        EXPECT_GT(QFileInfo(prefix + "/share/man/man1/" + command + ".1.gz").size(), 0) << command.toStdString();
+        EXPECT_GT(QFileInfo(prefix + "/share/bash-completion/completions/" + command).size(), 0) << command.toStdString();
+    }
+    EXPECT_GT(QFileInfo(prefix + "/share/doc/marlune/changelog.gz").size(), 0);
+    EXPECT_GT(QFileInfo(prefix + "/share/metainfo/org.example.marlune.metainfo.xml").size(), 0);
 
     QImage picture(120, 64, QImage::Format_RGB32);
     picture.fill(Qt::white);

@@ -118,6 +118,9 @@ TEST(TesselCommandLine, HelpAndUsageErrors)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("--export BITMAP OUT.pal OUT.raw [--frame N] [--bars]"));
     EXPECT_TRUE(help.out.contains("--render IN.raw IN.pal OUT.bmp [--revrgb | --invrgb] [--log LOG.txt]"));
+    const Outcome version = tessel({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QStringLiteral("Tessel %1.%2.%3\n").arg(MARLUNE_VERSION_MAJOR).arg(MARLUNE_VERSION_MINOR).arg(MARLUNE_VERSION_PATCH));
     for (const QStringList &args : {QStringList{"--export", "a.bmp"}, QStringList{"--render", "a", "b", "c", "--revrgb", "--invrgb"},
                                     QStringList{"--export", "a", "b", "c", "--frame", "wide"}, QStringList{"--bogus"}}) {
         const Outcome run = tessel(args);
