@@ -424,9 +424,37 @@ ConnectionSettings &MainWindow::connectionSettings()
     return m_connectionSettings;
 }
 
+namespace {
+
+// The settings dialog reloads the file for the connection fields alone:
+// the language, the recent files and debug mode in force are what the
+// window shows, whatever the file (saved at the end) still says.
+class ConnectionOnlyPlaces : public ConfigPlaces
+{
+public:
+    explicit ConnectionOnlyPlaces(ConfigPlaces &window) : m_window(window) {}
+
+    ConnectionSettings &connectionSettings() override { return m_window.connectionSettings(); }
+    QString recentFile(int index) const override { return m_window.recentFile(index); }
+    void setRecentFile(int, const QString &) override {}
+    void showRecentFiles() override {}
+    qint16 language() const override { return m_window.language(); }
+    void setLanguage(qint16) override {}
+    bool debugMode() const override { return m_window.debugMode(); }
+    void setDebugMode(bool) override {}
+    QString caption() const override { return m_window.caption(); }
+    void setCaption(const QString &) override {}
+
+private:
+    ConfigPlaces &m_window;
+};
+
+} // namespace
+
 void MainWindow::loadConfig()
 {
-    m_config->loadConfig(*m_settingsPlaces);
+    ConnectionOnlyPlaces places(*m_settingsPlaces);
+    m_config->loadConfig(places);
 }
 
 void MainWindow::saveConfig()

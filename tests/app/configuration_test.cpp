@@ -84,13 +84,13 @@ TEST_F(Configuration, SettingsDialogReloadsTheSavedValues)
                                  "Sprache=0"}));
     MainWindow &f = start();
     // An unsaved edit is dropped when the dialog is opened again from the
-    // menu; the language goes back to the saved one, the captions stay.
+    // menu; the language chosen in the menu stays in force with its captions.
     f.connectionSettings().setPath("/edited/");
     menuAction(f, "Sprache_English")->trigger();
     menuAction(f, "FTP_Einstellung")->trigger();
     EXPECT_TRUE(connectionDialog(f)->isVisible());
     EXPECT_EQ(f.connectionSettings().Path(), "/saved/");
-    EXPECT_EQ(f.languageOffset(), 0);
+    EXPECT_EQ(f.languageOffset(), 1000);
     EXPECT_EQ(menuAction(f, "Datei")->text(), "&File");
 
     // "speichern" writes the file.

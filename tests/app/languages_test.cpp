@@ -61,6 +61,35 @@ TEST_F(Languages, MenuSwitchesEveryCaptionAndTheCheckMark)
     EXPECT_EQ(caption(menuAction(f, "Datei_öffnen")), QStringLiteral("Datei öffnen"));
 }
 
+// Opening and cancelling the FTP settings reloads the connection fields
+// from the file; the language and the recent files in force stay as the
+// window shows them.
+TEST_F(Languages, TheSettingsDialogKeepsTheLanguageAndRecentFilesInForce)
+{
+    testfiles::write(path("marlune.cfg"), "[Marlune]\r\nIP=127.0.0.1\r\nUserID=root\r\nPW=\r\nPath=\r\n"
+                                          "PathSettings1=\r\nPathSettings2=\r\nPathSettings3=\r\nDatei1=\r\n"
+                                          "Datei2=\r\nDatei3=\r\nDatei4=\r\nSprache=0\r\n");
+    MainWindow &f = start();
+    ASSERT_EQ(f.languageOffset(), 0);
+    menuAction(f, "Sprache_English")->trigger();
+    const QString logo = path("logo.raw");
+    testfiles::write(logo, QByteArray(7680, '\0'));
+    f.openByContent(logo);
+    ASSERT_EQ(f.recentFiles().slot(1), logo);
+
+    menuAction(f, "FTP_Einstellung")->trigger();
+    ASSERT_NE(connectionDialog(f), nullptr);
+    QPushButton *cancel = connectionDialog(f)->findChild<QPushButton *>(QStringLiteral("Command2"));
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+
+    EXPECT_EQ(f.languageOffset(), 1000);
+    EXPECT_TRUE(menuAction(f, "Sprache_English")->isChecked());
+    EXPECT_FALSE(menuAction(f, "Sprache_Deutsch")->isChecked());
+    EXPECT_EQ(caption(menuAction(f, "Datei")), text(10000, 1000));
+    EXPECT_EQ(f.recentFiles().slot(1), logo);
+}
+
 // Each button, frame and option word of the three pages shows its own
 // text, in a language other than the German the pages are made in.
 TEST_F(Languages, EveryControlOfThePagesShowsItsOwnText)
