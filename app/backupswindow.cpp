@@ -38,9 +38,11 @@ QString nameOf(const QString &remote)
     return remote.section(u'/', -1);
 }
 
-// The LCD logo as the box's display shows it, the boot logo's first
-// picture; nothing for the other files or what does not decode.
-QPixmap previewOf(const BackupVersion &version, const QString &name)
+// The LCD logo as the box's display shows it, each of its pixels a square
+// of whole screen pixels, as large as fits (density: the screen pixels per
+// layout pixel); the boot logo's first picture; nothing for the other files
+// or what does not decode.
+QPixmap previewOf(const BackupVersion &version, const QString &name, qreal density)
 {
     QImage picture;
     if (name == QLatin1String("logo-lcd")) {
@@ -48,7 +50,11 @@ QPixmap previewOf(const BackupVersion &version, const QString &name)
         if (raw && raw->size() == LcdLogo::RawSize) {
             LcdLogo logo;
             logo.loadRaw(*raw);
-            picture = logo.toImage().scaled(LcdLogo::Width * 3 / 2, LcdLogo::Height * 3 / 2);
+            const int block = qMax(1, qMin(int(PreviewSize.width() * density) / LcdLogo::Width,
+                                           int(PreviewSize.height() * density) / LcdLogo::Height));
+            picture = logo.toImage().scaled(LcdLogo::Width * block, LcdLogo::Height * block, Qt::IgnoreAspectRatio,
+                                            Qt::FastTransformation);
+            picture.setDevicePixelRatio(density);
         }
     } else if (name == QLatin1String("logo-fb")) {
         picture = decodeFirstPicture(version.path);
@@ -194,7 +200,7 @@ void BackupsWindow::showVersions()
 void BackupsWindow::showPreview()
 {
     const BackupVersion *version = selectedVersion();
-    m_preview->setPixmap(version ? previewOf(*version, nameOf(selectedRemote())) : QPixmap());
+    m_preview->setPixmap(version ? previewOf(*version, nameOf(selectedRemote()), m_preview->devicePixelRatioF()) : QPixmap());
 }
 
 void BackupsWindow::updateButtons()

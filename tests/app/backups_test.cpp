@@ -400,6 +400,14 @@ TEST_F(BackupsTest, TheBackupsWindowRestoresSavesAndDeletesVersions)
     window->versions()->setCurrentItem(window->versions()->topLevelItem(1));
     const QImage shown = window->preview()->pixmap().toImage();
     EXPECT_NE(shown.pixel(0, 0), shown.pixel(0, shown.height() - 1)) << "stripes on a white logo";
+    // Every pixel of the logo a square of whole screen pixels, none blurred.
+    const int block = shown.width() / LcdLogo::Width;
+    ASSERT_GE(block, 1);
+    EXPECT_EQ(shown.size(), QSize(LcdLogo::Width, LcdLogo::Height) * block);
+    const QImage logo = stripes().toImage().convertToFormat(shown.format());
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            ASSERT_EQ(shown.pixel(x, y), logo.pixel(x / block, y / block)) << x << "," << y;
     // While it runs, the window paints but offers nothing to click.
     bool probed = false, buttonsOff = false;
     QTimer::singleShot(0, window, [&] {
