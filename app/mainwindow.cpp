@@ -182,6 +182,64 @@ private:
     MainWindow &m_window;
 };
 
+// The window's prompter: while a message or question is open, no transfer
+// moves, so the progress and Cancel beside the menus step aside.
+class MainWindow::PromptWatch : public Prompter
+{
+public:
+    PromptWatch(MainWindow &window, Prompter &prompter) : m_window(window), m_prompter(prompter) {}
+
+    void message(const QString &title, const QString &text, PromptIcon icon) override
+    {
+        const Open open(m_window);
+        m_prompter.message(title, text, icon);
+    }
+    bool question(const QString &title, const QString &text, PromptIcon icon) override
+    {
+        const Open open(m_window);
+        return m_prompter.question(title, text, icon);
+    }
+    bool questionDefaultNo(const QString &title, const QString &text, PromptIcon icon) override
+    {
+        const Open open(m_window);
+        return m_prompter.questionDefaultNo(title, text, icon);
+    }
+    QString input(const QString &title, const QString &prompt, const QString &defaultText) override
+    {
+        const Open open(m_window);
+        return m_prompter.input(title, prompt, defaultText);
+    }
+    QString openFile(const FileDialogRequest &request) override
+    {
+        const Open open(m_window);
+        return m_prompter.openFile(request);
+    }
+    QString saveFile(const FileDialogRequest &request) override
+    {
+        const Open open(m_window);
+        return m_prompter.saveFile(request);
+    }
+
+private:
+    struct Open
+    {
+        explicit Open(MainWindow &w) : window(w)
+        {
+            ++window.m_promptsOpen;
+            window.showTransferProgress();
+        }
+        ~Open()
+        {
+            --window.m_promptsOpen;
+            window.showTransferProgress();
+        }
+        MainWindow &window;
+    };
+
+    MainWindow &m_window;
+    Prompter &m_prompter;
+};
+
 MainWindow::MainWindow(const MainWindowSetup &setup)
     : m_programDir(setup.programDir)
     , m_executableName(setup.executableName)
@@ -189,7 +247,8 @@ MainWindow::MainWindow(const MainWindowSetup &setup)
     , m_workFolder(m_places.workDir())
     , m_openUrl(setup.openUrl)
     , m_startDetached(setup.startDetached)
-    , m_prompter(setup.prompter)
+    , m_promptWatch(std::make_unique<PromptWatch>(*this, *setup.prompter))
+    , m_prompter(m_promptWatch.get())
     , m_arguments(setup.arguments)
 {
     m_services = std::make_unique<Services>(*this);
@@ -839,8 +898,11 @@ void MainWindow::buildTransferProgress()
 
 void MainWindow::showTransferProgress()
 {
+    if (!m_transferProgress)
+        return;
     const FtpClient::Progress progress = m_ftp ? m_ftp->progress() : FtpClient::Progress();
-    const bool transferring = m_busy && m_ftp && (progress.running || m_ftp->Connected());
+    const bool transferring = m_busy && m_promptsOpen == 0 && m_ftp && (progress.running || m_ftp->Connected());
+    bool relayout = m_cancelTransfer->isVisible() != transferring;
     if (transferring) {
         QMenuBar *bar = menuBar();
         if (m_transferProgress->isHidden()) {
@@ -850,24 +912,44 @@ void MainWindow::showTransferProgress()
                 m_menusEnd = std::max(m_menusEnd, bar->actionGeometry(action).right() + 1);
         }
         QString text = catalogueText(10682).arg(progress.done);
+        QString widest = text;
         if (progress.total > 0) {
-            // The full form only where it leaves every menu in place.
-            const QString full =
-                catalogueText(10681).arg(progress.done).arg(progress.total).arg(progress.done * 100 / progress.total);
+            // The full form only where it leaves every menu in place, else
+            // the share alone; judged by the widest figure this transfer
+            // will show, so that the form stays and nothing is ever cut.
+            const auto full = [&](qint64 done) {
+                return catalogueText(10681).arg(done).arg(progress.total).arg(done * 100 / progress.total);
+            };
             const QMargins margins = m_transferBox->layout()->contentsMargins();
-            const int needed = m_transferProgress->fontMetrics().horizontalAdvance(full)
-                               + m_cancelTransfer->sizeHint().width() + m_transferBox->layout()->spacing()
-                               + margins.left() + margins.right();
-            if (m_menusEnd + needed <= bar->width())
-                text = full;
+            const int room = bar->width() - m_menusEnd - m_cancelTransfer->sizeHint().width()
+                             - m_transferBox->layout()->spacing() - margins.left() - margins.right();
+            widest = full(progress.total);
+            text = full(progress.done);
+            m_transferProgress->setToolTip(text);
+            if (m_transferProgress->fontMetrics().horizontalAdvance(widest) > room) {
+                widest = catalogueText(10693).arg(100);
+                text = catalogueText(10693).arg(progress.done * 100 / progress.total);
+            }
+        } else {
+            m_transferProgress->setToolTip(text);
         }
         m_transferProgress->setText(text);
+        // The label only grows during a transfer: the bar places its corner
+        // by the label's size, which it learns on a new layout.
+        const int width = m_transferProgress->fontMetrics().horizontalAdvance(widest);
+        if (m_transferProgress->minimumWidth() < width) {
+            m_transferProgress->setMinimumWidth(width);
+            relayout = true;
+        }
+    } else {
+        m_transferProgress->setMinimumWidth(0);
     }
-    if (m_cancelTransfer->isVisible() != transferring) {
+    if (relayout) {
         // The menus need the room the box's name takes.
         m_boxName->setVisible(!transferring);
         m_transferProgress->setVisible(transferring);
         m_cancelTransfer->setVisible(transferring);
+        m_transferBox->adjustSize();
         menuBar()->adjustSize();
     }
 }

@@ -173,6 +173,11 @@ private:
     WindowWorkFolder m_workFolder;
     std::function<bool(const QUrl &)> m_openUrl;
     std::function<bool(const QString &)> m_startDetached;
+    // Every prompt of the window goes through m_promptWatch, which tells the
+    // window while one is open.
+    class PromptWatch;
+    std::unique_ptr<PromptWatch> m_promptWatch;
+    int m_promptsOpen = 0;
     Prompter *m_prompter;
     QStringList m_arguments;
     RecentFiles m_recent;

@@ -692,30 +692,31 @@ TEST_F(UploadChecks, OnlyAFileThatArrivedAsSentCountsAsUploaded)
     EXPECT_EQ(server->connections(), 2);
 }
 
-// While the success message shows, the figure beside the menus is the
-// file's, not the "0 Bytes" of the rename that ended the upload.
-TEST_F(UploadChecks, TheSuccessMessageShowsTheBytesSent)
+// While the success message shows, the transfer is over: neither its
+// figure nor Cancel stays beside the menus.
+TEST_F(UploadChecks, TheSuccessMessageShowsNoProgressAndNoCancel)
 {
     serve();
     ASSERT_TRUE(testfiles::write(path("fbtemp.tmp"), EncodedLogo));
     bootLogoPage(*form)->showInPreview(path("fbtemp.tmp"));
     lcdPage(*form)->logo() = patternLogo(3);
-    const struct { int command; qint64 size; } uploads[] = {{10, 7680}, {13, EncodedLogo.size()}};
-    for (const auto &u : uploads) {
-        SCOPED_TRACE(u.command);
-        QString shown;
+    for (const int command : {10, 13}) {
+        SCOPED_TRACE(command);
+        bool progressShown = true, cancelShown = true;
         prompts.whileMessageShows = [&](const ScriptedPrompter::Prompt &) {
             QElapsedTimer clock;
             clock.start();
             while (clock.elapsed() < 300) // the progress timer runs as under a real message box
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            shown = transferProgress(*form)->text();
+            progressShown = transferProgress(*form)->isVisible();
+            cancelShown = cancelTransferButton(*form)->isVisible();
         };
-        click(u.command);
+        click(command);
         prompts.whileMessageShows = nullptr;
         EXPECT_EQ(takeMessages().size(), 1u);
-        EXPECT_TRUE(shown.startsWith(QString::number(u.size) + u' ')) << qPrintable(shown);
-        expectIdle(QStringLiteral("Command%1").arg(u.command));
+        EXPECT_FALSE(progressShown);
+        EXPECT_FALSE(cancelShown);
+        expectIdle(QStringLiteral("Command%1").arg(command));
     }
 }
 
@@ -817,7 +818,7 @@ TEST_F(SlowTransfers, CancelOrEscapeEndsTheTransferAtOnce)
         QString progress;
         const qint64 ended = uploadWhile([&] {
             shown = cancelTransferButton(*form)->isVisible();
-            progress = transferProgress(*form)->text();
+            progress = transferProgress(*form)->text() + u'|' + transferProgress(*form)->toolTip();
             if (escape) {
                 QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                 QCoreApplication::sendEvent(command(*form, 1), &key);
@@ -911,6 +912,7 @@ TEST_F(SlowTransfers, TheProgressLeavesEveryMenuInPlace)
         menuAction(*form, language)->trigger();
         QStringList covered;
         QString progress;
+        QString cut;
         uploadWhile([&] {
             QMenuBar *bar = form->menuBar();
             const QRect corner = bar->cornerWidget()->geometry();
@@ -920,10 +922,21 @@ TEST_F(SlowTransfers, TheProgressLeavesEveryMenuInPlace)
                     covered << action->text();
             }
             progress = transferProgress(*form)->text();
+            // The figure is read whole: the label holds all of its text, and
+            // the label and Cancel lie within the bar.
+            const QLabel *label = transferProgress(*form);
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            if (label->contentsRect().width() < needed)
+                cut = QStringLiteral("%1 of %2 pixels shown").arg(label->contentsRect().width()).arg(needed);
+            const QRect barRect = bar->rect();
+            for (const QWidget *w : {static_cast<const QWidget *>(label), static_cast<const QWidget *>(cancelTransferButton(*form))})
+                if (!barRect.contains(QRect(w->mapTo(bar, QPoint(0, 0)), w->size())))
+                    cut += QStringLiteral(" %1 outside the bar").arg(w->objectName());
             cancelTransferButton(*form)->click();
         });
         EXPECT_TRUE(covered.isEmpty()) << qPrintable(covered.join(u' ') + QStringLiteral(" beside ") + progress);
-        EXPECT_TRUE(progress.contains(QLatin1String("307200"))) << qPrintable(progress);
+        EXPECT_TRUE(cut.isEmpty()) << qPrintable(progress + QStringLiteral(": ") + cut);
+        EXPECT_TRUE(progress.contains(QLatin1String("%"))) << qPrintable(progress);
         takeMessages();
     }
 }
