@@ -84,6 +84,7 @@ case "$what" in
         seconds=${2:-30}
         build="$here/build-fuzz"
         flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+        flags="$flags -fsanitize-coverage-ignorelist=$here/tests/fuzz/coverage-ignorelist.txt"
         configure "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
             -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
             -DMARLUNE_FUZZ=ON -DMARLUNE_BUILD_TESTS=OFF -DMARLUNE_BUILD_BENCHMARKS=OFF

@@ -88,7 +88,6 @@ constexpr int LongestPixelLine = 66;
 
 DrawLog::DrawLog(const QString &rawPath, const QString &palPath, const PaletteTable &palette)
 {
-    m_bytes.reserve(qsizetype(LogoWidth) * LogoHeight * LongestPixelLine + 20000);
     LineWriter w{m_bytes};
     w.text("Log"); w.endLine();
     w.text("---"); w.endLine();
@@ -111,6 +110,11 @@ DrawLog::DrawLog(const QString &rawPath, const QString &palPath, const PaletteTa
     m_bytes.append(toCp1252(QStringLiteral("Gezeichnete RGB Werte für RAW Datei")));
     w.endLine();
     w.endLine();
+}
+
+void DrawLog::reserveRows(int rows)
+{
+    m_bytes.reserve(m_bytes.size() + qsizetype(LogoWidth) * rows * LongestPixelLine);
 }
 
 void DrawLog::addRow(int y, const RawPicture &raw, const PaletteTable &palette)
@@ -139,6 +143,8 @@ void drawLogo(const PaletteTable &palette, const RawPicture &raw, ReadingMode mo
     QRgb colours[256];
     for (int k = 0; k < 256; ++k)
         colours[k] = paletteColour(palette, k, mode);
+    if (log)
+        log->reserveRows(LogoHeight);
     for (int y = 0; y < LogoHeight; ++y) {
         auto *line = reinterpret_cast<QRgb *>(target.scanLine(y));
         const unsigned char *indices = raw.bytes.data() + RawHeaderSize + LogoWidth * y;

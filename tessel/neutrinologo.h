@@ -54,6 +54,9 @@ class DrawLog
 {
 public:
     DrawLog(const QString &rawPath, const QString &palPath, const PaletteTable &palette);
+    // Room for the lines of that many rows, so that a whole picture's log
+    // (27 MB) is not copied as it grows.
+    void reserveRows(int rows);
     void addRow(int y, const RawPicture &raw, const PaletteTable &palette);
     const QByteArray &bytes() const { return m_bytes; }
 

@@ -61,19 +61,23 @@ bool writeFuzzCorpus(const QString &out)
     for (const auto &p : pictures)
         ok = put(out + QStringLiteral("/tesselbitmap_fuzz"), QLatin1String(p.name), p.bytes) && ok;
 
-    // A palette of grey steps and a RAW picture of stripes through it, and a
-    // pair cut short. Their first bytes pick the quick path without the
-    // log, so that inputs grown from them take the quick path too: the log
-    // covers every pixel of the picture however short the input, seconds
-    // an input. Mutations of the first byte still reach it.
-    QByteArray pair(1, '\x01');
+    // A palette of grey steps and the first rows of a RAW picture of stripes
+    // through it, and a pair cut short inside its palette; for the log, a
+    // row of those stripes and two file names. Small on purpose: libFuzzer
+    // keeps inputs near the size of the largest start, and each drawing or
+    // log line costs time.
+    QByteArray palette;
     for (int i = 0; i < 256; ++i)
-        pair += QByteArray(3, char(i));
-    pair += QByteArray("Ð@ÿ", 5);
-    for (int i = 0; i < 720 * 576; ++i)
-        pair += char(i % 720 / 3);
-    ok = put(out + QStringLiteral("/tesselpair_fuzz"), QStringLiteral("stripes"), pair) && ok;
-    ok = put(out + QStringLiteral("/tesselpair_fuzz"), QStringLiteral("short"), '\x02' + pair.mid(1, 799)) && ok;
+        palette += QByteArray(3, char(i));
+    QByteArray stripes;
+    for (int i = 0; i < 720; ++i)
+        stripes += char(i / 3);
+    const QByteArray rawHead("\xD0\x02\x40\x02\xFF", 5);
+    const QString pairs = out + QStringLiteral("/tesselpair_fuzz");
+    ok = put(pairs, QStringLiteral("stripes"), '\x01' + palette + rawHead + stripes + stripes) && ok;
+    ok = put(pairs, QStringLiteral("short"), '\x02' + palette.left(300)) && ok;
+    ok = put(out + QStringLiteral("/tessellog_fuzz"), QStringLiteral("row"),
+             QByteArray("\x01\x10", 2) + palette + stripes + "/home/user/logo.raw\n/home/user/logo.pal") && ok;
 
     // The encoder tools' inputs: the parameter file the program writes, a
     // portable pixmap and the bitmaps above.

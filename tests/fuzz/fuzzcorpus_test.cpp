@@ -1,8 +1,6 @@
-// The fuzz targets' starting inputs, checked in the ordinary test run: the
-// palette-pair target fuzzes only where its inputs skip the slow log.
+// The fuzz targets' starting inputs, checked in the ordinary test run.
 #include "fuzzcorpus.h"
 #include "support/testfiles.h"
-#include "tesselpairinput.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -10,20 +8,22 @@
 
 namespace {
 
-TEST(FuzzCorpus, PalettePairInputsTakeTheQuickPath)
+// libFuzzer grows its inputs up to the size of the largest start (4096
+// bytes at least); the palette targets' work grows with the input, so
+// their starts stay below that.
+TEST(FuzzCorpus, PaletteTargetsStartSmall)
 {
     QTemporaryDir out;
     ASSERT_TRUE(writeFuzzCorpus(out.path()));
-    const QDir pairs(out.filePath(QStringLiteral("tesselpair_fuzz")));
-    const QStringList names = pairs.entryList(QDir::Files);
-    ASSERT_FALSE(names.isEmpty());
-    // Inputs grown from a start on the log's path mostly stay on it, and
-    // the log takes seconds for any input, however short.
-    for (const QString &name : names) {
-        SCOPED_TRACE(name.toStdString());
-        const QByteArray bytes = testfiles::read(pairs.filePath(name));
-        ASSERT_FALSE(bytes.isEmpty());
-        EXPECT_FALSE(inputWritesLog(std::uint8_t(bytes.at(0))));
+    for (const char *target : {"tesselpair_fuzz", "tessellog_fuzz"}) {
+        const QDir starts(out.filePath(QLatin1String(target)));
+        const QStringList names = starts.entryList(QDir::Files);
+        EXPECT_FALSE(names.isEmpty()) << target;
+        for (const QString &name : names) {
+            const QByteArray bytes = testfiles::read(starts.filePath(name));
+            EXPECT_FALSE(bytes.isEmpty()) << target << ' ' << name.toStdString();
+            EXPECT_LE(bytes.size(), 4096) << target << ' ' << name.toStdString();
+        }
     }
 }
 
