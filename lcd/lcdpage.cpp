@@ -17,6 +17,7 @@
 #include "box/logotransfers.h"
 
 #include <QAction>
+#include <QScreen>
 #include <QActionGroup>
 #include <QButtonGroup>
 #include <QFile>
@@ -465,7 +466,10 @@ void LcdPage::updateEditActions()
                   m_history.canRedo() ? redoText + QStringLiteral(": ") + stepName(m_history.redoStep()) : redoText);
     undoAction->setEnabled(m_enabled && (canUndo || m_history.inCommand()));
     redoAction->setEnabled(m_enabled && m_history.canRedo());
-    m_actions[QStringLiteral("LcdZoomIn")]->setEnabled(m_enabled && m_zoom < 8);
+    const int largest = largestZoom();
+    m_actions[QStringLiteral("LcdZoomIn")]->setEnabled(m_enabled && m_zoom < largest);
+    for (int z = 2; z <= 8; ++z)
+        m_actions[QStringLiteral("LcdZoom%1").arg(z)]->setEnabled(z <= largest);
     m_actions[QStringLiteral("LcdZoomOut")]->setEnabled(m_enabled && m_zoom > 1);
     m_actions[QStringLiteral("LcdGrid")]->setEnabled(m_enabled);
     m_actions[QStringLiteral("LcdText")]->setEnabled(m_enabled && !m_textTool);
@@ -511,9 +515,17 @@ void LcdPage::setStateFile(StateFile *state)
     m_state = state;
 }
 
+int LcdPage::largestZoom() const
+{
+    const QScreen *screen = window()->screen() ? window()->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return 8;
+    return LcdZoomWindow::largestZoomFitting(screen->availableGeometry().size(), fontMetrics().height() + 8);
+}
+
 void LcdPage::setZoom(int zoom)
 {
-    zoom = qBound(1, zoom, 8);
+    zoom = qBound(1, zoom, largestZoom());
     const bool changed = zoom != m_zoom;
     m_zoom = zoom;
     if (QAction *checked = m_actions[QStringLiteral("LcdZoom%1").arg(zoom)])
@@ -546,6 +558,10 @@ void LcdPage::showZoomWindow()
     m_zoomWindow->setWindowTitle(m_texts.catalogueText(10731).arg(m_zoom));
     m_zoomWindow->setZoom(m_zoom);
     if (!m_zoomWindow->isVisible()) {
+        // Beside the main window, not over it, and on its screen.
+        if (const QScreen *screen = window()->screen())
+            m_zoomWindow->move(LcdZoomWindow::placeBeside(window()->frameGeometry(), m_zoomWindow->size(),
+                                                          screen->availableGeometry()));
         m_zoomWindow->show();
         m_zoomWindow->raise();
     }

@@ -123,6 +123,8 @@ private:
     bool loadAs(const QString &path, bool skipRecent, bool download);
     void updateEditActions();
     void showZoomWindow();
+    // The largest zoom whose window fits the screen the page is on.
+    int largestZoom() const;
     void updateTextPreview();
     void closeTextTool(bool apply);
     QString stepName(LcdHistory::Step step) const;

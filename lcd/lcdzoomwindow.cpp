@@ -1,5 +1,6 @@
 #include "lcd/lcdzoomwindow.h"
 
+#include "lcd/lcdlogo.h"
 #include "lcd/lcdpicture.h"
 
 #include <QCloseEvent>
@@ -26,12 +27,48 @@ LcdZoomWindow::LcdZoomWindow(const LcdLogo &logo, QWidget *parent)
     layout->addWidget(m_status);
 }
 
+namespace {
+
+// Around the picture: the margins, the scroll area's frame and the status
+// line; around the window, the desktop's title bar and borders.
+constexpr QSize Margins(24, 32);
+constexpr QSize Decoration(16, 40);
+
+QSize windowSize(int zoom, int statusHeight)
+{
+    return QSize(LcdLogo::Width * zoom + 4, LcdLogo::Height * zoom + 4) + Margins + QSize(0, statusHeight);
+}
+
+} // namespace
+
+int LcdZoomWindow::largestZoomFitting(const QSize &room, int statusHeight)
+{
+    for (int zoom = 8; zoom > 2; --zoom) {
+        const QSize needed = windowSize(zoom, statusHeight) + Decoration;
+        if (needed.width() <= room.width() && needed.height() <= room.height())
+            return zoom;
+    }
+    return 2;
+}
+
+QPoint LcdZoomWindow::placeBeside(const QRect &beside, const QSize &size, const QRect &available)
+{
+    const QSize outer = size + Decoration;
+    int x = beside.right() + 1;
+    if (x + outer.width() > available.right() + 1 && beside.left() - outer.width() >= available.left())
+        x = beside.left() - outer.width();
+    x = qBound(available.left(), x, qMax(available.left(), available.right() + 1 - outer.width()));
+    const int y = qBound(available.top(), beside.top(), qMax(available.top(), available.bottom() + 1 - outer.height()));
+    return QPoint(x, y);
+}
+
 void LcdZoomWindow::setZoom(int zoom)
 {
     m_picture->setZoom(zoom);
-    // As large as the picture needs, no larger than the screen allows.
-    const QSize wanted = m_picture->size() + QSize(24, 24 + m_status->sizeHint().height() + 8);
-    const QSize room = screen() ? screen()->availableGeometry().size() * 9 / 10 : wanted;
+    // As large as the picture needs; the page keeps the zoom to what fits
+    // the screen, and scrolling is left for a screen smaller than 2x.
+    const QSize wanted = windowSize(zoom, m_status->sizeHint().height());
+    const QSize room = screen() ? screen()->availableGeometry().size() - Decoration : wanted;
     resize(wanted.boundedTo(room));
 }
 

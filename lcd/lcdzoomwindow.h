@@ -15,6 +15,13 @@ class LcdZoomWindow : public QWidget
 public:
     LcdZoomWindow(const LcdLogo &logo, QWidget *parent);
 
+    // The largest zoom (2 to 8) whose window fits whole into room, the
+    // screen's free area; 2 where none does. statusHeight: the status line's.
+    static int largestZoomFitting(const QSize &room, int statusHeight);
+    // Where a window of size goes: to the right of the main window's frame
+    // beside, or else to its left, always within the screen's free area.
+    static QPoint placeBeside(const QRect &beside, const QSize &size, const QRect &available);
+
     LcdPicture *picture() const { return m_picture; }
     QLabel *statusLine() const { return m_status; }
     void setZoom(int zoom);

@@ -274,6 +274,65 @@ TEST_F(LcdEditorTest, ZoomFollowsKeysWheelAndMenuAndIsRemembered)
     EXPECT_TRUE(next.zoomWindow()->picture()->grid());
 }
 
+// The enlarged window fits the screen whole: the zoom stops where the next
+// one would not fit (a status line of 22 pixels; the window adds its
+// margins and the desktop its title bar).
+TEST(LcdZoomWindowSize, TheLargestZoomIsTheLargestThatFitsTheScreen)
+{
+    const struct { QSize room; int zoom; } cases[] = {
+        {{1920, 1050}, 8},   // full HD with a panel
+        {{1004, 610}, 8},    // 8x exactly
+        {{1003, 610}, 7},    // a pixel too narrow for 8x
+        {{1004, 609}, 7},    // a pixel too low for 8x
+        {{960, 510}, 6},     // full HD at scale 2
+        {{800, 570}, 6},
+        {{640, 450}, 4},
+        {{300, 200}, 2},     // not even 2x fits: 2x, scrolled
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LcdZoomWindow::largestZoomFitting(c.room, 22), c.zoom) << c.room.width() << "x" << c.room.height();
+}
+
+// Beside the main window, to its right or else to its left, and within the
+// screen's free area whatever the main window's place.
+TEST(LcdZoomWindowSize, TheWindowGoesBesideTheMainWindowWithinTheScreen)
+{
+    const QRect screen(0, 0, 1920, 1050);
+    const QSize size(868, 500);   // 884 x 540 with the desktop's frame
+    const struct { QRect main; QPoint place; } cases[] = {
+        {{100, 100, 473, 300}, {573, 100}},    // room on the right
+        {{1300, 200, 473, 300}, {416, 200}},   // none on the right: on the left
+        {{500, 100, 900, 300}, {1036, 100}},   // room on neither side: at the screen's edge
+        {{100, 900, 473, 300}, {573, 510}},    // low down: lifted into the screen
+        {{-300, -50, 473, 300}, {173, 0}},     // partly off the screen
+    };
+    for (const auto &c : cases) {
+        const QPoint place = LcdZoomWindow::placeBeside(c.main, size, screen);
+        EXPECT_EQ(place, c.place) << c.main.x() << "," << c.main.y();
+        EXPECT_TRUE(screen.contains(QRect(place, size + QSize(16, 40))));
+    }
+}
+
+TEST_F(LcdEditorTest, TheZoomWindowOpensBesideThePageAndEveryZoomFitsTheScreen)
+{
+    page.move(100, 100);
+    page.show();
+    const QRect screen = page.screen()->availableGeometry();
+    ASSERT_EQ(screen.size(), MARLUNE_TEST_SCREEN);
+    for (int zoom = 2; zoom <= 8; ++zoom) {
+        SCOPED_TRACE(zoom);
+        page.setZoom(zoom);
+        ASSERT_EQ(page.zoom(), zoom);
+        LcdZoomWindow *window = page.zoomWindow();
+        ASSERT_TRUE(window && window->isVisible());
+        EXPECT_FALSE(window->frameGeometry().intersects(page.frameGeometry()));
+        EXPECT_TRUE(screen.contains(window->frameGeometry()));
+        // The whole picture shows, nothing to scroll.
+        EXPECT_GE(window->width(), window->picture()->width());
+        EXPECT_GE(window->height(), window->picture()->height() + window->statusLine()->height());
+    }
+}
+
 TEST_F(LcdEditorTest, TheTextIsDraggedOnThePreviewAndAppliedAsOneStep)
 {
     page.show();
