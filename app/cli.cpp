@@ -199,7 +199,8 @@ void usage(QTextStream &out)
            "  --bootlogo INPUT OUTPUT\n"
            "                      make the boot logo (logo-fb, MPEG-1 720x576) from INPUT, as\n"
            "                      the logo-fb page does: a box-ready MPEG-1 file is copied\n"
-           "                      unchanged, another MPEG stream becomes a logo from its\n"
+           "                      unchanged, one that lacks only the end code gets it\n"
+           "                      appended, another MPEG stream becomes a logo from its\n"
            "                      first picture (refused when that does not decode whole),\n"
            "                      a GIF, bitmap, JPEG, PNG or WebP picture is fitted into\n"
            "                      720x576 (transparent parts become black) and\n"
@@ -251,16 +252,21 @@ int convertLcd(const QString &input, const QString &output, bool dither, QTextSt
     return 0;
 }
 
-// A box-ready boot logo and a JPEG of 720 x 576 reach the box as they are:
-// nothing is fitted, so the fitting's options have nothing to act on.
+// A box-ready boot logo (or one that lacks only its end code) and a JPEG of
+// 720 x 576 reach the box as they are: nothing is fitted, so the fitting's
+// options have nothing to act on.
 bool usedAsItIs(const QString &input)
 {
     const std::optional<QByteArray> head = readFileHead(input, BootLogoHeadBytes);
     if (!head)
         return false;
     const BootLogoHead h = recogniseBootLogo(*head);
-    return (h.kind == BootLogoKind::Jpeg && h.jpeg720x576)
-           || (h.kind == BootLogoKind::Mpeg && checkBoxReadiness(input).boxReady());
+    if (h.kind == BootLogoKind::Jpeg)
+        return h.jpeg720x576;
+    if (h.kind != BootLogoKind::Mpeg)
+        return false;
+    const BoxReadyCheck check = checkBoxReadiness(input);
+    return check.boxReady() || check.onlyEndCodeMissing();
 }
 
 int convertBootLogo(const QStringList &arguments, QTextStream &err)

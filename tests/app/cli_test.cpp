@@ -198,6 +198,36 @@ TEST(CommandLine, BootLogoOfAStreamTheBoxCannotShow)
     EXPECT_FALSE(QFile::exists(dir.filePath("out.m1v")));
 }
 
+// ffmpeg's raw MPEG-1 output lacks only the end code: its picture is whole,
+// so the logo is that stream with the four bytes appended, not a new
+// encoding. A stream cut inside its picture is still refused as cut off.
+TEST(CommandLine, BootLogoOfAnFfmpegStreamGainsOnlyTheEndCode)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(ffmpeg({"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-frames:v", "1",
+                        "-c:v", "mpeg1video", "-f", "mpeg1video", dir.filePath("ff.m1v")}));
+    const QByteArray stream = testfiles::read(dir.filePath("ff.m1v"));
+    ASSERT_FALSE(stream.endsWith(QByteArray("\x00\x00\x01\xB7", 4)));
+    ASSERT_TRUE(testfiles::write(dir.filePath("cut.m1v"), stream.left(stream.size() * 2 / 3)));
+
+    const Outcome run = marlune({"--bootlogo", dir.filePath("ff.m1v"), dir.filePath("out.m1v"), "--frame", "10"});
+    EXPECT_EQ(run.exitCode, 0) << run;
+    EXPECT_EQ(testfiles::read(dir.filePath("out.m1v")), stream + QByteArray("\x00\x00\x01\xB7", 4));
+    EXPECT_TRUE(run.err.contains(catalogueText(10658, 0))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(catalogueText(10644, 0).section("%1", 0, 0)));
+    EXPECT_TRUE(run.err.contains("--frame and --bars do not apply")) << run.err.toStdString();
+    EXPECT_EQ(marlune({"--check-bootlogo", dir.filePath("out.m1v")}).exitCode, 0);
+
+    const Outcome cut = marlune({"--bootlogo", dir.filePath("cut.m1v"), dir.filePath("cut-out.m1v")});
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_TRUE(cut.err.contains(catalogueText(10642, 0).section("%1", 0, 0))) << cut.err.toStdString();
+    EXPECT_TRUE(cut.err.contains(catalogueText(10640, 0))) << cut.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("cut-out.m1v")));
+    const Outcome check = marlune({"--check-bootlogo", dir.filePath("cut.m1v")});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_TRUE(check.out.contains("not box-ready (the picture is incomplete")) << check.out.toStdString();
+}
+
 // A 720 x 576 JPEG reaches the encoder as it is: --frame and --bars have
 // nothing to act on, and the command says so instead of ignoring them.
 TEST(CommandLine, FittingOptionsOnAnInputUsedAsItIsAreWarnedAbout)
@@ -265,7 +295,8 @@ TEST(CommandLine, CheckBootLogoTellsBoxReadyStreamsFromOthers)
     const Case cases[] = {
         {"own.m1v", 0, "MPEG-1 video, 720x576, 1 picture, picture types: I: box-ready"},
         {"ffend.m1v", 0, "MPEG-1 video, 720x576, 1 picture, picture types: I: box-ready"},
-        {"ff.m1v", 1, "MPEG-1 video, 720x576, 1 picture, picture types: I: not box-ready (no sequence end code"},
+        {"ff.m1v", 1, "MPEG-1 video, 720x576, 1 picture, picture types: I: not box-ready (only the sequence end code "
+                      "is missing: the picture is whole, and appending the 4 bytes 00 00 01 B7 repairs the stream)"},
         {"mpeg2.m2v", 1, "MPEG-2 video, 720x576, 1 picture, picture types: I: not box-ready"},
         {"cif.m1v", 1, "MPEG-1 video, 352x288, 1 picture, picture types: I: not box-ready"},
         {"two.m1v", 1, "MPEG-1 video, 720x576, 2 or more pictures, picture types: IP: not box-ready"},

@@ -44,8 +44,8 @@ QByteArray awkwardBytes(int salt)
 
 using testnet::LoopbackListener;
 
-const char *const TemporaryNames[] = {"ftp-logo-lcd", "ftp-services-xml", "ftp-bouquets-xml", "ftp-services",
-                                      "ftp-bouquets", "ftp-lcars", "ftp-transponders"};
+const char *const TemporaryNames[] = {"ftp-logo-lcd", "ftp-logo-fb", "ftp-services-xml", "ftp-bouquets-xml",
+                                      "ftp-services", "ftp-bouquets", "ftp-lcars", "ftp-transponders"};
 
 using testbox::Folders;
 using testbox::folderOf;
@@ -767,6 +767,34 @@ TEST_F(UploadChecks, ALogoThatIsNotBoxReadyIsSentOnlyOnYes)
     click(13);
     EXPECT_EQ(takeMessages(), one(10088, PromptIcon::None));
     EXPECT_EQ(testfiles::read(remoteFile(ConnectionField::Path, "logo-fb")), small);
+    expectIdle("Yes");
+}
+
+// A logo whose picture is whole but lacks the end code (as encoders write
+// raw streams) is not called damaged: the question says what is missing
+// and offers to append it; the box then gets the stream and the four bytes,
+// the file on the PC stays as it was. No sends nothing.
+TEST_F(UploadChecks, ALogoLackingOnlyItsEndCodeIsSentWithItOnYes)
+{
+    serve();
+    const QByteArray bare = EncodedLogo.left(EncodedLogo.size() - 4);
+    ASSERT_TRUE(testfiles::write(path("bare.m1v"), bare));
+    bootLogoPage(*form)->showInPreview(path("bare.m1v"));
+
+    prompts.answer(false);
+    click(13);
+    ASSERT_EQ(prompts.prompts().size(), 1u);
+    EXPECT_EQ(prompts.prompts().front().kind, Kind::Question);
+    EXPECT_EQ(prompts.prompts().front().text, text(10657));
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(server->connections(), 0);
+    expectIdle("No");
+
+    prompts.answer(true);
+    click(13);
+    EXPECT_EQ(takeMessages(), one(10088, PromptIcon::None));
+    EXPECT_EQ(testfiles::read(remoteFile(ConnectionField::Path, "logo-fb")), EncodedLogo);
+    EXPECT_EQ(testfiles::read(path("bare.m1v")), bare);
     expectIdle("Yes");
 }
 
