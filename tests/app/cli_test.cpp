@@ -36,6 +36,14 @@ bool ffmpeg(const QStringList &arguments)
     return testprocess::run(QStringLiteral("ffmpeg"), {arguments}).exitCode == 0;
 }
 
+// ffmpeg's raw video streams end without the sequence end code. A fixture
+// meant to show another flaw gets it, so that flaw is its only one.
+bool appendEndCode(const QString &path)
+{
+    const QByteArray stream = testfiles::read(path);
+    return !stream.isEmpty() && testfiles::write(path, stream + QByteArray("\x00\x00\x01\xB7", 4));
+}
+
 // A wide picture with detail: gradients and shapes, 1920 x 1080.
 QImage widePicture()
 {
@@ -180,6 +188,8 @@ TEST(CommandLine, BootLogoOfAStreamTheBoxCannotShow)
     ASSERT_TRUE(stream("mpeg2.m2v", "mpeg2video", 1));
     ASSERT_TRUE(stream("ten.m1v", "mpeg1video", 10));
     ASSERT_TRUE(stream("one.m1v", "mpeg1video", 1));
+    ASSERT_TRUE(appendEndCode(dir.filePath("mpeg2.m2v")));
+    ASSERT_TRUE(appendEndCode(dir.filePath("ten.m1v")));
     ASSERT_TRUE(testfiles::write(dir.filePath("cut.m1v"), testfiles::read(dir.filePath("one.m1v")).left(3000)));
     const QString converted = catalogueText(10644, 0).section("%1", 0, 0);
 
@@ -190,6 +200,8 @@ TEST(CommandLine, BootLogoOfAStreamTheBoxCannotShow)
         EXPECT_TRUE(run.err.contains(converted)) << run.err.toStdString();
         const Outcome check = marlune({"--check-bootlogo", dir.filePath("out.m1v")});
         EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+        EXPECT_TRUE(check.out.contains("MPEG-1 video, 720x576, 1 picture")) << check.out.toStdString();
+        EXPECT_NE(testfiles::read(dir.filePath("out.m1v")), testfiles::read(dir.filePath(input)));
         QFile::remove(dir.filePath("out.m1v"));
     }
     const Outcome cut = marlune({"--bootlogo", dir.filePath("cut.m1v"), dir.filePath("out.m1v")});
@@ -267,7 +279,8 @@ TEST(CommandLine, BootLogoFailuresExitWithOneAndLeaveOutputAlone)
 
 // What the box shows is one intra MPEG-1 picture of 720 x 576: our own
 // encoder's output and an independent encoder's such stream pass; another
-// size, MPEG-2, a second picture or no MPEG at all do not.
+// size, MPEG-2, a second picture or no MPEG at all do not. Each stream
+// that shows a flaw has that flaw alone.
 TEST(CommandLine, CheckBootLogoTellsBoxReadyStreamsFromOthers)
 {
     QTemporaryDir dir;
@@ -284,6 +297,8 @@ TEST(CommandLine, CheckBootLogoTellsBoxReadyStreamsFromOthers)
     ASSERT_TRUE(stream("mpeg2.m2v", "720x576", "mpeg2video", 1));
     ASSERT_TRUE(stream("cif.m1v", "352x288", "mpeg1video", 1));
     ASSERT_TRUE(stream("two.m1v", "720x576", "mpeg1video", 2));
+    for (const char *name : {"mpeg2.m2v", "cif.m1v", "two.m1v"})
+        ASSERT_TRUE(appendEndCode(dir.filePath(name)));
     ASSERT_TRUE(testfiles::write(dir.filePath("text.txt"), "hello"));
     ASSERT_TRUE(testfiles::write(dir.filePath("cut.m1v"), testfiles::read(dir.filePath("own.m1v")).left(3000)));
     // A raw stream from ffmpeg has no end code: the box's decoder would wait
@@ -297,9 +312,11 @@ TEST(CommandLine, CheckBootLogoTellsBoxReadyStreamsFromOthers)
         {"ffend.m1v", 0, "MPEG-1 video, 720x576, 1 picture, picture types: I: box-ready"},
         {"ff.m1v", 1, "MPEG-1 video, 720x576, 1 picture, picture types: I: not box-ready (only the sequence end code "
                       "is missing: the picture is whole, and appending the 4 bytes 00 00 01 B7 repairs the stream)"},
-        {"mpeg2.m2v", 1, "MPEG-2 video, 720x576, 1 picture, picture types: I: not box-ready"},
-        {"cif.m1v", 1, "MPEG-1 video, 352x288, 1 picture, picture types: I: not box-ready"},
-        {"two.m1v", 1, "MPEG-1 video, 720x576, 2 or more pictures, picture types: IP: not box-ready"},
+        {"mpeg2.m2v", 1, "MPEG-2 video, 720x576, 1 picture, picture types: I: not box-ready (MPEG-2, the box shows "
+                         "MPEG-1 only)"},
+        {"cif.m1v", 1, "MPEG-1 video, 352x288, 1 picture, picture types: I: not box-ready (the box needs 720x576)"},
+        {"two.m1v", 1, "MPEG-1 video, 720x576, 2 or more pictures, picture types: IP: not box-ready (the box needs "
+                       "exactly one picture)"},
         {"cut.m1v", 1, "MPEG-1 video, 720x576, 1 picture, picture types: I: not box-ready (the picture is "
                        "incomplete"},
         {"text.txt", 1, "no MPEG video"},

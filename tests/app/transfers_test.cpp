@@ -749,8 +749,8 @@ TEST_F(UploadChecks, AnUploadThatCannotBeReadBackIsNotReportedAsUploaded)
 TEST_F(UploadChecks, ALogoThatIsNotBoxReadyIsSentOnlyOnYes)
 {
     serve();
-    QByteArray small = EncodedLogo;
-    small.replace(4, 3, QByteArray::fromHex("160120")); // 352 x 288
+    // Whole and closed by the end code: its size is its only flaw.
+    const QByteArray small = mpegfixture::encode(mpegfixture::colourAreas(352, 288));
     ASSERT_TRUE(testfiles::write(path("small.m1v"), small));
     bootLogoPage(*form)->showInPreview(path("small.m1v"));
 
