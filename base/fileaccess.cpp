@@ -77,6 +77,12 @@ QImage readWithin(QIODevice &device, QString *error, QSize cover = QSize(), QSiz
     // Formats that cannot decode smaller (bitmaps, GIF) allocate the whole
     // picture: bounded so that no picture takes a program past 300 MB.
     QImageReader::setAllocationLimit(PictureMaxDecodedMiB);
+    // Upright as every viewer shows it: a camera's JPEG says in Exif how
+    // its pixels are turned. The sizes below are as stored, before turning.
+    reader.setAutoTransform(true);
+    const bool quarterTurn = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    if (quarterTurn)
+        cover.transpose();
     const QSize size = reader.size();
     if (size.isValid()
         && (size.width() > PictureMaxSide || size.height() > PictureMaxSide
@@ -112,7 +118,7 @@ QImage readWithin(QIODevice &device, QString *error, QSize cover = QSize(), QSiz
     if (image.isNull() && error)
         *error = reader.errorString();
     if (fullSize)
-        *fullSize = size.isValid() ? size : image.size();
+        *fullSize = size.isValid() ? (quarterTurn ? size.transposed() : size) : image.size();
     return image;
 }
 

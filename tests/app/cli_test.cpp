@@ -240,6 +240,36 @@ TEST(CommandLine, BootLogoOfAnFfmpegStreamGainsOnlyTheEndCode)
     EXPECT_TRUE(check.out.contains("not box-ready (the picture is incomplete")) << check.out.toStdString();
 }
 
+// A phone's photo stored sideways with Exif orientation 6 becomes an
+// upright LCD logo and boot logo, as every viewer shows it: the stored
+// left quarter is black, so upright the top quarter is.
+TEST(CommandLine, PhonePhotosComeOutUpright)
+{
+    QTemporaryDir dir;
+    QImage stored(320, 160, QImage::Format_RGB32);
+    stored.fill(Qt::white);
+    QPainter(&stored).fillRect(QRect(0, 0, 80, 160), Qt::black);
+    ASSERT_TRUE(testfiles::writeExifJpeg(dir.filePath("phone.jpg"), stored, "right-top"));
+
+    const Outcome lcd = marlune({"--lcd", dir.filePath("phone.jpg"), dir.filePath("logo-lcd")});
+    ASSERT_EQ(lcd.exitCode, 0) << lcd;
+    const QByteArray raw = testfiles::read(dir.filePath("logo-lcd"));
+    ASSERT_EQ(raw.size(), 7680);
+    const auto lcdPixel = [&](int x, int y) { return raw.at(120 * y + x) == 0 ? "black" : "white"; };
+    EXPECT_STREQ(lcdPixel(60, 4), "black");
+    EXPECT_STREQ(lcdPixel(4, 40), "white");
+    EXPECT_STREQ(lcdPixel(60, 40), "white");
+
+    const Outcome boot = marlune({"--bootlogo", dir.filePath("phone.jpg"), dir.filePath("logo.m1v")});
+    ASSERT_EQ(boot.exitCode, 0) << boot;
+    // Upright it is a portrait; without --bars it fills the frame.
+    const mpeg1check::Picture decoded = mpeg1check::decode(testfiles::read(dir.filePath("logo.m1v")));
+    ASSERT_EQ(decoded.rgb.size(), QSize(720, 576));
+    EXPECT_LT(qGray(decoded.rgb.pixel(360, 60)), 40);
+    EXPECT_GT(qGray(decoded.rgb.pixel(60, 400)), 215);
+    EXPECT_GT(qGray(decoded.rgb.pixel(360, 400)), 215);
+}
+
 // A 720 x 576 JPEG reaches the encoder as it is: --frame and --bars have
 // nothing to act on, and the command says so instead of ignoring them.
 TEST(CommandLine, FittingOptionsOnAnInputUsedAsItIsAreWarnedAbout)
