@@ -240,6 +240,35 @@ TEST(CommandLine, BootLogoOfAnFfmpegStreamGainsOnlyTheEndCode)
     EXPECT_TRUE(check.out.contains("not box-ready (the picture is incomplete")) << check.out.toStdString();
 }
 
+// The same pixels make the same boot logo whatever the file format: PNG,
+// bitmap and lossless WebP written by ImageMagick from one photo-like
+// picture larger than the frame.
+TEST(CommandLine, BootLogoIsTheSameFromPngBitmapAndWebp)
+{
+    QTemporaryDir dir;
+    const auto convert = [](const QStringList &arguments) {
+        return testprocess::run(QStringLiteral("convert"), {arguments}).exitCode == 0;
+    };
+    ASSERT_TRUE(convert({"-seed", "7", "-size", "800x600", "plasma:fractal", "-blur", "0x1", "-depth", "8",
+                         dir.filePath("photo.ppm")}));
+    ASSERT_TRUE(convert({dir.filePath("photo.ppm"), "PNG24:" + dir.filePath("photo.png")}));
+    ASSERT_TRUE(convert({dir.filePath("photo.ppm"), "-type", "TrueColor", "BMP3:" + dir.filePath("photo.bmp")}));
+    ASSERT_TRUE(convert({dir.filePath("photo.ppm"), "-define", "webp:lossless=true", dir.filePath("photo.webp")}));
+
+    QByteArray first;
+    for (const char *format : {"bmp", "png", "webp"}) {
+        SCOPED_TRACE(format);
+        const QString output = dir.filePath(QStringLiteral("logo-%1.m1v").arg(format));
+        const Outcome run = marlune({"--bootlogo", dir.filePath(QStringLiteral("photo.") + format), output});
+        ASSERT_EQ(run.exitCode, 0) << run;
+        const QByteArray logo = testfiles::read(output);
+        ASSERT_FALSE(logo.isEmpty());
+        if (first.isEmpty())
+            first = logo;
+        EXPECT_EQ(logo, first);
+    }
+}
+
 // A phone's photo stored sideways with Exif orientation 6 becomes an
 // upright LCD logo and boot logo, as every viewer shows it: the stored
 // left quarter is black, so upright the top quarter is.

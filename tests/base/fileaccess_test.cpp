@@ -2,6 +2,7 @@
 #include "support/testfiles.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -485,22 +486,41 @@ TEST(PictureRead, TurnsACameraJpegUprightByItsExifOrientation)
                                  round(Quarters[0][1])}));
 }
 
-// Qt's WebP reader cannot decode smaller; PNG can.
-TEST(PictureReadCovering, DecodesPngSmallInProportion)
+// Qt's PNG reader decodes smaller only by averaging boxes of pixels, which
+// softens a picture that is scaled again afterwards; Qt's WebP and bitmap
+// readers cannot decode smaller at all. So a PNG comes whole, with the
+// very pixels of the same picture as a bitmap, and small (in proportion)
+// only when it is too large to hold whole.
+TEST(PictureReadCovering, DecodesPngSmallOnlyWhenTooLargeToHoldWhole)
 {
     QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture"));
     const QImage source = detailed(QSize(2400, 1600));
-    for (const char *format : {"PNG"}) {
+    for (const char *format : {"PNG", "BMP"}) {
         SCOPED_TRACE(format);
-        const QString path = dir.filePath(QStringLiteral("picture"));
         ASSERT_TRUE(testfiles::write(path, encoded(source, format)));
         QSize held;
         QString reason;
-        const QImage image = readPictureCovering(path, QSize(120, 64), &held, &reason);
-        EXPECT_EQ(image.size(), QSize(120, 80)) << reason.toStdString();
+        QImage image = readPictureCovering(path, QSize(120, 64), &held, &reason);
+        // The pixels, whatever colour space the file names.
+        image.setColorSpace(QColorSpace());
+        EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), source) << reason.toStdString();
         EXPECT_EQ(held, QSize(2400, 1600));
-        EXPECT_EQ(readPictureCovering(path, QSize(4000, 100), &held).size(), QSize(2400, 1600));
     }
+
+    // Four bytes a pixel: more than PictureMaxDecodedMiB.
+    const QSize huge(8000, 5400);
+    ASSERT_GT(qint64(huge.width()) * huge.height() * 4, qint64(PictureMaxDecodedMiB) << 20);
+    QImage flat(huge, QImage::Format_RGB32);
+    flat.fill(qRgb(40, 90, 160));
+    ASSERT_TRUE(testfiles::write(path, encoded(flat, "PNG")));
+    flat = QImage();
+    QSize held;
+    QString reason;
+    const QImage image = readPictureCovering(path, QSize(120, 64), &held, &reason);
+    EXPECT_EQ(image.width(), 120) << reason.toStdString();
+    EXPECT_NEAR(image.height(), 81, 1);
+    EXPECT_EQ(held, huge);
 }
 
 TEST(PictureReadCovering, RefusesOrHandsOnWhatItCannotDecode)
