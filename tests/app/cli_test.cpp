@@ -16,6 +16,7 @@
 
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -454,6 +455,43 @@ TEST(CommandLine, BootLogoLeavesNoWorkingFolderWhenStoppedOrKilled)
     }
     running.stop();
     qunsetenv("TMPDIR");
+}
+
+// A run killed in its first milliseconds leaves its folder before the
+// lock is in it, and one killed while it removed such a folder leaves only
+// QLockFile's guard. A later run removes those once they have lain
+// unchanged for a while; a fresh one (a run about to lock it) and one
+// holding anything else stay.
+TEST(CommandLine, LaterRunsRemoveFoldersLeftBeforeTheirLock)
+{
+    QTemporaryDir temp;
+    const struct { const char *name; QStringList files; bool old; bool removed; } planted[] = {
+        {"Marlune-empty1", {}, true, true},
+        {"Marlune-guard1", {"run.lock.rmlock"}, true, true},
+        {"Marlune-unwrit", {"run.lock"}, true, true},
+        {"Marlune-fresh1", {}, false, false},
+        {"Marlune-other1", {"notes.txt"}, true, false},
+        {"Marlune-other2", {"run.lock.rmlock", "fbtemp.tmp"}, true, false},
+    };
+    for (const auto &p : planted) {
+        const QString folder = temp.filePath(p.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString &file : p.files)
+            ASSERT_TRUE(testfiles::write(folder + u'/' + file, file == "run.lock" ? QByteArray() : "12345\n"));
+        if (p.old) {
+            // An hour ago, as a folder left by a run killed then.
+            const timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+        }
+    }
+    testprocess::Options options =
+        testprocess::headless({"--bootlogo", temp.filePath("missing.png"), temp.filePath("out.m1v")});
+    options.set = {{"TMPDIR", temp.path()}};
+    const Outcome run = testprocess::run(MarluneProgram, options);
+    EXPECT_EQ(run.exitCode, 1) << run;
+    for (const auto &p : planted)
+        EXPECT_EQ(QFileInfo::exists(temp.filePath(p.name)), !p.removed) << p.name;
+    EXPECT_EQ(runFolders(temp).size(), 3) << runFolders(temp).join(' ').toStdString();
 }
 
 TEST(CommandLine, WritesNoFifoDeviceOrFolderInPlaceOfTheOutput)
