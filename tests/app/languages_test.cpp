@@ -213,6 +213,27 @@ TEST_F(Languages, QtsOwnTextsFollowTheLanguage)
     }
 }
 
+// Return (and Enter on the keypad) takes the default button, as in every
+// dialog, also while the language list has the focus.
+TEST_F(Languages, ReturnConfirmsTheChoosersLanguage)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        testfiles::write(path("marlune.cfg"), ""); // the chooser first
+        MainWindow &f = start();
+        QPointer<LanguageDialog> chooser = languageDialog(f);
+        ASSERT_NE(chooser, nullptr);
+        chooser->languageList()->setCurrentIndex(2);
+        QApplication::setActiveWindow(chooser);
+        chooser->languageList()->setFocus();
+        QTest::keyClick(chooser->languageList(), key);
+        QApplication::processEvents();
+        EXPECT_TRUE(chooser.isNull() || !chooser->isVisible());
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.languageOffset(), 2000);
+    }
+}
+
 TEST_F(Languages, EscapeClosesEveryDialog)
 {
     testfiles::write(path("marlune.cfg"), "");   // the chooser first
