@@ -358,6 +358,8 @@ TEST_P(TransferRoundTrips, ChannelListButtonsMoveTheirFilesByteForByte)
         // The program folder first, then the folder chosen last.
         EXPECT_EQ(dialog.request.initialDirectory, command == 15 ? dir.path() : path("chosen"));
         EXPECT_TRUE(dialog.request.defaultExtension.isEmpty());
+        // A download's save dialog starts with the box file's name.
+        EXPECT_EQ(dialog.request.proposedName, button.download ? QFileInfo(button.remotePath).fileName() : "");
         // Exactly this file on the box was read or written.
         const QStringList log = server->log().mid(logBefore);
         if (button.download) {
