@@ -176,15 +176,26 @@ private:
     qint16 m_language = 0;
 };
 
+// The name the user types: an installed copy is started by the command
+// "marlune" (a script that runs this program in its folder); any other
+// copy by its own file name.
+QString commandName()
+{
+    if (QFileInfo::exists(QCoreApplication::applicationDirPath() + u'/' + ProgramPlaces::installMarker()))
+        return QStringLiteral("marlune");
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
 void usage(QTextStream &out)
 {
-    out << "Usage: Marlune [FILE]\n"
-           "       Marlune --lcd INPUT OUTPUT [--dither]\n"
-           "       Marlune --bootlogo INPUT OUTPUT [--bitrate N] [--frame N] [--bars]\n"
-           "       Marlune --check-bootlogo FILE\n"
-           "       Marlune --backup-box [--to FOLDER]\n"
-           "       Marlune --restore-box SET\n"
-           "\n"
+    const QString name = commandName();
+    out << "Usage: " << name << " [FILE]\n";
+    const char *const forms[] = {"--lcd INPUT OUTPUT [--dither]",
+                                 "--bootlogo INPUT OUTPUT [--bitrate N] [--frame N] [--bars]", "--check-bootlogo FILE",
+                                 "--backup-box [--to FOLDER]", "--restore-box SET"};
+    for (const char *form : forms)
+        out << "       " << name << ' ' << form << '\n';
+    out << "\n"
            "Without options Marlune opens its window; a FILE is opened by its content\n"
            "(boot logos and pictures on the logo-fb page, everything else on the LCD page).\n"
            "\n"

@@ -112,8 +112,15 @@ TEST(CommandLine, HelpVersionAndUsageErrors)
 {
     const Outcome help = marlune({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.contains("--lcd INPUT OUTPUT"));
+    EXPECT_TRUE(help.out.startsWith("Usage: Marlune [FILE]\n       Marlune --lcd INPUT OUTPUT")) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains("--bootlogo INPUT OUTPUT [--bitrate N] [--frame N] [--bars]"));
+    // An installed copy is started by the command "marlune".
+    QTemporaryDir installed;
+    ASSERT_TRUE(QFile::copy(MarluneProgram, installed.filePath("Marlune")));
+    ASSERT_TRUE(testfiles::write(installed.filePath("marlune.installed"), ""));
+    const Outcome installedHelp = testprocess::run(installed.filePath("Marlune"), testprocess::headless({"--help"}));
+    EXPECT_TRUE(installedHelp.out.startsWith("Usage: marlune [FILE]\n       marlune --lcd INPUT OUTPUT"))
+        << installedHelp.out.toStdString();
     const Outcome version = marlune({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.trimmed(), "Marlune 1.0.0");
