@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QSysInfo>
-
 #include <QTransform>
 
 #include <csetjmp>
@@ -200,9 +199,9 @@ JpegRead readJpegCovering(const uchar *bytes, qint64 size, QSize cover, QSize ma
         return JpegRead::Refused;
     }
     int orientation = 1;
-    for (jpeg_saved_marker_ptr marker = d.cinfo.marker_list; marker; marker = marker->next)
-        if (marker->marker == JPEG_APP0 + 1 && (orientation = exifOrientation(marker->data, marker->data_length)) != 1)
-            break;
+    for (jpeg_saved_marker_ptr marker = d.cinfo.marker_list; marker && orientation == 1; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 1)
+            orientation = exifOrientation(marker->data, marker->data_length);
     // Upright, a quarter turn swaps the sides that must cover.
     if (orientation >= 5)
         cover.transpose();
