@@ -176,12 +176,15 @@ private:
     qint16 m_language = 0;
 };
 
-// The name the user typed: "marlune" for the installed command, "Marlune"
-// in a program folder.
+// The name the user types: an installed copy is started by the command
+// "marlune" (a script that runs this program in its folder); any other
+// copy by the name it was started by.
 QString commandName()
 {
+    if (QFileInfo::exists(QCoreApplication::applicationDirPath() + u'/' + ProgramPlaces::installMarker()))
+        return QStringLiteral("marlune");
     const QString name = QFileInfo(QCoreApplication::arguments().value(0)).fileName();
-    return name.isEmpty() ? QStringLiteral("Marlune") : name;
+    return name.isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).fileName() : name;
 }
 
 void usage(QTextStream &out)
@@ -209,7 +212,8 @@ void usage(QTextStream &out)
            "  --bootlogo INPUT OUTPUT\n"
            "                      make the boot logo (logo-fb, MPEG-1 720x576) from INPUT, as\n"
            "                      the logo-fb page does: a box-ready MPEG-1 file is copied\n"
-           "                      unchanged, another MPEG stream becomes a logo from its\n"
+           "                      unchanged, one that lacks only the end code gets it\n"
+           "                      appended, another MPEG stream becomes a logo from its\n"
            "                      first picture (refused when that does not decode whole),\n"
            "                      a GIF, bitmap, JPEG, PNG or WebP picture is fitted into\n"
            "                      720x576 (transparent parts become black) and\n"
@@ -261,16 +265,21 @@ int convertLcd(const QString &input, const QString &output, bool dither, QTextSt
     return 0;
 }
 
-// A box-ready boot logo and a JPEG of 720 x 576 reach the box as they are:
-// nothing is fitted, so the fitting's options have nothing to act on.
+// A box-ready boot logo (or one that lacks only its end code) and a JPEG of
+// 720 x 576 reach the box as they are: nothing is fitted, so the fitting's
+// options have nothing to act on.
 bool usedAsItIs(const QString &input)
 {
     const std::optional<QByteArray> head = readFileHead(input, BootLogoHeadBytes);
     if (!head)
         return false;
     const BootLogoHead h = recogniseBootLogo(*head);
-    return (h.kind == BootLogoKind::Jpeg && h.jpeg720x576)
-           || (h.kind == BootLogoKind::Mpeg && checkBoxReadiness(input).boxReady());
+    if (h.kind == BootLogoKind::Jpeg)
+        return h.jpeg720x576;
+    if (h.kind != BootLogoKind::Mpeg)
+        return false;
+    const BoxReadyCheck check = checkBoxReadiness(input);
+    return check.boxReady() || check.onlyEndCodeMissing();
 }
 
 int convertBootLogo(const QStringList &arguments, QTextStream &err)

@@ -33,6 +33,10 @@ LanguageDialog::LanguageDialog(QWidget *owner)
     connect(m_okButton, &QPushButton::clicked, this, &LanguageDialog::close);
     // Escape closes it as the close box does, keeping the language shown.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &LanguageDialog::close);
+    // A plain window has no default button of its own: Return and the
+    // keypad's Enter press OK, as in every dialog.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, m_okButton, &QPushButton::click);
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));

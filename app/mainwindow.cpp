@@ -36,6 +36,7 @@
 #include "box/pinger.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -384,10 +385,14 @@ void MainWindow::buildMenus()
     m_menu.connectionSettings =
         action(m_menu.settings, QStringLiteral("FTP_Einstellung"), QStringLiteral("FTP Einstellung"), 10004);
     QMenu *languageMenu = menu(m_menu.settings, QStringLiteral("Sprache"), QStringLiteral("Sprache"), 10005);
+    // One language at a time: radio items of one group.
+    auto *languageGroup = new QActionGroup(languageMenu);
+    languageGroup->setExclusive(true);
     for (const Language &language : allLanguages()) {
         // Each language by its own name, whichever is shown.
         QAction *a = action(languageMenu, QString::fromLatin1(language.menuObjectName), QString::fromUtf8(language.name));
         a->setCheckable(true);
+        languageGroup->addAction(a);
         const int offset = language.offset;
         connect(a, &QAction::triggered, this, [this, offset] { chooseLanguage(offset); });
         m_menu.languages.push_back(a);

@@ -1,8 +1,10 @@
 #include "app/runfolder.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -58,15 +60,44 @@ std::unique_ptr<QLockFile> lockIn(const QString &folder)
     return lock;
 }
 
+// A run killed between making its folder and writing its lock, or while it
+// removed another run's folder, leaves one with no lock in it: empty, or
+// holding only the guard QLockFile keeps while it removes a stale lock (or
+// a lock file made but not yet written). A run about to lock its folder,
+// or working in one, changes the folder within milliseconds; one unchanged
+// for a minute that holds nothing else has been left behind.
+constexpr qint64 LeftUnlockedSeconds = 60;
+
+bool leftUnlocked(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (info.isSymLink() || info.lastModified().secsTo(QDateTime::currentDateTime()) < LeftUnlockedSeconds)
+        return false;
+    const QDir dir(folder);
+    for (const QFileInfo &entry :
+         dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const bool guard = entry.fileName() == LockName + QStringLiteral(".rmlock");
+        const bool unwrittenLock = entry.fileName() == LockName && entry.size() == 0;
+        if (entry.isSymLink() || !entry.isFile() || !(guard || unwrittenLock))
+            return false;
+    }
+    return true;
+}
+
 // Removes the folders of earlier runs that were killed outright, and gives
-// the name pattern of a new one. Folders without a lock are not ours to
-// judge (another program's, or one just being made).
+// the name pattern of a new one. A folder with a lock is left while its
+// owner runs; one without a lock only once it was left unlocked, as above
+// (otherwise it may be another program's, or one just being made).
 QString afterRemovingAbandoned()
 {
     const QDir temp(QDir::tempPath());
     const QString prefix = QCoreApplication::applicationName() + QStringLiteral("-*");
     for (const QString &name : temp.entryList({prefix}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QString folder = temp.filePath(name);
+        if (leftUnlocked(folder)) {
+            QDir(folder).removeRecursively();
+            continue;
+        }
         if (!QFile::exists(folder + u'/' + LockName))
             continue;
         std::unique_ptr<QLockFile> lock = lockIn(folder);

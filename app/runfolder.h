@@ -10,7 +10,8 @@
 // system's temporary folder, that does not outlive the run: removed at the
 // end and on SIGTERM, SIGHUP or SIGINT; a run killed outright leaves it
 // behind, and the next run removes it. A lock file in the folder tells a
-// running owner (left alone) from one that has gone.
+// running owner (left alone) from one that has gone; a folder left before
+// its lock was written is removed once it has been unchanged for a minute.
 class RunFolder
 {
 public:

@@ -12,6 +12,7 @@ namespace {
 constexpr unsigned char SequenceHeader = 0xB3;
 constexpr unsigned char Extension = 0xB5;
 constexpr unsigned char Picture = 0x00;
+const QByteArray SequenceEndCode("\x00\x00\x01\xB7", 4);
 
 QChar pictureType(unsigned code)
 {
@@ -38,7 +39,7 @@ void checkPicture(const QString &path, BoxReadyCheck &check)
     qsizetype end = data->size();
     while (end > 0 && data->at(end - 1) == 0)
         --end;
-    check.endCode = end >= 4 && data->mid(end - 4, 4) == QByteArray("\x00\x00\x01\xB7", 4);
+    check.endCode = end >= 4 && data->mid(end - 4, 4) == SequenceEndCode;
 }
 
 } // namespace
@@ -168,7 +169,8 @@ QString boxReadinessProblem(const BoxReadyCheck &check)
     if (!check.complete)
         return QStringLiteral("the picture is incomplete: macroblock rows are missing or damaged");
     if (!check.endCode)
-        return QStringLiteral("no sequence end code at the end: the stream is cut off");
+        return QStringLiteral("only the sequence end code is missing: the picture is whole, and appending "
+                              "the 4 bytes 00 00 01 B7 repairs the stream");
     return QString();
 }
 
@@ -176,9 +178,11 @@ QString describeBoxReadiness(const BoxReadyCheck &check, const Texts &texts)
 {
     if (!check.readable || check.tooLarge || !check.mpeg)
         return texts.catalogueText(10581);
-    // The headers alone look right: what is wrong lies in the picture.
-    const QString damage =
-        check.headersReady() && !check.boxReady() ? QStringLiteral("; ") + texts.catalogueText(10640) : QString();
+    // The headers alone look right: what is wrong lies in the picture, or
+    // only its end code is missing.
+    QString damage;
+    if (check.headersReady() && !check.boxReady())
+        damage = QStringLiteral("; ") + texts.catalogueText(check.onlyEndCodeMissing() ? 10656 : 10640);
     return texts.catalogueText(10580)
         .arg(check.mpeg2 ? QStringLiteral("MPEG-2") : QStringLiteral("MPEG-1"))
         .arg(check.width)
@@ -186,4 +190,21 @@ QString describeBoxReadiness(const BoxReadyCheck &check, const Texts &texts)
         .arg(check.pictures >= 2 ? QStringLiteral("2+") : QString::number(check.pictures),
              check.pictureTypes.isEmpty() ? QStringLiteral("-") : check.pictureTypes)
         + damage;
+}
+
+bool writeWithEndCode(const QString &source, const QString &target, QString *error)
+{
+    const std::optional<QByteArray> stream = readFileHead(source, BoxReadyMaxBytes, error);
+    if (!stream)
+        return false;
+    if (!writeFileAtomic(target, *stream + SequenceEndCode, error))
+        return false;
+    // Bytes that only looked like the end of a picture (a start code cut
+    // in two, say) would make a new header of the appended code.
+    if (checkBoxReadiness(target).boxReady())
+        return true;
+    QFile::remove(target);
+    if (error)
+        error->clear();
+    return false;
 }

@@ -30,6 +30,10 @@ struct BoxReadyCheck
             && pictureTypes == QLatin1String("I");
     }
     bool boxReady() const { return headersReady() && decoded && complete && endCode; }
+    // The picture is all there and only the closing end code is missing,
+    // as in the raw MPEG-1 output of common encoders: appending the code
+    // repairs the stream without touching the picture.
+    bool onlyEndCodeMissing() const { return headersReady() && decoded && complete && !endCode; }
 };
 
 // Reads no more of path than it needs: up to the second picture header, or
@@ -44,5 +48,12 @@ constexpr qint64 BoxReadyMaxBytes = 64 * 1024 * 1024;
 QString describeBoxReadiness(const BoxReadyCheck &check);
 // Why the box cannot show it ("" when it can), English, for the command line.
 QString boxReadinessProblem(const BoxReadyCheck &check);
-// The same in the user's language (catalogue 10580, 10581).
+// The same in the user's language (catalogue 10580, 10581, 10640, 10656).
 QString describeBoxReadiness(const BoxReadyCheck &check, const Texts &texts);
+
+// Writes source with the sequence end code (00 00 01 B7) appended to
+// target, atomically. Only for a stream whose onlyEndCodeMissing() holds;
+// true when the copy then checks box-ready, else false with the system's
+// reason (none when the copy was written but does not check box-ready;
+// target is then removed, so no half-repaired logo remains).
+bool writeWithEndCode(const QString &source, const QString &target, QString *error = nullptr);

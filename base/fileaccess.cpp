@@ -77,6 +77,12 @@ QImage readWithin(QIODevice &device, QString *error, QSize cover = QSize(), QSiz
     // Formats that cannot decode smaller (bitmaps, GIF) allocate the whole
     // picture: bounded so that no picture takes a program past 300 MB.
     QImageReader::setAllocationLimit(PictureMaxDecodedMiB);
+    // Upright as every viewer shows it: a camera's JPEG says in Exif how
+    // its pixels are turned. The sizes below are as stored, before turning.
+    reader.setAutoTransform(true);
+    const bool quarterTurn = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    if (quarterTurn)
+        cover.transpose();
     const QSize size = reader.size();
     if (size.isValid()
         && (size.width() > PictureMaxSide || size.height() > PictureMaxSide
@@ -85,16 +91,22 @@ QImage readWithin(QIODevice &device, QString *error, QSize cover = QSize(), QSiz
             *error = QStringLiteral("picture too large (%1 x %2)").arg(size.width()).arg(size.height());
         return {};
     }
-    if (cover.isValid() && size.isValid() && format != "jpeg"
+    // Qt's PNG reader decodes smaller by averaging boxes of pixels: the
+    // picture is then scaled twice and comes out softer than the same
+    // pixels from a bitmap or WebP (which cannot decode smaller). So only
+    // a picture too large to hold whole is decoded so.
+    const bool tooLargeWhole = size.isValid() && qint64(size.width()) * size.height() * 4
+                                                     > (qint64(PictureMaxDecodedMiB) << 20);
+    if (cover.isValid() && size.isValid() && format != "jpeg" && tooLargeWhole
         && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         // Decoded straight to a smaller size that still covers, in
-        // proportion (PNG; Qt's WebP reader cannot, and stays within the
-        // allocation limit).
+        // proportion.
         const double factor = qMax(double(cover.width()) / size.width(), double(cover.height()) / size.height());
         if (factor < 1)
             reader.setScaledSize(QSize(qMin(size.width(), int(std::ceil(size.width() * factor))),
                                        qMin(size.height(), int(std::ceil(size.height() * factor)))));
-    } else if (cover.isValid() && size.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+    } else if (cover.isValid() && size.isValid() && format == "jpeg"
+               && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         // The smallest of 1/8, 1/4 and 1/2 that still covers (libjpeg-turbo
         // has fast code for these only; other eighths decode slower than
         // the whole picture). Asking for exactly the size libjpeg makes of
@@ -112,7 +124,7 @@ QImage readWithin(QIODevice &device, QString *error, QSize cover = QSize(), QSiz
     if (image.isNull() && error)
         *error = reader.errorString();
     if (fullSize)
-        *fullSize = size.isValid() ? size : image.size();
+        *fullSize = size.isValid() ? (quarterTurn ? size.transposed() : size) : image.size();
     return image;
 }
 

@@ -27,12 +27,13 @@ QString chooseFileToOpen(Prompter &prompter, const QList<FileFilter> &filters, c
 }
 
 QString chooseFileToSave(Prompter &prompter, const QList<FileFilter> &filters, const QString &defaultExtension,
-                     const QString &initialDirectory)
+                     const QString &initialDirectory, const QString &proposedName)
 {
     FileDialogRequest request;
     request.title = QStringLiteral("Speichern");
     request.filters = filters;
     request.defaultExtension = defaultExtension;
     request.initialDirectory = initialDirectory;
+    request.proposedName = proposedName;
     return chosenPath(prompter.saveFile(request));
 }

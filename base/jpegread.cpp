@@ -4,9 +4,11 @@
 
 #include <QFile>
 #include <QSysInfo>
+#include <QTransform>
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 
 #include <jpeglib.h>
 
@@ -48,7 +50,54 @@ struct Decompressor
     ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
 };
 
+// The Orientation tag (0x0112) of an Exif segment's first directory, 1
+// (as stored) when there is none or it makes no sense.
+int exifOrientation(const uchar *data, unsigned size)
+{
+    if (size < 6 + 8 || std::memcmp(data, "Exif\0\0", 6) != 0)
+        return 1;
+    const uchar *tiff = data + 6;
+    const qint64 length = size - 6;
+    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
+        return 1;
+    auto read16 = [&](qint64 at) {
+        return little ? tiff[at] | (tiff[at + 1] << 8) : (tiff[at] << 8) | tiff[at + 1];
+    };
+    auto read32 = [&](qint64 at) {
+        return (qint64(read16(little ? at + 2 : at)) << 16) | read16(little ? at : at + 2);
+    };
+    const qint64 directory = read32(4);
+    if (directory < 8 || directory + 2 > length)
+        return 1;
+    const int entries = read16(directory);
+    for (int i = 0; i < entries; ++i) {
+        const qint64 entry = directory + 2 + 12 * qint64(i);
+        if (entry + 12 > length)
+            break;
+        // A SHORT, so its value sits in the entry's first two value bytes.
+        if (read16(entry) == 0x0112 && read16(entry + 2) == 3) {
+            const int value = read16(entry + 8);
+            return value >= 1 && value <= 8 ? value : 1;
+        }
+    }
+    return 1;
+}
+
 } // namespace
+
+QImage orientedPicture(const QImage &stored, int orientation)
+{
+    // As Qt's own reader turns pictures (mirror or flip first, then a
+    // quarter turn clockwise), so both readers give the same picture.
+    const bool mirror = orientation == 2 || orientation == 3 || orientation == 7 || orientation == 8;
+    const bool flip = orientation == 3 || orientation == 4 || orientation == 5 || orientation == 8;
+    const bool quarterTurn = orientation >= 5 && orientation <= 8;
+    QImage image = mirror || flip ? stored.mirrored(mirror, flip) : stored;
+    if (quarterTurn)
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
 
 QString jpegRefusal(const uchar *bytes, qint64 size)
 {
@@ -137,6 +186,9 @@ JpegRead readJpegCovering(const uchar *bytes, qint64 size, QSize cover, QSize ma
     // The same bound in the decoder's own accounting.
     d.cinfo.mem->max_memory_to_use = long(JpegMaxCoefficientBytes + (qint64(16) << 20));
     jpeg_mem_src(&d.cinfo, bytes, static_cast<unsigned long>(size));
+    // A camera stores a picture as its sensor saw it and tells in Exif
+    // how to turn it upright.
+    jpeg_save_markers(&d.cinfo, JPEG_APP0 + 1, 0xFFFF);
     if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK)
         return JpegRead::Declined;
     const QSize held(int(qMin<JDIMENSION>(d.cinfo.image_width, 1u << 30)),
@@ -146,6 +198,13 @@ JpegRead readJpegCovering(const uchar *bytes, qint64 size, QSize cover, QSize ma
         error = QStringLiteral("picture too large (%1 x %2)").arg(held.width()).arg(held.height());
         return JpegRead::Refused;
     }
+    int orientation = 1;
+    for (jpeg_saved_marker_ptr marker = d.cinfo.marker_list; marker && orientation == 1; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 1)
+            orientation = exifOrientation(marker->data, marker->data_length);
+    // Upright, a quarter turn swaps the sides that must cover.
+    if (orientation >= 5)
+        cover.transpose();
     // Four-colour pictures need the inversions Qt's reader knows.
     if (d.cinfo.jpeg_color_space != JCS_GRAYSCALE && d.cinfo.jpeg_color_space != JCS_YCbCr
         && d.cinfo.jpeg_color_space != JCS_RGB)
@@ -174,8 +233,8 @@ JpegRead readJpegCovering(const uchar *bytes, qint64 size, QSize cover, QSize ma
         jpeg_read_scanlines(&d.cinfo, &row, 1);
     }
     jpeg_finish_decompress(&d.cinfo);
-    image = decoded;
-    fullSize = held;
+    image = orientedPicture(decoded, orientation);
+    fullSize = orientation >= 5 ? held.transposed() : held;
     return JpegRead::Decoded;
 }
 

@@ -17,9 +17,14 @@ enum class JpegRead {
 
 // Decodes bytes (a whole JPEG file) at the smallest of 1/8, 1/4, 1/2 and 1
 // whose both sides stay at least cover's (or the picture's own, when
-// smaller). fullSize receives the picture's size in the file.
+// smaller), turned upright by its Exif orientation. fullSize receives the
+// picture's size in the file, upright.
 JpegRead readJpegCovering(const uchar *bytes, qint64 size, QSize cover, QSize maxSize, qint64 maxPixels,
                             QImage &image, QSize &fullSize, QString &error);
+
+// stored turned as the Exif orientation (1 to 8) says, the way Qt's reader
+// does with autoTransform: upright as every viewer shows it.
+QImage orientedPicture(const QImage &stored, int orientation);
 
 // Why the JPEG file at path is damaged, from libjpeg's warnings (cut off,
 // corrupt data), or "" when it decodes cleanly or is no JPEG at all.

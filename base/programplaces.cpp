@@ -5,17 +5,13 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace {
-
 // Nobody else gets to list or read what Marlune keeps for its user.
-QString privateFolder(const QString &path)
+QString makePrivateFolder(const QString &path)
 {
     QDir().mkpath(path);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
 }
-
-} // namespace
 
 ProgramPlaces::ProgramPlaces(QString programDir)
     : m_programDir(std::move(programDir))
@@ -31,12 +27,17 @@ QString ProgramPlaces::configDir() const
         return m_programDir;
     // The file may hold the scrambled password when no credential store
     // answers (docs/password-store.md).
-    return privateFolder(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    return makePrivateFolder(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+}
+
+QString ProgramPlaces::configDirAsItIs() const
+{
+    return m_besideProgram ? m_programDir : QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
 }
 
 QString ProgramPlaces::workDir() const
 {
     if (m_besideProgram)
         return m_programDir;
-    return privateFolder(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    return makePrivateFolder(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
 }

@@ -9,6 +9,10 @@
 // the install marker - keeps the configuration in the user's
 // configuration folder and the working files in a private per-user folder
 // that only its owner can enter.
+// Makes the folder at path if it is missing and lets only its owner list,
+// read or enter it (also when it was open to others); gives path.
+QString makePrivateFolder(const QString &path);
+
 class ProgramPlaces
 {
 public:
@@ -24,6 +28,10 @@ public:
     // copy; the program folder exists already).
     QString configDir() const;
     QString workDir() const;
+    // configDir() as it is, not created: for a file written only now and
+    // then, whose writer makes the folder (makePrivateFolder) when it first
+    // writes, so that a run that writes nothing leaves nothing behind.
+    QString configDirAsItIs() const;
 
 private:
     QString m_programDir;

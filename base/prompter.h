@@ -24,6 +24,7 @@ struct FileDialogRequest
     QString title;
     QList<FileFilter> filters;                 // the first one preselected
     QString defaultExtension;                  // save dialog only, without the dot
+    QString proposedName;                      // save dialog only: the name it starts with
     QString initialDirectory;
 };
 

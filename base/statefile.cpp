@@ -2,6 +2,8 @@
 
 #include "base/fileaccess.h"
 
+#include <QFileInfo>
+
 namespace {
 
 // Far more than a handful of folders and numbers need; a larger file is
@@ -9,6 +11,12 @@ namespace {
 constexpr qint64 StateFileMaxBytes = 64 * 1024;
 
 } // namespace
+
+StateFile::StateFile(QString path, std::function<void(const QString &folder)> makeFolder)
+    : StateFile(std::move(path))
+{
+    m_makeFolder = std::move(makeFolder);
+}
 
 StateFile::StateFile(QString path)
     : m_path(std::move(path))
@@ -43,5 +51,8 @@ bool StateFile::setValue(const QString &key, const QString &value)
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         bytes += it.key().toUtf8() + '=' + it.value().toUtf8() + '\n';
     m_error.clear();
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (m_makeFolder && !QFileInfo::exists(folder))
+        m_makeFolder(folder);
     return writeFileAtomic(m_path, bytes, &m_error);
 }

@@ -3,6 +3,8 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
 // Small things the window remembers between runs that have no place in
 // marlune.cfg, whose line layout other copies of the program read: the
 // folder last used for each kind of file, the LCD editor's zoom. One
@@ -13,6 +15,9 @@ class StateFile
 {
 public:
     explicit StateFile(QString path);
+    // The same, for a file whose folder is made with makeFolder(folder)
+    // when the first value is written into a folder that does not exist.
+    StateFile(QString path, std::function<void(const QString &folder)> makeFolder);
 
     static QString fileName() { return QStringLiteral("marlune.state"); }
 
@@ -26,6 +31,7 @@ public:
 
 private:
     QString m_path;
+    std::function<void(const QString &folder)> m_makeFolder;
     QMap<QString, QString> m_values;
     QString m_error;
 };

@@ -208,6 +208,21 @@ BootLogoLoad BootLogoLoader::loadMpeg(const QString &path)
         m_view.showInPreview(path);
         return BootLogoLoad::Shown;
     }
+    // A whole picture that lacks only its end code (the raw output of
+    // common encoders) is repaired rather than encoded again, which would
+    // cost quality: here at once, in the window before an upload.
+    if (check.onlyEndCodeMissing()) {
+        if (!m_convertWithoutAsking) {
+            m_view.showInPreview(path);
+            return BootLogoLoad::Shown;
+        }
+        const QString repaired = m_context.places.workFile(QStringLiteral("fbtemp.tmp"));
+        if (writeWithEndCode(path, repaired)) {
+            showText(m_context.prompter, m_context.texts, 10658, PromptIcon::Information);
+            m_view.showInPreview(repaired);
+            return BootLogoLoad::Shown;
+        }
+    }
     // Anything else becomes a logo from its first picture, if that is whole.
     bool complete = false;
     const QImage first = decodeFirstPicture(path, complete);

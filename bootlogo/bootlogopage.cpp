@@ -140,7 +140,8 @@ void BootLogoPage::saveBootLogo()
         return;
     BusyScope busy(m_boot.busy);
     QString target = chooseFileToSave(m_boot.prompter, {{QStringLiteral("logo-fb (M1V)"), {QStringLiteral("*.m1v")}}},
-                                      QStringLiteral("m1v"), m_boot.places.dialogFolder(FileKind::BootLogos));
+                                      QStringLiteral("m1v"), m_boot.places.dialogFolder(FileKind::BootLogos),
+                                      QStringLiteral("logo-fb.m1v"));
     m_boot.places.rememberDialogFolder(FileKind::BootLogos, target);
     if (target.isEmpty())
         return;

@@ -71,7 +71,9 @@ QString boxSetSummary(const TransferContext &transfer, const BoxSetReport &repor
                  .replace(QLatin1String("%1"), report.box)
                  .replace(QLatin1String("%2"), QDir::toNativeSeparators(report.set));
     lines << line(10715, report.saved.join(QStringLiteral(", ")));
-    lines << line(10716, report.missing.join(QStringLiteral(", ")));
+    // A heading over an empty list would read as if something were missing.
+    if (!report.missing.isEmpty())
+        lines << line(10716, report.missing.join(QStringLiteral(", ")));
     if (!report.failed.isEmpty())
         lines << line(10717, QStringLiteral("\n") + report.failed.join(u'\n'));
     return lines.join(u'\n');

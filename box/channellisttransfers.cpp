@@ -61,7 +61,8 @@ void download(const TransferContext &transfer, const ChannelListTransfer &row)
         QString target;
         askDuringTransfer([&] {
             target = chooseFileToSave(transfer.prompter, filterOf(row), QString(),
-                                  transfer.places.dialogFolder(FileKind::ChannelLists));
+                                  transfer.places.dialogFolder(FileKind::ChannelLists),
+                                  QString::fromUtf8(row.remoteName));
         });
         transfer.places.rememberDialogFolder(FileKind::ChannelLists, target);
         if (!target.isEmpty()) {

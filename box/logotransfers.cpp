@@ -15,6 +15,7 @@ const QString LcdRemote = QStringLiteral("logo-lcd");
 const QString LcdTemporary = QStringLiteral("ftp-logo-lcd");
 const QString FbRemote = QStringLiteral("logo-fb");
 const QString FbWorkingFile = QStringLiteral("fbtemp.tmp");
+const QString FbRepairedFile = QStringLiteral("ftp-logo-fb");
 // The most a box's file of each kind can hold: a box that sends more is
 // not written down whole. The LCD logo has 7,680 bytes; a boot logo is
 // one picture, rarely past a few hundred kilobytes.
@@ -88,16 +89,37 @@ void downloadBootLogo(const TransferContext &transfer, const BootLogoPreview &pr
 void uploadBootLogo(const TransferContext &transfer, const BootLogoPreview &preview)
 {
     transfer.busy.setStatusText(transfer.texts.catalogueText(10086));
+    // What is sent: the current boot logo, or its copy with the end code.
+    QString logo = preview.current();
+    const QString repaired = transfer.places.workFile(FbRepairedFile);
     TransferSteps steps;
     steps.beforeConnect = [&] {
         // A logo the box may not show is sent only when the user says so;
         // with none loaded the upload fails as before.
-        const QString logo = preview.current();
         if (logo.isEmpty())
             return true;
         const BoxReadyCheck check = checkBoxReadiness(logo);
         if (check.boxReady())
             return true;
+        if (check.onlyEndCodeMissing()) {
+            // Appending the end code changes no picture byte: offered instead
+            // of sending a stream the box may wait on for ever.
+            bool repair = false;
+            askDuringTransfer([&] {
+                repair = transfer.prompter.question(messageTitle(), transfer.texts.catalogueText(10657),
+                                                    PromptIcon::Question);
+            });
+            if (!repair)
+                return false;
+            QString reason;
+            if (!writeWithEndCode(logo, repaired, &reason)) {
+                tellDuringTransfer(transfer, transfer.texts.catalogueText(10087) + QLatin1String("\n\n") + reason,
+                                   PromptIcon::Error);
+                return false;
+            }
+            logo = repaired;
+            return true;
+        }
         const QString text =
             transfer.texts.catalogueText(10578).replace(QLatin1String("%1"), describeBoxReadiness(check, transfer.texts));
         bool send = false;
@@ -105,7 +127,6 @@ void uploadBootLogo(const TransferContext &transfer, const BootLogoPreview &prev
         return send;
     };
     steps.fileStep = [&](const QString &directory) {
-        const QString logo = preview.current();
         switch (uploadChecked(transfer, logo, directory + FbRemote, Type)) {
         case UploadResult::Arrived:
             tellDuringTransfer(transfer, 10088, PromptIcon::None);
@@ -123,4 +144,5 @@ void uploadBootLogo(const TransferContext &transfer, const BootLogoPreview &prev
     };
     steps.beforeUnlock = [&] { transfer.busy.setStatusText(QString()); };
     runTransfer(transfer, steps);
+    QFile::remove(repaired);
 }

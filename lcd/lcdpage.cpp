@@ -677,7 +677,8 @@ void LcdPage::clearLogo()
 void LcdPage::saveLogoAsRaw()
 {
     const QString path = chooseFileToSave(m_transfers.prompter, onlyFilter(QStringLiteral("logo-lcd (RAW)"), QStringLiteral("*.*")),
-                                      QString(), m_transfers.places.dialogFolder(FileKind::Pictures));
+                                      QString(), m_transfers.places.dialogFolder(FileKind::Pictures),
+                                      QStringLiteral("logo-lcd"));
     m_transfers.places.rememberDialogFolder(FileKind::Pictures, path);
     if (path.isEmpty())
         return;
@@ -690,7 +691,8 @@ void LcdPage::saveLogoAsBitmap()
 {
     const QString path = chooseFileToSave(m_transfers.prompter,
                                       onlyFilter(QStringLiteral("Windows Bitmap Logo (BMP)"), QStringLiteral("*.bmp")),
-                                      QStringLiteral("bmp"), m_transfers.places.dialogFolder(FileKind::Pictures));
+                                      QStringLiteral("bmp"), m_transfers.places.dialogFolder(FileKind::Pictures),
+                                      QStringLiteral("logo-lcd.bmp"));
     m_transfers.places.rememberDialogFolder(FileKind::Pictures, path);
     if (path.isEmpty())
         return;

@@ -56,7 +56,10 @@ MainWindow::MainWindow(Prompter &prompter, const QString &programDir, const QStr
     // Beside Marlune's own state in a portable copy; in the user's
     // configuration folder when installed.
     const ProgramPlaces places(m_programDir);
-    m_state = std::make_unique<StateFile>(places.configDir() + QStringLiteral("/tessel.state"));
+    // Tessel keeps nothing else there: the folder comes with the first
+    // thing remembered.
+    m_state = std::make_unique<StateFile>(places.configDirAsItIs() + QStringLiteral("/tessel.state"),
+                                          [](const QString &folder) { makePrivateFolder(folder); });
     m_folders = std::make_unique<DialogFolders>(m_state.get(), DialogFolders::firstFolder(places));
 
     setObjectName(QStringLiteral("Form1"));

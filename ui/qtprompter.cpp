@@ -95,6 +95,8 @@ QString QtPrompter::runFileDialog(const FileDialogRequest &request, bool save)
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(request.defaultExtension);
+        if (!request.proposedName.isEmpty())
+            dialog.selectFile(request.proposedName);
     } else {
         // A typed name that does not exist is returned like any other.
         dialog.setAcceptMode(QFileDialog::AcceptOpen);

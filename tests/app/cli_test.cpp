@@ -16,6 +16,7 @@
 
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -34,6 +35,14 @@ Outcome marlune(const QStringList &arguments)
 bool ffmpeg(const QStringList &arguments)
 {
     return testprocess::run(QStringLiteral("ffmpeg"), {arguments}).exitCode == 0;
+}
+
+// ffmpeg's raw video streams end without the sequence end code. A fixture
+// meant to show another flaw gets it, so that flaw is its only one.
+bool appendEndCode(const QString &path)
+{
+    const QByteArray stream = testfiles::read(path);
+    return !stream.isEmpty() && testfiles::write(path, stream + QByteArray("\x00\x00\x01\xB7", 4));
 }
 
 // A wide picture with detail: gradients and shapes, 1920 x 1080.
@@ -103,8 +112,15 @@ TEST(CommandLine, HelpVersionAndUsageErrors)
 {
     const Outcome help = marlune({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.contains("--lcd INPUT OUTPUT"));
+    EXPECT_TRUE(help.out.startsWith("Usage: Marlune [FILE]\n  or:  Marlune --lcd INPUT OUTPUT")) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains("--bootlogo INPUT OUTPUT [--bitrate N] [--frame N] [--bars]"));
+    // An installed copy is started by the command "marlune".
+    QTemporaryDir installed;
+    ASSERT_TRUE(QFile::copy(MarluneProgram, installed.filePath("Marlune")));
+    ASSERT_TRUE(testfiles::write(installed.filePath("marlune.installed"), ""));
+    const Outcome installedHelp = testprocess::run(installed.filePath("Marlune"), testprocess::headless({"--help"}));
+    EXPECT_TRUE(installedHelp.out.startsWith("Usage: marlune [FILE]\n  or:  marlune --lcd INPUT OUTPUT"))
+        << installedHelp.out.toStdString();
     const Outcome version = marlune({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.trimmed(), "Marlune 1.0.0");
@@ -180,6 +196,8 @@ TEST(CommandLine, BootLogoOfAStreamTheBoxCannotShow)
     ASSERT_TRUE(stream("mpeg2.m2v", "mpeg2video", 1));
     ASSERT_TRUE(stream("ten.m1v", "mpeg1video", 10));
     ASSERT_TRUE(stream("one.m1v", "mpeg1video", 1));
+    ASSERT_TRUE(appendEndCode(dir.filePath("mpeg2.m2v")));
+    ASSERT_TRUE(appendEndCode(dir.filePath("ten.m1v")));
     ASSERT_TRUE(testfiles::write(dir.filePath("cut.m1v"), testfiles::read(dir.filePath("one.m1v")).left(3000)));
     const QString converted = catalogueText(10644, 0).section("%1", 0, 0);
 
@@ -190,12 +208,103 @@ TEST(CommandLine, BootLogoOfAStreamTheBoxCannotShow)
         EXPECT_TRUE(run.err.contains(converted)) << run.err.toStdString();
         const Outcome check = marlune({"--check-bootlogo", dir.filePath("out.m1v")});
         EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+        EXPECT_TRUE(check.out.contains("MPEG-1 video, 720x576, 1 picture")) << check.out.toStdString();
+        EXPECT_NE(testfiles::read(dir.filePath("out.m1v")), testfiles::read(dir.filePath(input)));
         QFile::remove(dir.filePath("out.m1v"));
     }
     const Outcome cut = marlune({"--bootlogo", dir.filePath("cut.m1v"), dir.filePath("out.m1v")});
     EXPECT_EQ(cut.exitCode, 1);
     EXPECT_TRUE(cut.err.contains(catalogueText(10642, 0).section("%1", 0, 0))) << cut.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("out.m1v")));
+}
+
+// ffmpeg's raw MPEG-1 output lacks only the end code: its picture is whole,
+// so the logo is that stream with the four bytes appended, not a new
+// encoding. A stream cut inside its picture is still refused as cut off.
+TEST(CommandLine, BootLogoOfAnFfmpegStreamGainsOnlyTheEndCode)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(ffmpeg({"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-frames:v", "1",
+                        "-c:v", "mpeg1video", "-f", "mpeg1video", dir.filePath("ff.m1v")}));
+    const QByteArray stream = testfiles::read(dir.filePath("ff.m1v"));
+    ASSERT_FALSE(stream.endsWith(QByteArray("\x00\x00\x01\xB7", 4)));
+    ASSERT_TRUE(testfiles::write(dir.filePath("cut.m1v"), stream.left(stream.size() * 2 / 3)));
+
+    const Outcome run = marlune({"--bootlogo", dir.filePath("ff.m1v"), dir.filePath("out.m1v"), "--frame", "10"});
+    EXPECT_EQ(run.exitCode, 0) << run;
+    EXPECT_EQ(testfiles::read(dir.filePath("out.m1v")), stream + QByteArray("\x00\x00\x01\xB7", 4));
+    EXPECT_TRUE(run.err.contains(catalogueText(10658, 0))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(catalogueText(10644, 0).section("%1", 0, 0)));
+    EXPECT_TRUE(run.err.contains("--frame and --bars do not apply")) << run.err.toStdString();
+    EXPECT_EQ(marlune({"--check-bootlogo", dir.filePath("out.m1v")}).exitCode, 0);
+
+    const Outcome cut = marlune({"--bootlogo", dir.filePath("cut.m1v"), dir.filePath("cut-out.m1v")});
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_TRUE(cut.err.contains(catalogueText(10642, 0).section("%1", 0, 0))) << cut.err.toStdString();
+    EXPECT_TRUE(cut.err.contains(catalogueText(10640, 0))) << cut.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("cut-out.m1v")));
+    const Outcome check = marlune({"--check-bootlogo", dir.filePath("cut.m1v")});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_TRUE(check.out.contains("not box-ready (the picture is incomplete")) << check.out.toStdString();
+}
+
+// The same pixels make the same boot logo whatever the file format: PNG,
+// bitmap and lossless WebP written by ImageMagick from one photo-like
+// picture larger than the frame.
+TEST(CommandLine, BootLogoIsTheSameFromPngBitmapAndWebp)
+{
+    QTemporaryDir dir;
+    const auto convert = [](const QStringList &arguments) {
+        return testprocess::run(QStringLiteral("convert"), {arguments}).exitCode == 0;
+    };
+    ASSERT_TRUE(convert({"-seed", "7", "-size", "800x600", "plasma:fractal", "-blur", "0x1", "-depth", "8",
+                         dir.filePath("photo.ppm")}));
+    ASSERT_TRUE(convert({dir.filePath("photo.ppm"), "PNG24:" + dir.filePath("photo.png")}));
+    ASSERT_TRUE(convert({dir.filePath("photo.ppm"), "-type", "TrueColor", "BMP3:" + dir.filePath("photo.bmp")}));
+    ASSERT_TRUE(convert({dir.filePath("photo.ppm"), "-define", "webp:lossless=true", dir.filePath("photo.webp")}));
+
+    QByteArray first;
+    for (const char *format : {"bmp", "png", "webp"}) {
+        SCOPED_TRACE(format);
+        const QString output = dir.filePath(QStringLiteral("logo-%1.m1v").arg(format));
+        const Outcome run = marlune({"--bootlogo", dir.filePath(QStringLiteral("photo.") + format), output});
+        ASSERT_EQ(run.exitCode, 0) << run;
+        const QByteArray logo = testfiles::read(output);
+        ASSERT_FALSE(logo.isEmpty());
+        if (first.isEmpty())
+            first = logo;
+        EXPECT_EQ(logo, first);
+    }
+}
+
+// A phone's photo stored sideways with Exif orientation 6 becomes an
+// upright LCD logo and boot logo, as every viewer shows it: the stored
+// left quarter is black, so upright the top quarter is.
+TEST(CommandLine, PhonePhotosComeOutUpright)
+{
+    QTemporaryDir dir;
+    QImage stored(320, 160, QImage::Format_RGB32);
+    stored.fill(Qt::white);
+    QPainter(&stored).fillRect(QRect(0, 0, 80, 160), Qt::black);
+    ASSERT_TRUE(testfiles::writeExifJpeg(dir.filePath("phone.jpg"), stored, "right-top"));
+
+    const Outcome lcd = marlune({"--lcd", dir.filePath("phone.jpg"), dir.filePath("logo-lcd")});
+    ASSERT_EQ(lcd.exitCode, 0) << lcd;
+    const QByteArray raw = testfiles::read(dir.filePath("logo-lcd"));
+    ASSERT_EQ(raw.size(), 7680);
+    const auto lcdPixel = [&](int x, int y) { return raw.at(120 * y + x) == 0 ? "black" : "white"; };
+    EXPECT_STREQ(lcdPixel(60, 4), "black");
+    EXPECT_STREQ(lcdPixel(4, 40), "white");
+    EXPECT_STREQ(lcdPixel(60, 40), "white");
+
+    const Outcome boot = marlune({"--bootlogo", dir.filePath("phone.jpg"), dir.filePath("logo.m1v")});
+    ASSERT_EQ(boot.exitCode, 0) << boot;
+    // Upright it is a portrait; without --bars it fills the frame.
+    const mpeg1check::Picture decoded = mpeg1check::decode(testfiles::read(dir.filePath("logo.m1v")));
+    ASSERT_EQ(decoded.rgb.size(), QSize(720, 576));
+    EXPECT_LT(qGray(decoded.rgb.pixel(360, 60)), 40);
+    EXPECT_GT(qGray(decoded.rgb.pixel(60, 400)), 215);
+    EXPECT_GT(qGray(decoded.rgb.pixel(360, 400)), 215);
 }
 
 // A 720 x 576 JPEG reaches the encoder as it is: --frame and --bars have
@@ -237,7 +346,8 @@ TEST(CommandLine, BootLogoFailuresExitWithOneAndLeaveOutputAlone)
 
 // What the box shows is one intra MPEG-1 picture of 720 x 576: our own
 // encoder's output and an independent encoder's such stream pass; another
-// size, MPEG-2, a second picture or no MPEG at all do not.
+// size, MPEG-2, a second picture or no MPEG at all do not. Each stream
+// that shows a flaw has that flaw alone.
 TEST(CommandLine, CheckBootLogoTellsBoxReadyStreamsFromOthers)
 {
     QTemporaryDir dir;
@@ -254,6 +364,8 @@ TEST(CommandLine, CheckBootLogoTellsBoxReadyStreamsFromOthers)
     ASSERT_TRUE(stream("mpeg2.m2v", "720x576", "mpeg2video", 1));
     ASSERT_TRUE(stream("cif.m1v", "352x288", "mpeg1video", 1));
     ASSERT_TRUE(stream("two.m1v", "720x576", "mpeg1video", 2));
+    for (const char *name : {"mpeg2.m2v", "cif.m1v", "two.m1v"})
+        ASSERT_TRUE(appendEndCode(dir.filePath(name)));
     ASSERT_TRUE(testfiles::write(dir.filePath("text.txt"), "hello"));
     ASSERT_TRUE(testfiles::write(dir.filePath("cut.m1v"), testfiles::read(dir.filePath("own.m1v")).left(3000)));
     // A raw stream from ffmpeg has no end code: the box's decoder would wait
@@ -265,10 +377,13 @@ TEST(CommandLine, CheckBootLogoTellsBoxReadyStreamsFromOthers)
     const Case cases[] = {
         {"own.m1v", 0, "MPEG-1 video, 720x576, 1 picture, picture types: I: box-ready"},
         {"ffend.m1v", 0, "MPEG-1 video, 720x576, 1 picture, picture types: I: box-ready"},
-        {"ff.m1v", 1, "MPEG-1 video, 720x576, 1 picture, picture types: I: not box-ready (no sequence end code"},
-        {"mpeg2.m2v", 1, "MPEG-2 video, 720x576, 1 picture, picture types: I: not box-ready"},
-        {"cif.m1v", 1, "MPEG-1 video, 352x288, 1 picture, picture types: I: not box-ready"},
-        {"two.m1v", 1, "MPEG-1 video, 720x576, 2 or more pictures, picture types: IP: not box-ready"},
+        {"ff.m1v", 1, "MPEG-1 video, 720x576, 1 picture, picture types: I: not box-ready (only the sequence end code "
+                      "is missing: the picture is whole, and appending the 4 bytes 00 00 01 B7 repairs the stream)"},
+        {"mpeg2.m2v", 1, "MPEG-2 video, 720x576, 1 picture, picture types: I: not box-ready (MPEG-2, the box shows "
+                         "MPEG-1 only)"},
+        {"cif.m1v", 1, "MPEG-1 video, 352x288, 1 picture, picture types: I: not box-ready (the box needs 720x576)"},
+        {"two.m1v", 1, "MPEG-1 video, 720x576, 2 or more pictures, picture types: IP: not box-ready (the box needs "
+                       "exactly one picture)"},
         {"cut.m1v", 1, "MPEG-1 video, 720x576, 1 picture, picture types: I: not box-ready (the picture is "
                        "incomplete"},
         {"text.txt", 1, "no MPEG video"},
@@ -347,6 +462,43 @@ TEST(CommandLine, BootLogoLeavesNoWorkingFolderWhenStoppedOrKilled)
     }
     running.stop();
     qunsetenv("TMPDIR");
+}
+
+// A run killed in its first milliseconds leaves its folder before the
+// lock is in it, and one killed while it removed such a folder leaves only
+// QLockFile's guard. A later run removes those once they have lain
+// unchanged for a while; a fresh one (a run about to lock it) and one
+// holding anything else stay.
+TEST(CommandLine, LaterRunsRemoveFoldersLeftBeforeTheirLock)
+{
+    QTemporaryDir temp;
+    const struct { const char *name; QStringList files; bool old; bool removed; } planted[] = {
+        {"Marlune-empty1", {}, true, true},
+        {"Marlune-guard1", {"run.lock.rmlock"}, true, true},
+        {"Marlune-unwrit", {"run.lock"}, true, true},
+        {"Marlune-fresh1", {}, false, false},
+        {"Marlune-other1", {"notes.txt"}, true, false},
+        {"Marlune-other2", {"run.lock.rmlock", "fbtemp.tmp"}, true, false},
+    };
+    for (const auto &p : planted) {
+        const QString folder = temp.filePath(p.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString &file : p.files)
+            ASSERT_TRUE(testfiles::write(folder + u'/' + file, file == "run.lock" ? QByteArray() : "12345\n"));
+        if (p.old) {
+            // An hour ago, as a folder left by a run killed then.
+            const timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+        }
+    }
+    testprocess::Options options =
+        testprocess::headless({"--bootlogo", temp.filePath("missing.png"), temp.filePath("out.m1v")});
+    options.set = {{"TMPDIR", temp.path()}};
+    const Outcome run = testprocess::run(MarluneProgram, options);
+    EXPECT_EQ(run.exitCode, 1) << run;
+    for (const auto &p : planted)
+        EXPECT_EQ(QFileInfo::exists(temp.filePath(p.name)), !p.removed) << p.name;
+    EXPECT_EQ(runFolders(temp).size(), 3) << runFolders(temp).join(' ').toStdString();
 }
 
 TEST(CommandLine, WritesNoFifoDeviceOrFolderInPlaceOfTheOutput)

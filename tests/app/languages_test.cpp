@@ -7,6 +7,7 @@
 #include "app/connectiondialog.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -239,6 +240,45 @@ TEST_F(Languages, QtsOwnTextsFollowTheLanguage)
         // The buttons of every message box and file dialog.
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(c.cancel));
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QString::fromUtf8(c.yes));
+    }
+}
+
+// The languages are radio items of one group: one is chosen at a time,
+// and choosing the chosen one again leaves it chosen.
+TEST_F(Languages, LanguageItemsAreRadioItemsOfOneGroup)
+{
+    writeConfig();
+    MainWindow &f = start();
+    QActionGroup *group = menuAction(f, "Sprache_Deutsch")->actionGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->isExclusive());
+    for (const char *name : {"Sprache_Deutsch", "Sprache_English", "Sprache_Polski"})
+        EXPECT_EQ(menuAction(f, name)->actionGroup(), group) << name;
+    for (int twice = 0; twice < 2; ++twice)
+        menuAction(f, "Sprache_English")->trigger();
+    EXPECT_TRUE(menuAction(f, "Sprache_English")->isChecked());
+    EXPECT_FALSE(menuAction(f, "Sprache_Deutsch")->isChecked());
+    EXPECT_EQ(f.languageOffset(), 1000);
+}
+
+// Return (and Enter on the keypad) takes the default button, as in every
+// dialog, also while the language list has the focus.
+TEST_F(Languages, ReturnConfirmsTheChoosersLanguage)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        testfiles::write(path("marlune.cfg"), ""); // the chooser first
+        MainWindow &f = start();
+        QPointer<LanguageDialog> chooser = languageDialog(f);
+        ASSERT_NE(chooser, nullptr);
+        chooser->languageList()->setCurrentIndex(2);
+        QApplication::setActiveWindow(chooser);
+        chooser->languageList()->setFocus();
+        QTest::keyClick(chooser->languageList(), key);
+        QApplication::processEvents();
+        EXPECT_TRUE(chooser.isNull() || !chooser->isVisible());
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.languageOffset(), 2000);
     }
 }
 

@@ -44,8 +44,8 @@ QByteArray awkwardBytes(int salt)
 
 using testnet::LoopbackListener;
 
-const char *const TemporaryNames[] = {"ftp-logo-lcd", "ftp-services-xml", "ftp-bouquets-xml", "ftp-services",
-                                      "ftp-bouquets", "ftp-lcars", "ftp-transponders"};
+const char *const TemporaryNames[] = {"ftp-logo-lcd", "ftp-logo-fb", "ftp-services-xml", "ftp-bouquets-xml",
+                                      "ftp-services", "ftp-bouquets", "ftp-lcars", "ftp-transponders"};
 
 using testbox::Folders;
 using testbox::folderOf;
@@ -358,6 +358,8 @@ TEST_P(TransferRoundTrips, ChannelListButtonsMoveTheirFilesByteForByte)
         // The program folder first, then the folder chosen last.
         EXPECT_EQ(dialog.request.initialDirectory, command == 15 ? dir.path() : path("chosen"));
         EXPECT_TRUE(dialog.request.defaultExtension.isEmpty());
+        // A download's save dialog starts with the box file's name.
+        EXPECT_EQ(dialog.request.proposedName, button.download ? QFileInfo(button.remotePath).fileName() : "");
         // Exactly this file on the box was read or written.
         const QStringList log = server->log().mid(logBefore);
         if (button.download) {
@@ -750,8 +752,8 @@ TEST_F(UploadChecks, AnUploadThatCannotBeReadBackIsNotReportedAsUploaded)
 TEST_F(UploadChecks, ALogoThatIsNotBoxReadyIsSentOnlyOnYes)
 {
     serve();
-    QByteArray small = EncodedLogo;
-    small.replace(4, 3, QByteArray::fromHex("160120")); // 352 x 288
+    // Whole and closed by the end code: its size is its only flaw.
+    const QByteArray small = mpegfixture::encode(mpegfixture::colourAreas(352, 288));
     ASSERT_TRUE(testfiles::write(path("small.m1v"), small));
     bootLogoPage(*form)->showInPreview(path("small.m1v"));
 
@@ -768,6 +770,34 @@ TEST_F(UploadChecks, ALogoThatIsNotBoxReadyIsSentOnlyOnYes)
     click(13);
     EXPECT_EQ(takeMessages(), one(10088, PromptIcon::None));
     EXPECT_EQ(testfiles::read(remoteFile(ConnectionField::Path, "logo-fb")), small);
+    expectIdle("Yes");
+}
+
+// A logo whose picture is whole but lacks the end code (as encoders write
+// raw streams) is not called damaged: the question says what is missing
+// and offers to append it; the box then gets the stream and the four bytes,
+// the file on the PC stays as it was. No sends nothing.
+TEST_F(UploadChecks, ALogoLackingOnlyItsEndCodeIsSentWithItOnYes)
+{
+    serve();
+    const QByteArray bare = EncodedLogo.left(EncodedLogo.size() - 4);
+    ASSERT_TRUE(testfiles::write(path("bare.m1v"), bare));
+    bootLogoPage(*form)->showInPreview(path("bare.m1v"));
+
+    prompts.answer(false);
+    click(13);
+    ASSERT_EQ(prompts.prompts().size(), 1u);
+    EXPECT_EQ(prompts.prompts().front().kind, Kind::Question);
+    EXPECT_EQ(prompts.prompts().front().text, text(10657));
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(server->connections(), 0);
+    expectIdle("No");
+
+    prompts.answer(true);
+    click(13);
+    EXPECT_EQ(takeMessages(), one(10088, PromptIcon::None));
+    EXPECT_EQ(testfiles::read(remoteFile(ConnectionField::Path, "logo-fb")), EncodedLogo);
+    EXPECT_EQ(testfiles::read(path("bare.m1v")), bare);
     expectIdle("Yes");
 }
 

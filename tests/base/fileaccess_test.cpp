@@ -2,6 +2,7 @@
 #include "support/testfiles.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <csignal>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -411,22 +413,114 @@ TEST(PictureReadCovering, DecodesAJpegAtTheSmallestQuickFractionThatStillCovers)
     }
 }
 
-// Qt's WebP reader cannot decode smaller; PNG can.
-TEST(PictureReadCovering, DecodesPngSmallInProportion)
+namespace {
+
+// Four areas of their own colour: every turn and mirror of it differs.
+const QRgb Quarters[2][2] = {{qRgb(224, 32, 32), qRgb(32, 224, 32)}, {qRgb(32, 32, 224), qRgb(224, 224, 224)}};
+
+QImage quarters(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, Quarters[2 * y / size.height()][2 * x / size.width()]);
+    return image;
+}
+
+// The colour in the middle of each quarter, row by row.
+std::vector<QRgb> quarterColours(const QImage &image)
+{
+    std::vector<QRgb> colours;
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column) {
+            const QRgb c = image.pixel(image.width() * (2 * column + 1) / 4, image.height() * (2 * row + 1) / 4);
+            // Rounded off the encoder's deviations.
+            colours.push_back(qRgb(qRed(c) / 64 * 64, qGreen(c) / 64 * 64, qBlue(c) / 64 * 64));
+        }
+    return colours;
+}
+
+} // namespace
+
+// A phone stores its picture as the sensor saw it and says in Exif how to
+// turn it upright. Both readers turn it, the small JPEG decoding as Qt's
+// own reader does, and a reduced picture still covers the size asked for
+// once it stands upright.
+TEST(PictureRead, TurnsACameraJpegUprightByItsExifOrientation)
 {
     QTemporaryDir dir;
+    const QSize stored(640, 320);
+    // ImageMagick's names for the orientations 1 to 8.
+    const char *const names[] = {"top-left",  "top-right", "bottom-right", "bottom-left",
+                                 "left-top", "right-top", "right-bottom", "left-bottom"};
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(names[orientation - 1]);
+        const QString path = dir.filePath(QStringLiteral("photo%1.jpg").arg(orientation));
+        ASSERT_TRUE(testfiles::writeExifJpeg(path, quarters(stored), names[orientation - 1]));
+        const QSize upright = orientation >= 5 ? stored.transposed() : stored;
+
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QImage byQt = reader.read();
+        ASSERT_EQ(byQt.size(), upright) << "Qt's reader did not see the orientation";
+
+        const QImage whole = readPicture(path);
+        EXPECT_EQ(whole.size(), upright);
+        EXPECT_EQ(quarterColours(whole), quarterColours(byQt));
+
+        QSize held;
+        const QImage small = readPictureCovering(path, QSize(120, 64), &held);
+        EXPECT_EQ(held, upright);
+        EXPECT_GE(small.width(), 120);
+        EXPECT_GE(small.height(), 64);
+        EXPECT_LT(small.width(), upright.width());
+        EXPECT_EQ(quarterColours(small), quarterColours(byQt));
+    }
+    // Worked out by hand for the phone's 6: a quarter turn clockwise brings
+    // the stored left column to the top, its bottom-left corner to the
+    // top-left.
+    const QImage six = readPictureCovering(dir.filePath("photo6.jpg"), QSize(120, 64), nullptr);
+    const auto round = [](QRgb c) { return qRgb(qRed(c) / 64 * 64, qGreen(c) / 64 * 64, qBlue(c) / 64 * 64); };
+    EXPECT_EQ(quarterColours(six),
+              (std::vector<QRgb>{round(Quarters[1][0]), round(Quarters[0][0]), round(Quarters[1][1]),
+                                 round(Quarters[0][1])}));
+}
+
+// Qt's PNG reader decodes smaller only by averaging boxes of pixels, which
+// softens a picture that is scaled again afterwards; Qt's WebP and bitmap
+// readers cannot decode smaller at all. So a PNG comes whole, with the
+// very pixels of the same picture as a bitmap, and small (in proportion)
+// only when it is too large to hold whole.
+TEST(PictureReadCovering, DecodesPngSmallOnlyWhenTooLargeToHoldWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture"));
     const QImage source = detailed(QSize(2400, 1600));
-    for (const char *format : {"PNG"}) {
+    for (const char *format : {"PNG", "BMP"}) {
         SCOPED_TRACE(format);
-        const QString path = dir.filePath(QStringLiteral("picture"));
         ASSERT_TRUE(testfiles::write(path, encoded(source, format)));
         QSize held;
         QString reason;
-        const QImage image = readPictureCovering(path, QSize(120, 64), &held, &reason);
-        EXPECT_EQ(image.size(), QSize(120, 80)) << reason.toStdString();
+        QImage image = readPictureCovering(path, QSize(120, 64), &held, &reason);
+        // The pixels, whatever colour space the file names.
+        image.setColorSpace(QColorSpace());
+        EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), source) << reason.toStdString();
         EXPECT_EQ(held, QSize(2400, 1600));
-        EXPECT_EQ(readPictureCovering(path, QSize(4000, 100), &held).size(), QSize(2400, 1600));
     }
+
+    // Four bytes a pixel: more than PictureMaxDecodedMiB.
+    const QSize huge(8000, 5400);
+    ASSERT_GT(qint64(huge.width()) * huge.height() * 4, qint64(PictureMaxDecodedMiB) << 20);
+    QImage flat(huge, QImage::Format_RGB32);
+    flat.fill(qRgb(40, 90, 160));
+    ASSERT_TRUE(testfiles::write(path, encoded(flat, "PNG")));
+    flat = QImage();
+    QSize held;
+    QString reason;
+    const QImage image = readPictureCovering(path, QSize(120, 64), &held, &reason);
+    EXPECT_EQ(image.width(), 120) << reason.toStdString();
+    EXPECT_NEAR(image.height(), 81, 1);
+    EXPECT_EQ(held, huge);
 }
 
 TEST(PictureReadCovering, RefusesOrHandsOnWhatItCannotDecode)

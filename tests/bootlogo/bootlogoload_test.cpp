@@ -371,7 +371,8 @@ TEST(BootLogoLoader, AScriptPastItsTimeLimitIsEndedWithItsToolsAndLeavesNothing)
     EXPECT_FALSE(shell.locked);
 }
 
-// Only a stream the box can show is shown as it is. Another one whose first
+// Only a stream the box can show, or one that lacks only its end code (the
+// upload offers to append it), is shown as it is. Another one whose first
 // picture decodes whole is offered as a logo made from that picture (No
 // shows it as before); a cut-off one is refused with the reason.
 TEST(BootLogoLoader, MpegStreamsTheBoxCannotShowAreMadeIntoLogosOrRefused)
@@ -381,6 +382,7 @@ TEST(BootLogoLoader, MpegStreamsTheBoxCannotShowAreMadeIntoLogosOrRefused)
     struct Case { const char *name; QByteArray bytes; bool convertible; bool ready; };
     const Case cases[] = {
         {"box-ready", logo, false, true},
+        {"no end code", logo.left(logo.size() - 4), false, true},
         {"two pictures", logo + logo, true, false},
         {"cut off", logo.left(logo.size() / 2), false, false},
     };

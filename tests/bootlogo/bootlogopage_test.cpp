@@ -39,6 +39,7 @@ TEST(BootLogoPage, SaveCopiesOnlyToNamesEndingInM1v)
         const auto &request = shell.prompts.prompts()[0].request;
         EXPECT_EQ(request.filters.value(0), (FileFilter{"logo-fb (M1V)", {"*.m1v"}}));
         EXPECT_EQ(request.defaultExtension, "m1v");
+        EXPECT_EQ(request.proposedName, "logo-fb.m1v");
         EXPECT_EQ(request.initialDirectory, shell.programDir());
         if (!target.isEmpty()) {
             EXPECT_EQ(QFile::exists(target), c.written);

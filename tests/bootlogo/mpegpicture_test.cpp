@@ -53,7 +53,44 @@ TEST(BoxReadyCheck, NeedsTheWholePictureAndTheEndCode)
         EXPECT_EQ(check.boxReady(), c.ready);
         EXPECT_TRUE(boxReadinessProblem(check).contains(c.reason)) << boxReadinessProblem(check).toStdString();
         EXPECT_EQ(decodeFirstPictureChecked(c.bytes).complete, c.ready || QByteArray(c.reason) == "end code");
+        // Only the stream whose picture is whole may be repaired by the end code.
+        EXPECT_EQ(check.onlyEndCodeMissing(), QByteArray(c.reason) == "end code");
     }
+}
+
+// The repair appends the four bytes and changes nothing else; a copy that
+// would still not be box-ready (here a start code cut in two at the end,
+// which the appended code turns into a second picture) is not kept.
+TEST(BoxReadyCheck, TheEndCodeRepairAppendsFourBytesOrKeepsNothing)
+{
+    QTemporaryDir dir;
+    const QByteArray endCode("\x00\x00\x01\xB7", 4);
+    const QByteArray logo = encode(colourAreas(720, 576));
+    ASSERT_TRUE(logo.endsWith(endCode));
+    const QByteArray bare = logo.left(logo.size() - 4);
+    struct Case { const char *name; QByteArray bytes; bool repaired; };
+    const Case cases[] = {
+        {"no end code", bare, true},
+        {"half a start code after the picture", bare + QByteArray("\x00\x00\x01", 3), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = dir.filePath("in.m1v");
+        const QString target = dir.filePath("out.m1v");
+        ASSERT_TRUE(testfiles::write(source, c.bytes));
+        QString reason = "untouched";
+        EXPECT_EQ(writeWithEndCode(source, target, &reason), c.repaired);
+        if (c.repaired) {
+            EXPECT_EQ(testfiles::read(target), c.bytes + endCode);
+            EXPECT_TRUE(checkBoxReadiness(target).boxReady());
+        } else {
+            EXPECT_FALSE(QFile::exists(target));
+        }
+        EXPECT_EQ(testfiles::read(source), c.bytes);
+    }
+    QString reason;
+    EXPECT_FALSE(writeWithEndCode(dir.filePath("missing.m1v"), dir.filePath("out.m1v"), &reason));
+    EXPECT_FALSE(reason.isEmpty());
 }
 
 TEST(DecodeFirstPicture, GivesTheEncodedSizeAndColours)

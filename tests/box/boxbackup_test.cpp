@@ -1,5 +1,7 @@
 #include "support/testfiles.h"
 #include "box/boxbackup.h"
+#include "box/boxsets.h"
+#include "support/fakeservices.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -96,4 +98,27 @@ TEST(BoxBackups, AFolderThatCannotBeMadeGivesTheSystemsReason)
     EXPECT_TRUE(error.contains(QStringLiteral("Not a directory")) || error.contains(QStringLiteral("File exists")))
         << qPrintable(error);
     EXPECT_EQ(testfiles::read(backups.folder() + QStringLiteral("/box")), "not a folder");
+}
+
+// The summary of a whole-box backup says what was saved and, only when the
+// box lacks any, which files it lacks: no heading over an empty list.
+TEST(BoxSets, TheSummaryListsMissingFilesOnlyWhenThereAreAny)
+{
+    FakeServices shell;
+    BoxSetReport report;
+    report.box = QStringLiteral("127.0.0.1");
+    report.set = QStringLiteral("/sets/127.0.0.1-1");
+    report.reached = true;
+    report.saved = QStringList{"logo-lcd", "logo-fb", "services.xml", "bouquets.xml", "services", "bouquets",
+                               "lcars.dvb", "transponders.dvb2"};
+    EXPECT_EQ(boxSetSummary(shell.transfers(), report).toStdString(),
+              "Sicherung der Box 127.0.0.1 in \"/sets/127.0.0.1-1\":\n"
+              "Gesichert: logo-lcd, logo-fb, services.xml, bouquets.xml, services, bouquets, lcars.dvb, "
+              "transponders.dvb2");
+
+    report.saved = QStringList{"logo-lcd"};
+    report.missing = QStringList{"logo-fb", "lcars.dvb"};
+    EXPECT_EQ(boxSetSummary(shell.transfers(), report).toStdString(),
+              "Sicherung der Box 127.0.0.1 in \"/sets/127.0.0.1-1\":\nGesichert: logo-lcd\n"
+              "Nicht auf der Box: logo-fb, lcars.dvb");
 }

@@ -1,5 +1,9 @@
 #include "lcd/lcdlogo.h"
 
+#include <QImage>
+
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -149,4 +153,66 @@ TEST(LcdLogo, ImportStretchesAndAppliesTheBlackTest)
     clear.fill(Qt::transparent);
     logo.importPicture(clear);
     EXPECT_EQ(blackCount(logo), LcdLogo::RawSize);
+}
+
+namespace {
+
+// The logo's pixels of row y from x 0 on, as "B" and "W".
+std::string rowOf(const LcdLogo &logo, int y, int count)
+{
+    std::string row;
+    for (int x = 0; x < count; ++x)
+        row += logo.isBlack(x, y) ? 'B' : 'W';
+    return row;
+}
+
+QImage flatGrey(int level)
+{
+    QImage grey(LcdLogo::Width, LcdLogo::Height, QImage::Format_RGB32);
+    grey.fill(qRgb(level, level, level));
+    return grey;
+}
+
+} // namespace
+
+// Floyd-Steinberg passes each pixel's error on: 7/16 to the right, 3/16
+// below left, 5/16 below, 1/16 below right. Worked out by hand for a flat
+// grey of 96 (black below 128, error = value - 0 or value - 255):
+//   row 0 gets error from the left only:
+//   x0  96          black, error  96     -> x1 gets 7/16 * 96     =  42
+//   x1  96 + 42     = 138   white, error -117 -> x2 gets 7/16 * -117 = -51.19
+//   x2  96 - 51.19  = 44.81  black, error 44.81 -> x3 gets 19.61
+//   x3  115.61 black, error 115.61 -> x4 gets 50.58
+//   x4  146.58 white, error -108.42 -> x5 gets -47.43
+//   x5  48.57 black -> x6 gets 21.25: 117.25 black -> x7 gets 51.30: 147.30 white
+//   row 1, x0: 96 + 5/16 * 96 (above) + 3/16 * -117 (above right) = 104.06 black
+//   row 1, x1: 96 + 1/16 * 96 + 5/16 * -117 + 3/16 * 44.81 + 7/16 * 104.06 = 119.37 black
+//   row 1, x2: 96 + 1/16 * -117 + 5/16 * 44.81 + 3/16 * 115.61 + 7/16 * 119.37 = 176.59 white
+TEST(LcdLogo, DitheringSpreadsTheErrorWithFloydSteinbergsWeights)
+{
+    LcdLogo logo;
+    logo.importPictureDithered(flatGrey(96));
+    EXPECT_EQ(rowOf(logo, 0, 8), "BWBBWBBW");
+    EXPECT_EQ(rowOf(logo, 1, 3), "BBW");
+}
+
+// A flat middle grey comes out as a fine, even mixture: about half black,
+// and few pixels alike their right or lower neighbour (weights in the
+// wrong places draw streaks or stripes instead).
+TEST(LcdLogo, DitheredMiddleGreyHasFewNeighboursAlike)
+{
+    LcdLogo logo;
+    logo.importPictureDithered(flatGrey(127));
+    int alikeRight = 0;
+    int alikeBelow = 0;
+    for (int y = 0; y < LcdLogo::Height; ++y)
+        for (int x = 0; x < LcdLogo::Width; ++x) {
+            alikeRight += x + 1 < LcdLogo::Width && logo.isBlack(x, y) == logo.isBlack(x + 1, y);
+            alikeBelow += y + 1 < LcdLogo::Height && logo.isBlack(x, y) == logo.isBlack(x, y + 1);
+        }
+    const int pairsRight = (LcdLogo::Width - 1) * LcdLogo::Height;
+    const int pairsBelow = LcdLogo::Width * (LcdLogo::Height - 1);
+    EXPECT_NEAR(blackCount(logo), LcdLogo::RawSize / 2, LcdLogo::RawSize / 50);
+    EXPECT_LT(alikeRight, pairsRight / 10) << alikeRight << " of " << pairsRight;
+    EXPECT_LT(alikeBelow, pairsBelow / 10) << alikeBelow << " of " << pairsBelow;
 }

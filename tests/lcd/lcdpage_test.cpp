@@ -80,9 +80,11 @@ TEST_F(LcdPageTest, SaveButtonsUseTheirDialogsAndCancelDoesNothing)
     ASSERT_EQ(prompts.size(), 3u);
     EXPECT_EQ(prompts[1].request.filters.value(0), (FileFilter{"logo-lcd (RAW)", {"*.*"}}));
     EXPECT_TRUE(prompts[1].request.defaultExtension.isEmpty());
+    EXPECT_EQ(prompts[1].request.proposedName, "logo-lcd");
     EXPECT_EQ(prompts[2].request.filters.value(0),
               (FileFilter{"Windows Bitmap Logo (BMP)", {"*.bmp"}}));
     EXPECT_EQ(prompts[2].request.defaultExtension, "bmp");
+    EXPECT_EQ(prompts[2].request.proposedName, "logo-lcd.bmp");
     EXPECT_EQ(prompts[2].request.initialDirectory, services.dir.path());
     EXPECT_EQ(QFileInfo(raw).size(), 7680);
     EXPECT_EQ(QImage(bmp).size(), QSize(120, 64));

@@ -1,4 +1,5 @@
 #include "testfiles.h"
+#include "processrun.h"
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -85,6 +86,26 @@ QStringList makeSpecialOutputs(const QString &folder)
     if (::mknod(QFile::encodeName(dir.filePath("device")).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0)
         outputs << "device";
     return outputs;
+}
+
+bool writeExifJpeg(const QString &path, const QImage &picture, const QString &orientation)
+{
+    const QString stored = path + QStringLiteral(".stored.png");
+    const QString seeded = path + QStringLiteral(".seeded.jpg");
+    const QString segment = path + QStringLiteral(".exif");
+    // "Exif", a little-endian TIFF header and one directory entry:
+    // Orientation (0x0112), SHORT, 1.
+    const QByteArray exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x01\0\0\0\0\0\0\0", 32);
+    const auto convert = [](const QStringList &arguments) {
+        return testprocess::run(QStringLiteral("convert"), {arguments}).exitCode == 0;
+    };
+    const bool made = picture.save(stored, "PNG") && write(segment, exif)
+                      && convert({stored, "-quality", "95", "-profile", "APP1:" + segment, seeded})
+                      && convert({seeded, "-orient", orientation, path});
+    QFile::remove(stored);
+    QFile::remove(seeded);
+    QFile::remove(segment);
+    return made;
 }
 
 } // namespace testfiles

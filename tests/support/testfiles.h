@@ -18,6 +18,13 @@ bool writeBitmap(const QString &path, int width, int height, QRgb colour);
 // repeats more times: each one costs the decoder a pass over the picture.
 QByteArray jpegScanBomb(QSize size, int repeats);
 
+// A camera's kind of JPEG made by ImageMagick: picture's pixels as stored
+// and an Exif orientation ("right-top" for 6, as a phone held upright
+// writes; ImageMagick's -orient names). ImageMagick writes the tag only
+// into an Exif segment that exists, so it is given one that says
+// "top-left" first. False when ImageMagick failed.
+bool writeExifJpeg(const QString &path, const QImage &picture, const QString &orientation);
+
 // Runs work as a user without privileges: in a child process that drops to
 // "nobody" when the tests run as root (as in CI), where permission checks
 // would otherwise never bite; directly otherwise. false when the child

@@ -1,6 +1,7 @@
 #include "tessel/bitmapimport.h"
 #include "tessel/logosurface.h"
 #include "tessel/tesselwindow.h"
+#include "base/programplaces.h"
 #include "support/scriptedprompter.h"
 #include "support/testfiles.h"
 #include "support/tesselfixtures.h"
@@ -8,6 +9,8 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -296,4 +299,38 @@ TEST_F(TesselWindow, DialogsOpenWhereTheLastOneWasLeftAlsoInTheNextRun)
     next.findChild<QPushButton *>("Command4")->click();
     ASSERT_EQ(again.prompts().size(), 1u);
     EXPECT_EQ(again.prompts()[0].request.initialDirectory, dir.filePath("pairs"));
+}
+
+// An installed Tessel keeps what it remembers in the user's configuration
+// folder, made (for its owner only) with the first thing remembered: a run
+// that remembers nothing leaves no empty folder behind.
+TEST(InstalledTessel, MakesItsConfigurationFolderOnlyToRememberSomething)
+{
+    QTemporaryDir home;
+    QTemporaryDir program;
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    ASSERT_TRUE(testfiles::write(program.filePath(ProgramPlaces::installMarker()), "installed"));
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    ASSERT_TRUE(config.startsWith(home.path()));
+
+    ScriptedPrompter prompts;
+    {
+        MainWindow quiet(prompts, program.path(), "www.example.org");
+        quiet.show();
+    }
+    EXPECT_FALSE(QFileInfo::exists(config));
+
+    ASSERT_TRUE(QDir(program.path()).mkdir("pairs"));
+    const QString raw = program.filePath("pairs/b.raw");
+    testfiles::write(raw, tesselfixtures::rawBytes(QByteArray("\0\1", 2)));
+    testfiles::write(program.filePath("pairs/b.pal"), Pal);
+    prompts.answer(raw);
+    prompts.answer(program.filePath("pairs/b.pal"));
+    MainWindow form(prompts, program.path(), "www.example.org");
+    form.findChild<QPushButton *>("Command1")->click();
+    EXPECT_TRUE(QFileInfo(config + "/tessel.state").isFile());
+    EXPECT_EQ(QFileInfo(config).permissions() & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther),
+              QFile::Permissions());
+    qputenv("XDG_CONFIG_HOME", saved);
 }

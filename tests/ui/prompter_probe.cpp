@@ -1,5 +1,5 @@
 // Puts one prompt of the real prompter on the screen and prints the answer
-// between brackets: "open FOLDER", "question" or "input".
+// between brackets: "open FOLDER", "save FOLDER NAME", "question" or "input".
 #include "ui/qtprompter.h"
 
 #include <QApplication>
@@ -19,6 +19,14 @@ int main(int argc, char **argv)
         request.filters = {{QStringLiteral("Logo (*.*)"), {QStringLiteral("*.*")}}};
         request.initialDirectory = arguments.value(2);
         answer = prompter.openFile(request);
+    } else if (kind == QLatin1String("save")) {
+        FileDialogRequest request;
+        request.title = QStringLiteral("Probe save");
+        request.filters = {{QStringLiteral("logo-fb (M1V)"), {QStringLiteral("*.m1v")}}};
+        request.defaultExtension = QStringLiteral("m1v");
+        request.initialDirectory = arguments.value(2);
+        request.proposedName = arguments.value(3);
+        answer = prompter.saveFile(request);
     } else if (kind == QLatin1String("question")) {
         answer = prompter.question(QStringLiteral("Probe question"), QStringLiteral("Upload anyway?"),
                                    PromptIcon::Question)

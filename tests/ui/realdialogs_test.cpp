@@ -128,6 +128,9 @@ TEST(RealDialogs, AnsweredFromTheKeyboard)
         // back as a full path in the folder the dialog opened in.
         {"a typed name in the open dialog", {"open", folder}, "Probe open",
          typing(QStringLiteral("picked logo.raw")) << XK_Return, "[" + (folder + "/picked logo.raw").toUtf8() + "]"},
+        // The save dialog starts with the proposed name: Return takes it.
+        {"Return in a save dialog with a proposed name", {"save", folder, "logo-fb.m1v"}, "Probe save", {XK_Return},
+         "[" + (folder + "/logo-fb.m1v").toUtf8() + "]"},
         {"Return on a question", {"question"}, "Probe question", {XK_Return}, "[yes]"},
         {"Escape on a question", {"question"}, "Probe question", {XK_Escape}, "[no]"},
         {"a cancelled input box", {"input"}, "Probe input", typing(QStringLiteral("12000")) << XK_Escape, "[]"},
