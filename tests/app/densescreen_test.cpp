@@ -79,11 +79,12 @@ bool setDensity(const QByteArray &display, int dpi)
     return true;
 }
 
-// Runs work with the display name of a private Xvfb at the density.
+// Runs work with the display name of a private Xvfb at the density; its
+// screen is 4K, so that at 192 dpi every zoom of the LCD logo still fits.
 void onPrivateScreen(int dpi, const std::function<void(const QByteArray &display)> &work)
 {
     const PrivateXvfb server({QStringLiteral("-dpi"), QString::number(dpi), QStringLiteral("-screen"),
-                              QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-noreset"),
+                              QStringLiteral("0"), QStringLiteral("3840x2160x24"), QStringLiteral("-noreset"),
                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     const QByteArray display = server.display();
     EXPECT_FALSE(display.isEmpty()) << "Xvfb did not start: " << server.startError().toStdString();
