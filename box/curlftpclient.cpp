@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QSaveFile>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <cctype>
@@ -78,6 +79,7 @@ struct FileTarget
     qint64 maxBytes = -1; // -1: no limit
     bool tooLarge = false;
     bool noSpace = false;
+    qint64 written = 0;
 };
 
 size_t writeToFile(char *data, size_t size, size_t count, void *target)
@@ -90,20 +92,24 @@ size_t writeToFile(char *data, size_t size, size_t count, void *target)
     }
     // Anything short of the whole block makes libcurl stop with a write error.
     errno = 0;
-    if (writeAllBytes(*to->file, data, length))
+    if (writeAllBytes(*to->file, data, length)) {
+        to->written += length;
         return size * count;
+    }
     to->noSpace = errno == ENOSPC || errno == EDQUOT;
     return 0;
 }
 
-// Keeps the last reply line of the server (libcurl hands each one to the
-// header function): its text tells a full disk from other refusals.
-size_t keepReply(char *data, size_t size, size_t count, void *target)
+// The byte count a RETR's 150 or 125 reply announces ("... (38 bytes)."),
+// or -1.
+qint64 announcedBytes(const QByteArray &line)
 {
-    const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
-    if (line.size() > 3 && std::isdigit(static_cast<unsigned char>(line[0])))
-        *static_cast<QString *>(target) = QString::fromLatin1(line);
-    return size * count;
+    static const QRegularExpression count(QStringLiteral("\\((\\d{1,18}) bytes\\)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (!line.startsWith("150") && !line.startsWith("125"))
+        return -1;
+    const QRegularExpressionMatch m = count.match(QString::fromLatin1(line));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
 
 struct MemoryTarget
@@ -190,7 +196,23 @@ struct CurlFtpClient::Curl
 
     static int reportProgress(void *client, curl_off_t downloadTotal, curl_off_t downloaded,
                               curl_off_t uploadTotal, curl_off_t uploaded);
+    static size_t keepReply(char *data, size_t size, size_t count, void *client);
 };
+
+// Keeps the last reply line of the server (libcurl hands each one to the
+// header function): its text tells a full disk from other refusals. And the
+// size a download's 150 or 125 reply announces, which is only a hint.
+size_t CurlFtpClient::Curl::keepReply(char *data, size_t size, size_t count, void *client)
+{
+    auto *ftp = static_cast<CurlFtpClient *>(client);
+    const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
+    if (line.size() > 3 && std::isdigit(static_cast<unsigned char>(line[0]))) {
+        ftp->m_lastReplyText = QString::fromLatin1(line);
+        if (const qint64 announced = announcedBytes(line); announced >= 0)
+            ftp->m_announcedBytes = announced;
+    }
+    return size * count;
+}
 
 template <typename Value>
 void CurlFtpClient::setOption(int option, Value value)
@@ -356,6 +378,10 @@ bool CurlFtpClient::GetFile(const QString &ServerFileAndPath, const QString &Des
             file->cancelWriting();
         return false;
     }
+    if (shortOfAnnounced(target.written)) {
+        file->cancelWriting();
+        return false;
+    }
     // commit() in Qt 6.4 misses a failed write of the buffered tail (a disk
     // that fills up with the last block, a file-size limit): flush first.
     errno = 0;
@@ -388,7 +414,19 @@ bool CurlFtpClient::GetData(const QString &ServerFileAndPath, QByteArray &data, 
     });
     setOption(CURLOPT_WRITEFUNCTION, discard);
     setOption(CURLOPT_WRITEDATA, nullptr);
-    return done && data.size() <= maxBytes;
+    return done && data.size() <= maxBytes && !shortOfAnnounced(data.size());
+}
+
+// A binary download whose data connection ended before the size its 150
+// or 125 reply announced: the box stopped sending, whatever its final reply said.
+// More than announced is the file as it is now (it grew meanwhile) and is
+// kept whole.
+bool CurlFtpClient::shortOfAnnounced(qint64 received)
+{
+    if ((m_transferType & 3) == Ascii || m_announcedBytes < 0 || received >= m_announcedBytes)
+        return false;
+    m_errorString = QStringLiteral("the box announced %1 bytes and sent only %2").arg(m_announcedBytes).arg(received);
+    return true;
 }
 
 bool CurlFtpClient::PutFile(const QString &LocalFileAndPath, const QString &ServerFileAndPath, int TransferType)
@@ -606,8 +644,8 @@ bool CurlFtpClient::openHandle()
     setOption(CURLOPT_NOPROGRESS, 0L);
     setOption(CURLOPT_XFERINFOFUNCTION, &Curl::reportProgress);
     setOption(CURLOPT_XFERINFODATA, this);
-    setOption(CURLOPT_HEADERFUNCTION, keepReply);
-    setOption(CURLOPT_HEADERDATA, &m_lastReplyText);
+    setOption(CURLOPT_HEADERFUNCTION, &Curl::keepReply);
+    setOption(CURLOPT_HEADERDATA, this);
     setOption(CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
     setOption(CURLOPT_MAXCONNECTS, 1L);
     setOption(CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -685,9 +723,14 @@ void CurlFtpClient::prepareRequest(const QString &remotePath, bool directory, bo
     const bool ascii = (transferType & 3) == Ascii;
     setOption(CURLOPT_TRANSFERTEXT, 0L);
     setOption(CURLOPT_PREQUOTE, directory ? nullptr : (ascii ? m_curl->typeAscii : m_curl->typeBinary));
-    // A size the server gives for the binary file says nothing about what
-    // an ASCII transfer delivers.
-    setOption(CURLOPT_IGNORE_CONTENT_LENGTH, ascii ? 1L : 0L);
+    // Every download reads to the end of the data connection. Left to
+    // itself libcurl asks SIZE first and stops where the answer says the
+    // file ends (a services.xml that the box rewrote meanwhile comes back
+    // cut), takes a SIZE answered 550 for a missing file, and else trusts
+    // the count of the 150 reply. The count is checked afterwards instead
+    // (shortOfAnnounced).
+    setOption(CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    m_transferType = transferType;
     // Whatever a request without a target file receives goes nowhere.
     setOption(CURLOPT_WRITEFUNCTION, discard);
     setOption(CURLOPT_WRITEDATA, nullptr);
@@ -707,8 +750,11 @@ int CurlFtpClient::Curl::reportProgress(void *client, curl_off_t downloadTotal, 
     // the last one that did: the message after an upload is not shown
     // beside "0 Bytes".
     if (upload || downloadTotal > 0 || downloaded > 0) {
+        // A download's total is the size the box announced, as long as the
+        // data has not gone past it.
+        const qint64 announced = ftp->m_announcedBytes;
         ftp->m_progressDone = upload ? uploaded : downloaded;
-        ftp->m_progressTotal = upload ? uploadTotal : downloadTotal;
+        ftp->m_progressTotal = upload ? uploadTotal : (downloaded <= announced ? announced : 0);
     }
     return ftp->m_cancel ? 1 : 0;
 }
@@ -733,6 +779,7 @@ bool CurlFtpClient::performAttempts(const std::function<bool()> &beforeAttempt)
         m_curl->lastResult = CURLE_OK;
         m_lastReply = 0;
         m_lastReplyText.clear();
+        m_announcedBytes = -1;
         m_localNoSpace = false;
         if (!beforeAttempt())
             return false;

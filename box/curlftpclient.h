@@ -85,6 +85,7 @@ private:
     bool perform(const std::function<bool()> &beforeAttempt);
     bool performAttempts(const std::function<bool()> &beforeAttempt);
     bool commandsInFolder(const QString &ServerFileAndPath, const QStringList &commands);
+    bool shortOfAnnounced(qint64 received);
 
     QString m_curlLibraryFile;
     std::unique_ptr<Curl> m_curl;
@@ -110,4 +111,7 @@ private:
     std::atomic<qint64> m_progressDone{0};
     std::atomic<qint64> m_progressTotal{0};
     bool m_downloadTooLarge = false;
+    int m_transferType = Binary; // of the request prepared last
+    // The size the running download's 150 or 125 reply announced; -1: none.
+    std::atomic<qint64> m_announcedBytes{-1};
 };

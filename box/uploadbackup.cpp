@@ -24,6 +24,12 @@ bool overwriteWithoutBackup(const TransferContext &transfer, int textId, const Q
 
 } // namespace
 
+bool boxLacksFile(const FtpClient &ftp)
+{
+    const FailureCause cause = ftp.failureCause();
+    return cause == FailureCause::FileMissing || cause == FailureCause::FolderMissing;
+}
+
 QString backupWorkDir(const TransferContext &transfer)
 {
     return transfer.backupDir;
@@ -41,8 +47,7 @@ std::optional<UploadResult> backUpBeforeUpload(const TransferContext &transfer, 
     QByteArray held;
     const bool fetched = callFtp([&] { return ftp->GetData(remote, held, transferType, BackupMaxBytes); });
     if (!fetched) {
-        const long reply = ftp->lastReply();
-        if (reply == 550)
+        if (boxLacksFile(*ftp))
             return std::nullopt; // nothing there to lose
         const QString reason = held.size() > BackupMaxBytes
             ? QStringLiteral("more than %1 bytes").arg(BackupMaxBytes)

@@ -1,3 +1,4 @@
+#include "box/boxbackup.h"
 #include "box/curlftpclient.h"
 #include "box/transferframe.h"
 
@@ -5,12 +6,15 @@
 #include "support/fakeservices.h"
 #include "support/testfiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -143,5 +147,49 @@ TEST_F(SafeUpload, AServerThatRefusesToRenameOverAFileGetsItInPlace)
               UploadResult::Arrived);
     EXPECT_EQ(form, UploadForm::InPlace);
     EXPECT_EQ(onBox(), newLogo);
+    EXPECT_FALSE(temporaryLeft());
+}
+
+// Size claims that are off by a little, the box's file whole all the same:
+// the backup taken before the upload holds all of it before anything is
+// sent, and a SIZE answered 550 is not taken for a missing file.
+TEST_F(SafeUpload, TheBackupBeforeTheUploadHoldsTheWholeFileWhateverTheBoxClaims)
+{
+    using SizeReply = FtpServer::SizeReply;
+    struct Case { const char *what; SizeReply size; qint64 sizeOffset; std::optional<qint64> claimOffset; };
+    const Case cases[] = {
+        {"SIZE 100 short", SizeReply::True, -100, {}},
+        {"SIZE answered 550", SizeReply::Missing, 0, {}},
+        {"no SIZE, 150 claims 100 short", SizeReply::Refused, 0, -100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer::Options options;
+        options.sizeReply = c.size;
+        options.sizeOffset = c.sizeOffset;
+        options.claimOffset = c.claimOffset;
+        startServer(options);
+        EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
+                  UploadResult::Arrived);
+        const QString backups = shell.transfers().backupDir;
+        const QList<BackupVersion> kept = BoxBackups(backups).versions(server->host(), "/boot/logo-fb");
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(testfiles::read(kept.first().path), oldLogo);
+        ftp.Disconnect();
+        ASSERT_TRUE(QDir(backups + "/backups").removeRecursively());
+    }
+}
+
+// The read-back sees every byte the box holds: one that stores two bytes
+// more than it was sent and answers SIZE two short keeps its old file.
+TEST_F(SafeUpload, TheReadBackCatchesBytesTheBoxAddedBehindASizeThatHidesThem)
+{
+    FtpServer::Options options;
+    options.storeExtra = "XX";
+    options.sizeOffset = -2;
+    startServer(options);
+    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
+              UploadResult::Altered);
+    EXPECT_EQ(onBox(), oldLogo);
     EXPECT_FALSE(temporaryLeft());
 }

@@ -49,6 +49,36 @@ class Handler(FTPHandler):
                 first = f.read(1)
                 f.seek(0)
                 f.write(bytes([(first[0] ^ 0xFF) if first else 0x2A]))
+        extra = faults.get("storeExtra", "")
+        if extra:
+            with open(file, "ab") as f:
+                f.write(extra.encode("latin-1"))
+
+    # A box whose size claims are off: SIZE answers off by sizeOffset (or
+    # 550, or not at all), the 150 (or 125) reply of RETR names claimOffset
+    # bytes more than the file holds.
+    def ftp_SIZE(self, path):
+        if faults.get("size550"):
+            self.respond("550 Could not get file size.")
+            return
+        if faults.get("sizeRefused"):
+            self.respond("502 Command not implemented.")
+            return
+        offset = faults.get("sizeOffset", 0)
+        if offset and self._current_type != "a" and os.path.isfile(path):
+            self.respond("213 %d" % (os.path.getsize(path) + offset))
+            return
+        return FTPHandler.ftp_SIZE(self, path)
+    def ftp_RETR(self, file):
+        self._claim = None
+        if "claimOffset" in faults and os.path.isfile(file):
+            self._claim = (os.path.basename(file), os.path.getsize(file) + faults["claimOffset"])
+        return FTPHandler.ftp_RETR(self, file)
+    def respond(self, resp, logfun=logging.debug):
+        if resp[:4] in ("150 ", "125 ") and getattr(self, "_claim", None):
+            resp = resp[:4] + "Opening BINARY mode data connection for %s (%d bytes)." % self._claim
+            self._claim = None
+        return FTPHandler.respond(self, resp, logfun)
 
     def ftp_RNTO(self, path):
         # A server that will not rename over an existing file.
@@ -288,6 +318,22 @@ QString FtpServer::faultsJson() const
         fields << QStringLiteral("\"noRenameOverFile\": true");
     if (m_options.refuseActive)
         fields << QStringLiteral("\"refuseActive\": true");
+    if (!m_options.storeExtra.isEmpty())
+        fields << QStringLiteral("\"storeExtra\": \"%1\"").arg(QString::fromLatin1(m_options.storeExtra));
+    switch (m_options.sizeReply) {
+    case SizeReply::True:
+        break;
+    case SizeReply::Missing:
+        fields << QStringLiteral("\"size550\": true");
+        break;
+    case SizeReply::Refused:
+        fields << QStringLiteral("\"sizeRefused\": true");
+        break;
+    }
+    if (m_options.sizeOffset != 0)
+        fields << QStringLiteral("\"sizeOffset\": %1").arg(m_options.sizeOffset);
+    if (m_options.claimOffset)
+        fields << QStringLiteral("\"claimOffset\": %1").arg(*m_options.claimOffset);
     return u'{' + fields.join(QStringLiteral(", ")) + u'}';
 }
 
