@@ -208,6 +208,8 @@ size_t CurlFtpClient::Curl::keepReply(char *data, size_t size, size_t count, voi
     const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
     if (line.size() > 3 && std::isdigit(static_cast<unsigned char>(line[0]))) {
         ftp->m_lastReplyText = QString::fromLatin1(line);
+        if (line.startsWith("150") || line.startsWith("125"))
+            ftp->m_dataStarted = true;
         if (const qint64 announced = announcedBytes(line); announced >= 0)
             ftp->m_announcedBytes = announced;
     }
@@ -781,6 +783,7 @@ bool CurlFtpClient::performAttempts(const std::function<bool()> &beforeAttempt)
         m_lastReplyText.clear();
         m_announcedBytes = -1;
         m_localNoSpace = false;
+        m_dataStarted = false;
         if (!beforeAttempt())
             return false;
         const CURLcode result = m_curl->lib->easy_perform(m_curl->handle);
@@ -795,7 +798,10 @@ bool CurlFtpClient::performAttempts(const std::function<bool()> &beforeAttempt)
         long connects = 0;
         m_curl->lib->easy_getinfo(m_curl->handle, CURLINFO_NUM_CONNECTS, &connects);
         m_errorString = describe(*m_curl->lib, result, responseCode);
-        if (attempt > 1 || connects > 0 || !connectionLost(result, responseCode))
+        // Not a connection that had died while idle when the transfer had
+        // begun: a download read to its end cannot tell a box that
+        // vanished mid-file from one whose control connection was stale.
+        if (attempt > 1 || connects > 0 || m_dataStarted || !connectionLost(result, responseCode))
             return false;
     }
 }

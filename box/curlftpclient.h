@@ -114,4 +114,5 @@ private:
     int m_transferType = Binary; // of the request prepared last
     // The size the running download's 150 or 125 reply announced; -1: none.
     std::atomic<qint64> m_announcedBytes{-1};
+    bool m_dataStarted = false; // the server opened the attempt's data transfer (150/125)
 };
