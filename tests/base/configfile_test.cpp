@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -563,18 +565,34 @@ TEST_F(UnwritableConfigTest, FullDisk)
     std::signal(SIGXFSZ, oldHandler);
 }
 
-TEST(PasswordScramble, IsItsOwnInverseAndNeverMakesALineBreak)
+TEST(PasswordScramble, IsUndoneByDecryptAndNeverMakesALineBreak)
 {
     EXPECT_EQ(Encrypt(QString()), QString());
     EXPECT_NE(Encrypt(QStringLiteral("qwmz7")), QStringLiteral("qwmz7"));
-    // Every character a password may hold, U+0020 upwards.
+    // Every character a password may hold, U+0020 upwards; none stays
+    // readable, also beyond U+00FF.
     for (uint code = 0x20; code <= 0xffff; ++code) {
         const QString one{QChar(char16_t(code))};
         const QString scrambled = Encrypt(one);
-        ASSERT_EQ(scrambled.size(), 1) << code;
-        ASSERT_NE(scrambled[0], u'\r') << code;
-        ASSERT_NE(scrambled[0], u'\n') << code;
+        ASSERT_EQ(scrambled.size(), code <= 0xff ? 1 : 5) << code;
+        ASSERT_FALSE(scrambled.contains(u'\r') || scrambled.contains(u'\n')) << code;
+        ASSERT_FALSE(scrambled.contains(one)) << code;
+        ASSERT_TRUE(std::all_of(scrambled.begin(), scrambled.end(), [](QChar c) { return c.unicode() <= 0xff; }))
+            << code;
         ASSERT_EQ(Decrypt(scrambled), one) << code;
+    }
+}
+
+// Lines written before characters beyond U+00FF were scrambled held them
+// in clear among the scrambled ones; they still read as written.
+TEST(PasswordScramble, LinesWrittenBeforeStillRead)
+{
+    for (const QString &password : {QStringLiteral("zażółć"), QStringLiteral("€uro"), QStringLiteral("Ωmega!ß")}) {
+        QString before;
+        for (const QChar c : password)
+            before += c.unicode() <= 0xff ? QChar(char16_t(c.unicode() ^ 0x17)) : c;
+        EXPECT_EQ(Decrypt(before), password) << qPrintable(password);
+        EXPECT_EQ(Decrypt(Encrypt(password)), password) << qPrintable(password);
     }
 }
 
