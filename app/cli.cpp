@@ -183,7 +183,7 @@ void usage(QTextStream &out)
            "       Marlune --bootlogo INPUT OUTPUT [--bitrate N] [--frame N] [--bars]\n"
            "       Marlune --check-bootlogo FILE\n"
            "       Marlune --backup-box [--to FOLDER]\n"
-           "       Marlune --restore-box SET\n"
+           "       Marlune --restore-box SET [--allow-incomplete]\n"
            "\n"
            "Without options Marlune opens its window; a FILE is opened by its content\n"
            "(boot logos and pictures on the logo-fb page, everything else on the LCD page).\n"
@@ -227,8 +227,13 @@ void usage(QTextStream &out)
            "    --to FOLDER       make the set in FOLDER instead of box-backups/ of the\n"
            "                      working-files folder\n"
            "  --restore-box SET   send the box files of a set back to the box, each one\n"
-           "                      backed up first as an upload does. Exit status 0 when\n"
-           "                      every file arrived or the box had it already, 1 otherwise\n"
+           "                      to the path it was fetched from and backed up first as\n"
+           "                      an upload does. A set that is not whole (a file failed\n"
+           "                      or changed since, no list of its files) sends nothing.\n"
+           "                      Exit status 0 when every file arrived or the box had it\n"
+           "                      already, 1 otherwise\n"
+           "    --allow-incomplete\n"
+           "                      send what a set that is not whole holds all the same\n"
            "  --help              show this help\n"
            "  --version           show the version\n";
 }
@@ -368,14 +373,24 @@ int backupBox(const QStringList &arguments, QTextStream &out, QTextStream &err)
     return report.complete() ? 0 : 1;
 }
 
-int restoreBox(const QString &set, QTextStream &err)
+int restoreBox(const QString &set, bool allowIncomplete, QTextStream &err)
 {
     if (!QFileInfo(set).isDir()) {
         err << "Marlune: no such folder: " << set << Qt::endl;
         return 1;
     }
     BoxServices services(err);
-    const auto results = restoreBoxSet(services.transfers(), set);
+    const BoxSetRestore restore = restoreBoxSet(services.transfers(), set, allowIncomplete);
+    if (!restore.problems.isEmpty()) {
+        err << "Marlune: " << set << " is not a whole set:\n";
+        for (const QString &problem : restore.problems)
+            err << "  " << problem << '\n';
+        if (!allowIncomplete) {
+            err << "Nothing was sent. --allow-incomplete sends what it holds all the same." << Qt::endl;
+            return 1;
+        }
+    }
+    const auto &results = restore.results;
     if (results.empty()) {
         err << "Marlune: " << set << " holds none of the box files" << Qt::endl;
         return 1;
@@ -432,13 +447,15 @@ bool runCommandLine(const QStringList &arguments, QTextStream &out, QTextStream 
         return true;
     }
     if (first == QLatin1String("--restore-box")) {
-        if (arguments.size() != 2) {
+        QStringList rest = arguments.mid(1);
+        const bool allowIncomplete = rest.removeAll(QStringLiteral("--allow-incomplete")) > 0;
+        if (rest.size() != 1) {
             err << "Marlune: --restore-box needs SET\n";
             usage(err);
             exitCode = 2;
             return true;
         }
-        exitCode = restoreBox(arguments.at(1), err);
+        exitCode = restoreBox(rest.at(0), allowIncomplete, err);
         return true;
     }
     if (first == QLatin1String("--bootlogo")) {
