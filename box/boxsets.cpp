@@ -17,6 +17,19 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// The box no longer answers, or too slowly: every further file would wait
+// out the same time.
+bool boxGone(const FtpClient &ftp)
+{
+    const FailureCause cause = ftp.failureCause();
+    return cause == FailureCause::NoAnswer || cause == FailureCause::StoppedAnswering
+        || cause == FailureCause::TooSlow;
+}
+
+} // namespace
+
 BoxSetReport backUpBoxSet(const TransferContext &transfer, const QString &parent)
 {
     BoxSetReport report;
@@ -36,9 +49,16 @@ BoxSetReport backUpBoxSet(const TransferContext &transfer, const QString &parent
         // written: a run cut short leaves no folder that looks like a set.
         const QString filling = folder + QStringLiteral("/.") + stamp + QStringLiteral(".part");
         BoxSetManifest manifest{report.box, taken, {}};
+        QString gone; // why the box is not asked for the files left
         for (const BoxFile &file : boxFiles()) {
             const QString name = QString::fromLatin1(file.name);
             BoxSetEntry entry{name, {}, BoxSetEntry::State::Missing, 0, {}};
+            if (!gone.isEmpty()) {
+                entry.state = BoxSetEntry::State::Failed;
+                report.failed << name + QStringLiteral(": ") + gone;
+                manifest.entries << entry;
+                continue;
+            }
             QString directory = settings->field(file.directory);
             if (directory.isEmpty()) {
                 report.missing << name;
@@ -57,6 +77,8 @@ BoxSetReport backUpBoxSet(const TransferContext &transfer, const QString &parent
                 } else {
                     entry.state = BoxSetEntry::State::Failed;
                     report.failed << name + QStringLiteral(": ") + ftp->errorString();
+                    if (boxGone(*ftp))
+                        gone = QStringLiteral("not asked for: ") + ftp->errorString();
                 }
                 manifest.entries << entry;
                 continue;
@@ -152,9 +174,11 @@ BoxSetRestore restoreBoxSet(const TransferContext &transfer, const QString &set,
     restore.problems = boxSetProblems(set, &manifest);
     if (!restore.problems.isEmpty() && !evenIfIncomplete)
         return restore;
+    // False once the box does not answer: the files left are not tried.
     const auto sendOne = [&](const QString &name, UploadResult result) {
         restore.results.emplace_back(name, result);
-        return true;
+        const FtpClient *ftp = transfer.ftp();
+        return result != UploadResult::Failed || !ftp || !boxGone(*ftp);
     };
     if (manifest) {
         // Each file to exactly where it came from.

@@ -15,7 +15,8 @@
 // fetched over one connection into one dated folder (the set), each file
 // under its name on the box, with the set's list of itself
 // (box/boxsetmanifest.h). The folder gets its dated name only once the
-// list is written.
+// list is written. Once the box does not answer (or too slowly), the files
+// left are not asked for: they count as failed.
 struct BoxSetReport
 {
     QString box;
@@ -52,5 +53,6 @@ struct BoxSetRestore
 // fetched from, each as its own restore (restoreBackup: the file it
 // replaces is backed up first). A set that is not whole sends nothing
 // unless evenIfIncomplete; a set without a list then goes to the folders
-// of the connection settings, as sets always did.
+// of the connection settings, as sets always did. Once the box does not
+// answer (or too slowly), the files left are not tried.
 BoxSetRestore restoreBoxSet(const TransferContext &transfer, const QString &set, bool evenIfIncomplete = false);

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -499,11 +500,12 @@ bool CurlFtpClient::commandsInFolder(const QString &ServerFileAndPath, const QSt
 
 FtpClient::Failure CurlFtpClient::lastFailure() const
 {
-    return {int(m_curl->lastResult), m_lastReply, m_errorString, m_lastReplyText, m_localNoSpace};
+    return {int(m_curl->lastResult), m_lastReply, m_errorString, m_lastReplyText, m_localNoSpace, m_pastDeadline};
 }
 
 void CurlFtpClient::restoreFailure(const Failure &failure)
 {
+    m_pastDeadline = failure.pastDeadline;
     m_curl->lastResult = CURLcode(failure.code);
     m_lastReply = failure.reply;
     m_errorString = failure.text;
@@ -521,7 +523,7 @@ FailureCause CurlFtpClient::failureCause() const
     if (result == CURLE_OK)
         return m_errorString.isEmpty() ? FailureCause::None : FailureCause::Other;
     if (result == CURLE_ABORTED_BY_CALLBACK)
-        return FailureCause::Cancelled;
+        return m_pastDeadline ? FailureCause::TooSlow : FailureCause::Cancelled;
     if (result == CURLE_LOGIN_DENIED || reply == 530)
         return FailureCause::LoginRefused;
     // 452/552: no room; 426/451 with the system's reason: a write on the box failed.
@@ -758,6 +760,16 @@ int CurlFtpClient::Curl::reportProgress(void *client, curl_off_t downloadTotal, 
         ftp->m_progressDone = upload ? uploaded : downloaded;
         ftp->m_progressTotal = upload ? uploadTotal : (downloaded <= announced ? announced : 0);
     }
+    // The deadline grows with the size: the upload's, or what has come of
+    // the download so far.
+    const Timeouts &limits = ftp->m_timeouts;
+    const qint64 size = upload ? std::max<qint64>(uploadTotal, uploaded) : downloaded;
+    const auto allowed = std::chrono::seconds(limits.deadlineFloorSeconds)
+        + std::chrono::milliseconds(size * 1000 / std::max<long>(limits.deadlineBytesPerSecond, 1));
+    if (std::chrono::steady_clock::now() - ftp->m_attemptStart > allowed) {
+        ftp->m_pastDeadline = true;
+        return 1;
+    }
     return ftp->m_cancel ? 1 : 0;
 }
 
@@ -783,9 +795,11 @@ bool CurlFtpClient::performAttempts(const std::function<bool()> &beforeAttempt)
         m_lastReplyText.clear();
         m_announcedBytes = -1;
         m_localNoSpace = false;
+        m_pastDeadline = false;
         m_dataStarted = false;
         if (!beforeAttempt())
             return false;
+        m_attemptStart = std::chrono::steady_clock::now();
         const CURLcode result = m_curl->lib->easy_perform(m_curl->handle);
         long responseCode = 0;
         m_curl->lib->easy_getinfo(m_curl->handle, CURLINFO_RESPONSE_CODE, &responseCode);
@@ -798,6 +812,8 @@ bool CurlFtpClient::performAttempts(const std::function<bool()> &beforeAttempt)
         long connects = 0;
         m_curl->lib->easy_getinfo(m_curl->handle, CURLINFO_NUM_CONNECTS, &connects);
         m_errorString = describe(*m_curl->lib, result, responseCode);
+        if (m_pastDeadline)
+            m_errorString = QStringLiteral("the transfer took longer than its deadline");
         // Not a connection that had died while idle when the transfer had
         // begun: a download read to its end cannot tell a box that
         // vanished mid-file from one whose control connection was stale.

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -114,5 +115,8 @@ private:
     int m_transferType = Binary; // of the request prepared last
     // The size the running download's 150 or 125 reply announced; -1: none.
     std::atomic<qint64> m_announcedBytes{-1};
+    // The running attempt's start, for its deadline; set when it outran it.
+    std::chrono::steady_clock::time_point m_attemptStart;
+    bool m_pastDeadline = false;
     bool m_dataStarted = false; // the server opened the attempt's data transfer (150/125)
 };

@@ -168,6 +168,7 @@ QString failureReason(const TransferContext &transfer, const FtpClient &ftp)
     case FailureCause::LocalDiskFull: return transfer.texts.catalogueText(10677);
     case FailureCause::Cancelled: return transfer.texts.catalogueText(10678);
     case FailureCause::FolderMissing: return transfer.texts.catalogueText(10680);
+    case FailureCause::TooSlow: return transfer.texts.catalogueText(10782);
     case FailureCause::Other: break;
     }
     return transfer.texts.catalogueText(10679).replace(QLatin1String("%1"), ftp.errorString());

@@ -604,3 +604,34 @@ TEST_F(BackupsTest, ARestoreGoesExactlyWhereTheFileCameFrom)
     }
 }
 
+// A box that stops answering, or trickles, is asked once: the files left of
+// a whole-box backup or restore are not tried, each waiting out the same
+// time.
+TEST_F(BackupsTest, AWholeBoxRunEndsWhereTheBoxStopsAnswering)
+{
+    FtpServer::Options options;
+    options.trickleBytesPerSecond = 2; // five seconds for each file
+    serve(options);
+    FtpClient::Timeouts timeouts = quickTimeouts(2);
+    timeouts.deadlineFloorSeconds = 1;
+    form->ftp()->setTimeouts(timeouts);
+    for (const BoxFile &file : boxFiles())
+        ASSERT_TRUE(server->place(folderOf(file.directory) + u'/' + QLatin1String(file.name), "ten bytes!"));
+    const BoxSetReport report = backUpBoxSet(form->transferContext(), path("sets"));
+    EXPECT_TRUE(report.saved.isEmpty());
+    EXPECT_EQ(report.failed.size(), boxFiles().size());
+    EXPECT_EQ(server->log().filter(QRegularExpression("^RETR ")).size(), 1);
+    ASSERT_FALSE(report.failed.isEmpty());
+    EXPECT_FALSE(form->ftp()->errorString().isEmpty());
+    EXPECT_EQ(int(form->ftp()->failureCause()), int(FailureCause::TooSlow));
+
+    // A set sent to a box that is gone: one connection attempt, one message.
+    const QString set = path("set");
+    ASSERT_TRUE(QDir().mkpath(set));
+    for (const BoxFile &file : boxFiles())
+        ASSERT_TRUE(testfiles::write(set + u'/' + QLatin1String(file.name), boxBytes(file.name)));
+    server->stop();
+    const BoxSetRestore restore = restoreBoxSet(form->transferContext(), set, true);
+    EXPECT_EQ(restore.results.size(), 1u);
+    EXPECT_EQ(takePrompts().size(), 1u);
+}

@@ -86,6 +86,16 @@ TEST(FailureReasons, EachCauseIsToldApart)
              return failed;
          },
          FailureCause::StoppedAnswering},
+        {"a box that trickles two bytes a second", serverOptions([](auto &o) { o.trickleBytesPerSecond = 2; }),
+         false,
+         [](CurlFtpClient &ftp, FtpServer &server) {
+             FtpClient::Timeouts timeouts = shortTimeouts();
+             timeouts.deadlineFloorSeconds = 1;
+             ftp.setTimeouts(timeouts);
+             QByteArray data;
+             return login(ftp, server) && !ftp.GetData(QStringLiteral("/box/ten.bin"), data, FtpClient::Binary, 100);
+         },
+         FailureCause::TooSlow},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -93,6 +103,7 @@ TEST(FailureReasons, EachCauseIsToldApart)
         ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
         ASSERT_TRUE(server.makeFolder(QStringLiteral("box")));
         ASSERT_TRUE(server.place(QStringLiteral("box/f.bin"), "bytes"));
+        ASSERT_TRUE(server.place(QStringLiteral("box/ten.bin"), "ten bytes!"));
         ASSERT_TRUE(server.place(QStringLiteral("box/big.bin"), QByteArray(200000, 'b')));
         CurlFtpClient ftp;
         ftp.setPort(server.port());

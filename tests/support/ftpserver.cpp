@@ -128,6 +128,11 @@ class Line(ThrottledDTPHandler):
             return
         ThrottledDTPHandler.handle_error(self)
 Handler.dtp_handler = Line
+# A box that trickles: one byte at a time, at this many a second.
+if faults.get("trickleBytesPerSecond"):
+    import pyftpdlib.handlers
+    pyftpdlib.handlers.FileProducer.buffer_size = 1
+    Line.read_limit = Line.write_limit = faults["trickleBytesPerSecond"]
 
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm=perm)
@@ -330,6 +335,8 @@ QString FtpServer::faultsJson() const
         fields << QStringLiteral("\"sizeRefused\": true");
         break;
     }
+    if (m_options.trickleBytesPerSecond > 0)
+        fields << QStringLiteral("\"trickleBytesPerSecond\": %1").arg(m_options.trickleBytesPerSecond);
     if (m_options.sizeOffset != 0)
         fields << QStringLiteral("\"sizeOffset\": %1").arg(m_options.sizeOffset);
     if (m_options.claimOffset)

@@ -41,6 +41,7 @@ public:
         bool ownAddress = false;
         // Pyftpdlib only, faults of a real box and line:
         int bytesPerSecond = 0;        // a throttled data line (0: unthrottled)
+        int trickleBytesPerSecond = 0; // a box sending its files one byte at a time, this many a second
         qint64 freeBytes = -1;         // a disk that is full after this many bytes
         bool noRenameOverFile = false; // RNTO onto an existing file refused (550)
         bool refuseActive = false;     // PORT and EPRT refused: a firewall on the PC
