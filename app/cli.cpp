@@ -140,10 +140,15 @@ public:
         const QString path = folder + u'/' + exe.toLower() + QLatin1String(".cfg");
         ConfigFile config(folder, exe, std::make_unique<KeychainPasswordStore>(path));
         config.loadConfig(*this);
+        if (!config.unreadReason().isEmpty())
+            m_unreadConfig = QStringLiteral("cannot read %1: %2").arg(path, config.unreadReason());
         // The command line connects actively, whatever the dialog saved.
         m_settings.setPassiveMode(false);
     }
     QString catalogueText(int id) const override { return ::catalogueText(id, m_language); }
+    // Why the saved settings could not be read: the box is then not
+    // contacted at the built-in address instead.
+    QString unreadConfig() const { return m_unreadConfig; }
     // An installed program folder takes no working files.
     QString workDir() const override { return ProgramPlaces(programDir()).workDir(); }
     bool debugMode() const override { return false; }
@@ -174,6 +179,7 @@ private:
     // As the window would start: the designed defaults, then the configuration file.
     ConnectionSettings m_settings = ConnectionSettings::designedDefaults();
     qint16 m_language = 0;
+    QString m_unreadConfig;
 };
 
 void usage(QTextStream &out)
@@ -367,6 +373,10 @@ int backupBox(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return 2;
     }
     BoxServices services(err);
+    if (!services.unreadConfig().isEmpty()) {
+        err << "Marlune: " << services.unreadConfig() << Qt::endl;
+        return 1;
+    }
     const BoxSetReport report = backUpBoxSet(services.transfers(), parent);
     if (report.reached)
         out << boxSetSummary(services.transfers(), report) << Qt::endl;
@@ -380,6 +390,10 @@ int restoreBox(const QString &set, bool allowIncomplete, QTextStream &err)
         return 1;
     }
     BoxServices services(err);
+    if (!services.unreadConfig().isEmpty()) {
+        err << "Marlune: " << services.unreadConfig() << Qt::endl;
+        return 1;
+    }
     const BoxSetRestore restore = restoreBoxSet(services.transfers(), set, allowIncomplete);
     if (!restore.problems.isEmpty()) {
         err << "Marlune: " << set << " is not a whole set:\n";

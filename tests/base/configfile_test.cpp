@@ -509,13 +509,15 @@ TEST_F(ConfigFileTest, SettingsInWindows1252BecomeUtf8AndFileNamesKeepTheirBytes
 class UnwritableConfigTest : public ConfigFileTest
 {
 protected:
-    // saveConfig fails silently and leaves the old file as it was, with
-    // no half-written copy beside it.
+    // saveConfig fails with the reason and leaves the old file as it was,
+    // with no half-written copy beside it.
     void expectSaveKeepsOldFile()
     {
         const QByteArray old = testfiles::read(filePath());
         record.setUserID(QStringLiteral("changed"));
-        config.saveConfig(places);
+        QString reason;
+        EXPECT_FALSE(config.saveConfig(places, &reason));
+        EXPECT_FALSE(reason.isEmpty());
         EXPECT_EQ(testfiles::read(filePath()), old);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList("marlune.cfg"));
     }
@@ -535,9 +537,10 @@ TEST_F(UnwritableConfigTest, ReadOnlyFolder)
         ASSERT_TRUE(QFile::setPermissions(filePath(), fileWritable ? all | write : all));
         ASSERT_TRUE(QFile::setPermissions(dir.path(), all | exe));
         record.setUserID(QStringLiteral("changed"));
-        EXPECT_TRUE(testfiles::runUnprivileged([this] {
-            config.saveConfig(places);
-            return true;
+        // Run in a child process: what it finds is told by its exit only.
+        EXPECT_TRUE(testfiles::runUnprivileged([&] {
+            QString reason;
+            return config.saveConfig(places, &reason) == fileWritable && reason.isEmpty() == fileWritable;
         }));
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile::setPermissions(filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -563,6 +566,28 @@ TEST_F(UnwritableConfigTest, FullDisk)
     expectSaveKeepsOldFile();
     setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, oldHandler);
+}
+
+// A file that is there but cannot be read - not a regular file, or one
+// this user may not read - is never written over with what this run knows:
+// the save says why it did not write.
+TEST_F(UnwritableConfigTest, AFileThatCouldNotBeReadIsNotWrittenOver)
+{
+    writeLines(fullLines());
+    const QByteArray old = testfiles::read(filePath());
+    ASSERT_TRUE(QFile::setPermissions(filePath(), QFileDevice::Permissions()));
+    // The folder stays open to everyone, so that only the file stands in the way.
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+    // Run in a child process: what it finds is told by its exit only.
+    EXPECT_TRUE(testfiles::runUnprivileged([&] {
+        config.loadConfig(places);
+        QString reason;
+        return !config.unreadReason().isEmpty() && !config.saveConfig(places, &reason)
+            && reason == config.unreadReason();
+    }));
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(testfiles::read(filePath()), old);
 }
 
 TEST(PasswordScramble, IsUndoneByDecryptAndNeverMakesALineBreak)
