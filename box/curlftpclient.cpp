@@ -194,6 +194,9 @@ struct CurlFtpClient::Curl
     // The commands that set the transfer type just before each transfer.
     curl_slist *typeAscii = nullptr;
     curl_slist *typeBinary = nullptr;
+    // libcurl's own words for the last failure; read only where its code
+    // alone says too little.
+    char errorText[CURL_ERROR_SIZE] = {};
 
     static int reportProgress(void *client, curl_off_t downloadTotal, curl_off_t downloaded,
                               curl_off_t uploadTotal, curl_off_t uploaded);
@@ -404,6 +407,7 @@ bool CurlFtpClient::GetFile(const QString &ServerFileAndPath, const QString &Des
 
 bool CurlFtpClient::GetData(const QString &ServerFileAndPath, QByteArray &data, int TransferType, qint64 maxBytes)
 {
+    m_downloadTooLarge = false;
     if (!m_connected)
         throw notConnected("GetData");
 
@@ -417,7 +421,13 @@ bool CurlFtpClient::GetData(const QString &ServerFileAndPath, QByteArray &data, 
     });
     setOption(CURLOPT_WRITEFUNCTION, discard);
     setOption(CURLOPT_WRITEDATA, nullptr);
-    return done && data.size() <= maxBytes && !shortOfAnnounced(data.size());
+    // Stopped at the limit: that is the reason, not the write libcurl saw fail.
+    if (data.size() > maxBytes) {
+        m_downloadTooLarge = true;
+        m_errorString = QStringLiteral("the server sent more than %1 bytes").arg(maxBytes);
+        return false;
+    }
+    return done && !shortOfAnnounced(data.size());
 }
 
 // A binary download whose data connection ended before the size its 150
@@ -526,9 +536,12 @@ FailureCause CurlFtpClient::failureCause() const
         return m_pastDeadline ? FailureCause::TooSlow : FailureCause::Cancelled;
     if (result == CURLE_LOGIN_DENIED || reply == 530)
         return FailureCause::LoginRefused;
-    // 452/552: no room; 426/451 with the system's reason: a write on the box failed.
+    // 452/552: no room; 451 with the system's reason, or vsftpd's "426
+    // Failure writing to local file.": a write on the box failed. (Its "426
+    // Failure writing network stream." is a broken data connection.)
     if (reply == 452 || reply == 552 || replyText.contains(QLatin1String("space"), Qt::CaseInsensitive)
-        || (reply == 451 && replyText.contains(QLatin1String("writ"), Qt::CaseInsensitive)))
+        || (reply == 451 && replyText.contains(QLatin1String("writ"), Qt::CaseInsensitive))
+        || (reply == 426 && replyText.contains(QLatin1String("local file"), Qt::CaseInsensitive)))
         return FailureCause::BoxDiskFull;
     switch (result) {
     case CURLE_REMOTE_FILE_NOT_FOUND:
@@ -548,6 +561,8 @@ FailureCause CurlFtpClient::failureCause() const
     }
     if (reply == 425)
         return m_passive ? FailureCause::PassiveFailed : FailureCause::ActiveRefused;
+    if (m_notFtp)
+        return FailureCause::Other;
     const bool everAnswered = !replyText.isEmpty();
     switch (result) {
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -648,6 +663,7 @@ bool CurlFtpClient::openHandle()
     setOption(CURLOPT_NOPROGRESS, 0L);
     setOption(CURLOPT_XFERINFOFUNCTION, &Curl::reportProgress);
     setOption(CURLOPT_XFERINFODATA, this);
+    setOption(CURLOPT_ERRORBUFFER, m_curl->errorText);
     setOption(CURLOPT_HEADERFUNCTION, &Curl::keepReply);
     setOption(CURLOPT_HEADERDATA, this);
     setOption(CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
@@ -797,6 +813,8 @@ bool CurlFtpClient::performAttempts(const std::function<bool()> &beforeAttempt)
         m_localNoSpace = false;
         m_pastDeadline = false;
         m_dataStarted = false;
+        m_notFtp = false;
+        m_curl->errorText[0] = '\0';
         if (!beforeAttempt())
             return false;
         m_attemptStart = std::chrono::steady_clock::now();
@@ -814,6 +832,17 @@ bool CurlFtpClient::performAttempts(const std::function<bool()> &beforeAttempt)
         m_errorString = describe(*m_curl->lib, result, responseCode);
         if (m_pastDeadline)
             m_errorString = QStringLiteral("the transfer took longer than its deadline");
+        // Replies longer than any FTP server sends: something answers, but
+        // no FTP server; not "nothing answers". libcurl tells it only in
+        // words, which differ between its versions.
+        const QString said = QString::fromLatin1(m_curl->errorText);
+        if ((result == CURLE_RECV_ERROR || result == CURLE_WEIRD_SERVER_REPLY)
+            && (said.contains(QLatin1String("too large response"), Qt::CaseInsensitive)
+                || said.contains(QLatin1String("response line length"), Qt::CaseInsensitive)
+                || said.contains(QLatin1String("too big"), Qt::CaseInsensitive))) {
+            m_notFtp = true;
+            m_errorString = QStringLiteral("something answers at this address, but not as an FTP server (%1)").arg(said);
+        }
         // Not a connection that had died while idle when the transfer had
         // begun: a download read to its end cannot tell a box that
         // vanished mid-file from one whose control connection was stale.

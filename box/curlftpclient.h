@@ -119,4 +119,5 @@ private:
     std::chrono::steady_clock::time_point m_attemptStart;
     bool m_pastDeadline = false;
     bool m_dataStarted = false; // the server opened the attempt's data transfer (150/125)
+    bool m_notFtp = false;      // the peer answered with something no FTP server says
 };

@@ -73,7 +73,7 @@ public:
     // downloadTooLarge() true; the local file stays as it was.
     virtual bool GetFile(const QString &ServerFileAndPath, const QString &DestinationFileAndPath,
                          int TransferType, qint64 maxBytes = -1) = 0;
-    // True when the last GetFile stopped at its limit.
+    // True when the last GetFile or GetData stopped at its limit.
     virtual bool downloadTooLarge() const = 0;
     virtual bool PutFile(const QString &LocalFileAndPath, const QString &ServerFileAndPath, int TransferType) = 0;
     // Downloads a remote file into memory, under the same timeouts as

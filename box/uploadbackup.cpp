@@ -82,7 +82,9 @@ UploadResult restoreBackup(const TransferContext &transfer, const BoxFile &file,
         const QString copy = transfer.places.workFile(QStringLiteral("ftp-restore"));
         QString reason;
         const std::optional<QByteArray> bytes = readFileHead(source, BackupMaxBytes + 1, &reason);
-        if (bytes && bytes->size() <= BackupMaxBytes && writeFileAtomic(copy, *bytes, &reason))
+        if (bytes && bytes->size() > BackupMaxBytes)
+            reason = QStringLiteral("more than %1 bytes").arg(BackupMaxBytes);
+        else if (bytes && writeFileAtomic(copy, *bytes, &reason))
             result = uploadChecked(transfer, copy, remote.isEmpty() ? directory + name : remote, FtpClient::Binary);
         QFile::remove(copy);
         switch (result) {
@@ -93,7 +95,14 @@ UploadResult restoreBackup(const TransferContext &transfer, const BoxFile &file,
             tellAlteredUpload(transfer, name);
             break;
         case UploadResult::Failed:
-            tellDuringTransfer(transfer, file.failureText, PromptIcon::Error);
+            // With the reason: the box's, or why the version could not be read.
+            if (!reason.isEmpty())
+                tellDuringTransfer(transfer,
+                                   transfer.texts.catalogueText(file.failureText) + QLatin1String("\n\n")
+                                       + transfer.texts.catalogueText(10679).replace(QLatin1String("%1"), reason),
+                                   PromptIcon::Error);
+            else
+                tellTransferFailure(transfer, file.failureText);
             break;
         case UploadResult::AlreadyThere:
         case UploadResult::NotSent:

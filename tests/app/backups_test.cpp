@@ -635,3 +635,27 @@ TEST_F(BackupsTest, AWholeBoxRunEndsWhereTheBoxStopsAnswering)
     EXPECT_EQ(restore.results.size(), 1u);
     EXPECT_EQ(takePrompts().size(), 1u);
 }
+
+// A restore that fails says why: the box's reason, or why the version could
+// not be read.
+TEST_F(BackupsTest, AFailedRestoreGivesItsReason)
+{
+    FtpServer::Options options;
+    options.freeBytes = 100;
+    serve(options);
+    ASSERT_TRUE(putOnBox(ServicesUpload, "current"));
+    const BoxFile &services = *findBoxFile("services.xml");
+    ASSERT_TRUE(testfiles::write(path("version"), boxBytes("version", 4000)));
+    EXPECT_EQ(restoreBackup(form->transferContext(), services, path("version"), remotePath(ServicesUpload)),
+              UploadResult::Failed);
+    EXPECT_EQ(takePrompts(),
+              (std::vector<std::pair<Kind, QString>>{{Kind::Message, text(10092) + "\n\n" + text(10675)}}));
+
+    EXPECT_EQ(restoreBackup(form->transferContext(), services, path("gone"), remotePath(ServicesUpload)),
+              UploadResult::Failed);
+    const auto told = takePrompts();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].second.startsWith(text(10092) + "\n\n" + text(10679, "").left(5))) << qPrintable(told[0].second);
+    EXPECT_GT(told[0].second.size(), (text(10092) + "\n\n" + text(10679, "")).size()) << "no reason given";
+    EXPECT_EQ(testfiles::read(boxFile(ServicesUpload)), "current");
+}

@@ -508,6 +508,9 @@ TEST_F(FtpClientTest, GetDataReadsIntoMemoryWithinItsLimit)
     EXPECT_EQ(data, bytes);
     EXPECT_FALSE(ftp.GetData(QStringLiteral("/boot/f.bin"), data, 2, 1000));
     EXPECT_LE(data.size(), 1001);
+    // The limit is the reason, not a write that failed.
+    EXPECT_TRUE(ftp.downloadTooLarge());
+    EXPECT_TRUE(ftp.errorString().contains(QLatin1String("more than 1000 bytes"))) << qPrintable(ftp.errorString());
     EXPECT_FALSE(ftp.GetData(QStringLiteral("/boot/missing"), data, 2, 10));
     EXPECT_TRUE(ftp.GetData(QStringLiteral("/boot/f.bin"), data, 2, bytes.size()));
     EXPECT_EQ(data, bytes);

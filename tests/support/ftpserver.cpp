@@ -123,7 +123,8 @@ class Line(ThrottledDTPHandler):
     def handle_error(self):
         # A full disk answered as RFC 959 has it (452), with the reason.
         if DiskFile.free == 0 and isinstance(sys.exc_info()[1], OSError):
-            self._resp = ("452 No space left on device; transfer aborted.", logging.warning)
+            self._resp = (faults.get("diskFullReply", "452 No space left on device; transfer aborted."),
+                          logging.warning)
             self.close()
             return
         ThrottledDTPHandler.handle_error(self)
@@ -319,6 +320,8 @@ QString FtpServer::faultsJson() const
         fields << QStringLiteral("\"bytesPerSecond\": %1").arg(m_options.bytesPerSecond);
     if (m_options.freeBytes >= 0)
         fields << QStringLiteral("\"freeBytes\": %1").arg(m_options.freeBytes);
+    if (!m_options.diskFullReply.isEmpty())
+        fields << QStringLiteral("\"diskFullReply\": \"%1\"").arg(m_options.diskFullReply);
     if (m_options.noRenameOverFile)
         fields << QStringLiteral("\"noRenameOverFile\": true");
     if (m_options.refuseActive)

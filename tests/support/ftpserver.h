@@ -43,6 +43,7 @@ public:
         int bytesPerSecond = 0;        // a throttled data line (0: unthrottled)
         int trickleBytesPerSecond = 0; // a box sending its files one byte at a time, this many a second
         qint64 freeBytes = -1;         // a disk that is full after this many bytes
+        QString diskFullReply;         // the server's answer then (default: 452 and the reason)
         bool noRenameOverFile = false; // RNTO onto an existing file refused (550)
         bool refuseActive = false;     // PORT and EPRT refused: a firewall on the PC
         // Size claims that do not match the file: a box whose file changes
