@@ -118,6 +118,7 @@ void uploadBootLogo(const TransferContext &transfer, const BootLogoPreview &prev
             break;
         case UploadResult::AlreadyThere:
         case UploadResult::NotSent:
+        case UploadResult::Damaged:
             break;
         }
     };

@@ -36,8 +36,10 @@ QString backupWorkDir(const TransferContext &transfer)
 }
 
 std::optional<UploadResult> backUpBeforeUpload(const TransferContext &transfer, const QString &local,
-                                                 const QString &remote, int transferType)
+                                                 const QString &remote, int transferType, QString *kept)
 {
+    if (kept)
+        kept->clear();
     // A file that cannot be read is not sent either; the upload reports it.
     const std::optional<QByteArray> sending = readFileHead(local, BackupMaxBytes + 1);
     if (!sending)
@@ -63,7 +65,7 @@ std::optional<UploadResult> backUpBeforeUpload(const TransferContext &transfer, 
         return UploadResult::AlreadyThere;
     }
     QString error;
-    if (!BoxBackups(backupWorkDir(transfer)).keep(ftp->Host(), remote, held, &error)
+    if (!BoxBackups(backupWorkDir(transfer)).keep(ftp->Host(), remote, held, &error, kept)
         && !overwriteWithoutBackup(transfer, 10701, remote, error))
         return UploadResult::NotSent;
     return std::nullopt;
@@ -106,6 +108,7 @@ UploadResult restoreBackup(const TransferContext &transfer, const BoxFile &file,
             break;
         case UploadResult::AlreadyThere:
         case UploadResult::NotSent:
+        case UploadResult::Damaged:
             break;
         }
     };

@@ -135,19 +135,52 @@ TEST_F(SafeUpload, AServerKilledMidUploadLeavesTheBoxsFileAsItWas)
     EXPECT_EQ(onBox(), oldLogo);
 }
 
-// Where the server will not rename over an existing file, the file goes in
-// place as before and is still read back.
-TEST_F(SafeUpload, AServerThatRefusesToRenameOverAFileGetsItInPlace)
+// Where the server will not rename over an existing file, the file can only
+// go in place, the one way that can damage the box's file: asked first, No
+// sends nothing, Yes sends it in place and reads it back.
+TEST_F(SafeUpload, AServerThatRefusesToRenameOverAFileGetsItInPlaceOnlyWhenTheUserSaysSo)
 {
     FtpServer::Options options;
     options.noRenameOverFile = true;
     startServer(options);
-    UploadForm form = UploadForm::None;
-    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary, &form),
-              UploadResult::Arrived);
-    EXPECT_EQ(form, UploadForm::InPlace);
-    EXPECT_EQ(onBox(), newLogo);
-    EXPECT_FALSE(temporaryLeft());
+    const QString asked = shell.catalogueText(10783).replace(QStringLiteral("%1"), QStringLiteral("logo-fb"));
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        shell.prompts.clear();
+        shell.prompts.answer(yes);
+        UploadForm form = UploadForm::None;
+        EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary, &form),
+                  yes ? UploadResult::Arrived : UploadResult::NotSent);
+        ASSERT_EQ(shell.prompts.prompts().size(), 1u);
+        EXPECT_EQ(shell.prompts.prompts().front().kind, ScriptedPrompter::Kind::Question);
+        EXPECT_EQ(shell.prompts.prompts().front().text, asked);
+        EXPECT_EQ(form, yes ? UploadForm::InPlace : UploadForm::None);
+        EXPECT_EQ(onBox(), yes ? newLogo : oldLogo);
+        EXPECT_EQ(server->log().filter(QStringLiteral("STOR logo-fb")).size(), yes ? 1 : 0);
+        EXPECT_FALSE(temporaryLeft());
+    }
+}
+
+// An in-place send that breaks says that the box's file is damaged and
+// offers the backup just made; Yes sends it back.
+TEST_F(SafeUpload, AnInPlaceSendThatBreaksOffersTheBackupBack)
+{
+    FtpServer::Options options;
+    options.noRenameOverFile = true;
+    options.breakStoreOf = QStringLiteral("logo-fb");
+    startServer(options);
+    shell.prompts.answer(true); // overwrite in place
+    shell.prompts.answer(true); // send the backup back
+    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
+              UploadResult::Damaged);
+    const auto prompts = shell.prompts.prompts();
+    ASSERT_EQ(prompts.size(), 3u);
+    EXPECT_EQ(prompts[1].kind, ScriptedPrompter::Kind::Question);
+    EXPECT_EQ(prompts[1].text, shell.catalogueText(10784)
+                                   .replace(QStringLiteral("%1"), QStringLiteral("logo-fb"))
+                                   .replace(QStringLiteral("%2"), shell.catalogueText(10675)));
+    EXPECT_EQ(prompts[2].text, shell.catalogueText(10786).replace(QStringLiteral("%1"), QStringLiteral("logo-fb")));
+    EXPECT_EQ(onBox(), oldLogo);
 }
 
 // Size claims that are off by a little, the box's file whole all the same:

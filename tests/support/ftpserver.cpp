@@ -94,17 +94,29 @@ class Handler(FTPHandler):
         return FTPHandler.ftp_PORT(self, line)
     ftp_EPRT = ftp_PORT
 
-# A disk with this many bytes free for everything written from now on.
+# A disk with this many bytes free for everything written from now on;
+# or one that fills up once, 1000 bytes into a store of the file named
+# breakStoreOf.
 class DiskFile:
     free = faults.get("freeBytes", -1)
-    def __init__(self, f):
+    full = False
+    broken = False
+    def __init__(self, f, limit=None):
         self.f = f
         self.name = f.name
+        self.limit = limit
     def write(self, data):
+        if self.limit is not None:
+            if len(data) > self.limit:
+                self.f.write(data[:self.limit])
+                DiskFile.full = True
+                raise OSError(errno.ENOSPC, os.strerror(errno.ENOSPC))
+            self.limit -= len(data)
         if DiskFile.free >= 0:
             if len(data) > DiskFile.free:
                 self.f.write(data[:DiskFile.free])
                 DiskFile.free = 0
+                DiskFile.full = True
                 raise OSError(errno.ENOSPC, os.strerror(errno.ENOSPC))
             DiskFile.free -= len(data)
         return self.f.write(data)
@@ -114,7 +126,12 @@ class DiskFile:
 class Disk(AbstractedFS):
     def open(self, filename, mode):
         f = AbstractedFS.open(self, filename, mode)
-        return DiskFile(f) if ("w" in mode or "a" in mode) else f
+        if not ("w" in mode or "a" in mode):
+            return f
+        if os.path.basename(filename) == faults.get("breakStoreOf") and not DiskFile.broken:
+            DiskFile.broken = True
+            return DiskFile(f, 1000)
+        return DiskFile(f)
 
 Handler.abstracted_fs = Disk
 class Line(ThrottledDTPHandler):
@@ -122,7 +139,7 @@ class Line(ThrottledDTPHandler):
     write_limit = faults.get("bytesPerSecond", 0)
     def handle_error(self):
         # A full disk answered as RFC 959 has it (452), with the reason.
-        if DiskFile.free == 0 and isinstance(sys.exc_info()[1], OSError):
+        if DiskFile.full and isinstance(sys.exc_info()[1], OSError):
             self._resp = (faults.get("diskFullReply", "452 No space left on device; transfer aborted."),
                           logging.warning)
             self.close()
@@ -322,6 +339,8 @@ QString FtpServer::faultsJson() const
         fields << QStringLiteral("\"freeBytes\": %1").arg(m_options.freeBytes);
     if (!m_options.diskFullReply.isEmpty())
         fields << QStringLiteral("\"diskFullReply\": \"%1\"").arg(m_options.diskFullReply);
+    if (!m_options.breakStoreOf.isEmpty())
+        fields << QStringLiteral("\"breakStoreOf\": \"%1\"").arg(m_options.breakStoreOf);
     if (m_options.noRenameOverFile)
         fields << QStringLiteral("\"noRenameOverFile\": true");
     if (m_options.refuseActive)

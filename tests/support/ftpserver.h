@@ -45,6 +45,7 @@ public:
         qint64 freeBytes = -1;         // a disk that is full after this many bytes
         QString diskFullReply;         // the server's answer then (default: 452 and the reason)
         bool noRenameOverFile = false; // RNTO onto an existing file refused (550)
+        QString breakStoreOf;          // the first store of this name breaks 1000 bytes in (disk full)
         bool refuseActive = false;     // PORT and EPRT refused: a firewall on the PC
         // Size claims that do not match the file: a box whose file changes
         // between SIZE and RETR, or whose server miscounts.
