@@ -187,7 +187,10 @@ void BackupsWindow::showVersions()
         // Plain digits, as the window gives byte counts elsewhere: the
         // system locale's grouping need not be the window's language.
         for (const BackupVersion &version : m_shown) {
-            auto *item = new QTreeWidgetItem(m_versions, {shownDate(version), QString::number(version.size)});
+            const QString date = version.set.isEmpty()
+                ? shownDate(version)
+                : m_transfers.texts.catalogueText(10780).replace(QLatin1String("%1"), shownDate(version));
+            auto *item = new QTreeWidgetItem(m_versions, {date, QString::number(version.size)});
             item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         }
         if (!m_shown.isEmpty())
@@ -211,7 +214,8 @@ void BackupsWindow::updateButtons()
     const bool thisBox = settings && safeBackupFolderName(settings->IP()) == selectedBox();
     m_restore->setEnabled(chosen && thisBox && findBoxFile(nameOf(selectedRemote())));
     m_saveAs->setEnabled(chosen);
-    m_delete->setEnabled(chosen);
+    // A file of a whole-box set goes only with its set.
+    m_delete->setEnabled(chosen && selectedVersion()->set.isEmpty());
     m_openFolder->setEnabled(!selectedRemote().isEmpty() && !m_running);
     m_boxes->setEnabled(!m_running);
     m_files->setEnabled(!m_running);
@@ -241,9 +245,12 @@ void BackupsWindow::restore()
     if (!file)
         return;
     const QString path = version->path;
+    // Exactly where it came from; versions kept before that was recorded
+    // by their folder.
+    const QString remote = version->remotePath.isEmpty() ? selectedRemote() : version->remotePath;
     m_running = true;
     updateButtons();
-    restoreBackup(m_transfers, *file, path, selectedRemote());
+    restoreBackup(m_transfers, *file, path, remote);
     m_running = false;
     refresh();
 }
@@ -269,23 +276,25 @@ void BackupsWindow::remove()
     const BackupVersion *version = selectedVersion();
     if (!version)
         return;
-    const QString path = version->path;
+    const BackupVersion chosen = *version;
     const QString question = m_transfers.texts.catalogueText(10712)
                                  .replace(QLatin1String("%1"), nameOf(selectedRemote()))
-                                 .replace(QLatin1String("%2"), shownDate(*version));
+                                 .replace(QLatin1String("%2"), shownDate(chosen));
     if (!m_transfers.prompter.question(messageTitle(), question, PromptIcon::Question))
         return;
-    QFile file(path);
-    if (!file.remove())
+    QString reason;
+    if (!BoxBackups::remove(chosen, &reason))
         showMessage(m_transfers.prompter,
-                    m_transfers.texts.catalogueText(10713).arg(QDir::toNativeSeparators(path), file.errorString()),
+                    m_transfers.texts.catalogueText(10713).arg(QDir::toNativeSeparators(chosen.path), reason),
                     PromptIcon::Error);
     refresh();
 }
 
 void BackupsWindow::openFolder()
 {
-    const QString folder = m_backups.folderOf(selectedBox(), selectedRemote());
+    const BackupVersion *version = selectedVersion();
+    const QString folder = version && !version->set.isEmpty() ? version->set
+                                                              : m_backups.folderOf(selectedBox(), selectedRemote());
     const QUrl url = QUrl::fromLocalFile(folder);
     const bool started = m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url);
     if (!started)

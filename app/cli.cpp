@@ -140,10 +140,15 @@ public:
         const QString path = folder + u'/' + exe.toLower() + QLatin1String(".cfg");
         ConfigFile config(folder, exe, std::make_unique<KeychainPasswordStore>(path));
         config.loadConfig(*this);
+        if (!config.unreadReason().isEmpty())
+            m_unreadConfig = QStringLiteral("cannot read %1: %2").arg(path, config.unreadReason());
         // The command line connects actively, whatever the dialog saved.
         m_settings.setPassiveMode(false);
     }
     QString catalogueText(int id) const override { return ::catalogueText(id, m_language); }
+    // Why the saved settings could not be read: the box is then not
+    // contacted at the built-in address instead.
+    QString unreadConfig() const { return m_unreadConfig; }
     // An installed program folder takes no working files.
     QString workDir() const override { return ProgramPlaces(programDir()).workDir(); }
     bool debugMode() const override { return false; }
@@ -174,6 +179,7 @@ private:
     // As the window would start: the designed defaults, then the configuration file.
     ConnectionSettings m_settings = ConnectionSettings::designedDefaults();
     qint16 m_language = 0;
+    QString m_unreadConfig;
 };
 
 // The name the user types: an installed copy is started by the command
@@ -195,7 +201,7 @@ void usage(QTextStream &out)
         << "  or:  " << name << " --bootlogo INPUT OUTPUT [--bitrate N] [--frame N] [--bars]\n"
         << "  or:  " << name << " --check-bootlogo FILE\n"
         << "  or:  " << name << " --backup-box [--to FOLDER]\n"
-        << "  or:  " << name << " --restore-box SET\n"
+        << "  or:  " << name << " --restore-box SET [--allow-incomplete]\n"
         << "  or:  " << name << " --help | --version\n"
            "\n"
            "Without options Marlune opens its window; a FILE is opened by its content\n"
@@ -241,8 +247,13 @@ void usage(QTextStream &out)
            "    --to FOLDER       make the set in FOLDER instead of box-backups/ of the\n"
            "                      working-files folder\n"
            "  --restore-box SET   send the box files of a set back to the box, each one\n"
-           "                      backed up first as an upload does. Exit status 0 when\n"
-           "                      every file arrived or the box had it already, 1 otherwise\n"
+           "                      to the path it was fetched from and backed up first as\n"
+           "                      an upload does. A set that is not whole (a file failed\n"
+           "                      or changed since, no list of its files) sends nothing.\n"
+           "                      Exit status 0 when every file arrived or the box had it\n"
+           "                      already, 1 otherwise\n"
+           "    --allow-incomplete\n"
+           "                      send what a set that is not whole holds all the same\n"
            "  --help              show this help\n"
            "  --version           show the version\n";
 }
@@ -381,20 +392,38 @@ int backupBox(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return 2;
     }
     BoxServices services(err);
+    if (!services.unreadConfig().isEmpty()) {
+        err << "Marlune: " << services.unreadConfig() << Qt::endl;
+        return 1;
+    }
     const BoxSetReport report = backUpBoxSet(services.transfers(), parent);
     if (report.reached)
         out << boxSetSummary(services.transfers(), report) << Qt::endl;
     return report.complete() ? 0 : 1;
 }
 
-int restoreBox(const QString &set, QTextStream &err)
+int restoreBox(const QString &set, bool allowIncomplete, QTextStream &err)
 {
     if (!QFileInfo(set).isDir()) {
         err << "Marlune: no such folder: " << set << Qt::endl;
         return 1;
     }
     BoxServices services(err);
-    const auto results = restoreBoxSet(services.transfers(), set);
+    if (!services.unreadConfig().isEmpty()) {
+        err << "Marlune: " << services.unreadConfig() << Qt::endl;
+        return 1;
+    }
+    const BoxSetRestore restore = restoreBoxSet(services.transfers(), set, allowIncomplete);
+    if (!restore.problems.isEmpty()) {
+        err << "Marlune: " << set << " is not a whole set:\n";
+        for (const QString &problem : restore.problems)
+            err << "  " << problem << '\n';
+        if (!allowIncomplete) {
+            err << "Nothing was sent. --allow-incomplete sends what it holds all the same." << Qt::endl;
+            return 1;
+        }
+    }
+    const auto &results = restore.results;
     if (results.empty()) {
         err << "Marlune: " << set << " holds none of the box files" << Qt::endl;
         return 1;
@@ -451,13 +480,15 @@ bool runCommandLine(const QStringList &arguments, QTextStream &out, QTextStream 
         return true;
     }
     if (first == QLatin1String("--restore-box")) {
-        if (arguments.size() != 2) {
+        QStringList rest = arguments.mid(1);
+        const bool allowIncomplete = rest.removeAll(QStringLiteral("--allow-incomplete")) > 0;
+        if (rest.size() != 1) {
             err << "Marlune: --restore-box needs SET\n";
             usage(err);
             exitCode = 2;
             return true;
         }
-        exitCode = restoreBox(arguments.at(1), err);
+        exitCode = restoreBox(rest.at(0), allowIncomplete, err);
         return true;
     }
     if (first == QLatin1String("--bootlogo")) {

@@ -253,7 +253,17 @@ void ConnectionDialog::chooseBox(int index)
         return;
     if (m_book->switchTo(m_boxes->itemText(index), m_settings))
         emit boxChanged();
+    tellBoxesNotSaved();
     showBoxes();
+}
+
+// The book changed in memory but its file did not take it.
+void ConnectionDialog::tellBoxesNotSaved()
+{
+    if (m_book && !m_book->errorString().isEmpty())
+        showMessage(m_transfers.prompter,
+                    m_transfers.texts.catalogueText(10781).replace(QLatin1String("%1"), m_book->errorString()),
+                    PromptIcon::Error);
 }
 
 void ConnectionDialog::newBox()
@@ -264,6 +274,7 @@ void ConnectionDialog::newBox()
         m_transfers.prompter.input(messageTitle(), m_transfers.texts.catalogueText(10691), QString()).trimmed();
     if (!name.isEmpty() && m_book->add(name, m_settings))
         emit boxChanged();
+    tellBoxesNotSaved();
     showBoxes();
 }
 
@@ -284,6 +295,7 @@ void ConnectionDialog::deleteBox()
         }
     if (m_book->switchTo(next, m_settings))
         emit boxChanged();
+    tellBoxesNotSaved();
     if (!m_book->remove(name))
         showMessage(m_transfers.prompter, m_transfers.texts.catalogueText(10742).arg(name, m_book->errorString()),
                     PromptIcon::Error);

@@ -53,6 +53,7 @@ signals:
     void boxChanged();
 
 private:
+    void tellBoxesNotSaved();
     // ConnectionSettingsEditor
     QString showField(ConnectionField which, const QString &value) override;
     void showPassiveMode(bool passive) override;

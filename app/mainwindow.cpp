@@ -523,7 +523,10 @@ void MainWindow::loadConfig()
 
 void MainWindow::saveConfig()
 {
-    m_config->saveConfig(*m_settingsPlaces);
+    QString reason;
+    if (!m_config->saveConfig(*m_settingsPlaces, &reason))
+        showMessage(*m_prompter, catalogueText(10500).arg(QDir::toNativeSeparators(m_config->path()), reason),
+                    PromptIcon::Error);
 }
 
 void MainWindow::processEvents()

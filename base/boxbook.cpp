@@ -3,6 +3,9 @@
 #include "base/passwordscramble.h"
 #include "base/fileaccess.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
@@ -21,9 +24,21 @@ bool fitsALine(const QString &text)
 BoxBook::BoxBook(QString path, StoreFor storeFor)
     : m_path(std::move(path)), m_storeFor(std::move(storeFor)), m_current(firstName())
 {
-    const std::optional<QByteArray> bytes = readFileHead(m_path, BoxBookMaxBytes);
-    if (!bytes)
+    QString reason;
+    const std::optional<QByteArray> bytes = readFileHead(m_path, BoxBookMaxBytes + 1, &reason);
+    if (!bytes) {
+        // A file that is there but cannot be read is never replaced by
+        // what little this book knows.
+        if (QFileInfo::exists(m_path) || QFileInfo(m_path).isSymLink())
+            m_unread = reason;
         return;
+    }
+    if (bytes->size() > BoxBookMaxBytes) {
+        m_unread = QStringLiteral("%1 is larger than %2 bytes and was not read whole")
+                       .arg(QDir::toNativeSeparators(m_path))
+                       .arg(BoxBookMaxBytes);
+        return;
+    }
     QStringList order;
     for (const QByteArray &raw : bytes->split('\n')) {
         const QStringList parts = QString::fromUtf8(raw).remove(u'\r').split(u'\t');
@@ -63,6 +78,7 @@ BoxBook::Box BoxBook::take(const QString &name, const ConnectionSettings &settin
 
 bool BoxBook::add(const QString &name, const ConnectionSettings &settings)
 {
+    m_error.clear();
     if (name.trimmed().isEmpty() || !fitsALine(name) || names().contains(name))
         return false;
     if (m_order.isEmpty())
@@ -70,11 +86,13 @@ bool BoxBook::add(const QString &name, const ConnectionSettings &settings)
     m_others << take(m_current, settings);
     m_current = name;
     m_order << name;
-    return save();
+    save();
+    return true;
 }
 
 bool BoxBook::switchTo(const QString &name, ConnectionSettings &settings)
 {
+    m_error.clear();
     if (name == m_current)
         return true;
     const auto found = std::find_if(m_others.begin(), m_others.end(), [&](const Box &b) { return b.name == name; });
@@ -93,11 +111,13 @@ bool BoxBook::switchTo(const QString &name, ConnectionSettings &settings)
     settings.setPW(password);
     settings.setPassiveMode(next.passive);
     m_current = name;
-    return save();
+    save();
+    return true;
 }
 
 bool BoxBook::remove(const QString &name)
 {
+    m_error.clear();
     if (name == m_current)
         return false;
     const qsizetype before = m_others.size();
@@ -113,6 +133,10 @@ bool BoxBook::remove(const QString &name)
 
 bool BoxBook::save()
 {
+    if (!m_unread.isEmpty()) {
+        m_error = m_unread;
+        return false;
+    }
     QByteArray bytes = "current\t" + m_current.toUtf8() + '\n';
     for (const QString &name : m_order) {
         for (const Box &box : m_others) {
@@ -124,5 +148,6 @@ bool BoxBook::save()
             bytes += parts.join(u'\t').toUtf8() + '\n';
         }
     }
-    return writeFileAtomic(m_path, bytes, &m_error);
+    // Other boxes' passwords may be in it.
+    return writePrivateFileAtomic(m_path, bytes, &m_error);
 }

@@ -37,10 +37,14 @@ public:
     // Keeps the current settings under the current name and loads those of
     // the box name into settings. False (nothing changed) for an unknown name.
     bool switchTo(const QString &name, ConnectionSettings &settings);
-    // Forgets a box other than the current one.
+    // Forgets a box other than the current one; false also when the file
+    // could not be written.
     bool remove(const QString &name);
 
-    // Why the last write failed.
+    // Why the file could not be written by the last add, switchTo or
+    // remove (the change holds for this run all the same); empty when it
+    // was. A file that was there but could not be read whole (too large,
+    // not readable) is never written: it would lose the boxes not read.
     QString errorString() const { return m_error; }
 
 private:
@@ -59,4 +63,5 @@ private:
     QStringList m_order;  // every name, current included
     QList<Box> m_others;
     QString m_error;
+    QString m_unread; // why the file there was not read whole
 };

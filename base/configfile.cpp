@@ -160,8 +160,17 @@ void ConfigFile::loadConfig(ConfigPlaces &places, StoredPassword stored)
 {
     // Fourteen short lines; a file far larger than that, or one that is not
     // a regular file, is not read beyond what could matter.
-    const std::optional<QByteArray> data = readFileHead(path(), kMaxFileSize);
-    if (!data || data->isEmpty())
+    QString reason;
+    const std::optional<QByteArray> data = readFileHead(path(), kMaxFileSize, &reason);
+    m_unread.clear();
+    if (!data) {
+        // There, but not to be read: it is not replaced by what this run
+        // knows, and the caller can say why.
+        if (QFileInfo::exists(path()) || QFileInfo(path()).isSymLink())
+            m_unread = reason;
+        return;
+    }
+    if (data->isEmpty())
         return;
 
     const QList<QByteArray> lines = splitLines(*data);
@@ -239,8 +248,13 @@ std::optional<QString> ConfigFile::readStore(const QString &fieldBefore)
     return stored;
 }
 
-void ConfigFile::saveConfig(ConfigPlaces &places)
+bool ConfigFile::saveConfig(ConfigPlaces &places, QString *error)
 {
+    if (!m_unread.isEmpty()) {
+        if (error)
+            *error = m_unread;
+        return false;
+    }
     ConnectionSettings &settings = places.connectionSettings();
     const QString password = settings.PW();
     QString passwordValue;
@@ -278,5 +292,5 @@ void ConfigFile::saveConfig(ConfigPlaces &places)
     // A folder that cannot take the temporary file (read-only, the file
     // itself writable) is written in place rather than not at all. The file
     // may hold the scrambled password: its owner's alone.
-    writePrivateFileAtomic(path(), bytes, nullptr, true);
+    return writePrivateFileAtomic(path(), bytes, error, true);
 }

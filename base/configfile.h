@@ -24,7 +24,8 @@ class ConfigPlaces;
 //
 // Written as UTF-8 with CR LF line ends; a line that is not valid UTF-8
 // is read as Windows-1252, as the Windows build of the program wrote it.
-// Neither reading nor writing reports anything.
+// A file that is there but cannot be read is never written over; the
+// writer says why it did not write.
 class ConfigFile
 {
 public:
@@ -51,7 +52,12 @@ public:
     // same outcome as ReadNow would have had; nothing when none is pending.
     void loadPassword(ConfigPlaces &places);
     // Replaces the file as a whole, so a failed write keeps the old one.
-    void saveConfig(ConfigPlaces &places);
+    // False, with the system's reason in error, when it was not written:
+    // also when the last loadConfig found it there but could not read it.
+    bool saveConfig(ConfigPlaces &places, QString *error = nullptr);
+    // Why the last loadConfig could not read a file that is there; empty
+    // when it read it or there was none.
+    QString unreadReason() const { return m_unread; }
 
 private:
     QString m_folder;
@@ -63,4 +69,5 @@ private:
     // had not been read yet).
     std::optional<QString> m_storeUnread;
     bool m_storePending = false;
+    QString m_unread;
 };

@@ -16,7 +16,9 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -203,9 +205,34 @@ bool EncoderPipeline::runScript(const QStringList &lines, int statusTextId, cons
         process.setStandardOutputFile(QProcess::nullDevice());
     process.setProcessEnvironment(toolEnvironment());
     // A group of its own, so that a tool that hangs can be ended together
-    // with the shell that started it.
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // with the shell that started it. The group ends with this program too:
+    // a guard in it waits on a pipe that only this process holds open and
+    // ends the group when the pipe closes - after the script, or when this
+    // process was killed and could not end the tools itself.
+    int guard[2] = {-1, -1};
+    const bool guarded = ::pipe2(guard, O_CLOEXEC) == 0;
+    process.setChildProcessModifier([guarded, guard] {
+        ::setpgid(0, 0);
+        if (guarded && ::fork() == 0) {
+            // The guard holds nothing but its end of the pipe: the script's
+            // output pipes must close when the script ends.
+            const int nothing = ::open("/dev/null", O_RDWR);
+            for (int fd = 0; fd < 3; ++fd)
+                ::dup2(nothing, fd);
+            ::dup2(guard[0], 3);
+            if (::close_range(4, ~0U, 0) != 0)
+                for (int fd = 4; fd < 4096; ++fd)
+                    ::close(fd);
+            char byte;
+            while (::read(3, &byte, 1) < 0 && errno == EINTR) {
+            }
+            ::kill(0, SIGKILL);
+            ::_exit(0);
+        }
+    });
     process.start();
+    if (guarded)
+        ::close(guard[0]);
     // The window keeps painting while the tools run.
     const bool inTime = waitForProcessWhileBusy(process, m_timeLimit);
     if (!inTime) {
@@ -214,6 +241,9 @@ bool EncoderPipeline::runScript(const QStringList &lines, int statusTextId, cons
             ::kill(-pid_t(pid), SIGKILL);
         process.waitForFinished(5000);
     }
+    // Whatever the script left running ends with its guard.
+    if (guarded)
+        ::close(guard[1]);
 
     const bool started = process.error() != QProcess::FailedToStart;
     QString outcome;

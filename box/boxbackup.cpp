@@ -1,6 +1,7 @@
 #include "box/boxbackup.h"
 
 #include "base/fileaccess.h"
+#include "box/boxsetmanifest.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,8 +89,27 @@ QString safeBackupFolderName(const QString &name)
     return safe;
 }
 
+namespace {
+
+// The exact remote path of a version, beside it.
+QString remoteRecordOf(const QString &versionPath)
+{
+    return versionPath + QStringLiteral(".remote");
+}
+
+// Far longer than any path a settings field holds.
+constexpr qint64 RemoteRecordMaxBytes = 4096;
+
+// Links are never followed here: a link to ".." would make every listing
+// endless.
+constexpr QDir::Filters FolderEntries = QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks;
+constexpr QDir::Filters FileEntries = QDir::Files | QDir::NoSymLinks;
+
+} // namespace
+
 BoxBackups::BoxBackups(const QString &workDir)
     : m_folder(workDir + QStringLiteral("/backups"))
+    , m_setsFolder(workDir + QStringLiteral("/box-backups"))
 {
 }
 
@@ -104,7 +124,7 @@ QString BoxBackups::folderOf(const QString &box, const QString &remotePath) cons
 QList<BackupVersion> BoxBackups::versionsIn(const QString &folder)
 {
     std::vector<std::pair<Stamp, QFileInfo>> found;
-    for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo &info : QDir(folder).entryInfoList(FileEntries)) {
         if (const std::optional<Stamp> stamp = stampOf(info.fileName()))
             found.emplace_back(*stamp, info);
     }
@@ -113,14 +133,55 @@ QList<BackupVersion> BoxBackups::versionsIn(const QString &folder)
     for (const auto &[stamp, info] : found) {
         QDateTime taken = QDateTime::fromString(stamp.base, StampFormat);
         taken.setTimeSpec(Qt::UTC);
-        versions.append({info.filePath(), taken, info.size()});
+        const std::optional<QByteArray> remote = readFileHead(remoteRecordOf(info.filePath()), RemoteRecordMaxBytes);
+        versions.append({info.filePath(), taken, info.size(), remote ? QString::fromUtf8(*remote) : QString(), {}});
     }
     return versions;
 }
 
+// The files of the box's whole sets, each under the remote path it came
+// from. Only sets that carry their list: one without is not known to be
+// whole.
+QList<BackupVersion> BoxBackups::setVersions(const QString &box) const
+{
+    QList<BackupVersion> found;
+    const QDir sets(m_setsFolder + u'/' + safeBackupFolderName(box));
+    for (const QString &name : sets.entryList(FolderEntries, QDir::Name)) {
+        const QString set = sets.filePath(name);
+        const std::optional<BoxSetManifest> manifest = readBoxSetManifest(set);
+        if (!manifest)
+            continue;
+        for (const BoxSetEntry &entry : manifest->entries) {
+            const QFileInfo file(set + u'/' + entry.name);
+            if (entry.state == BoxSetEntry::State::Saved && !entry.remote.isEmpty() && file.isFile()
+                && !file.isSymLink())
+                found.append({file.filePath(), manifest->taken, file.size(), entry.remote, set});
+        }
+    }
+    return found;
+}
+
 QList<BackupVersion> BoxBackups::versions(const QString &box, const QString &remotePath) const
 {
-    return versionsIn(folderOf(box, remotePath));
+    const QString folder = folderOf(box, remotePath);
+    QList<BackupVersion> all = versionsIn(folder);
+    for (const BackupVersion &version : setVersions(box))
+        if (folderOf(box, version.remotePath) == folder)
+            all.append(version);
+    std::stable_sort(all.begin(), all.end(),
+                     [](const BackupVersion &a, const BackupVersion &b) { return b.taken < a.taken; });
+    return all;
+}
+
+bool BoxBackups::remove(const BackupVersion &version, QString *error)
+{
+    QFile file(version.path);
+    if (!file.remove()) {
+        *error = file.errorString();
+        return false;
+    }
+    QFile::remove(remoteRecordOf(version.path));
+    return true;
 }
 
 bool BoxBackups::keep(const QString &box, const QString &remotePath, const QByteArray &bytes, QString *error,
@@ -146,8 +207,14 @@ bool BoxBackups::keep(const QString &box, const QString &remotePath, const QByte
             stamp = Stamp{newest.base, newest.counter + 1};
     }
     const QString path = folder + u'/' + nameOf(stamp);
-    if (!writeFileAtomic(path, bytes, error))
+    // The record first: no version is ever without it, and a restore goes
+    // exactly where the file came from.
+    if (!writeFileAtomic(remoteRecordOf(path), remotePath.toUtf8(), error))
         return false;
+    if (!writeFileAtomic(path, bytes, error)) {
+        QFile::remove(remoteRecordOf(path));
+        return false;
+    }
     // What lies on the disk must be what the box sent.
     const std::optional<QByteArray> check = readFileHead(path, bytes.size() + 1, error);
     if (!check || *check != bytes) {
@@ -156,35 +223,55 @@ bool BoxBackups::keep(const QString &box, const QString &remotePath, const QByte
                          .arg(check->size())
                          .arg(bytes.size());
         QFile::remove(path);
+        QFile::remove(remoteRecordOf(path));
         return false;
     }
     if (written)
         *written = path;
 
     const QList<BackupVersion> all = versionsIn(folder);
-    for (qsizetype i = KeptVersions; i < all.size(); ++i)
-        QFile::remove(all.at(i).path);
+    for (qsizetype i = KeptVersions; i < all.size(); ++i) {
+        QString ignored;
+        remove(all.at(i), &ignored);
+    }
     return true;
 }
 
 QStringList BoxBackups::boxes() const
 {
-    return QDir(m_folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList boxes = QDir(m_folder).entryList(FolderEntries, QDir::Name);
+    for (const QString &box : QDir(m_setsFolder).entryList(FolderEntries, QDir::Name))
+        if (!boxes.contains(box) && !setVersions(box).isEmpty())
+            boxes << box;
+    boxes.sort();
+    return boxes;
 }
 
 QStringList BoxBackups::remotePaths(const QString &box) const
 {
-    // Every folder below the box's that holds versions is a remote file.
+    // Every folder below the box's that holds versions is a remote file,
+    // named as its newest version was fetched; folders from before that
+    // was recorded by the folder's own path.
     QStringList paths;
+    QStringList folders;
+    const auto add = [&](const QString &remote) {
+        const QString folder = folderOf(box, remote);
+        if (!folders.contains(folder)) {
+            folders << folder;
+            paths << remote;
+        }
+    };
     const QString top = m_folder + u'/' + safeBackupFolderName(box);
     std::function<void(const QString &, const QString &)> walk = [&](const QString &folder, const QString &remote) {
         const QDir dir(folder);
-        if (!versionsIn(folder).isEmpty())
-            paths << remote;
-        for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        const QList<BackupVersion> here = versionsIn(folder);
+        if (!here.isEmpty() && !remote.isEmpty())
+            add(here.first().remotePath.isEmpty() ? remote : here.first().remotePath);
+        for (const QString &sub : dir.entryList(FolderEntries, QDir::Name))
             walk(dir.filePath(sub), remote + u'/' + sub);
     };
     walk(top, QString());
-    paths.removeAll(QString());
+    for (const BackupVersion &version : setVersions(box))
+        add(version.remotePath);
     return paths;
 }

@@ -28,12 +28,21 @@ struct BackupVersion
     QString path;
     QDateTime taken; // UTC, from the file's name
     qint64 size = 0;
+    // Where on the box it came from, exactly as the settings gave it ("..",
+    // relative folders and all); empty for versions kept before this was
+    // recorded.
+    QString remotePath;
+    // The whole-box set it belongs to; empty for a version an upload kept.
+    QString set;
 };
 
 // Every file an upload replaced on a box, kept as it was:
 // <folder>/<box address>/<remote path>/<yyyyMMdd-HHmmss-zzz>, the time in
-// UTC. The newest KeptVersions of each file stay; older ones go when a new
-// one is added. Nothing else in these folders is touched.
+// UTC, with the exact remote path beside it in <stamp>.remote. The newest
+// KeptVersions of each file stay; older ones go when a new one is added.
+// Nothing else in these folders is touched, and no link in them is
+// followed. The whole-box sets of the same place (box-backups/<box>/<set>)
+// are listed with them.
 class BoxBackups
 {
 public:
@@ -44,6 +53,8 @@ public:
     explicit BoxBackups(const QString &workDir);
 
     QString folder() const { return m_folder; }
+    // Where the whole-box sets of each box are made.
+    QString setsFolder() const { return m_setsFolder; }
     // The folder of one box file's versions; a remote path with or without
     // its leading "/" names the same file.
     QString folderOf(const QString &box, const QString &remotePath) const;
@@ -54,17 +65,23 @@ public:
     bool keep(const QString &box, const QString &remotePath, const QByteArray &bytes, QString *error,
               QString *written = nullptr) const;
 
-    // Newest first.
+    // Newest first, the files of whole-box sets among them.
     QList<BackupVersion> versions(const QString &box, const QString &remotePath) const;
+    // The versions an upload kept in one folder, newest first.
     static QList<BackupVersion> versionsIn(const QString &folder);
+    // Removes a version an upload kept, with its record of the remote path.
+    static bool remove(const BackupVersion &version, QString *error);
 
-    // The boxes that have backups, and the remote paths kept for one of
-    // them ("/var/tuxbox/boot/logo-fb").
+    // The boxes that have backups or sets, and the remote paths kept for
+    // one of them ("/var/tuxbox/boot/logo-fb"), each as it was fetched.
     QStringList boxes() const;
     QStringList remotePaths(const QString &box) const;
 
 private:
+    QList<BackupVersion> setVersions(const QString &box) const;
+
     QString m_folder;
+    QString m_setsFolder;
 };
 
 // A folder name that stays one folder level: "." and ".." and empty names

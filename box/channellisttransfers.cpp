@@ -106,6 +106,7 @@ void upload(const TransferContext &transfer, const ChannelListTransfer &row)
             break;
         case UploadResult::AlreadyThere:
         case UploadResult::NotSent:
+        case UploadResult::Damaged:
             break;
         }
     };

@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QMutex>
 #include <QSaveFile>
+#include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -78,6 +80,7 @@ struct FileTarget
     qint64 maxBytes = -1; // -1: no limit
     bool tooLarge = false;
     bool noSpace = false;
+    qint64 written = 0;
 };
 
 size_t writeToFile(char *data, size_t size, size_t count, void *target)
@@ -90,20 +93,24 @@ size_t writeToFile(char *data, size_t size, size_t count, void *target)
     }
     // Anything short of the whole block makes libcurl stop with a write error.
     errno = 0;
-    if (writeAllBytes(*to->file, data, length))
+    if (writeAllBytes(*to->file, data, length)) {
+        to->written += length;
         return size * count;
+    }
     to->noSpace = errno == ENOSPC || errno == EDQUOT;
     return 0;
 }
 
-// Keeps the last reply line of the server (libcurl hands each one to the
-// header function): its text tells a full disk from other refusals.
-size_t keepReply(char *data, size_t size, size_t count, void *target)
+// The byte count a RETR's 150 or 125 reply announces ("... (38 bytes)."),
+// or -1.
+qint64 announcedBytes(const QByteArray &line)
 {
-    const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
-    if (line.size() > 3 && std::isdigit(static_cast<unsigned char>(line[0])))
-        *static_cast<QString *>(target) = QString::fromLatin1(line);
-    return size * count;
+    static const QRegularExpression count(QStringLiteral("\\((\\d{1,18}) bytes\\)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (!line.startsWith("150") && !line.startsWith("125"))
+        return -1;
+    const QRegularExpressionMatch m = count.match(QString::fromLatin1(line));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
 
 struct MemoryTarget
@@ -187,10 +194,31 @@ struct CurlFtpClient::Curl
     // The commands that set the transfer type just before each transfer.
     curl_slist *typeAscii = nullptr;
     curl_slist *typeBinary = nullptr;
+    // libcurl's own words for the last failure; read only where its code
+    // alone says too little.
+    char errorText[CURL_ERROR_SIZE] = {};
 
     static int reportProgress(void *client, curl_off_t downloadTotal, curl_off_t downloaded,
                               curl_off_t uploadTotal, curl_off_t uploaded);
+    static size_t keepReply(char *data, size_t size, size_t count, void *client);
 };
+
+// Keeps the last reply line of the server (libcurl hands each one to the
+// header function): its text tells a full disk from other refusals. And the
+// size a download's 150 or 125 reply announces, which is only a hint.
+size_t CurlFtpClient::Curl::keepReply(char *data, size_t size, size_t count, void *client)
+{
+    auto *ftp = static_cast<CurlFtpClient *>(client);
+    const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
+    if (line.size() > 3 && std::isdigit(static_cast<unsigned char>(line[0]))) {
+        ftp->m_lastReplyText = QString::fromLatin1(line);
+        if (line.startsWith("150") || line.startsWith("125"))
+            ftp->m_dataStarted = true;
+        if (const qint64 announced = announcedBytes(line); announced >= 0)
+            ftp->m_announcedBytes = announced;
+    }
+    return size * count;
+}
 
 template <typename Value>
 void CurlFtpClient::setOption(int option, Value value)
@@ -356,6 +384,10 @@ bool CurlFtpClient::GetFile(const QString &ServerFileAndPath, const QString &Des
             file->cancelWriting();
         return false;
     }
+    if (shortOfAnnounced(target.written)) {
+        file->cancelWriting();
+        return false;
+    }
     // commit() in Qt 6.4 misses a failed write of the buffered tail (a disk
     // that fills up with the last block, a file-size limit): flush first.
     errno = 0;
@@ -375,6 +407,7 @@ bool CurlFtpClient::GetFile(const QString &ServerFileAndPath, const QString &Des
 
 bool CurlFtpClient::GetData(const QString &ServerFileAndPath, QByteArray &data, int TransferType, qint64 maxBytes)
 {
+    m_downloadTooLarge = false;
     if (!m_connected)
         throw notConnected("GetData");
 
@@ -388,7 +421,25 @@ bool CurlFtpClient::GetData(const QString &ServerFileAndPath, QByteArray &data, 
     });
     setOption(CURLOPT_WRITEFUNCTION, discard);
     setOption(CURLOPT_WRITEDATA, nullptr);
-    return done && data.size() <= maxBytes;
+    // Stopped at the limit: that is the reason, not the write libcurl saw fail.
+    if (data.size() > maxBytes) {
+        m_downloadTooLarge = true;
+        m_errorString = QStringLiteral("the server sent more than %1 bytes").arg(maxBytes);
+        return false;
+    }
+    return done && !shortOfAnnounced(data.size());
+}
+
+// A binary download whose data connection ended before the size its 150
+// or 125 reply announced: the box stopped sending, whatever its final reply said.
+// More than announced is the file as it is now (it grew meanwhile) and is
+// kept whole.
+bool CurlFtpClient::shortOfAnnounced(qint64 received)
+{
+    if ((m_transferType & 3) == Ascii || m_announcedBytes < 0 || received >= m_announcedBytes)
+        return false;
+    m_errorString = QStringLiteral("the box announced %1 bytes and sent only %2").arg(m_announcedBytes).arg(received);
+    return true;
 }
 
 bool CurlFtpClient::PutFile(const QString &LocalFileAndPath, const QString &ServerFileAndPath, int TransferType)
@@ -459,11 +510,12 @@ bool CurlFtpClient::commandsInFolder(const QString &ServerFileAndPath, const QSt
 
 FtpClient::Failure CurlFtpClient::lastFailure() const
 {
-    return {int(m_curl->lastResult), m_lastReply, m_errorString, m_lastReplyText, m_localNoSpace};
+    return {int(m_curl->lastResult), m_lastReply, m_errorString, m_lastReplyText, m_localNoSpace, m_pastDeadline};
 }
 
 void CurlFtpClient::restoreFailure(const Failure &failure)
 {
+    m_pastDeadline = failure.pastDeadline;
     m_curl->lastResult = CURLcode(failure.code);
     m_lastReply = failure.reply;
     m_errorString = failure.text;
@@ -481,12 +533,15 @@ FailureCause CurlFtpClient::failureCause() const
     if (result == CURLE_OK)
         return m_errorString.isEmpty() ? FailureCause::None : FailureCause::Other;
     if (result == CURLE_ABORTED_BY_CALLBACK)
-        return FailureCause::Cancelled;
+        return m_pastDeadline ? FailureCause::TooSlow : FailureCause::Cancelled;
     if (result == CURLE_LOGIN_DENIED || reply == 530)
         return FailureCause::LoginRefused;
-    // 452/552: no room; 426/451 with the system's reason: a write on the box failed.
+    // 452/552: no room; 451 with the system's reason, or vsftpd's "426
+    // Failure writing to local file.": a write on the box failed. (Its "426
+    // Failure writing network stream." is a broken data connection.)
     if (reply == 452 || reply == 552 || replyText.contains(QLatin1String("space"), Qt::CaseInsensitive)
-        || (reply == 451 && replyText.contains(QLatin1String("writ"), Qt::CaseInsensitive)))
+        || (reply == 451 && replyText.contains(QLatin1String("writ"), Qt::CaseInsensitive))
+        || (reply == 426 && replyText.contains(QLatin1String("local file"), Qt::CaseInsensitive)))
         return FailureCause::BoxDiskFull;
     switch (result) {
     case CURLE_REMOTE_FILE_NOT_FOUND:
@@ -506,6 +561,8 @@ FailureCause CurlFtpClient::failureCause() const
     }
     if (reply == 425)
         return m_passive ? FailureCause::PassiveFailed : FailureCause::ActiveRefused;
+    if (m_notFtp)
+        return FailureCause::Other;
     const bool everAnswered = !replyText.isEmpty();
     switch (result) {
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -606,8 +663,9 @@ bool CurlFtpClient::openHandle()
     setOption(CURLOPT_NOPROGRESS, 0L);
     setOption(CURLOPT_XFERINFOFUNCTION, &Curl::reportProgress);
     setOption(CURLOPT_XFERINFODATA, this);
-    setOption(CURLOPT_HEADERFUNCTION, keepReply);
-    setOption(CURLOPT_HEADERDATA, &m_lastReplyText);
+    setOption(CURLOPT_ERRORBUFFER, m_curl->errorText);
+    setOption(CURLOPT_HEADERFUNCTION, &Curl::keepReply);
+    setOption(CURLOPT_HEADERDATA, this);
     setOption(CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
     setOption(CURLOPT_MAXCONNECTS, 1L);
     setOption(CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -685,9 +743,14 @@ void CurlFtpClient::prepareRequest(const QString &remotePath, bool directory, bo
     const bool ascii = (transferType & 3) == Ascii;
     setOption(CURLOPT_TRANSFERTEXT, 0L);
     setOption(CURLOPT_PREQUOTE, directory ? nullptr : (ascii ? m_curl->typeAscii : m_curl->typeBinary));
-    // A size the server gives for the binary file says nothing about what
-    // an ASCII transfer delivers.
-    setOption(CURLOPT_IGNORE_CONTENT_LENGTH, ascii ? 1L : 0L);
+    // Every download reads to the end of the data connection. Left to
+    // itself libcurl asks SIZE first and stops where the answer says the
+    // file ends (a services.xml that the box rewrote meanwhile comes back
+    // cut), takes a SIZE answered 550 for a missing file, and else trusts
+    // the count of the 150 reply. The count is checked afterwards instead
+    // (shortOfAnnounced).
+    setOption(CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    m_transferType = transferType;
     // Whatever a request without a target file receives goes nowhere.
     setOption(CURLOPT_WRITEFUNCTION, discard);
     setOption(CURLOPT_WRITEDATA, nullptr);
@@ -707,8 +770,21 @@ int CurlFtpClient::Curl::reportProgress(void *client, curl_off_t downloadTotal, 
     // the last one that did: the message after an upload is not shown
     // beside "0 Bytes".
     if (upload || downloadTotal > 0 || downloaded > 0) {
+        // A download's total is the size the box announced, as long as the
+        // data has not gone past it.
+        const qint64 announced = ftp->m_announcedBytes;
         ftp->m_progressDone = upload ? uploaded : downloaded;
-        ftp->m_progressTotal = upload ? uploadTotal : downloadTotal;
+        ftp->m_progressTotal = upload ? uploadTotal : (downloaded <= announced ? announced : 0);
+    }
+    // The deadline grows with the size: the upload's, or what has come of
+    // the download so far.
+    const Timeouts &limits = ftp->m_timeouts;
+    const qint64 size = upload ? std::max<qint64>(uploadTotal, uploaded) : downloaded;
+    const auto allowed = std::chrono::seconds(limits.deadlineFloorSeconds)
+        + std::chrono::milliseconds(size * 1000 / std::max<long>(limits.deadlineBytesPerSecond, 1));
+    if (std::chrono::steady_clock::now() - ftp->m_attemptStart > allowed) {
+        ftp->m_pastDeadline = true;
+        return 1;
     }
     return ftp->m_cancel ? 1 : 0;
 }
@@ -733,9 +809,15 @@ bool CurlFtpClient::performAttempts(const std::function<bool()> &beforeAttempt)
         m_curl->lastResult = CURLE_OK;
         m_lastReply = 0;
         m_lastReplyText.clear();
+        m_announcedBytes = -1;
         m_localNoSpace = false;
+        m_pastDeadline = false;
+        m_dataStarted = false;
+        m_notFtp = false;
+        m_curl->errorText[0] = '\0';
         if (!beforeAttempt())
             return false;
+        m_attemptStart = std::chrono::steady_clock::now();
         const CURLcode result = m_curl->lib->easy_perform(m_curl->handle);
         long responseCode = 0;
         m_curl->lib->easy_getinfo(m_curl->handle, CURLINFO_RESPONSE_CODE, &responseCode);
@@ -748,7 +830,23 @@ bool CurlFtpClient::performAttempts(const std::function<bool()> &beforeAttempt)
         long connects = 0;
         m_curl->lib->easy_getinfo(m_curl->handle, CURLINFO_NUM_CONNECTS, &connects);
         m_errorString = describe(*m_curl->lib, result, responseCode);
-        if (attempt > 1 || connects > 0 || !connectionLost(result, responseCode))
+        if (m_pastDeadline)
+            m_errorString = QStringLiteral("the transfer took longer than its deadline");
+        // Replies longer than any FTP server sends: something answers, but
+        // no FTP server; not "nothing answers". libcurl tells it only in
+        // words, which differ between its versions.
+        const QString said = QString::fromLatin1(m_curl->errorText);
+        if ((result == CURLE_RECV_ERROR || result == CURLE_WEIRD_SERVER_REPLY)
+            && (said.contains(QLatin1String("too large response"), Qt::CaseInsensitive)
+                || said.contains(QLatin1String("response line length"), Qt::CaseInsensitive)
+                || said.contains(QLatin1String("too big"), Qt::CaseInsensitive))) {
+            m_notFtp = true;
+            m_errorString = QStringLiteral("something answers at this address, but not as an FTP server (%1)").arg(said);
+        }
+        // Not a connection that had died while idle when the transfer had
+        // begun: a download read to its end cannot tell a box that
+        // vanished mid-file from one whose control connection was stale.
+        if (attempt > 1 || connects > 0 || m_dataStarted || !connectionLost(result, responseCode))
             return false;
     }
 }

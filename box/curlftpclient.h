@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -85,6 +86,7 @@ private:
     bool perform(const std::function<bool()> &beforeAttempt);
     bool performAttempts(const std::function<bool()> &beforeAttempt);
     bool commandsInFolder(const QString &ServerFileAndPath, const QStringList &commands);
+    bool shortOfAnnounced(qint64 received);
 
     QString m_curlLibraryFile;
     std::unique_ptr<Curl> m_curl;
@@ -110,4 +112,12 @@ private:
     std::atomic<qint64> m_progressDone{0};
     std::atomic<qint64> m_progressTotal{0};
     bool m_downloadTooLarge = false;
+    int m_transferType = Binary; // of the request prepared last
+    // The size the running download's 150 or 125 reply announced; -1: none.
+    std::atomic<qint64> m_announcedBytes{-1};
+    // The running attempt's start, for its deadline; set when it outran it.
+    std::chrono::steady_clock::time_point m_attemptStart;
+    bool m_pastDeadline = false;
+    bool m_dataStarted = false; // the server opened the attempt's data transfer (150/125)
+    bool m_notFtp = false;      // the peer answered with something no FTP server says
 };

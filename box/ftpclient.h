@@ -10,7 +10,7 @@ class ObjectError;
 // Why a client's last call failed, as far as it can tell.
 enum class FailureCause {
     None, LoginRefused, NoAnswer, StoppedAnswering, ActiveRefused, PassiveFailed, BoxDiskFull,
-    FileMissing, FolderMissing, LocalDiskFull, Cancelled, Other
+    FileMissing, FolderMissing, LocalDiskFull, Cancelled, TooSlow, Other
 };
 
 // The one FTP client through which the program talks to the box, as the
@@ -30,8 +30,12 @@ public:
     enum TransferTypes { Ascii = 1, Binary = 2 };
 
     // How long to wait before a call gives up; a frozen server would
-    // otherwise hang the caller for ever. No limit on a whole transfer, so
-    // large files still get through a slow line.
+    // otherwise hang the caller for ever. A whole transfer may take
+    // deadlineFloorSeconds, and a second more for every
+    // deadlineBytesPerSecond bytes of its size (of what has come so far,
+    // where the size is not known): large files still get through a slow
+    // line, a box that trickles a few bytes a second does not hold the
+    // caller for minutes.
     struct Timeouts
     {
         long connectSeconds = 10;
@@ -39,6 +43,8 @@ public:
         long acceptSeconds = 10;   // the server's data connection in active mode
         long lowSpeedSeconds = 20; // below 1 byte/s for this long
         long quitSeconds = 2;      // the closing QUIT, also after a failure
+        long deadlineFloorSeconds = 60;
+        long deadlineBytesPerSecond = 2048;
     };
 
     FtpClient() = default;
@@ -67,7 +73,7 @@ public:
     // downloadTooLarge() true; the local file stays as it was.
     virtual bool GetFile(const QString &ServerFileAndPath, const QString &DestinationFileAndPath,
                          int TransferType, qint64 maxBytes = -1) = 0;
-    // True when the last GetFile stopped at its limit.
+    // True when the last GetFile or GetData stopped at its limit.
     virtual bool downloadTooLarge() const = 0;
     virtual bool PutFile(const QString &LocalFileAndPath, const QString &ServerFileAndPath, int TransferType) = 0;
     // Downloads a remote file into memory, under the same timeouts as
@@ -124,6 +130,7 @@ public:
         QString text;
         QString replyText;
         bool localNoSpace = false;
+        bool pastDeadline = false;
     };
     virtual Failure lastFailure() const = 0;
     virtual void restoreFailure(const Failure &failure) = 0;

@@ -139,6 +139,7 @@ void uploadBootLogo(const TransferContext &transfer, const BootLogoPreview &prev
             break;
         case UploadResult::AlreadyThere:
         case UploadResult::NotSent:
+        case UploadResult::Damaged:
             break;
         }
     };

@@ -9,6 +9,7 @@
 #include "box/uploadbackup.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QGuiApplication>
 
 namespace {
@@ -111,7 +112,8 @@ UploadResult uploadChecked(const TransferContext &transfer, const QString &local
 {
     if (form)
         *form = UploadForm::None;
-    if (const std::optional<UploadResult> unsent = backUpBeforeUpload(transfer, local, remote, transferType))
+    QString kept;
+    if (const std::optional<UploadResult> unsent = backUpBeforeUpload(transfer, local, remote, transferType, &kept))
         return *unsent;
     FtpClient *ftp = transfer.ftp();
     const QString temporary = partFileName(remote);
@@ -146,12 +148,65 @@ UploadResult uploadChecked(const TransferContext &transfer, const QString &local
     dropTemporary();
     if (!refused)
         return UploadResult::Failed;
-    // Only here can a broken upload still cut off the box's file.
+    // Only here can a broken upload still cut off the box's file: asked first.
+    bool inPlace = false;
+    askDuringTransfer([&] {
+        inPlace = transfer.prompter.question(
+            messageTitle(), transfer.texts.catalogueText(10783).replace(QLatin1String("%1"), name), PromptIcon::Warning);
+    });
+    if (!inPlace)
+        return UploadResult::NotSent;
     if (form)
         *form = UploadForm::InPlace;
-    if (!callFtp([&] { return ftp->PutFile(local, remote, transferType); }))
-        return UploadResult::Failed;
-    return readBack(ftp, local, remote, transferType);
+    const UploadResult sent = callFtp([&] { return ftp->PutFile(local, remote, transferType); })
+        ? readBack(ftp, local, remote, transferType)
+        : UploadResult::Failed;
+    if (sent == UploadResult::Arrived)
+        return sent;
+    tellDamaged(transfer, remote, kept, transferType);
+    return UploadResult::Damaged;
+}
+
+namespace {
+
+QString damagedText(const TransferContext &transfer, int textId, const QString &name, const QString &reason)
+{
+    return transfer.texts.catalogueText(textId)
+        .replace(QLatin1String("%1"), name)
+        .replace(QLatin1String("%2"), reason);
+}
+
+} // namespace
+
+void tellDamaged(const TransferContext &transfer, const QString &remote, const QString &kept, int transferType)
+{
+    FtpClient *ftp = transfer.ftp();
+    const QString name = remote.mid(remote.lastIndexOf(u'/') + 1);
+    const QString reason = ftp ? failureReason(transfer, *ftp) : QString();
+    if (kept.isEmpty()) {
+        tellDuringTransfer(transfer, damagedText(transfer, 10785, name, reason), PromptIcon::Error);
+        return;
+    }
+    bool sendBack = false;
+    askDuringTransfer([&] {
+        sendBack = transfer.prompter.question(messageTitle(), damagedText(transfer, 10784, name, reason),
+                                              PromptIcon::Error);
+    });
+    if (!sendBack)
+        return;
+    // In place again: the box will not take it any other way, and its file
+    // is damaged already.
+    ftp->clearCancel();
+    const bool back = callFtp([&] { return ftp->PutFile(kept, remote, transferType); })
+        && readBack(ftp, kept, remote, transferType) == UploadResult::Arrived;
+    if (back)
+        tellDuringTransfer(transfer, transfer.texts.catalogueText(10786).replace(QLatin1String("%1"), name),
+                           PromptIcon::Information);
+    else
+        tellDuringTransfer(transfer,
+                           damagedText(transfer, 10787, name, QDir::toNativeSeparators(kept))
+                               .replace(QLatin1String("%3"), failureReason(transfer, *ftp)),
+                           PromptIcon::Error);
 }
 
 QString failureReason(const TransferContext &transfer, const FtpClient &ftp)
@@ -168,6 +223,7 @@ QString failureReason(const TransferContext &transfer, const FtpClient &ftp)
     case FailureCause::LocalDiskFull: return transfer.texts.catalogueText(10677);
     case FailureCause::Cancelled: return transfer.texts.catalogueText(10678);
     case FailureCause::FolderMissing: return transfer.texts.catalogueText(10680);
+    case FailureCause::TooSlow: return transfer.texts.catalogueText(10782);
     case FailureCause::Other: break;
     }
     return transfer.texts.catalogueText(10679).replace(QLatin1String("%1"), ftp.errorString());

@@ -55,12 +55,19 @@ void tellFailedDownload(const TransferContext &transfer, const FtpClient *ftp, c
 // compared byte for byte, and only then renamed over the target: a broken
 // or garbled upload leaves the box's file as it was, and the temporary file
 // is deleted where the server still answers. A server that refuses to
-// rename over an existing file gets the file in place instead (form
-// InPlace), read back the same way.
-enum class UploadResult { Failed, Altered, Arrived, AlreadyThere, NotSent };
+// rename over an existing file can only get the file in place (form
+// InPlace), the one way that can damage the box's file: the user is asked
+// first (No: NotSent), and it is read back the same way. Where it broke or
+// did not arrive as sent, the user is told that the box's file is damaged
+// and offered the backup just made back in one answer (Damaged: told).
+enum class UploadResult { Failed, Altered, Arrived, AlreadyThere, NotSent, Damaged };
 enum class UploadForm { None, Renamed, InPlace };
 UploadResult uploadChecked(const TransferContext &transfer, const QString &local, const QString &remote,
                              int transferType, UploadForm *form = nullptr);
+// After an in-place send that broke: tells that the box's file remote is
+// damaged and, where a version was kept before (kept), offers to send it
+// back and does so on Yes.
+void tellDamaged(const TransferContext &transfer, const QString &remote, const QString &kept, int transferType);
 // "/dir/logo-fb" -> "/dir/.logo-fb.part"
 QString partFileName(const QString &remote);
 // The largest file that is read back whole into memory.

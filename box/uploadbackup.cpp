@@ -24,14 +24,22 @@ bool overwriteWithoutBackup(const TransferContext &transfer, int textId, const Q
 
 } // namespace
 
+bool boxLacksFile(const FtpClient &ftp)
+{
+    const FailureCause cause = ftp.failureCause();
+    return cause == FailureCause::FileMissing || cause == FailureCause::FolderMissing;
+}
+
 QString backupWorkDir(const TransferContext &transfer)
 {
     return transfer.backupDir;
 }
 
 std::optional<UploadResult> backUpBeforeUpload(const TransferContext &transfer, const QString &local,
-                                                 const QString &remote, int transferType)
+                                                 const QString &remote, int transferType, QString *kept)
 {
+    if (kept)
+        kept->clear();
     // A file that cannot be read is not sent either; the upload reports it.
     const std::optional<QByteArray> sending = readFileHead(local, BackupMaxBytes + 1);
     if (!sending)
@@ -41,8 +49,7 @@ std::optional<UploadResult> backUpBeforeUpload(const TransferContext &transfer, 
     QByteArray held;
     const bool fetched = callFtp([&] { return ftp->GetData(remote, held, transferType, BackupMaxBytes); });
     if (!fetched) {
-        const long reply = ftp->lastReply();
-        if (reply == 550)
+        if (boxLacksFile(*ftp))
             return std::nullopt; // nothing there to lose
         const QString reason = held.size() > BackupMaxBytes
             ? QStringLiteral("more than %1 bytes").arg(BackupMaxBytes)
@@ -58,7 +65,7 @@ std::optional<UploadResult> backUpBeforeUpload(const TransferContext &transfer, 
         return UploadResult::AlreadyThere;
     }
     QString error;
-    if (!BoxBackups(backupWorkDir(transfer)).keep(ftp->Host(), remote, held, &error)
+    if (!BoxBackups(backupWorkDir(transfer)).keep(ftp->Host(), remote, held, &error, kept)
         && !overwriteWithoutBackup(transfer, 10701, remote, error))
         return UploadResult::NotSent;
     return std::nullopt;
@@ -77,7 +84,9 @@ UploadResult restoreBackup(const TransferContext &transfer, const BoxFile &file,
         const QString copy = transfer.places.workFile(QStringLiteral("ftp-restore"));
         QString reason;
         const std::optional<QByteArray> bytes = readFileHead(source, BackupMaxBytes + 1, &reason);
-        if (bytes && bytes->size() <= BackupMaxBytes && writeFileAtomic(copy, *bytes, &reason))
+        if (bytes && bytes->size() > BackupMaxBytes)
+            reason = QStringLiteral("more than %1 bytes").arg(BackupMaxBytes);
+        else if (bytes && writeFileAtomic(copy, *bytes, &reason))
             result = uploadChecked(transfer, copy, remote.isEmpty() ? directory + name : remote, FtpClient::Binary);
         QFile::remove(copy);
         switch (result) {
@@ -88,10 +97,18 @@ UploadResult restoreBackup(const TransferContext &transfer, const BoxFile &file,
             tellAlteredUpload(transfer, name);
             break;
         case UploadResult::Failed:
-            tellDuringTransfer(transfer, file.failureText, PromptIcon::Error);
+            // With the reason: the box's, or why the version could not be read.
+            if (!reason.isEmpty())
+                tellDuringTransfer(transfer,
+                                   transfer.texts.catalogueText(file.failureText) + QLatin1String("\n\n")
+                                       + transfer.texts.catalogueText(10679).replace(QLatin1String("%1"), reason),
+                                   PromptIcon::Error);
+            else
+                tellTransferFailure(transfer, file.failureText);
             break;
         case UploadResult::AlreadyThere:
         case UploadResult::NotSent:
+        case UploadResult::Damaged:
             break;
         }
     };

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class FtpClient;
+
 // Before an upload replaces a box file, the box's current file is fetched
 // over the same connection and kept (BoxBackups, in the working-files place
 // of ProgramPlaces). Nothing on the box is lost by an upload:
@@ -16,8 +18,13 @@
 //   told that the box has it already.
 // Nothing when the upload is to go on; otherwise what the upload ends with
 // (AlreadyThere or NotSent), already told to the user.
+// kept, if given, receives the path of the version kept ("" when none was).
 std::optional<UploadResult> backUpBeforeUpload(const TransferContext &transfer, const QString &local,
-                                                 const QString &remote, int transferType);
+                                                 const QString &remote, int transferType, QString *kept = nullptr);
+
+// The last download failed because the box has no such file, or not even
+// its folder: the refusal of the RETR itself, not a size query.
+bool boxLacksFile(const FtpClient &ftp);
 
 // Box files larger than this are not fetched whole: the backup then counts
 // as failed and the user is asked.

@@ -80,6 +80,10 @@ protected:
     {
         FtpServer::Options options;
         options.dropOnce = dropOnce;
+        serve(options);
+    }
+    void serve(const FtpServer::Options &options)
+    {
         server = std::make_unique<FtpServer>(options);
         ASSERT_TRUE(server->start()) << qPrintable(server->errorString());
         ConnectionSettings &settings = form->connectionSettings();
@@ -340,7 +344,7 @@ TEST_F(BackupsTest, AWholeBoxBackupSavesWhatTheBoxHoldsAndRestoresIt)
     EXPECT_TRUE(report.failed.isEmpty());
     EXPECT_TRUE(report.set.startsWith(path("sets/")));
     EXPECT_EQ(QDir(report.set).entryList(QDir::Files, QDir::Name),
-              (QStringList{"bouquets", "logo-fb", "logo-lcd", "services.xml", "transponders.dvb2"}));
+              (QStringList{"bouquets", "logo-fb", "logo-lcd", "manifest.json", "services.xml", "transponders.dvb2"}));
     for (const QString &name : present)
         EXPECT_EQ(testfiles::read(report.set + u'/' + name), boxBytes(name.toLatin1())) << qPrintable(name);
     EXPECT_TRUE(takePrompts().empty());
@@ -348,7 +352,9 @@ TEST_F(BackupsTest, AWholeBoxBackupSavesWhatTheBoxHoldsAndRestoresIt)
     // The box changes; the set puts it back.
     const Upload services = ServicesUpload;
     ASSERT_TRUE(putOnBox(services, "changed"));
-    const auto results = restoreBoxSet(form->transferContext(), report.set);
+    const BoxSetRestore restored = restoreBoxSet(form->transferContext(), report.set);
+    EXPECT_TRUE(restored.problems.isEmpty()) << qPrintable(restored.problems.join('\n'));
+    const auto &results = restored.results;
     ASSERT_EQ(results.size(), 5u);
     for (const auto &[name, result] : results)
         EXPECT_EQ(result, name == "services.xml" ? UploadResult::Arrived : UploadResult::AlreadyThere)
@@ -454,4 +460,210 @@ TEST_F(BackupsTest, TheBackupsWindowRestoresSavesAndDeletesVersions)
     ASSERT_EQ(sets.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
     EXPECT_EQ(testfiles::read(sets.filePath(sets.entryList(QDir::Dirs | QDir::NoDotAndDotDot).first() + "/logo-lcd")),
               older);
+}
+
+// Whatever size the box claims for its files, a whole-box set holds every
+// file whole, and a SIZE answered 550 does not make files "not on the box".
+TEST_F(BackupsTest, AWholeBoxSetHoldsEveryFileWholeWhateverSizeTheBoxClaims)
+{
+    struct Case { const char *what; FtpServer::SizeReply size; qint64 sizeOffset; };
+    const Case cases[] = {{"SIZE 100 short", FtpServer::SizeReply::True, -100},
+                          {"SIZE answered 550", FtpServer::SizeReply::Missing, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer::Options options;
+        options.sizeReply = c.size;
+        options.sizeOffset = c.sizeOffset;
+        serve(options);
+        QStringList all;
+        for (const BoxFile &file : boxFiles()) {
+            const QString name = QString::fromLatin1(file.name);
+            all << name;
+            ASSERT_TRUE(server->place(folderOf(file.directory) + u'/' + name, boxBytes(name.toLatin1(), 700)));
+        }
+        const BoxSetReport report = backUpBoxSet(form->transferContext(), path(QStringLiteral("sets-") + c.what));
+        EXPECT_EQ(report.saved, all);
+        EXPECT_TRUE(report.missing.isEmpty()) << qPrintable(report.missing.join(' '));
+        for (const QString &name : all)
+            EXPECT_EQ(testfiles::read(report.set + u'/' + name), boxBytes(name.toLatin1(), 700)) << qPrintable(name);
+    }
+}
+
+// A set is made under a name no set has and takes its dated name only with
+// its list of itself, written last; a restore sends nothing from a set that
+// is not whole (a file gone or changed, no list) unless told to, and then
+// each file goes to exactly the path it was fetched from.
+TEST_F(BackupsTest, AWholeBoxSetKnowsWhetherItIsWhole)
+{
+    serve();
+    for (const Upload &u : {LcdUpload, ServicesUpload, TranspondersUpload})
+        ASSERT_TRUE(putOnBox(u, boxBytes(u.remoteName)));
+    const QString sets = path("sets");
+    const BoxSetReport report = backUpBoxSet(form->transferContext(), sets);
+    ASSERT_TRUE(report.complete());
+    EXPECT_EQ(QDir(sets).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QFileInfo(report.set).fileName()});
+    EXPECT_TRUE(boxSetProblems(report.set).isEmpty()) << qPrintable(boxSetProblems(report.set).join('\n'));
+
+    // A set without its list is one from before, or one cut short.
+    const QString unlisted = path("unlisted");
+    ASSERT_TRUE(QDir().mkpath(unlisted));
+    ASSERT_TRUE(QFile::copy(report.set + "/logo-lcd", unlisted + "/logo-lcd"));
+    const QString services = report.set + "/services.xml";
+    const QByteArray saved = testfiles::read(services);
+    struct Case { const char *what; std::function<void()> spoil; QString set; };
+    const Case cases[] = {
+        {"a file gone", [&] { QFile::remove(services); }, report.set},
+        {"a file changed", [&] { testfiles::write(services, "changed"); }, report.set},
+        {"no list", [] {}, unlisted},
+    };
+    const QByteArray onBox = "the box's own";
+    for (const Upload &u : {LcdUpload, ServicesUpload, TranspondersUpload})
+        ASSERT_TRUE(putOnBox(u, onBox));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil();
+        const BoxSetRestore refused = restoreBoxSet(form->transferContext(), c.set);
+        EXPECT_FALSE(refused.problems.isEmpty());
+        EXPECT_TRUE(refused.results.empty());
+        EXPECT_EQ(stores(), 0);
+        QFile::remove(services);
+        ASSERT_TRUE(testfiles::write(services, saved));
+    }
+
+    // Told to, it sends what it holds; the box's folders have moved in the
+    // settings meanwhile, and each file still goes where it came from.
+    ASSERT_TRUE(testfiles::write(services, "changed"));
+    ConnectionSettings &settings = form->connectionSettings();
+    settings.setField(ConnectionField::Path, "/elsewhere/");
+    settings.setField(ConnectionField::PathSettings3, "/elsewhere/");
+    const BoxSetRestore sent = restoreBoxSet(form->transferContext(), report.set, true);
+    EXPECT_EQ(sent.results.size(), 3u);
+    EXPECT_EQ(testfiles::read(boxFile(LcdUpload)), boxBytes(LcdUpload.remoteName));
+    EXPECT_EQ(testfiles::read(boxFile(TranspondersUpload)), boxBytes(TranspondersUpload.remoteName));
+    EXPECT_EQ(testfiles::read(boxFile(ServicesUpload)), "changed");
+}
+
+// Right after a whole-box backup the Backups window lists its files, each
+// under the path it came from, and Restore sends one of them back there.
+TEST_F(BackupsTest, TheBackupsWindowListsTheFilesOfWholeBoxSets)
+{
+    serve();
+    ASSERT_TRUE(putOnBox(LcdUpload, stripes().toRaw()));
+    ASSERT_TRUE(putOnBox(ServicesUpload, "<services/>"));
+    menuAction(*form, "Box_sichern")->trigger();
+    ASSERT_EQ(takePrompts().size(), 1u);
+    ASSERT_TRUE(putOnBox(LcdUpload, LcdLogo().toRaw()));
+
+    menuAction(*form, "Sicherungen")->trigger();
+    auto *window = form->findChild<BackupsWindow *>("frmBackups");
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->findChild<QLabel *>("lblEmpty")->isVisibleTo(window));
+    EXPECT_EQ(window->boxes()->currentText(), server->host());
+    ASSERT_EQ(window->files()->count(), 2);
+    EXPECT_EQ(window->files()->item(0)->text(), remotePath(LcdUpload));
+    EXPECT_EQ(window->files()->item(1)->text(), remotePath(ServicesUpload));
+    ASSERT_EQ(window->versions()->topLevelItemCount(), 1);
+    EXPECT_TRUE(window->versions()->topLevelItem(0)->text(0).endsWith(text(10780, "").trimmed()))
+        << qPrintable(window->versions()->topLevelItem(0)->text(0));
+    EXPECT_FALSE(window->deleteButton()->isEnabled());
+    window->restoreButton()->click();
+    EXPECT_EQ(takePrompts(), (std::vector<std::pair<Kind, QString>>{{Kind::Message, text(10062)}}));
+    EXPECT_EQ(testfiles::read(boxFile(LcdUpload)), stripes().toRaw());
+    window->close();
+}
+
+// A version goes back to exactly the path it was fetched from: a folder
+// that holds "..", and a relative one, are kept as given.
+TEST_F(BackupsTest, ARestoreGoesExactlyWhereTheFileCameFrom)
+{
+    serve();
+    ASSERT_TRUE(server->makeFolder("var/tuxbox/config"));
+    ConnectionSettings &settings = form->connectionSettings();
+    for (const QString &folder : {QStringLiteral("/var/tuxbox/config/../boot/"), QStringLiteral("var/tuxbox/boot/")}) {
+        SCOPED_TRACE(qPrintable(folder));
+        settings.setField(ConnectionField::Path, folder);
+        const QByteArray previous = boxBytes("previous", LcdLogo::RawSize);
+        ASSERT_TRUE(putOnBox(LcdUpload, previous));
+        prepare(LcdUpload, "new");
+        command(*form, LcdUpload.command)->click();
+        ASSERT_EQ(takePrompts(), (std::vector<std::pair<Kind, QString>>{{Kind::Message, text(10062)}}));
+        const QString remote = folder + "logo-lcd";
+        const QList<BackupVersion> kept = BoxBackups(dir.path()).versions(server->host(), remote);
+        ASSERT_FALSE(kept.isEmpty());
+        EXPECT_EQ(kept.first().remotePath, remote);
+        EXPECT_EQ(BoxBackups(dir.path()).remotePaths(server->host()), QStringList{remote});
+
+        menuAction(*form, "Sicherungen")->trigger();
+        auto *window = form->findChild<BackupsWindow *>("frmBackups");
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->files()->currentItem()->text(), remote);
+        window->restoreButton()->click();
+        EXPECT_EQ(takePrompts(), (std::vector<std::pair<Kind, QString>>{{Kind::Message, text(10062)}}));
+        EXPECT_EQ(testfiles::read(boxFile(LcdUpload)), previous);
+        EXPECT_EQ(server->log().filter(QRegularExpression("^STOR ")).size(), 2);
+        EXPECT_FALSE(QFileInfo::exists(server->file("var/tuxbox/config/_")));
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QDir(dir.filePath("backups")).removeRecursively();
+        server->stop();
+        serve();
+        ASSERT_TRUE(server->makeFolder("var/tuxbox/config"));
+    }
+}
+
+// A box that stops answering, or trickles, is asked once: the files left of
+// a whole-box backup or restore are not tried, each waiting out the same
+// time.
+TEST_F(BackupsTest, AWholeBoxRunEndsWhereTheBoxStopsAnswering)
+{
+    FtpServer::Options options;
+    options.trickleBytesPerSecond = 2; // five seconds for each file
+    serve(options);
+    FtpClient::Timeouts timeouts = quickTimeouts(2);
+    timeouts.deadlineFloorSeconds = 1;
+    form->ftp()->setTimeouts(timeouts);
+    for (const BoxFile &file : boxFiles())
+        ASSERT_TRUE(server->place(folderOf(file.directory) + u'/' + QLatin1String(file.name), "ten bytes!"));
+    const BoxSetReport report = backUpBoxSet(form->transferContext(), path("sets"));
+    EXPECT_TRUE(report.saved.isEmpty());
+    EXPECT_EQ(report.failed.size(), boxFiles().size());
+    EXPECT_EQ(server->log().filter(QRegularExpression("^RETR ")).size(), 1);
+    ASSERT_FALSE(report.failed.isEmpty());
+    EXPECT_FALSE(form->ftp()->errorString().isEmpty());
+    EXPECT_EQ(int(form->ftp()->failureCause()), int(FailureCause::TooSlow));
+
+    // A set sent to a box that is gone: one connection attempt, one message.
+    const QString set = path("set");
+    ASSERT_TRUE(QDir().mkpath(set));
+    for (const BoxFile &file : boxFiles())
+        ASSERT_TRUE(testfiles::write(set + u'/' + QLatin1String(file.name), boxBytes(file.name)));
+    server->stop();
+    const BoxSetRestore restore = restoreBoxSet(form->transferContext(), set, true);
+    EXPECT_EQ(restore.results.size(), 1u);
+    EXPECT_EQ(takePrompts().size(), 1u);
+}
+
+// A restore that fails says why: the box's reason, or why the version could
+// not be read.
+TEST_F(BackupsTest, AFailedRestoreGivesItsReason)
+{
+    FtpServer::Options options;
+    options.freeBytes = 100;
+    serve(options);
+    ASSERT_TRUE(putOnBox(ServicesUpload, "current"));
+    const BoxFile &services = *findBoxFile("services.xml");
+    ASSERT_TRUE(testfiles::write(path("version"), boxBytes("version", 4000)));
+    EXPECT_EQ(restoreBackup(form->transferContext(), services, path("version"), remotePath(ServicesUpload)),
+              UploadResult::Failed);
+    EXPECT_EQ(takePrompts(),
+              (std::vector<std::pair<Kind, QString>>{{Kind::Message, text(10092) + "\n\n" + text(10675)}}));
+
+    EXPECT_EQ(restoreBackup(form->transferContext(), services, path("gone"), remotePath(ServicesUpload)),
+              UploadResult::Failed);
+    const auto told = takePrompts();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].second.startsWith(text(10092) + "\n\n" + text(10679, "").left(5))) << qPrintable(told[0].second);
+    EXPECT_GT(told[0].second.size(), (text(10092) + "\n\n" + text(10679, "")).size()) << "no reason given";
+    EXPECT_EQ(testfiles::read(boxFile(ServicesUpload)), "current");
 }

@@ -1,5 +1,6 @@
 #include "base/catalogue.h"
 #include "base/passwordscramble.h"
+#include "box/boxsets.h"
 #include "support/processrun.h"
 #include "support/testfiles.h"
 #include "support/ftpserver.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -35,6 +37,13 @@ QString folderOf(const QString &name)
         if (name == QLatin1String(f.name))
             return QString::fromLatin1(f.folder);
     return {};
+}
+
+// The versions an upload kept in a folder, without their records of where
+// they came from.
+QStringList versionsIn(const QDir &folder)
+{
+    return folder.entryList(QDir::Files).filter(QRegularExpression("^\\d{8}-\\d{6}-\\d{3}$"));
 }
 
 QByteArray contentOf(const QString &name)
@@ -89,7 +98,8 @@ TEST(BoxCommandLine, BackupBoxSavesWhatTheBoxHoldsAndRestoreBoxSendsItBack)
     const QStringList sets = QDir(program.filePath("sets")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(sets.size(), 1);
     const QString set = program.filePath("sets/" + sets.first());
-    EXPECT_EQ(QDir(set).entryList(QDir::Files).size(), 5);
+    // The five files and the set's list of itself.
+    EXPECT_EQ(QDir(set).entryList(QDir::Files).size(), 6);
     for (const QString &name : present)
         EXPECT_EQ(testfiles::read(set + u'/' + name), contentOf(name)) << qPrintable(name);
     EXPECT_TRUE(backup.out.contains(catalogueText(10715, 1000).replace("%1", present.join(", "))))
@@ -106,8 +116,8 @@ TEST(BoxCommandLine, BackupBoxSavesWhatTheBoxHoldsAndRestoreBoxSendsItBack)
     EXPECT_EQ(restore.exitCode, 0) << restore;
     EXPECT_EQ(testfiles::read(server.file("var/tuxbox/config/zapit/services.xml")), contentOf("services.xml"));
     const QDir kept(program.filePath("backups/" + server.host() + "/var/tuxbox/config/zapit/services.xml"));
-    ASSERT_EQ(kept.entryList(QDir::Files).size(), 1);
-    EXPECT_EQ(testfiles::read(kept.filePath(kept.entryList(QDir::Files).first())), "changed");
+    ASSERT_EQ(versionsIn(kept).size(), 1);
+    EXPECT_EQ(testfiles::read(kept.filePath(versionsIn(kept).first())), "changed");
     EXPECT_EQ(server.log().filter(QRegularExpression("^STOR ")).size(), 1) << "only the changed file is sent";
 
     // A box that cannot be reached: exit 1.
@@ -151,16 +161,72 @@ TEST(BoxCommandLine, AnInstalledCopyKeepsItsFilesInTheUsersFolders)
                                                         "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", copy}
                                                 + arguments);
     };
-    const Outcome restore = asNobody({"--restore-box", base.filePath("set")});
+    // A set made by hand, without the list a whole set carries.
+    const Outcome restore = asNobody({"--restore-box", base.filePath("set"), "--allow-incomplete"});
     EXPECT_EQ(restore.exitCode, 0) << restore;
     EXPECT_EQ(testfiles::read(server.file("var/tuxbox/boot/logo-lcd")), "restored");
     const QDir kept(base.filePath("home/.local/share/Marlune/backups/" + server.host() + "/var/tuxbox/boot/logo-lcd"));
-    ASSERT_EQ(kept.entryList(QDir::Files).size(), 1);
-    EXPECT_EQ(testfiles::read(kept.filePath(kept.entryList(QDir::Files).first())), "old");
+    ASSERT_EQ(versionsIn(kept).size(), 1);
+    EXPECT_EQ(testfiles::read(kept.filePath(versionsIn(kept).first())), "old");
 
     const Outcome backup = asNobody({"--backup-box"});
     EXPECT_EQ(backup.exitCode, 0) << backup;
     const QDir sets(base.filePath("home/.local/share/Marlune/box-backups/" + server.host()));
     EXPECT_EQ(sets.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
     EXPECT_EQ(QDir(base.filePath("program")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Marlune"});
+}
+
+// Killed at any moment, --backup-box leaves whole sets only: a set either
+// has every file its list names, as saved, or does not exist. A restore of
+// a set that is not whole sends nothing.
+TEST(BoxCommandLine, ABackupKilledAtAnyMomentLeavesAWholeSetOrNone)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the box's port 21 needs root";
+    QTemporaryDir program;
+    const QString copy = program.filePath("Marlune");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MARLUNE_PROGRAM_DIR "/Marlune"), copy));
+    FtpServer::Options options;
+    options.ownAddress = true;
+    options.bytesPerSecond = 16 * 1024; // about a second for the eight files
+    FtpServer server(options);
+    ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+    for (const auto &f : BoxFiles) {
+        ASSERT_TRUE(server.makeFolder(QString::fromLatin1(f.folder)));
+        ASSERT_TRUE(server.place(QString::fromLatin1(f.folder) + u'/' + f.name, contentOf(f.name).repeated(200)));
+    }
+    ASSERT_TRUE(testfiles::write(program.filePath("marlune.cfg"),
+                                 "[Marlune]\r\nIP=" + server.host().toLatin1() + "\r\nUserID=" + server.user().toLatin1()
+                                     + "\r\nPW=" + Encrypt(server.password()).toLatin1()
+                                     + "\r\nPath=/var/tuxbox/boot/\r\nPathSettings1=/var/tuxbox/config/zapit/\r\n"
+                                       "PathSettings2=/var/tuxbox/config/enigma/\r\n"
+                                       "PathSettings3=/var/tuxbox/config/lcars/\r\n"));
+    const QString sets = program.filePath("sets");
+    QRandomGenerator random(32);
+    for (int trial = 0; trial < 10; ++trial) {
+        testprocess::Running run(copy, testprocess::headless({"--backup-box", "--to", sets}));
+        ASSERT_TRUE(run.started());
+        run.hasEnded(int(random.bounded(1500)));
+        run.kill();
+    }
+    // One more run to its end, so that at least one set exists.
+    EXPECT_EQ(marlune(copy, {"--backup-box", "--to", sets}).exitCode, 0);
+    const QStringList made = QDir(sets).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_FALSE(made.isEmpty());
+    for (const QString &name : made) {
+        const QString set = sets + u'/' + name;
+        EXPECT_EQ(boxSetProblems(set), QStringList()) << qPrintable(name);
+        EXPECT_EQ(QDir(set).entryList(QDir::Files).size(), 9) << qPrintable(name);
+    }
+
+    // A set that lost a file sends nothing, unless told to.
+    const QString set = sets + u'/' + made.first();
+    ASSERT_TRUE(QFile::remove(set + "/services.xml"));
+    const Outcome refused = marlune(copy, {"--restore-box", set});
+    EXPECT_EQ(refused.exitCode, 1) << refused;
+    EXPECT_TRUE(refused.err.contains("services.xml")) << refused;
+    EXPECT_TRUE(refused.err.contains("--allow-incomplete")) << refused;
+    EXPECT_TRUE(server.log().filter(QRegularExpression("^STOR ")).isEmpty());
+    const Outcome sent = marlune(copy, {"--restore-box", set, "--allow-incomplete"});
+    EXPECT_EQ(sent.exitCode, 0) << sent;
 }

@@ -520,3 +520,42 @@ TEST(CommandLine, WritesNoFifoDeviceOrFolderInPlaceOfTheOutput)
         }
     }
 }
+
+// Killed outright while a tool runs, the program takes the tools with it:
+// none goes on working for a program that is gone.
+TEST(CommandLine, BootLogoToolsEndWithAKilledProgram)
+{
+    QTemporaryDir program;
+    QTemporaryDir dir;
+    const QString copy = program.filePath("Marlune");
+    ASSERT_TRUE(QFile::copy(MarluneProgram, copy));
+    ASSERT_TRUE(widePicture().save(dir.filePath("wide.png"), "PNG"));
+    // A tool that hangs: it says who it is, then waits.
+    const QString pidFile = dir.filePath("tool.pid");
+    const QString tool = program.filePath("bmp2jpg");
+    ASSERT_TRUE(testfiles::write(tool, "#!/bin/sh\necho $$ > '" + QFile::encodeName(pidFile) + ".part'\nmv '"
+                                           + QFile::encodeName(pidFile) + ".part' '" + QFile::encodeName(pidFile)
+                                           + "'\nexec sleep 60\n"));
+    ASSERT_TRUE(QFile::setPermissions(tool, QFile::permissions(tool) | QFile::ExeOwner));
+
+    testprocess::Options options = testprocess::headless({"--bootlogo", dir.filePath("wide.png"), dir.filePath("out.m1v")});
+    options.set = {{"TMPDIR", dir.path()}};
+    testprocess::Running run(copy, options);
+    ASSERT_TRUE(run.started());
+    for (int waited = 0; !QFile::exists(pidFile) && waited < 20000; waited += 10)
+        QThread::msleep(10);
+    const pid_t toolPid = pid_t(testfiles::read(pidFile).trimmed().toInt());
+    ASSERT_GT(toolPid, 0);
+    ::kill(pid_t(run.processId()), SIGKILL);
+    run.finish();
+
+    // Gone, or a zombie that nobody has reaped yet: no longer running.
+    const auto running = [toolPid] {
+        const QByteArray stat = testfiles::read(QStringLiteral("/proc/%1/stat").arg(toolPid));
+        return !stat.isEmpty() && !stat.contains(") Z ");
+    };
+    for (int waited = 0; running() && waited < 10000; waited += 10)
+        QThread::msleep(10);
+    EXPECT_FALSE(running()) << "the tool outlived the program";
+    ::kill(toolPid, SIGKILL);
+}

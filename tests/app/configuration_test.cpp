@@ -4,6 +4,8 @@
 #include "app/connectiondialog.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 
 namespace {
@@ -134,4 +136,20 @@ TEST_F(Configuration, TheCredentialStoreIsAskedOnceTheWindowIsShown)
     f.close();
     EXPECT_EQ(kept, "geheim");
     EXPECT_TRUE(testfiles::read(path("marlune.cfg")).contains("\r\nPW=\r\n"));
+}
+
+// A configuration that cannot be written - here a folder stands where the
+// file belongs - is not saved, and "speichern" says so with the reason.
+TEST_F(Configuration, ASettingsFileThatCannotBeWrittenIsSaid)
+{
+    ASSERT_TRUE(QDir().mkpath(path("marlune.cfg")));
+    MainWindow &f = start();
+    prompts.clear();
+    connectionDialog(f)->findChild<QPushButton *>("Command1")->click();
+    ASSERT_EQ(prompts.messages().size(), 1);
+    const QString told = prompts.messages().first();
+    const QString head = text(10500).section("%1", 0, 0);
+    EXPECT_TRUE(told.startsWith(head)) << qPrintable(told);
+    EXPECT_TRUE(told.contains("marlune.cfg")) << qPrintable(told);
+    EXPECT_TRUE(QFileInfo(path("marlune.cfg")).isDir());
 }

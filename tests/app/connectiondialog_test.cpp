@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -289,6 +290,28 @@ TEST_F(ConnectionDialogTest, DeleteBox)
     EXPECT_FALSE(remove->isEnabled());
     EXPECT_FALSE(testfiles::read(boxFile).contains("Kitchen")) << testfiles::read(boxFile).constData();
     EXPECT_EQ(BoxBook(boxFile, {}).names(), QStringList{BoxBook::firstName()});
+}
+
+// A boxes file that cannot be written: the new box holds for the run, and
+// the dialog says that the list was not saved, with the reason.
+TEST_F(ConnectionDialogTest, ABoxListThatCannotBeSavedIsSaid)
+{
+    QTemporaryDir dir;
+    const QString boxFile = dir.filePath(BoxBook::fileName());
+    ASSERT_TRUE(QDir().mkpath(boxFile)); // a folder where the file belongs
+    BoxBook book(boxFile, [](const QString &) { return std::unique_ptr<PasswordStore>(); });
+    form.setBoxBook(&book);
+    int changes = 0;
+    QObject::connect(&form, &ConnectionDialog::boxChanged, [&changes] { ++changes; });
+    shell.prompts.answer(QStringLiteral("Kitchen"));
+    child<QPushButton>("cmdNewBox")->click();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(book.currentName(), QStringLiteral("Kitchen"));
+    ASSERT_EQ(shell.prompts.messages().size(), 1);
+    const QString told = shell.prompts.messages().first();
+    const QString head = shell.catalogueText(10781).section(QStringLiteral("%1"), 0, 0);
+    EXPECT_TRUE(told.startsWith(head)) << qPrintable(told);
+    EXPECT_GT(told.size(), head.size()) << "no reason given";
 }
 
 TEST_F(ConnectionDialogTest, Captions)

@@ -2,11 +2,16 @@
 
 #include "support/testfiles.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -88,4 +93,53 @@ TEST(BoxBook, SwitchingBetweenBoxesKeepsEachOnesSettings)
     EXPECT_TRUE(again.remove(BoxBook::firstName()));
     EXPECT_EQ(again.names(), QStringList{QStringLiteral("Kitchen")});
     EXPECT_EQ(ring.entries[BoxBook::firstName()], QString());
+}
+
+// The boxes file holds other boxes' passwords where the store did not take
+// them: only its owner may read it, also when it was there with wider rights.
+TEST(BoxBook, TheFileIsReadableByItsOwnerOnly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(BoxBook::fileName());
+    ASSERT_TRUE(testfiles::write(path, "current\tDBOX2\n"));
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    BoxBook book(path, nullptr);
+    Fields fields;
+    fill(fields, QStringLiteral("10.0.0.1"), QStringLiteral("geheim"), false);
+    ASSERT_TRUE(book.add(QStringLiteral("second"), fields)) << qPrintable(book.errorString());
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(path) & others, QFile::Permissions());
+    EXPECT_TRUE(QFile::permissions(path) & QFile::ReadOwner);
+}
+
+// A boxes file that is there but was not read whole - larger than the
+// reader takes, or no regular file - is never replaced by the part that
+// was read; the change holds for the run and the reason is given.
+TEST(BoxBook, AFileNotReadWholeIsNeverShortened)
+{
+    QByteArray many = "current\tDBOX2\n";
+    for (int i = 0; i < 100000; ++i)
+        many += "box\tbox " + QByteArray::number(i) + "\t10.0.0.1\troot\t\t/var/tuxbox/boot/\t\t\t\t0\n";
+    struct Case { const char *what; std::function<bool(const QString &)> make; };
+    const Case cases[] = {
+        {"100,000 boxes", [&](const QString &path) { return testfiles::write(path, many); }},
+        {"a FIFO", [](const QString &path) { return mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(BoxBook::fileName());
+        ASSERT_TRUE(c.make(path));
+        const QFileInfo before(path);
+        BoxBook book(path, nullptr);
+        Fields fields;
+        fill(fields, QStringLiteral("10.0.0.2"), QStringLiteral("geheim"), false);
+        EXPECT_TRUE(book.add(QStringLiteral("Attic"), fields));
+        EXPECT_EQ(book.currentName(), QStringLiteral("Attic"));
+        EXPECT_FALSE(book.errorString().isEmpty());
+        const QFileInfo after(path);
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.isFile(), before.isFile());
+    }
 }

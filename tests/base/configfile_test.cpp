@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -507,13 +509,15 @@ TEST_F(ConfigFileTest, SettingsInWindows1252BecomeUtf8AndFileNamesKeepTheirBytes
 class UnwritableConfigTest : public ConfigFileTest
 {
 protected:
-    // saveConfig fails silently and leaves the old file as it was, with
-    // no half-written copy beside it.
+    // saveConfig fails with the reason and leaves the old file as it was,
+    // with no half-written copy beside it.
     void expectSaveKeepsOldFile()
     {
         const QByteArray old = testfiles::read(filePath());
         record.setUserID(QStringLiteral("changed"));
-        config.saveConfig(places);
+        QString reason;
+        EXPECT_FALSE(config.saveConfig(places, &reason));
+        EXPECT_FALSE(reason.isEmpty());
         EXPECT_EQ(testfiles::read(filePath()), old);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList("marlune.cfg"));
     }
@@ -533,9 +537,10 @@ TEST_F(UnwritableConfigTest, ReadOnlyFolder)
         ASSERT_TRUE(QFile::setPermissions(filePath(), fileWritable ? all | write : all));
         ASSERT_TRUE(QFile::setPermissions(dir.path(), all | exe));
         record.setUserID(QStringLiteral("changed"));
-        EXPECT_TRUE(testfiles::runUnprivileged([this] {
-            config.saveConfig(places);
-            return true;
+        // Run in a child process: what it finds is told by its exit only.
+        EXPECT_TRUE(testfiles::runUnprivileged([&] {
+            QString reason;
+            return config.saveConfig(places, &reason) == fileWritable && reason.isEmpty() == fileWritable;
         }));
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile::setPermissions(filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -563,18 +568,56 @@ TEST_F(UnwritableConfigTest, FullDisk)
     std::signal(SIGXFSZ, oldHandler);
 }
 
-TEST(PasswordScramble, IsItsOwnInverseAndNeverMakesALineBreak)
+// A file that is there but cannot be read - not a regular file, or one
+// this user may not read - is never written over with what this run knows:
+// the save says why it did not write.
+TEST_F(UnwritableConfigTest, AFileThatCouldNotBeReadIsNotWrittenOver)
+{
+    writeLines(fullLines());
+    const QByteArray old = testfiles::read(filePath());
+    ASSERT_TRUE(QFile::setPermissions(filePath(), QFileDevice::Permissions()));
+    // The folder stays open to everyone, so that only the file stands in the way.
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+    // Run in a child process: what it finds is told by its exit only.
+    EXPECT_TRUE(testfiles::runUnprivileged([&] {
+        config.loadConfig(places);
+        QString reason;
+        return !config.unreadReason().isEmpty() && !config.saveConfig(places, &reason)
+            && reason == config.unreadReason();
+    }));
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(testfiles::read(filePath()), old);
+}
+
+TEST(PasswordScramble, IsUndoneByDecryptAndNeverMakesALineBreak)
 {
     EXPECT_EQ(Encrypt(QString()), QString());
     EXPECT_NE(Encrypt(QStringLiteral("qwmz7")), QStringLiteral("qwmz7"));
-    // Every character a password may hold, U+0020 upwards.
+    // Every character a password may hold, U+0020 upwards; none stays
+    // readable, also beyond U+00FF.
     for (uint code = 0x20; code <= 0xffff; ++code) {
         const QString one{QChar(char16_t(code))};
         const QString scrambled = Encrypt(one);
-        ASSERT_EQ(scrambled.size(), 1) << code;
-        ASSERT_NE(scrambled[0], u'\r') << code;
-        ASSERT_NE(scrambled[0], u'\n') << code;
+        ASSERT_EQ(scrambled.size(), code <= 0xff ? 1 : 5) << code;
+        ASSERT_FALSE(scrambled.contains(u'\r') || scrambled.contains(u'\n')) << code;
+        ASSERT_FALSE(scrambled.contains(one)) << code;
+        ASSERT_TRUE(std::all_of(scrambled.begin(), scrambled.end(), [](QChar c) { return c.unicode() <= 0xff; }))
+            << code;
         ASSERT_EQ(Decrypt(scrambled), one) << code;
+    }
+}
+
+// Lines written before characters beyond U+00FF were scrambled held them
+// in clear among the scrambled ones; they still read as written.
+TEST(PasswordScramble, LinesWrittenBeforeStillRead)
+{
+    for (const QString &password : {QStringLiteral("zażółć"), QStringLiteral("€uro"), QStringLiteral("Ωmega!ß")}) {
+        QString before;
+        for (const QChar c : password)
+            before += c.unicode() <= 0xff ? QChar(char16_t(c.unicode() ^ 0x17)) : c;
+        EXPECT_EQ(Decrypt(before), password) << qPrintable(password);
+        EXPECT_EQ(Decrypt(Encrypt(password)), password) << qPrintable(password);
     }
 }
 

@@ -122,3 +122,53 @@ TEST(BoxSets, TheSummaryListsMissingFilesOnlyWhenThereAreAny)
               "Sicherung der Box 127.0.0.1 in \"/sets/127.0.0.1-1\":\nGesichert: logo-lcd\n"
               "Nicht auf der Box: logo-fb, lcars.dvb");
 }
+
+// Each version knows the path it was fetched from, exactly as the settings
+// gave it: ".." and a relative folder stay, though both share a folder
+// with the plain absolute path. Versions kept before that was recorded are
+// named by their folder.
+TEST(BoxBackups, EachVersionKnowsTheExactPathItCameFrom)
+{
+    QTemporaryDir dir;
+    const BoxBackups backups(dir.path());
+    const QString dotted = QStringLiteral("/var/tuxbox/config/../boot/logo-lcd");
+    const QString relative = QStringLiteral("var/tuxbox/boot/logo-fb");
+    ASSERT_TRUE(backups.keep("box", dotted, "dotted", nullptr));
+    ASSERT_TRUE(backups.keep("box", relative, "relative", nullptr));
+    ASSERT_TRUE(backups.keep("box", "/" + relative, "absolute", nullptr));
+    const QString older = backups.folderOf("box", "/var/tuxbox/config/zapit/services.xml");
+    ASSERT_TRUE(QDir().mkpath(older));
+    ASSERT_TRUE(testfiles::write(older + "/20200101-120000-000", "older"));
+
+    EXPECT_EQ(backups.remotePaths("box"),
+              (QStringList{"/var/tuxbox/boot/logo-fb", dotted, "/var/tuxbox/config/zapit/services.xml"}));
+    const QList<BackupVersion> fb = backups.versions("box", relative);
+    ASSERT_EQ(fb.size(), 2);
+    EXPECT_EQ(fb.at(0).remotePath, "/" + relative);
+    EXPECT_EQ(fb.at(1).remotePath, relative);
+    EXPECT_EQ(backups.versions("box", dotted).first().remotePath, dotted);
+    EXPECT_EQ(backups.versions("box", "/var/tuxbox/config/zapit/services.xml").first().remotePath, QString());
+
+    // Removing a version takes its record with it.
+    QString error;
+    ASSERT_TRUE(BoxBackups::remove(fb.at(1), &error)) << qPrintable(error);
+    EXPECT_EQ(QDir(backups.folderOf("box", relative)).entryList(QDir::Files).size(), 2);
+}
+
+// Links under the backups are never followed: two links to ".." would make
+// the listing endless.
+TEST(BoxBackups, LinksInTheBackupsFolderAreNeverFollowed)
+{
+    QTemporaryDir dir;
+    const BoxBackups backups(dir.path());
+    ASSERT_TRUE(backups.keep("box", "/boot/logo-lcd", "logo", nullptr));
+    const QString box = backups.folder() + "/box";
+    ASSERT_TRUE(QFile::link("..", box + "/up"));
+    ASSERT_TRUE(QFile::link("..", box + "/boot/up"));
+    ASSERT_TRUE(QFile::link(box, backups.folder() + "/linked-box"));
+    ASSERT_TRUE(QFile::link(backups.versions("box", "/boot/logo-lcd").first().path, box + "/boot/20300101-000000-000"));
+
+    EXPECT_EQ(backups.boxes(), QStringList{"box"});
+    EXPECT_EQ(backups.remotePaths("box"), QStringList{"/boot/logo-lcd"});
+    EXPECT_EQ(backups.versions("box", "/boot/logo-lcd").size(), 1);
+}

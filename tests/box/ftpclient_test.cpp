@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include <QSet>
@@ -507,6 +508,9 @@ TEST_F(FtpClientTest, GetDataReadsIntoMemoryWithinItsLimit)
     EXPECT_EQ(data, bytes);
     EXPECT_FALSE(ftp.GetData(QStringLiteral("/boot/f.bin"), data, 2, 1000));
     EXPECT_LE(data.size(), 1001);
+    // The limit is the reason, not a write that failed.
+    EXPECT_TRUE(ftp.downloadTooLarge());
+    EXPECT_TRUE(ftp.errorString().contains(QLatin1String("more than 1000 bytes"))) << qPrintable(ftp.errorString());
     EXPECT_FALSE(ftp.GetData(QStringLiteral("/boot/missing"), data, 2, 10));
     EXPECT_TRUE(ftp.GetData(QStringLiteral("/boot/f.bin"), data, 2, bytes.size()));
     EXPECT_EQ(data, bytes);
@@ -562,4 +566,67 @@ TEST_F(FtpClientTest, ADownloadStopsAtItsLimitAndKeepsTheOldFile)
     EXPECT_TRUE(ftp.GetFile(QStringLiteral("/logo-lcd"), target, FtpClient::Binary, 100000));
     EXPECT_FALSE(ftp.downloadTooLarge());
     EXPECT_EQ(testfiles::read(target).size(), 100000);
+}
+
+// A size the box states is a claim, not the file's end: a services.xml that
+// Neutrino rewrote between SIZE and RETR, a server that miscounts or knows
+// no SIZE. Every download reads to the end of the data connection; only a
+// data connection that ends before the size announced with RETR fails, and
+// then the old local file stays.
+TEST(FtpClient, ADownloadReadsToTheEndWhateverSizeTheBoxClaims)
+{
+    using SizeReply = FtpServer::SizeReply;
+    struct Case
+    {
+        const char *what;
+        SizeReply size;
+        qint64 sizeOffset;
+        std::optional<qint64> claimOffset;
+        bool whole; // false: the download fails
+    };
+    const Case cases[] = {
+        {"SIZE 100 short", SizeReply::True, -100, {}, true},
+        {"SIZE 100 long", SizeReply::True, 100, {}, true},
+        {"SIZE answered 550", SizeReply::Missing, 0, {}, true},
+        {"no SIZE, 150 claims 100 short", SizeReply::Refused, 0, -100, true},
+        {"SIZE 100 short, 150 claims 100 short", SizeReply::True, -100, -100, true},
+        {"150 claims 100 more than the box sends", SizeReply::Refused, 0, 100, false},
+    };
+    QByteArray bytes(1000, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 13);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer::Options options;
+        options.sizeReply = c.size;
+        options.sizeOffset = c.sizeOffset;
+        options.claimOffset = c.claimOffset;
+        FtpServer server(options);
+        ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
+        ASSERT_TRUE(server.place(QStringLiteral("services.xml"), bytes));
+        QTemporaryDir local;
+        const QString target = local.filePath(QStringLiteral("services.xml"));
+        ASSERT_TRUE(testfiles::write(target, "old"));
+        CurlFtpClient ftp;
+        ftp.setPort(server.port());
+        ftp.setTimeouts(quickTimeouts(5));
+        ASSERT_TRUE(ftp.Connect(Loopback, server.user(), server.password()));
+
+        EXPECT_EQ(ftp.GetFile(QStringLiteral("/services.xml"), target, FtpClient::Binary), c.whole)
+            << qPrintable(ftp.errorString());
+        EXPECT_EQ(testfiles::read(target), c.whole ? bytes : QByteArray("old"));
+        QByteArray data;
+        EXPECT_EQ(ftp.GetData(QStringLiteral("/services.xml"), data, FtpClient::Binary, bytes.size()), c.whole)
+            << qPrintable(ftp.errorString());
+        if (c.whole) {
+            EXPECT_EQ(data, bytes);
+        } else {
+            EXPECT_NE(ftp.failureCause(), FailureCause::FileMissing);
+            EXPECT_TRUE(ftp.errorString().contains(QString::number(bytes.size() + 100)))
+                << qPrintable(ftp.errorString());
+        }
+        // The size is a hint, also to the progress shown.
+        EXPECT_LE(ftp.progress().done, ftp.progress().total == 0 ? bytes.size() : ftp.progress().total);
+        EXPECT_TRUE(ftp.Connected());
+    }
 }

@@ -73,6 +73,20 @@ TEST(FailureReasons, EachCauseIsToldApart)
                  && !ftp.PutFile(local, QStringLiteral("/box/big"), FtpClient::Binary);
          },
          FailureCause::BoxDiskFull},
+        // vsftpd's answer to a write that failed on the box.
+        {"full disk on the box, answered 426",
+         serverOptions([](auto &o) {
+             o.freeBytes = 1000;
+             o.diskFullReply = QStringLiteral("426 Failure writing to local file.");
+         }),
+         false,
+         [](CurlFtpClient &ftp, FtpServer &server) {
+             const QTemporaryDir dir;
+             const QString local = dir.filePath(QStringLiteral("big"));
+             return testfiles::write(local, QByteArray(100000, 'x')) && login(ftp, server)
+                 && !ftp.PutFile(local, QStringLiteral("/box/big"), FtpClient::Binary);
+         },
+         FailureCause::BoxDiskFull},
         {"server killed during a download", serverOptions([](auto &o) { o.bytesPerSecond = 20000; }), false,
          [](CurlFtpClient &ftp, FtpServer &server) {
              QTimer::singleShot(500, [&] { server.kill(); });
@@ -86,6 +100,16 @@ TEST(FailureReasons, EachCauseIsToldApart)
              return failed;
          },
          FailureCause::StoppedAnswering},
+        {"a box that trickles two bytes a second", serverOptions([](auto &o) { o.trickleBytesPerSecond = 2; }),
+         false,
+         [](CurlFtpClient &ftp, FtpServer &server) {
+             FtpClient::Timeouts timeouts = shortTimeouts();
+             timeouts.deadlineFloorSeconds = 1;
+             ftp.setTimeouts(timeouts);
+             QByteArray data;
+             return login(ftp, server) && !ftp.GetData(QStringLiteral("/box/ten.bin"), data, FtpClient::Binary, 100);
+         },
+         FailureCause::TooSlow},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -93,6 +117,7 @@ TEST(FailureReasons, EachCauseIsToldApart)
         ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
         ASSERT_TRUE(server.makeFolder(QStringLiteral("box")));
         ASSERT_TRUE(server.place(QStringLiteral("box/f.bin"), "bytes"));
+        ASSERT_TRUE(server.place(QStringLiteral("box/ten.bin"), "ten bytes!"));
         ASSERT_TRUE(server.place(QStringLiteral("box/big.bin"), QByteArray(200000, 'b')));
         CurlFtpClient ftp;
         ftp.setPort(server.port());
@@ -114,6 +139,22 @@ TEST(FailureReasons, NothingAnsweringIsToldApartFromAStoppedBox)
         EXPECT_FALSE(ftp.Connect(QStringLiteral("127.0.0.1"), QStringLiteral("box"), QStringLiteral("dbox2")));
         EXPECT_EQ(int(ftp.failureCause()), int(FailureCause::NoAnswer)) << qPrintable(ftp.errorString());
     }
+}
+
+// Something answers, but not as an FTP server does - a greeting line of
+// 10 MB: that is not "nothing answers at this address".
+TEST(FailureReasons, AnAnswerThatIsNoFtpServersIsNotTakenForSilence)
+{
+    const LoopbackListener talker(QByteArray(10 * 1024 * 1024, 'x') + "\r\n",
+                                  [](const QByteArray &) { return QByteArray("500 what?\r\n"); });
+    ASSERT_NE(talker.port(), 0);
+    CurlFtpClient ftp;
+    ftp.setPort(talker.port());
+    ftp.setTimeouts(shortTimeouts());
+    EXPECT_FALSE(ftp.Connect(QStringLiteral("127.0.0.1"), QStringLiteral("box"), QStringLiteral("dbox2")));
+    EXPECT_NE(int(ftp.failureCause()), int(FailureCause::NoAnswer)) << qPrintable(ftp.errorString());
+    EXPECT_NE(int(ftp.failureCause()), int(FailureCause::StoppedAnswering)) << qPrintable(ftp.errorString());
+    EXPECT_TRUE(ftp.errorString().contains(QLatin1String("not as an FTP server"))) << qPrintable(ftp.errorString());
 }
 
 // The catalogue text stays; the reason follows on a line of its own, in the

@@ -1,3 +1,4 @@
+#include "box/boxbackup.h"
 #include "box/curlftpclient.h"
 #include "box/transferframe.h"
 
@@ -5,12 +6,15 @@
 #include "support/fakeservices.h"
 #include "support/testfiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -131,17 +135,94 @@ TEST_F(SafeUpload, AServerKilledMidUploadLeavesTheBoxsFileAsItWas)
     EXPECT_EQ(onBox(), oldLogo);
 }
 
-// Where the server will not rename over an existing file, the file goes in
-// place as before and is still read back.
-TEST_F(SafeUpload, AServerThatRefusesToRenameOverAFileGetsItInPlace)
+// Where the server will not rename over an existing file, the file can only
+// go in place, the one way that can damage the box's file: asked first, No
+// sends nothing, Yes sends it in place and reads it back.
+TEST_F(SafeUpload, AServerThatRefusesToRenameOverAFileGetsItInPlaceOnlyWhenTheUserSaysSo)
 {
     FtpServer::Options options;
     options.noRenameOverFile = true;
     startServer(options);
-    UploadForm form = UploadForm::None;
-    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary, &form),
-              UploadResult::Arrived);
-    EXPECT_EQ(form, UploadForm::InPlace);
-    EXPECT_EQ(onBox(), newLogo);
+    const QString asked = shell.catalogueText(10783).replace(QStringLiteral("%1"), QStringLiteral("logo-fb"));
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        shell.prompts.clear();
+        shell.prompts.answer(yes);
+        UploadForm form = UploadForm::None;
+        EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary, &form),
+                  yes ? UploadResult::Arrived : UploadResult::NotSent);
+        ASSERT_EQ(shell.prompts.prompts().size(), 1u);
+        EXPECT_EQ(shell.prompts.prompts().front().kind, ScriptedPrompter::Kind::Question);
+        EXPECT_EQ(shell.prompts.prompts().front().text, asked);
+        EXPECT_EQ(form, yes ? UploadForm::InPlace : UploadForm::None);
+        EXPECT_EQ(onBox(), yes ? newLogo : oldLogo);
+        EXPECT_EQ(server->log().filter(QStringLiteral("STOR logo-fb")).size(), yes ? 1 : 0);
+        EXPECT_FALSE(temporaryLeft());
+    }
+}
+
+// An in-place send that breaks says that the box's file is damaged and
+// offers the backup just made; Yes sends it back.
+TEST_F(SafeUpload, AnInPlaceSendThatBreaksOffersTheBackupBack)
+{
+    FtpServer::Options options;
+    options.noRenameOverFile = true;
+    options.breakStoreOf = QStringLiteral("logo-fb");
+    startServer(options);
+    shell.prompts.answer(true); // overwrite in place
+    shell.prompts.answer(true); // send the backup back
+    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
+              UploadResult::Damaged);
+    const auto prompts = shell.prompts.prompts();
+    ASSERT_EQ(prompts.size(), 3u);
+    EXPECT_EQ(prompts[1].kind, ScriptedPrompter::Kind::Question);
+    EXPECT_EQ(prompts[1].text, shell.catalogueText(10784)
+                                   .replace(QStringLiteral("%1"), QStringLiteral("logo-fb"))
+                                   .replace(QStringLiteral("%2"), shell.catalogueText(10675)));
+    EXPECT_EQ(prompts[2].text, shell.catalogueText(10786).replace(QStringLiteral("%1"), QStringLiteral("logo-fb")));
+    EXPECT_EQ(onBox(), oldLogo);
+}
+
+// Size claims that are off by a little, the box's file whole all the same:
+// the backup taken before the upload holds all of it before anything is
+// sent, and a SIZE answered 550 is not taken for a missing file.
+TEST_F(SafeUpload, TheBackupBeforeTheUploadHoldsTheWholeFileWhateverTheBoxClaims)
+{
+    using SizeReply = FtpServer::SizeReply;
+    struct Case { const char *what; SizeReply size; qint64 sizeOffset; std::optional<qint64> claimOffset; };
+    const Case cases[] = {
+        {"SIZE 100 short", SizeReply::True, -100, {}},
+        {"SIZE answered 550", SizeReply::Missing, 0, {}},
+        {"no SIZE, 150 claims 100 short", SizeReply::Refused, 0, -100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer::Options options;
+        options.sizeReply = c.size;
+        options.sizeOffset = c.sizeOffset;
+        options.claimOffset = c.claimOffset;
+        startServer(options);
+        EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
+                  UploadResult::Arrived);
+        const QString backups = shell.transfers().backupDir;
+        const QList<BackupVersion> kept = BoxBackups(backups).versions(server->host(), "/boot/logo-fb");
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(testfiles::read(kept.first().path), oldLogo);
+        ftp.Disconnect();
+        ASSERT_TRUE(QDir(backups + "/backups").removeRecursively());
+    }
+}
+
+// The read-back sees every byte the box holds: one that stores two bytes
+// more than it was sent and answers SIZE two short keeps its old file.
+TEST_F(SafeUpload, TheReadBackCatchesBytesTheBoxAddedBehindASizeThatHidesThem)
+{
+    FtpServer::Options options;
+    options.storeExtra = "XX";
+    options.sizeOffset = -2;
+    startServer(options);
+    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
+              UploadResult::Altered);
+    EXPECT_EQ(onBox(), oldLogo);
     EXPECT_FALSE(temporaryLeft());
 }

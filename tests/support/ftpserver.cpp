@@ -49,6 +49,36 @@ class Handler(FTPHandler):
                 first = f.read(1)
                 f.seek(0)
                 f.write(bytes([(first[0] ^ 0xFF) if first else 0x2A]))
+        extra = faults.get("storeExtra", "")
+        if extra:
+            with open(file, "ab") as f:
+                f.write(extra.encode("latin-1"))
+
+    # A box whose size claims are off: SIZE answers off by sizeOffset (or
+    # 550, or not at all), the 150 (or 125) reply of RETR names claimOffset
+    # bytes more than the file holds.
+    def ftp_SIZE(self, path):
+        if faults.get("size550"):
+            self.respond("550 Could not get file size.")
+            return
+        if faults.get("sizeRefused"):
+            self.respond("502 Command not implemented.")
+            return
+        offset = faults.get("sizeOffset", 0)
+        if offset and self._current_type != "a" and os.path.isfile(path):
+            self.respond("213 %d" % (os.path.getsize(path) + offset))
+            return
+        return FTPHandler.ftp_SIZE(self, path)
+    def ftp_RETR(self, file):
+        self._claim = None
+        if "claimOffset" in faults and os.path.isfile(file):
+            self._claim = (os.path.basename(file), os.path.getsize(file) + faults["claimOffset"])
+        return FTPHandler.ftp_RETR(self, file)
+    def respond(self, resp, logfun=logging.debug):
+        if resp[:4] in ("150 ", "125 ") and getattr(self, "_claim", None):
+            resp = resp[:4] + "Opening BINARY mode data connection for %s (%d bytes)." % self._claim
+            self._claim = None
+        return FTPHandler.respond(self, resp, logfun)
 
     def ftp_RNTO(self, path):
         # A server that will not rename over an existing file.
@@ -64,17 +94,29 @@ class Handler(FTPHandler):
         return FTPHandler.ftp_PORT(self, line)
     ftp_EPRT = ftp_PORT
 
-# A disk with this many bytes free for everything written from now on.
+# A disk with this many bytes free for everything written from now on;
+# or one that fills up once, 1000 bytes into a store of the file named
+# breakStoreOf.
 class DiskFile:
     free = faults.get("freeBytes", -1)
-    def __init__(self, f):
+    full = False
+    broken = False
+    def __init__(self, f, limit=None):
         self.f = f
         self.name = f.name
+        self.limit = limit
     def write(self, data):
+        if self.limit is not None:
+            if len(data) > self.limit:
+                self.f.write(data[:self.limit])
+                DiskFile.full = True
+                raise OSError(errno.ENOSPC, os.strerror(errno.ENOSPC))
+            self.limit -= len(data)
         if DiskFile.free >= 0:
             if len(data) > DiskFile.free:
                 self.f.write(data[:DiskFile.free])
                 DiskFile.free = 0
+                DiskFile.full = True
                 raise OSError(errno.ENOSPC, os.strerror(errno.ENOSPC))
             DiskFile.free -= len(data)
         return self.f.write(data)
@@ -84,7 +126,12 @@ class DiskFile:
 class Disk(AbstractedFS):
     def open(self, filename, mode):
         f = AbstractedFS.open(self, filename, mode)
-        return DiskFile(f) if ("w" in mode or "a" in mode) else f
+        if not ("w" in mode or "a" in mode):
+            return f
+        if os.path.basename(filename) == faults.get("breakStoreOf") and not DiskFile.broken:
+            DiskFile.broken = True
+            return DiskFile(f, 1000)
+        return DiskFile(f)
 
 Handler.abstracted_fs = Disk
 class Line(ThrottledDTPHandler):
@@ -92,12 +139,18 @@ class Line(ThrottledDTPHandler):
     write_limit = faults.get("bytesPerSecond", 0)
     def handle_error(self):
         # A full disk answered as RFC 959 has it (452), with the reason.
-        if DiskFile.free == 0 and isinstance(sys.exc_info()[1], OSError):
-            self._resp = ("452 No space left on device; transfer aborted.", logging.warning)
+        if DiskFile.full and isinstance(sys.exc_info()[1], OSError):
+            self._resp = (faults.get("diskFullReply", "452 No space left on device; transfer aborted."),
+                          logging.warning)
             self.close()
             return
         ThrottledDTPHandler.handle_error(self)
 Handler.dtp_handler = Line
+# A box that trickles: one byte at a time, at this many a second.
+if faults.get("trickleBytesPerSecond"):
+    import pyftpdlib.handlers
+    pyftpdlib.handlers.FileProducer.buffer_size = 1
+    Line.read_limit = Line.write_limit = faults["trickleBytesPerSecond"]
 
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm=perm)
@@ -284,10 +337,32 @@ QString FtpServer::faultsJson() const
         fields << QStringLiteral("\"bytesPerSecond\": %1").arg(m_options.bytesPerSecond);
     if (m_options.freeBytes >= 0)
         fields << QStringLiteral("\"freeBytes\": %1").arg(m_options.freeBytes);
+    if (!m_options.diskFullReply.isEmpty())
+        fields << QStringLiteral("\"diskFullReply\": \"%1\"").arg(m_options.diskFullReply);
+    if (!m_options.breakStoreOf.isEmpty())
+        fields << QStringLiteral("\"breakStoreOf\": \"%1\"").arg(m_options.breakStoreOf);
     if (m_options.noRenameOverFile)
         fields << QStringLiteral("\"noRenameOverFile\": true");
     if (m_options.refuseActive)
         fields << QStringLiteral("\"refuseActive\": true");
+    if (!m_options.storeExtra.isEmpty())
+        fields << QStringLiteral("\"storeExtra\": \"%1\"").arg(QString::fromLatin1(m_options.storeExtra));
+    switch (m_options.sizeReply) {
+    case SizeReply::True:
+        break;
+    case SizeReply::Missing:
+        fields << QStringLiteral("\"size550\": true");
+        break;
+    case SizeReply::Refused:
+        fields << QStringLiteral("\"sizeRefused\": true");
+        break;
+    }
+    if (m_options.trickleBytesPerSecond > 0)
+        fields << QStringLiteral("\"trickleBytesPerSecond\": %1").arg(m_options.trickleBytesPerSecond);
+    if (m_options.sizeOffset != 0)
+        fields << QStringLiteral("\"sizeOffset\": %1").arg(m_options.sizeOffset);
+    if (m_options.claimOffset)
+        fields << QStringLiteral("\"claimOffset\": %1").arg(*m_options.claimOffset);
     return u'{' + fields.join(QStringLiteral(", ")) + u'}';
 }
 

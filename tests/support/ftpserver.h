@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 // A real FTP server on loopback serving a temporary folder, started and
 // stopped by the test. It logs every connection ("CONNECT") and every
@@ -20,6 +21,8 @@ class FtpServer
 {
 public:
     enum class Kind { Pyftpdlib, Vsftpd };
+    // What SIZE answers (pyftpdlib only): the file's size, 550, or 502.
+    enum class SizeReply { True, Missing, Refused };
     struct Options
     {
         Kind kind = Kind::Pyftpdlib;
@@ -38,9 +41,18 @@ public:
         bool ownAddress = false;
         // Pyftpdlib only, faults of a real box and line:
         int bytesPerSecond = 0;        // a throttled data line (0: unthrottled)
+        int trickleBytesPerSecond = 0; // a box sending its files one byte at a time, this many a second
         qint64 freeBytes = -1;         // a disk that is full after this many bytes
+        QString diskFullReply;         // the server's answer then (default: 452 and the reason)
         bool noRenameOverFile = false; // RNTO onto an existing file refused (550)
+        QString breakStoreOf;          // the first store of this name breaks 1000 bytes in (disk full)
         bool refuseActive = false;     // PORT and EPRT refused: a firewall on the PC
+        // Size claims that do not match the file: a box whose file changes
+        // between SIZE and RETR, or whose server miscounts.
+        SizeReply sizeReply = SizeReply::True;
+        qint64 sizeOffset = 0;               // SIZE answers this many bytes more
+        std::optional<qint64> claimOffset;   // RETR's 150 or 125 reply names "(N bytes)", this many more
+        QByteArray storeExtra;               // appended to every stored file (Latin-1 text)
     };
 
     FtpServer();
