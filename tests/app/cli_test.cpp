@@ -430,12 +430,13 @@ TEST(CommandLine, BootLogoLeavesNoWorkingFolderWhenStoppedOrKilled)
     };
     for (const auto &p : planted) {
         ASSERT_TRUE(QDir(temp.path()).mkdir(p.name));
-        if (p.app)
+        if (p.app) {
             ASSERT_TRUE(testfiles::write(temp.filePath(p.name) + "/run.lock",
                                          QStringLiteral("%1\n%2\n%3\n")
                                              .arg(p.pid)
                                              .arg(p.app, QSysInfo::machineHostName())
                                              .toUtf8()));
+        }
     }
     const QStringList kept = {"Marlune-alive1", "Marlune-nolock"};
 

@@ -176,9 +176,13 @@ TEST_F(SafeUpload, AnInPlaceSendThatBreaksOffersTheBackupBack)
     const auto prompts = shell.prompts.prompts();
     ASSERT_EQ(prompts.size(), 3u);
     EXPECT_EQ(prompts[1].kind, ScriptedPrompter::Kind::Question);
-    EXPECT_EQ(prompts[1].text, shell.catalogueText(10784)
-                                   .replace(QStringLiteral("%1"), QStringLiteral("logo-fb"))
-                                   .replace(QStringLiteral("%2"), shell.catalogueText(10675)));
+    // With the reason the client saw: the full disk's 452, or the data
+    // connection closed before it (which of the two comes first is the
+    // network's choice).
+    const QString told = shell.catalogueText(10784).replace(QStringLiteral("%1"), QStringLiteral("logo-fb"));
+    EXPECT_TRUE(prompts[1].text == QString(told).replace(QStringLiteral("%2"), shell.catalogueText(10675))
+                || prompts[1].text == QString(told).replace(QStringLiteral("%2"), shell.catalogueText(10672)))
+        << qPrintable(prompts[1].text);
     EXPECT_EQ(prompts[2].text, shell.catalogueText(10786).replace(QStringLiteral("%1"), QStringLiteral("logo-fb")));
     EXPECT_EQ(onBox(), oldLogo);
 }
