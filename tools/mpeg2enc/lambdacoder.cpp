@@ -20,8 +20,10 @@ constexpr int kCoarsestQuantiser = 31;
 constexpr int kSameQuantiserBits = 1;
 constexpr int kNewQuantiserBits = 7;
 // The quantisers a macroblock may take at one lambda, as factors of the
-// one that belongs to it (lambda = q * q): wide enough that flat and busy
-// macroblocks both find theirs, few enough to stay quick.
+// one that belongs to it (lambda = 0.4 q^2, fitted on photographs at 2.5 to
+// 25 Mbit/s): wide enough that flat and busy macroblocks both find theirs,
+// few enough to stay quick.
+constexpr double kLambdaPerSquaredQuantiser = 0.4;
 constexpr double kQuantiserFactors[] = {0.6, 0.75, 0.88, 1.0, 1.15, 1.35, 1.6};
 // The lambda search: its bounds, the encodings it may make, and how close
 // the lambdas on either side of the budget must come.
@@ -256,7 +258,7 @@ void LambdaCoder::codeRow(int row, double lambda, int fixedQuantiser, CodedRow &
     if (fixedQuantiser) {
         quantisers.push_back(fixedQuantiser);
     } else {
-        const double q0 = std::sqrt(lambda);
+        const double q0 = std::sqrt(lambda / kLambdaPerSquaredQuantiser);
         for (double f : kQuantiserFactors) {
             const int q = std::clamp(int(std::lround(q0 * f)), kFinestQuantiser, kCoarsestQuantiser);
             if (quantisers.empty() || quantisers.back() != q)
