@@ -89,6 +89,20 @@ inline int dcLevel(float coefficient)
     return std::clamp(int(std::lround(coefficient / 8)), 0, 255);
 }
 
+// The run/level code lengths at hand: runs of 32 and more are escapes
+// for every level.
+constexpr int kTableRuns = 32;
+struct BitTable
+{
+    uint8_t length[64][256];
+    BitTable()
+    {
+        for (int run = 0; run < 64; ++run)
+            for (int level = 1; level < 256; ++level)
+                length[run][level] = uint8_t(acBits(run, level));
+    }
+};
+
 // One block's AC levels in zig-zag order with their distortion and bits.
 struct BlockLevels
 {
@@ -143,8 +157,11 @@ void quantiseOptimal(const float *coefficient, int quantiser, double lambda, Blo
         int level;   // magnitude
         double delta;
     };
+    static const BitTable bitTable;
     Node nodes[64 * 2 + 1];
+    int cheapest[64 * 2 + 1];   // the cheapest of nodes 0 to k
     int count = 0;
+    cheapest[0] = 0;
     nodes[count++] = {0, 0.0, -1, 0, 0.0};
     double zeroError = 0;
     for (int i = 1; i < 64; ++i) {
@@ -160,16 +177,28 @@ void quantiseOptimal(const float *coefficient, int quantiser, double lambda, Blo
             if (delta >= 0)
                 continue;   // no better than leaving it out, and dearer
             Node node{i, HUGE_VAL, -1, l, delta};
-            for (int k = 0; k < count; ++k) {
-                if (nodes[k].position >= i)
-                    break;
-                const double cost = nodes[k].cost + lambda * acBits(i - nodes[k].position - 1, l);
+            // Runs past the table all take an escape of one length: of
+            // those predecessors only the cheapest counts.
+            int k = count - 1;
+            while (k >= 0 && nodes[k].position >= i)
+                --k;
+            for (; k >= 0 && i - nodes[k].position - 1 < kTableRuns; --k) {
+                const double cost = nodes[k].cost + lambda * bitTable.length[i - nodes[k].position - 1][l];
                 if (cost < node.cost) {
                     node.cost = cost;
                     node.from = k;
                 }
             }
+            if (k >= 0) {
+                const int far = cheapest[k];
+                const double cost = nodes[far].cost + lambda * bitTable.length[i - nodes[far].position - 1][l];
+                if (cost < node.cost) {
+                    node.cost = cost;
+                    node.from = far;
+                }
+            }
             node.cost += delta;
+            cheapest[count] = count > 0 && nodes[cheapest[count - 1]].cost <= node.cost ? cheapest[count - 1] : count;
             nodes[count++] = node;
         }
     }

@@ -69,10 +69,11 @@ struct Lookup
             entry[kRunLevel[i].run][kRunLevel[i].level] = uint8_t(i + 1);
     }
 };
-const Lookup lookup;
-
 const RunLevelCode *find(int run, int magnitude)
 {
+    // Built on first use: other files' tables are made from it while
+    // statics are still being set up.
+    static const Lookup lookup;
     if (run >= kMaxRun || magnitude >= kMaxTableLevel)
         return nullptr;
     const int i = lookup.entry[run][magnitude];
