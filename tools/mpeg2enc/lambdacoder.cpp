@@ -32,6 +32,10 @@ constexpr double kMostLambda = 1e6;
 constexpr double kFirstLambda = 60;
 constexpr int kMostEncodings = 12;
 constexpr double kCloseEnough = 1.03;
+// The first search on every third row only, as close as their sizes tell.
+constexpr int kLeastRowsToSample = 9;
+constexpr int kSampleStep = 3;
+constexpr double kCloseEnoughSampled = 1.06;
 
 struct DctTable
 {
@@ -385,91 +389,142 @@ void LambdaCoder::codeRow(int row, double lambda, int fixedQuantiser, CodedRow &
     w.alignToByte();
 }
 
-CodedPicture LambdaCoder::code(double lambda, int fixedQuantiser) const
+CodedPicture LambdaCoder::code(double lambda, int fixedQuantiser, int rowStep) const
 {
     CodedPicture picture;
     picture.headers = headers();
     picture.rows.assign(size_t(m_rows), CodedRow());
-    auto work = [&](int first, int end) {
-        for (int r = first; r < end; ++r)
-            codeRow(r, lambda, fixedQuantiser, picture.rows[size_t(r)]);
-    };
+    std::vector<int> rows;
+    for (int r = rowStep / 2; r < m_rows; r += rowStep)
+        rows.push_back(r);
     // Rows alternate between the threads: the busy part of a picture is
     // often in one half.
-    auto alternate = [&](int parity) {
-        for (int r = parity; r < m_rows; r += 2)
-            codeRow(r, lambda, fixedQuantiser, picture.rows[size_t(r)]);
+    auto alternate = [&](size_t first, size_t step) {
+        for (size_t i = first; i < rows.size(); i += step)
+            codeRow(rows[i], lambda, fixedQuantiser, picture.rows[size_t(rows[i])]);
     };
     std::thread helper;
-    if (m_rows > 1) {
+    if (rows.size() > 1) {
         try {
-            helper = std::thread(alternate, 1);
+            helper = std::thread(alternate, 1, 2);
         } catch (const std::system_error &) {
         }
     }
     if (helper.joinable()) {
-        alternate(0);
+        alternate(0, 2);
         helper.join();
     } else {
-        work(0, m_rows);
+        alternate(0, 1);
     }
     return picture;
 }
 
 CodedPicture LambdaCoder::codeAtQuantiser(int quantiser) const
 {
-    return code(0, std::clamp(quantiser, kFinestQuantiser, kCoarsestQuantiser));
+    return code(0, std::clamp(quantiser, kFinestQuantiser, kCoarsestQuantiser), 1);
 }
 
 CodedPicture LambdaCoder::codeAtLambda(double lambda) const
 {
-    return code(std::max(lambda, 0.0), 0);
+    return code(std::max(lambda, 0.0), 0, 1);
 }
 
-CodedPicture LambdaCoder::codeWithin(double budget, int *encodings) const
+namespace {
+
+// Lambdas either side of the budget, with their sizes: the least found to
+// fit and the most found not to.
+struct Bracket
 {
-    std::vector<CodedPicture> made;
-    made.reserve(kMostEncodings + 1);
-    // Lambdas bracketing the budget, with their sizes: the least found to
-    // fit and the most found not to.
+    // How far past the estimate a step from one side aims, to get to the
+    // other side.
+    double overshoot;
     double fits = 0, fitsBytes = 0;
     double tooBig = 0, tooBigBytes = 0;
-    int fitting = -1;
-    double lambda = kFirstLambda;
-    for (int i = 0; i < kMostEncodings; ++i) {
-        made.push_back(codeAtLambda(lambda));
-        const double bytes = double(made.back().bytes());
+
+    // True when lambda is the least so far that fits.
+    bool add(double lambda, double bytes, double budget)
+    {
         if (bytes <= budget) {
-            if (!fits || lambda < fits) {
-                fits = lambda;
-                fitsBytes = bytes;
-                fitting = int(made.size()) - 1;
-            }
-        } else if (lambda > tooBig) {
+            if (fits && lambda >= fits)
+                return false;
+            fits = lambda;
+            fitsBytes = bytes;
+            return true;
+        }
+        if (lambda > tooBig) {
             tooBig = lambda;
             tooBigBytes = bytes;
         }
-        if (fits && fits <= kLeastLambda)
-            break;   // as fine as it gets
-        if (!fits && tooBig >= kMostLambda)
-            break;   // nothing fits
-        if (fits && tooBig && fits / tooBig <= kCloseEnough)
-            break;
+        return false;
+    }
+    bool done(double closeEnough) const
+    {
+        return (fits && fits <= kLeastLambda)        // as fine as it gets
+            || (!fits && tooBig >= kMostLambda)      // nothing fits
+            || (fits && tooBig && fits / tooBig <= closeEnough);
+    }
+    double next(double budget) const
+    {
         if (fits && tooBig) {
             // Size falls with lambda roughly as a power: aim between.
             const double k = std::log(tooBigBytes / fitsBytes) / std::log(fits / tooBig);
-            double aim = tooBig * std::pow(tooBigBytes / budget, k > 0 ? 1 / k : 0.5);
-            const double lo = tooBig * std::pow(fits / tooBig, 0.1);
-            const double hi = tooBig * std::pow(fits / tooBig, 0.9);
-            lambda = std::clamp(aim, lo, hi);
-        } else if (fits) {
-            lambda = std::max(kLeastLambda, fits / std::pow(fitsBytes > 0 ? budget / fitsBytes : 4.0, 2.0) / 1.5);
-        } else {
-            lambda = std::min(kMostLambda, tooBig * std::pow(tooBigBytes / budget, 2.0) * 1.5);
+            const double aim = tooBig * std::pow(tooBigBytes / budget, k > 0 ? 1 / k : 0.5);
+            return std::clamp(aim, tooBig * std::pow(fits / tooBig, 0.1), tooBig * std::pow(fits / tooBig, 0.9));
         }
+        if (fits)
+            return std::max(kLeastLambda, fits / std::pow(fitsBytes > 0 ? budget / fitsBytes : 4.0, 2.0) / overshoot);
+        return std::min(kMostLambda, tooBig * std::pow(tooBigBytes / budget, 2.0) * overshoot);
+    }
+    // Where the budget should lie by the sizes so far.
+    double aim(double budget) const
+    {
+        if (fits && tooBig) {
+            const double k = std::log(tooBigBytes / fitsBytes) / std::log(fits / tooBig);
+            return std::clamp(tooBig * std::pow(tooBigBytes / budget, k > 0 ? 1 / k : 0.5), tooBig, fits);
+        }
+        return next(budget);
+    }
+};
+
+} // namespace
+
+CodedPicture LambdaCoder::codeWithin(double budget, int *encodings) const
+{
+    int coded = 0;
+    double lambda = kFirstLambda;
+    // Every third row first: their sizes, scaled, come within a few per
+    // cent of the whole picture's and cost a third of an encoding.
+    if (m_rows >= kLeastRowsToSample) {
+        Bracket estimate{1.5};
+        for (int i = 0; i < kMostEncodings && !estimate.done(kCloseEnoughSampled); ++i) {
+            const CodedPicture sample = code(lambda, 0, kSampleStep);
+            double rowBytes = 0;
+            int rows = 0;
+            for (const CodedRow &row : sample.rows) {
+                rowBytes += double(row.slice.size());
+                rows += row.slice.empty() ? 0 : 1;
+            }
+            estimate.add(lambda, double(sample.headers.size()) + rowBytes * m_rows / std::max(rows, 1), budget);
+            lambda = estimate.next(budget);
+        }
+        lambda = estimate.aim(budget);
+        coded += 1;   // three thirds, about
+    }
+
+    std::vector<CodedPicture> made;
+    made.reserve(kMostEncodings);
+    Bracket bracket{1.05};
+    int fitting = -1;
+    for (int i = 0; i < kMostEncodings; ++i) {
+        made.push_back(codeAtLambda(lambda));
+        if (bracket.add(lambda, double(made.back().bytes()), budget))
+            fitting = int(made.size()) - 1;
+        if (bracket.done(kCloseEnough))
+            break;
+        lambda = bracket.next(budget);
     }
     if (encodings)
-        *encodings = int(made.size());
+        *encodings = coded + int(made.size());
     if (fitting < 0) {
         // Even the heaviest lambda is over: the smallest picture made.
         size_t smallest = 0;

@@ -48,7 +48,8 @@ private:
     };
     struct RowChoice;
     void codeRow(int row, double lambda, int fixedQuantiser, CodedRow &coded) const;
-    CodedPicture code(double lambda, int fixedQuantiser) const;
+    // Codes every rowStep-th row only (the others empty) when rowStep > 1.
+    CodedPicture code(double lambda, int fixedQuantiser, int rowStep) const;
     std::vector<uint8_t> headers() const;
 
     int m_width;
