@@ -496,7 +496,8 @@ CodedPicture LambdaCoder::codeWithin(double budget, int *encodings) const
     // cent of the whole picture's and cost a third of an encoding.
     if (m_rows >= kLeastRowsToSample) {
         Bracket estimate{1.5};
-        for (int i = 0; i < kMostEncodings && !estimate.done(kCloseEnoughSampled); ++i) {
+        int samples = 0;
+        for (; samples < kMostEncodings && !estimate.done(kCloseEnoughSampled); ++samples) {
             const CodedPicture sample = code(lambda, 0, kSampleStep);
             double rowBytes = 0;
             int rows = 0;
@@ -508,7 +509,7 @@ CodedPicture LambdaCoder::codeWithin(double budget, int *encodings) const
             lambda = estimate.next(budget);
         }
         lambda = estimate.aim(budget);
-        coded += 1;   // three thirds, about
+        coded += (samples + kSampleStep - 1) / kSampleStep;
     }
 
     std::vector<CodedPicture> made;

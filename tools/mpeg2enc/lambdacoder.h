@@ -23,7 +23,7 @@ struct YuvPlanes
 class LambdaCoder
 {
 public:
-    // Transforms the picture once; it must stay alive until the last call.
+    // Transforms the picture once; the calls below do not read it again.
     explicit LambdaCoder(const YuvPlanes &picture);
 
     // Every macroblock at one quantiser (1 to 31), coefficients rounded to
@@ -34,8 +34,9 @@ public:
 
     // The best picture within the budget in bytes (headers and slices; a
     // picture is never larger unless even DC alone is, then the smallest):
-    // the lambda that fills it found by bisection, then the rows mixed
-    // from the encodings made on the way so that the budget is full.
+    // the lambda that fills it searched for on every third row first, then
+    // on whole pictures, whose rows are finally mixed so that the budget is
+    // full. encodings counts whole pictures (three sampled ones as one).
     CodedPicture codeWithin(double budget, int *encodings = nullptr) const;
 
     int macroblockColumns() const { return m_columns; }
