@@ -37,13 +37,15 @@ set_target_properties(bmp2jpg PROPERTIES
 add_library(mpeg2enc_encoder STATIC
     mpeg2enc/intraencoder.cpp mpeg2enc/intraencoder.h
     mpeg2enc/quantisersearch.cpp mpeg2enc/quantisersearch.h
-    mpeg2enc/picturecoder.cpp mpeg2enc/picturecoder.h)
+    mpeg2enc/picturecoder.cpp mpeg2enc/picturecoder.h
+    mpeg2enc/lambdacoder.cpp mpeg2enc/lambdacoder.h
+    mpeg2enc/mpeg1vlc.cpp mpeg2enc/mpeg1vlc.h)
 find_package(Threads REQUIRED)
 target_link_libraries(mpeg2enc_encoder PUBLIC mpeg2enc_parsers PkgConfig::FFMPEG Threads::Threads)
 set_target_properties(mpeg2enc_encoder PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 
 # mpeg2enc: parameter file and portable pixmaps to an intra-coded MPEG-1
-# stream, "mpeg2enc PARFILE OUTPUT". Plain C++ without Qt: it starts for
+# stream, "mpeg2enc [--rd-coder] PARFILE OUTPUT". Plain C++ without Qt: it starts for
 # every logo and must be quick.
 add_executable(mpeg2enc mpeg2enc/main.cpp)
 target_link_libraries(mpeg2enc PRIVATE mpeg2enc_encoder)

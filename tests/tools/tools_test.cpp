@@ -72,7 +72,10 @@ class Mpeg2enc : public ::testing::Test
 {
 protected:
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    ToolRun encode() { return runTool(QStringLiteral("mpeg2enc"), {"mpeg-1.par", "fbtemp.tmp"}, m_dir.path()); }
+    ToolRun encode(QStringList options = {})
+    {
+        return runTool(QStringLiteral("mpeg2enc"), options << "mpeg-1.par" << "fbtemp.tmp", m_dir.path());
+    }
     QByteArray output() const { return testfiles::read(path(QStringLiteral("fbtemp.tmp"))); }
 
     QTemporaryDir m_dir;
@@ -284,6 +287,42 @@ TEST_F(Mpeg2enc, FillsTheByteBudgetOfEveryPictureAtEveryRate)
             if (QByteArray(picture.name) == "logo") {
                 EXPECT_GT(mpeg1check::psnr(picture.image, decoded.rgb), 30.0);
             }
+        }
+    }
+}
+
+// Our own coder from the command line: the same stream layout and header
+// fields, the budget filled and never exceeded.
+TEST_F(Mpeg2enc, RdCoderFillsTheBudgetWithTheSameStreamLayout)
+{
+    QList<int> layout = {0xB3, 0xB8, 0x00};
+    for (int row = 1; row <= 36; ++row)
+        layout << row;
+    layout << 0xB7;
+    const QImage pictures[] = {testpictures::logo(), testpictures::noise()};
+    for (const QImage &picture : pictures) {
+        ASSERT_TRUE(testfiles::write(path("logo0.ppm"), ppm(picture)));
+        for (const char *rate : {"2500000", "20000000"}) {
+            SCOPED_TRACE(rate);
+            ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), parameterFile(QString::fromLatin1(rate))));
+            const ToolRun run = encode({QStringLiteral("--rd-coder")});
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_EQ(run.err, QString());
+            const QByteArray stream = output();
+            EXPECT_EQ(mpeg1check::startCodes(stream), layout);
+            mpeg1check::SequenceHeader h;
+            ASSERT_TRUE(mpeg1check::sequenceHeader(stream, h));
+            EXPECT_EQ(h.aspectCode, 8);
+            EXPECT_EQ(h.bitRateField, QByteArray(rate).toInt() / 400);
+            EXPECT_EQ(h.vbvBufferSize, 20);
+            const qsizetype budget = QByteArray(rate).toLongLong() / 25 / 8;
+            const qsizetype bytes = mpeg1check::pictureBytes(stream);
+            EXPECT_LE(bytes, budget);
+            // Just under it, unless the finest quantiser everywhere fits.
+            if (quantisers(stream) != QSet<int>{1}) {
+                EXPECT_GT(bytes, budget * 99 / 100);
+            }
+            expectSameInBothDecoders(stream, mpeg1check::decode(stream));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "tools/mpeg2enc/intraencoder.h"
 
+#include "tools/mpeg2enc/lambdacoder.h"
 #include "tools/mpeg2enc/quantisersearch.h"
 
 extern "C" {
@@ -243,6 +244,35 @@ bool IntraEncoder::encodeBest(long long timeCode, std::vector<uint8_t> &stream, 
     chosen.finest = kCoarsestQuantiser;
     for (const CodedRow &row : picture.rows) {
         const int q = row.slice.size() > 4 ? row.slice[4] >> 3 : kCoarsestQuantiser;
+        chosen.quantiser = std::max(chosen.quantiser, q);
+        chosen.finest = std::min(chosen.finest, q);
+    }
+    setHeaderFields(stream, m_parameters, timeCode);
+    return true;
+}
+
+bool IntraEncoder::encodeByLambda(long long timeCode, std::vector<uint8_t> &stream, Settings &chosen,
+                                  std::string &error)
+{
+    if (!m_frame) {
+        error = "no picture to encode";
+        return false;
+    }
+    YuvPlanes planes;
+    planes.width = m_parameters.width;
+    planes.height = m_parameters.height;
+    for (int i = 0; i < 3; ++i) {
+        planes.data[i] = m_frame->data[i];
+        planes.linesize[i] = m_frame->linesize[i];
+    }
+    const LambdaCoder coder(planes);
+    int encodings = 0;
+    const CodedPicture picture = coder.codeWithin(double(m_parameters.pictureBudget()), &encodings);
+    m_encodings += encodings;
+    stream = picture.stream();
+    chosen = {1, false, 31};
+    for (const CodedRow &row : picture.rows) {
+        const int q = row.slice.size() > 4 ? row.slice[4] >> 3 : 31;
         chosen.quantiser = std::max(chosen.quantiser, q);
         chosen.finest = std::min(chosen.finest, q);
     }

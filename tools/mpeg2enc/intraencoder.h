@@ -59,6 +59,11 @@ public:
     // group-of-pictures header.
     bool encodeBest(long long timeCode, std::vector<uint8_t> &stream, Settings &chosen, std::string &error);
 
+    // The same with our own coder instead of libavcodec: every macroblock's
+    // quantiser and coefficients chosen at one lambda, the lambda that
+    // fills the budget searched for. chosen holds the slices' quantisers.
+    bool encodeByLambda(long long timeCode, std::vector<uint8_t> &stream, Settings &chosen, std::string &error);
+
     // Encodings done so far, for the trace.
     int encodings() const { return m_encodings; }
 

@@ -1,7 +1,8 @@
-// mpeg2enc PARFILE OUTPUT
+// mpeg2enc [--rd-coder] PARFILE OUTPUT
 // Encodes the frames that the parameter file names into an MPEG-1 video
 // stream of intra-coded pictures, each within the byte budget that the
-// file's bit rate gives one picture.
+// file's bit rate gives one picture. --rd-coder codes them with our own
+// rate-distortion coder instead of libavcodec's.
 #include "tools/mpeg2enc/intraencoder.h"
 #include "tools/mpeg2enc/parameterfile.h"
 #include "tools/mpeg2enc/pnmfile.h"
@@ -24,13 +25,14 @@ int fail(const std::string &message)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3)
-        return fail("usage: mpeg2enc PARFILE OUTPUT");
+    const bool byLambda = argc == 4 && std::string(argv[1]) == "--rd-coder";
+    if (argc != 3 && !byLambda)
+        return fail("usage: mpeg2enc [--rd-coder] PARFILE OUTPUT");
     // Past a file-size limit, a failed write with its reason rather than
     // death by signal.
     std::signal(SIGXFSZ, SIG_IGN);
-    const std::string parFile = argv[1];
-    const std::string output = argv[2];
+    const std::string parFile = argv[argc - 2];
+    const std::string output = argv[argc - 1];
 
     EncoderParameters parameters;
     std::string error;
@@ -49,7 +51,9 @@ int main(int argc, char **argv)
             return fail(source + ": " + error);
         std::vector<uint8_t> coded;
         IntraEncoder::Settings chosen;
-        if (!encoder.encodeBest(timeCode + i, coded, chosen, error))
+        const bool done = byLambda ? encoder.encodeByLambda(timeCode + i, coded, chosen, error)
+                                   : encoder.encodeBest(timeCode + i, coded, chosen, error);
+        if (!done)
             return fail(source + ": " + error);
         // Like the reference encoder, tell what became of each frame; Marlune
         // shows this output in debug mode only.

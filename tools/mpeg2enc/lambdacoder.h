@@ -1,0 +1,61 @@
+#pragma once
+
+#include "tools/mpeg2enc/intraencoder.h"
+
+#include <cstdint>
+#include <vector>
+
+// A YUV 4:2:0 picture in planes held by the caller.
+struct YuvPlanes
+{
+    int width = 0;
+    int height = 0;
+    const uint8_t *data[3] = {};
+    int linesize[3] = {};
+};
+
+// Our own MPEG-1 intra picture coder. Every choice is weighed by distortion
+// plus lambda times its exact cost in bits from the code tables: per
+// macroblock the quantiser (the whole row's quantisers chosen together, so
+// that a change pays for its 5 bits) and which coefficients each block
+// keeps and at what level. One slice a macroblock row; the rows are coded
+// on two threads.
+class LambdaCoder
+{
+public:
+    // Transforms the picture once; the calls below do not read it again.
+    explicit LambdaCoder(const YuvPlanes &picture);
+
+    // Every macroblock at one quantiser (1 to 31), coefficients rounded to
+    // the nearest level: the plain coding that tests compare decoders on.
+    CodedPicture codeAtQuantiser(int quantiser) const;
+    // The picture whose cost D + lambda * R is least.
+    CodedPicture codeAtLambda(double lambda) const;
+
+    // The best picture within the budget in bytes (headers and slices; a
+    // picture is never larger unless even DC alone is, then the smallest):
+    // the lambda that fills it searched for on every third row first, then
+    // on whole pictures, whose rows are finally mixed so that the budget is
+    // full. encodings counts whole pictures (three sampled ones as one).
+    CodedPicture codeWithin(double budget, int *encodings = nullptr) const;
+
+    int macroblockColumns() const { return m_columns; }
+    int macroblockRows() const { return m_rows; }
+
+private:
+    struct Block
+    {
+        float coefficient[64];   // orthonormal DCT, raster order (DC = 8 x mean)
+    };
+    struct RowChoice;
+    void codeRow(int row, double lambda, int fixedQuantiser, CodedRow &coded) const;
+    // Codes every rowStep-th row only (the others empty) when rowStep > 1.
+    CodedPicture code(double lambda, int fixedQuantiser, int rowStep) const;
+    std::vector<uint8_t> headers() const;
+
+    int m_width;
+    int m_height;
+    int m_columns;
+    int m_rows;
+    std::vector<Block> m_blocks;   // 6 a macroblock: Y0 Y1 Y2 Y3 Cb Cr, rows of macroblocks
+};
