@@ -192,6 +192,10 @@ public:
 
     void message(const QString &title, const QString &text, PromptIcon icon) override
     {
+        // The user closed the window during a transfer: it ends without a
+        // word and the window goes.
+        if (m_window.m_closePending)
+            return;
         const Open open(m_window);
         m_prompter.message(title, text, icon);
     }

@@ -232,6 +232,11 @@ QString failureReason(const TransferContext &transfer, const FtpClient &ftp)
 void tellTransferFailure(const TransferContext &transfer, int textId)
 {
     const FtpClient *ftp = transfer.ftp();
+    if (ftp && ftp->failureCause() == FailureCause::Cancelled) {
+        // The user's own choice, not an error: only that nothing changed.
+        tellDuringTransfer(transfer, 10694, PromptIcon::Information);
+        return;
+    }
     const QString reason = ftp ? failureReason(transfer, *ftp) : QString();
     tellDuringTransfer(transfer,
                   reason.isEmpty() ? transfer.texts.catalogueText(textId)

@@ -642,7 +642,7 @@ TEST_F(TransferFailures, ACloseRequestWaitsUntilTheTransferHasEnded)
     click(12);
     EXPECT_FALSE(closedDuring);
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(takeMessages(), one(10060, PromptIcon::Error));
+    EXPECT_TRUE(takeMessages().empty()) << "the user asked to quit, not for a message";
     // Once the handler has returned, the window closes as asked.
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->isVisible());
@@ -860,24 +860,24 @@ TEST_F(SlowTransfers, CancelOrEscapeEndsTheTransferAtOnce)
         EXPECT_TRUE(progress.contains(QLatin1String("307200"))) << qPrintable(progress);
         EXPECT_GE(ended, 0);
         EXPECT_LT(ended, 1500) << "the transfer went on after the cancel";
-        EXPECT_EQ(takeMessages(), one(10092, PromptIcon::Error));
-        EXPECT_EQ(reasons, QStringList{text(10678)});
+        // A cancel is no error: it says that the box's file stays.
+        EXPECT_EQ(takeMessages(), one(10694, PromptIcon::Information));
+        EXPECT_TRUE(reasons.isEmpty());
         expectBoxUnchanged();
         expectIdle("after the cancel");
         EXPECT_FALSE(cancelTransferButton(*form)->isVisible());
     }
 }
 
-// A close request cancels the transfer; the window closes after the
-// message the transfer ends with.
-TEST_F(SlowTransfers, ClosingCancelsTheTransferAndClosesAfterItsMessage)
+// A close request cancels the transfer; the window closes when it has
+// ended, without a message: the user asked to quit.
+TEST_F(SlowTransfers, ClosingCancelsTheTransferAndClosesWithoutAMessage)
 {
     const qint64 ended = uploadWhile([&] { form->close(); });
     EXPECT_TRUE(form->isVisible());
     EXPECT_GE(ended, 0);
     EXPECT_LT(ended, 1500) << "the transfer went on after the close request";
-    EXPECT_EQ(takeMessages(), one(10092, PromptIcon::Error));
-    EXPECT_EQ(reasons, QStringList{text(10678)});
+    EXPECT_TRUE(takeMessages().empty());
     expectBoxUnchanged();
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->isVisible());
