@@ -65,6 +65,14 @@ TEST(FailureReasons, EachCauseIsToldApart)
         {"missing folder", {}, false, download("/nofolder/f.bin"), FailureCause::FolderMissing},
         {"firewall refusing the box's connection back", serverOptions([](auto &o) { o.refuseActive = true; }),
          false, download("/box/f.bin"), FailureCause::ActiveRefused},
+        // 425 to the transfer command: in active mode the box could not
+        // connect back, in passive mode this computer could not connect.
+        {"data connection refused (425) in active mode",
+         serverOptions([](auto &o) { o.refuseDataConnection = true; }), false, download("/box/f.bin"),
+         FailureCause::ActiveRefused},
+        {"data connection refused (425) in passive mode",
+         serverOptions([](auto &o) { o.refuseDataConnection = true; }), true, download("/box/f.bin"),
+         FailureCause::PassiveFailed},
         {"full disk on the box", serverOptions([](auto &o) { o.freeBytes = 1000; }), false,
          [](CurlFtpClient &ftp, FtpServer &server) {
              const QTemporaryDir dir;

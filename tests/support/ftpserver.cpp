@@ -70,6 +70,9 @@ class Handler(FTPHandler):
             return
         return FTPHandler.ftp_SIZE(self, path)
     def ftp_RETR(self, file):
+        if faults.get("refuseDataConnection"):
+            self.respond("425 Can't open data connection.")
+            return
         self._claim = None
         if "claimOffset" in faults and os.path.isfile(file):
             self._claim = (os.path.basename(file), os.path.getsize(file) + faults["claimOffset"])
@@ -345,6 +348,8 @@ QString FtpServer::faultsJson() const
         fields << QStringLiteral("\"noRenameOverFile\": true");
     if (m_options.refuseActive)
         fields << QStringLiteral("\"refuseActive\": true");
+    if (m_options.refuseDataConnection)
+        fields << QStringLiteral("\"refuseDataConnection\": true");
     if (!m_options.storeExtra.isEmpty())
         fields << QStringLiteral("\"storeExtra\": \"%1\"").arg(QString::fromLatin1(m_options.storeExtra));
     switch (m_options.sizeReply) {

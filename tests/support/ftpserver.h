@@ -47,6 +47,7 @@ public:
         bool noRenameOverFile = false; // RNTO onto an existing file refused (550)
         QString breakStoreOf;          // the first store of this name breaks 1000 bytes in (disk full)
         bool refuseActive = false;     // PORT and EPRT refused: a firewall on the PC
+        bool refuseDataConnection = false; // RETR answered 425: the data connection did not come up
         // Size claims that do not match the file: a box whose file changes
         // between SIZE and RETR, or whose server miscounts.
         SizeReply sizeReply = SizeReply::True;
