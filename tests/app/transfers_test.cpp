@@ -648,6 +648,31 @@ TEST_F(TransferFailures, ACloseRequestWaitsUntilTheTransferHasEnded)
     EXPECT_FALSE(form->isVisible());
 }
 
+// Cancel works while the box says nothing at all, long before any size or
+// byte is known: the transfer ends at once with the cancel's own message,
+// not after the box's time to answer.
+TEST_F(TransferFailures, CancelEndsATransferWhileTheBoxIsSilent)
+{
+    const LoopbackListener silent(LoopbackListener::Behaviour::HoldSilent);
+    ASSERT_NE(silent.port(), 0);
+    aimAt(QStringLiteral("127.0.0.1"), silent.port());
+    FtpClient::Timeouts timeouts = form->ftp()->timeouts();
+    timeouts.connectSeconds = 30;
+    timeouts.responseSeconds = 30;
+    form->ftp()->setTimeouts(timeouts);
+
+    QElapsedTimer sinceCancel;
+    QTimer::singleShot(500, form.get(), [&] {
+        sinceCancel.start();
+        cancelTransferButton(*form)->click();
+    });
+    click(12);
+    ASSERT_TRUE(sinceCancel.isValid()) << "the transfer ended before the cancel";
+    EXPECT_LT(sinceCancel.elapsed(), 1500) << "the cancel waited for the box";
+    EXPECT_EQ(takeMessages(), one(10694, PromptIcon::Information));
+    expectIdle("after the cancel");
+}
+
 class UploadChecks : public TransfersTest
 {
 };
