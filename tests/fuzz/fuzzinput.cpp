@@ -1,7 +1,9 @@
 #include "fuzzinput.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace fuzzinput {
@@ -17,7 +19,12 @@ void start()
 
 QString folder()
 {
-    static QTemporaryDir dir;
+    // In memory where the system has a memory file system: the readers take
+    // file names, and a disk's flushes (the configuration is written
+    // atomically) cost more than the reading itself.
+    static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                 ? QStringLiteral("/dev/shm/marlune-fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/marlune-fuzz-XXXXXX"));
     return dir.path();
 }
 

@@ -17,7 +17,8 @@ inline QByteArray bytes(const uint8_t *data, size_t size)
 {
     return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
 }
-// A scratch folder of this process, and the input written into it as name.
+// A scratch folder of this process (in memory where the system allows),
+// and the input written into it as name.
 QString folder();
 QString writeFile(const QString &name, const uint8_t *data, size_t size);
 
