@@ -115,6 +115,19 @@ QList<QByteArray> splitLines(const QByteArray &data)
     return lines;
 }
 
+// The value of each line 2 to 14, by its number: what follows its key, or
+// the whole line where the key is missing; past the end of the file, empty.
+QList<QByteArray> lineValues(const QList<QByteArray> &lines)
+{
+    QList<QByteArray> values(kLines + 1);
+    for (int line = 2; line <= kLines; ++line) {
+        const QByteArray text = lines.value(line - 1);
+        const QByteArray key(kKeys[line]);
+        values[line] = text.startsWith(key) ? text.mid(key.size()) : text;
+    }
+    return values;
+}
+
 // Its integer part, rounded down, when that is the offset of a language;
 // anything else would shift or blank every text, so it reads as the first
 // language's.
@@ -163,6 +176,7 @@ void ConfigFile::loadConfig(ConfigPlaces &places, StoredPassword stored)
     QString reason;
     const std::optional<QByteArray> data = readFileHead(path(), kMaxFileSize, &reason);
     m_unread.clear();
+    m_seen.clear();
     if (!data) {
         // There, but not to be read: it is not replaced by what this run
         // knows, and the caller can say why.
@@ -176,6 +190,7 @@ void ConfigFile::loadConfig(ConfigPlaces &places, StoredPassword stored)
     const QList<QByteArray> lines = splitLines(*data);
     if (decodeLine(lines.value(0)) != u'[' + m_baseName + u']')
         return;
+    m_seen = lineValues(lines);
 
     // Past the end of the file a line counts as empty.
     auto rawValueOf = [&lines](int line) {
@@ -272,25 +287,84 @@ bool ConfigFile::saveConfig(ConfigPlaces &places, QString *error)
     if (state.value(PassiveKey, QStringLiteral("0")) != passive)
         state.setValue(PassiveKey, passive);
 
-    QList<QByteArray> lines;
-    lines << (u'[' + m_baseName + u']').toUtf8();
+    QList<QByteArray> values(kLines + 1);
     for (int line = 2; line < kFirstRecentLine; ++line) {
         const auto field = ConnectionField(line - 2);
-        const QString value = field == ConnectionField::PW ? passwordValue : settings.field(field);
-        lines << kKeys[line] + value.toUtf8();
+        values[line] = (field == ConnectionField::PW ? passwordValue : settings.field(field)).toUtf8();
     }
     for (int index = 1; index <= 4; ++index)
-        lines << kKeys[kFirstRecentLine + index - 1] + encodePath(places.recentFile(index));
-    lines << kKeys[kLanguageLine] + QByteArray::number(places.language());
-    if (places.debugMode())
-        lines << "Debug=True";
+        values[kFirstRecentLine + index - 1] = encodePath(places.recentFile(index));
+    values[kLanguageLine] = QByteArray::number(places.language());
+    values[kDebugLine] = places.debugMode() ? QByteArray("True") : QByteArray();
+    const QList<QByteArray> own = values;
+    keepOtherWindowsChanges(values);
 
-    QByteArray bytes;
-    for (const QByteArray &line : lines)
-        bytes += line + "\r\n";
+    QByteArray bytes = (u'[' + m_baseName + u']').toUtf8() + "\r\n";
+    for (int line = 2; line <= kLanguageLine; ++line)
+        bytes += kKeys[line] + values[line] + "\r\n";
+    if (!values[kDebugLine].isEmpty())
+        bytes += kKeys[kDebugLine] + values[kDebugLine] + "\r\n";
 
     // A folder that cannot take the temporary file (read-only, the file
     // itself writable) is written in place rather than not at all. The file
     // may hold the scrambled password: its owner's alone.
-    return writePrivateFileAtomic(path(), bytes, error, true);
+    if (!writePrivateFileAtomic(path(), bytes, error, true))
+        return false;
+    // What this window's values rest on from now: a line it took from
+    // another window stays that window's until this one changes it. The
+    // recent files it shows are the merged ones.
+    m_seen = own;
+    bool recentMerged = false;
+    for (int index = 1; index <= 4; ++index) {
+        const int line = kFirstRecentLine + index - 1;
+        m_seen[line] = values[line];
+        if (values[line] != own[line]) {
+            places.setRecentFile(index, decodePath(values[line]));
+            recentMerged = true;
+        }
+    }
+    if (recentMerged)
+        places.showRecentFiles();
+    return true;
+}
+
+void ConfigFile::keepOtherWindowsChanges(QList<QByteArray> &values) const
+{
+    if (m_seen.isEmpty())
+        return;
+    const std::optional<QByteArray> data = readFileHead(path(), kMaxFileSize);
+    if (!data || data->isEmpty())
+        return;
+    const QList<QByteArray> lines = splitLines(*data);
+    if (decodeLine(lines.value(0)) != u'[' + m_baseName + u']')
+        return;
+    const QList<QByteArray> theirs = lineValues(lines);
+    const auto changedThere = [&](int line) { return theirs[line] != m_seen[line]; };
+    const auto changedHere = [&](int line) { return values[line] != m_seen[line]; };
+    // The password's line goes with its store entry, written above.
+    const int passwordLine = 2 + int(ConnectionField::PW);
+    for (int line = 2; line <= kDebugLine; ++line) {
+        if (line == passwordLine || (line >= kFirstRecentLine && line < kLanguageLine))
+            continue;
+        if (changedThere(line) && !changedHere(line))
+            values[line] = theirs[line];
+    }
+    // The recent files as one list: the files this window opened since,
+    // then those the other window opened, then the rest of each.
+    bool recentThere = false;
+    for (int line = kFirstRecentLine; line < kLanguageLine; ++line)
+        recentThere = recentThere || changedThere(line);
+    if (!recentThere)
+        return;
+    const QList<QByteArray> seen = m_seen.mid(kFirstRecentLine, 4);
+    QList<QByteArray> merged;
+    for (const bool fresh : {true, false})
+        for (const QList<QByteArray> *list : {static_cast<const QList<QByteArray> *>(&values), &theirs})
+            for (int line = kFirstRecentLine; line < kLanguageLine; ++line) {
+                const QByteArray &entry = list->at(line);
+                if (!entry.isEmpty() && seen.contains(entry) != fresh && !merged.contains(entry) && merged.size() < 4)
+                    merged << entry;
+            }
+    for (int line = kFirstRecentLine; line < kLanguageLine; ++line)
+        values[line] = merged.value(line - kFirstRecentLine);
 }

@@ -2,6 +2,8 @@
 
 #include "base/passwordstore.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -52,6 +54,9 @@ public:
     // same outcome as ReadNow would have had; nothing when none is pending.
     void loadPassword(ConfigPlaces &places);
     // Replaces the file as a whole, so a failed write keeps the old one.
+    // Another window may have saved since this one last read or wrote the
+    // file: each of its lines stays where this window changed nothing
+    // (the password aside), and its recent files follow this window's.
     // False, with the system's reason in error, when it was not written:
     // also when the last loadConfig found it there but could not read it.
     bool saveConfig(ConfigPlaces &places, QString *error = nullptr);
@@ -70,4 +75,8 @@ private:
     std::optional<QString> m_storeUnread;
     bool m_storePending = false;
     QString m_unread;
+    // The value of each line (by its number) as this window last read or
+    // wrote it; empty when it has not.
+    QList<QByteArray> m_seen;
+    void keepOtherWindowsChanges(QList<QByteArray> &values) const;
 };

@@ -161,6 +161,51 @@ TEST_F(ConfigFileTest, SavedFileReadsBackEveryPlace)
     }
 }
 
+// Two windows on one file: each keeps what the other saved in between,
+// except on a line it changed itself (the last one to save wins there);
+// the recent files of both stay, the saving window's first.
+TEST_F(ConfigFileTest, TwoWindowsKeepEachOthersChanges)
+{
+    writeLines(fullLines());
+    struct Window
+    {
+        explicit Window(const QString &folder)
+            : config(folder, QStringLiteral("Marlune"), std::make_unique<FakePasswordStore>())
+        {
+            config.loadConfig(places);
+        }
+        ConnectionRecord record;
+        FakeConfigPlaces places{record};
+        ConfigFile config;
+    };
+    const auto open = [&] { return std::make_unique<Window>(dir.path()); };
+    const auto first = open();
+    const auto second = open();
+    ASSERT_EQ(first->record.IP(), "127.0.0.7");
+
+    second->record.setIP(QStringLiteral("127.0.0.9"));
+    second->record.setPath(QStringLiteral("/second/"));
+    second->places.recent = {"/second.raw", "/r1", "/r2", "/r3"};
+    ASSERT_TRUE(second->config.saveConfig(second->places));
+
+    first->places.languageValue = 2000;
+    first->record.setPath(QStringLiteral("/first/"));
+    first->places.recent = {"/first.raw", "/r1", "/r2", "/r3"};
+    ASSERT_TRUE(first->config.saveConfig(first->places));
+    // Its menu shows the other window's file too.
+    EXPECT_EQ(first->places.recent, (QStringList{"/first.raw", "/second.raw", "/r1", "/r2"}));
+    // Saved again with nothing new: still the other window's address.
+    ASSERT_TRUE(first->config.saveConfig(first->places));
+
+    const auto third = open();
+    EXPECT_EQ(third->record.IP(), "127.0.0.9") << "the other window's change is lost";
+    EXPECT_EQ(third->record.Path(), "/first/") << "on a line both changed, the last to save wins";
+    EXPECT_EQ(third->record.UserID(), "anna");
+    EXPECT_EQ(third->places.languageValue, 2000);
+    EXPECT_EQ(third->places.recent, (QStringList{"/first.raw", "/second.raw", "/r1", "/r2"}))
+        << third->places.recent.join(' ').toStdString();
+}
+
 TEST_F(ConfigFileTest, SavedFileIsTheOwnersAlone)
 {
     // It may hold the scrambled password; a file that was readable by all
