@@ -2,10 +2,10 @@
 
 #include "base/mpegpicture.h"
 #include "base/fileaccess.h"
-#include "base/fileboxes.h"
+#include "base/filedialogs.h"
 #include "base/texts.h"
 #include "lcd/lcdlogo.h"
-#include "box/boxsets.h"
+#include "box/boxfileset.h"
 #include "base/connectionsettings.h"
 #include "box/uploadbackup.h"
 
@@ -283,7 +283,7 @@ void BackupsWindow::remove()
     if (!m_transfers.prompter.question(messageTitle(), question, PromptIcon::Question))
         return;
     QString reason;
-    if (!BoxBackups::remove(chosen, &reason))
+    if (!BackupStore::remove(chosen, &reason))
         showMessage(m_transfers.prompter,
                     m_transfers.texts.catalogueText(10713).arg(QDir::toNativeSeparators(chosen.path), reason),
                     PromptIcon::Error);

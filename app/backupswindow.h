@@ -1,6 +1,6 @@
 #pragma once
 
-#include "box/boxbackup.h"
+#include "box/backupstore.h"
 #include "box/transfercontext.h"
 
 #include <QDialog>
@@ -60,7 +60,7 @@ private:
 
     TransferContext m_transfers;
     QString m_saveFolder;
-    BoxBackups m_backups;
+    BackupStore m_backups;
     std::function<bool(const QUrl &)> m_openUrl;
     QList<BackupVersion> m_shown;
     bool m_running = false;

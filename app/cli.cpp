@@ -3,7 +3,7 @@
 #include "app/runfolder.h"
 
 #include "bootlogo/bootlogoload.h"
-#include "base/boxready.h"
+#include "base/mpegcheck.h"
 #include "base/logoresize.h"
 #include "base/fileaccess.h"
 #include "base/busystate.h"
@@ -19,7 +19,7 @@
 #include "base/programplaces.h"
 #include "lcd/lcdfile.h"
 #include "lcd/lcdlogo.h"
-#include "box/boxsets.h"
+#include "box/boxfileset.h"
 #include "box/ftpclient.h"
 #include "base/connectionsettings.h"
 

@@ -1,6 +1,6 @@
 #include "app/connectiondialog.h"
 
-#include "base/boxbook.h"
+#include "base/savedboxes.h"
 #include "base/texts.h"
 #include "app/ipaddresscontrol.h"
 #include "box/transferframe.h"
@@ -230,7 +230,7 @@ void ConnectionDialog::discardSettings()
     hide();
 }
 
-void ConnectionDialog::setBoxBook(BoxBook *book)
+void ConnectionDialog::setSavedBoxes(SavedBoxes *book)
 {
     m_book = book;
     showBoxes();

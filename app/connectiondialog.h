@@ -8,7 +8,7 @@
 #include <memory>
 
 class IpAddressControl;
-class BoxBook;
+class SavedBoxes;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -34,7 +34,7 @@ public:
     ~ConnectionDialog() override;
 
     // The boxes to choose from; the list shows them once set.
-    void setBoxBook(BoxBook *book);
+    void setSavedBoxes(SavedBoxes *book);
     void showBoxes();
 
     // Captions in the current language; "PING" stays.
@@ -82,5 +82,5 @@ private:
     QComboBox *m_boxes;
     QPushButton *m_newBox;
     QPushButton *m_deleteBox;
-    BoxBook *m_book = nullptr;
+    SavedBoxes *m_book = nullptr;
 };

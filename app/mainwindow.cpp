@@ -9,7 +9,7 @@
 #include "app/readmewindow.h"
 #include "bootlogo/bootlogopage.h"
 #include "bootlogo/mediaplayer.h"
-#include "base/boxbook.h"
+#include "base/savedboxes.h"
 #include "base/busystate.h"
 #include "base/debugswitch.h"
 #include "base/recentlist.h"
@@ -24,7 +24,7 @@
 #include "base/busywait.h"
 #include "base/fileaccess.h"
 #include "base/dialogfolders.h"
-#include "base/fileboxes.h"
+#include "base/filedialogs.h"
 #include "lcd/lcdpage.h"
 #include "lcd/lcdpicture.h"
 #include "ui/lighttab.h"
@@ -296,14 +296,14 @@ MainWindow::MainWindow(const MainWindowSetup &setup)
     // current one's.
     const auto makeStore = setup.makePasswordStore;
     const QString configPath = configFilePath();
-    m_boxes = std::make_unique<BoxBook>(
-        m_places.configDir() + u'/' + BoxBook::fileName(),
+    m_boxes = std::make_unique<SavedBoxes>(
+        m_places.configDir() + u'/' + SavedBoxes::fileName(),
         [makeStore, configPath](const QString &name) -> std::unique_ptr<PasswordStore> {
             if (makeStore)
                 return nullptr; // a test's single store holds the current box's only
             return std::make_unique<KeychainPasswordStore>(configPath + QStringLiteral("#box=") + name);
         });
-    m_connectionDialog->setBoxBook(m_boxes.get());
+    m_connectionDialog->setSavedBoxes(m_boxes.get());
     connect(m_connectionDialog, &ConnectionDialog::boxChanged, this, [this] {
         saveConfig();
         showBoxName();

@@ -17,7 +17,7 @@
 #include <vector>
 
 class QAction;
-class BoxBook;
+class SavedBoxes;
 class QEvent;
 class QLabel;
 class QTimer;
@@ -202,7 +202,7 @@ private:
     QLabel *m_transferProgress = nullptr;
     QLabel *m_boxName = nullptr;
     int m_menusEnd = 0; // where the menus end when nothing else needs room
-    std::unique_ptr<BoxBook> m_boxes;
+    std::unique_ptr<SavedBoxes> m_boxes;
     QPushButton *m_cancelTransfer = nullptr;
     QTimer *m_progressTimer = nullptr;
 

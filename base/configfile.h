@@ -22,7 +22,7 @@ class ConfigPlaces;
 //   Debug=True       only while debug mode is on
 //
 // The passive-mode setting is saved and loaded with these, in the state
-// file (config/statefile.h) beside it.
+// file (base/statefile.h) beside it.
 //
 // Written as UTF-8 with CR LF line ends; a line that is not valid UTF-8
 // is read as Windows-1252, as the Windows build of the program wrote it.

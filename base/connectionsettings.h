@@ -20,7 +20,7 @@ public:
     virtual void showPassiveMode(bool passive) = 0;
 };
 
-// How to reach the box: the configuration file and the box book read and
+// How to reach the box: the configuration file and the saved boxes read and
 // write it, the transfers use it as it stands. With an editor attached,
 // every value set is shown there and kept as the editor holds it, so the
 // settings never say what the dialog does not show.

@@ -2,7 +2,7 @@
 
 #include "base/busywait.h"
 
-#include "base/boxready.h"
+#include "base/mpegcheck.h"
 #include "bootlogo/encoderpipeline.h"
 #include "base/mpegpicture.h"
 #include "base/busywait.h"

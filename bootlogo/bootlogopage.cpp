@@ -5,7 +5,7 @@
 #include "base/busystate.h"
 #include "base/dialogfolders.h"
 #include "base/fileaccess.h"
-#include "base/fileboxes.h"
+#include "base/filedialogs.h"
 #include "base/systemreason.h"
 #include "base/texts.h"
 #include "base/workplaces.h"

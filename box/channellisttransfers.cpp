@@ -2,7 +2,7 @@
 
 #include "base/fileaccess.h"
 #include "base/dialogfolders.h"
-#include "base/fileboxes.h"
+#include "base/filedialogs.h"
 #include "base/busystate.h"
 #include "base/texts.h"
 #include "base/workplaces.h"

@@ -1,6 +1,6 @@
 #include "box/logotransfers.h"
 
-#include "base/boxready.h"
+#include "base/mpegcheck.h"
 #include "base/busystate.h"
 #include "base/texts.h"
 #include "base/workplaces.h"

@@ -49,7 +49,7 @@ void tellFailedDownload(const TransferContext &transfer, const FtpClient *ftp, c
                                    qint64 maxBytes, int failureText);
 
 // Before anything is sent, the box's current file is backed up
-// (transfer/uploadbackup.h); AlreadyThere and NotSent end an upload that
+// (box/uploadbackup.h); AlreadyThere and NotSent end an upload that
 // sent nothing and told the user why. Then the upload goes to a temporary
 // name beside the target, is read back over the same connection and
 // compared byte for byte, and only then renamed over the target: a broken

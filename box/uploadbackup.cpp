@@ -4,7 +4,7 @@
 #include "base/busystate.h"
 #include "base/texts.h"
 #include "base/workplaces.h"
-#include "box/boxbackup.h"
+#include "box/backupstore.h"
 #include "box/ftpclient.h"
 
 #include <QFile>
@@ -65,7 +65,7 @@ std::optional<UploadResult> backUpBeforeUpload(const TransferContext &transfer, 
         return UploadResult::AlreadyThere;
     }
     QString error;
-    if (!BoxBackups(backupWorkDir(transfer)).keep(ftp->Host(), remote, held, &error, kept)
+    if (!BackupStore(backupWorkDir(transfer)).keep(ftp->Host(), remote, held, &error, kept)
         && !overwriteWithoutBackup(transfer, 10701, remote, error))
         return UploadResult::NotSent;
     return std::nullopt;

@@ -9,7 +9,7 @@
 class FtpClient;
 
 // Before an upload replaces a box file, the box's current file is fetched
-// over the same connection and kept (BoxBackups, in the working-files place
+// over the same connection and kept (BackupStore, in the working-files place
 // of ProgramPlaces). Nothing on the box is lost by an upload:
 // - the box has no such file (reply 550): nothing to keep, the upload goes on;
 // - it cannot be fetched, or not kept: the user is asked whether to

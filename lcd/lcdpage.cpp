@@ -2,7 +2,7 @@
 
 #include "ui/droprouter.h"
 #include "base/dialogfolders.h"
-#include "base/fileboxes.h"
+#include "base/filedialogs.h"
 #include "base/recentlist.h"
 #include "base/texts.h"
 #include "base/workplaces.h"

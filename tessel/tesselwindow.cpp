@@ -6,7 +6,7 @@
 #include "base/programplaces.h"
 #include "base/statefile.h"
 #include "base/dialogfolders.h"
-#include "base/fileboxes.h"
+#include "base/filedialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>

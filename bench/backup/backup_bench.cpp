@@ -9,7 +9,7 @@
 #include "base/programplaces.h"
 #include "base/texts.h"
 #include "base/workplaces.h"
-#include "box/boxsets.h"
+#include "box/boxfileset.h"
 #include "box/curlftpclient.h"
 #include "base/connectionsettings.h"
 #include "box/transferframe.h"

@@ -4,8 +4,8 @@
 #include "app/backupswindow.h"
 
 #include "lcd/lcdlogo.h"
-#include "box/boxbackup.h"
-#include "box/boxsets.h"
+#include "box/backupstore.h"
+#include "box/boxfileset.h"
 #include "box/ftpclient.h"
 #include "base/connectionsettings.h"
 #include "box/uploadbackup.h"
@@ -109,7 +109,7 @@ protected:
 
     QList<BackupVersion> versions(const Upload &u) const
     {
-        return BoxBackups(dir.path()).versions(server->host(), remotePath(u));
+        return BackupStore(dir.path()).versions(server->host(), remotePath(u));
     }
 
     // Readies what the button sends and returns those bytes.
@@ -304,9 +304,9 @@ TEST_F(BackupsTest, ARestoreSendsTheVersionBackAndKeepsWhatItReplaces)
 {
     serve();
     const BoxFile &services = *findBoxFile("services.xml");
-    const BoxBackups backups(dir.path());
+    const BackupStore backups(dir.path());
     const QString remote = remotePath(ServicesUpload);
-    for (int n = 0; n < BoxBackups::KeptVersions; ++n)
+    for (int n = 0; n < BackupStore::KeptVersions; ++n)
         ASSERT_TRUE(backups.keep(server->host(), remote, boxBytes("version " + QByteArray::number(n)), nullptr));
     const QByteArray current = boxBytes("current");
     ASSERT_TRUE(putOnBox(ServicesUpload, current));
@@ -316,7 +316,7 @@ TEST_F(BackupsTest, ARestoreSendsTheVersionBackAndKeepsWhatItReplaces)
     EXPECT_EQ(takePrompts(), (std::vector<std::pair<Kind, QString>>{{Kind::Message, text(10093)}}));
     EXPECT_EQ(testfiles::read(boxFile(ServicesUpload)), boxBytes("version 0"));
     const QList<BackupVersion> after = versions(ServicesUpload);
-    ASSERT_EQ(after.size(), BoxBackups::KeptVersions);
+    ASSERT_EQ(after.size(), BackupStore::KeptVersions);
     EXPECT_EQ(testfiles::read(after.first().path), current);
     EXPECT_FALSE(QFileInfo::exists(oldest.path));
     EXPECT_FALSE(QFileInfo::exists(path("ftp-restore")));
@@ -377,7 +377,7 @@ TEST_F(BackupsTest, TheBackupsWindowRestoresSavesAndDeletesVersions)
     form.reset();
     start();
     serve();
-    const BoxBackups backups(dir.path());
+    const BackupStore backups(dir.path());
     const QString lcd = remotePath(LcdUpload);
     const QByteArray older = stripes().toRaw();
     const QByteArray newer = LcdLogo().toRaw();
@@ -589,10 +589,10 @@ TEST_F(BackupsTest, ARestoreGoesExactlyWhereTheFileCameFrom)
         command(*form, LcdUpload.command)->click();
         ASSERT_EQ(takePrompts(), (std::vector<std::pair<Kind, QString>>{{Kind::Message, text(10062)}}));
         const QString remote = folder + "logo-lcd";
-        const QList<BackupVersion> kept = BoxBackups(dir.path()).versions(server->host(), remote);
+        const QList<BackupVersion> kept = BackupStore(dir.path()).versions(server->host(), remote);
         ASSERT_FALSE(kept.isEmpty());
         EXPECT_EQ(kept.first().remotePath, remote);
-        EXPECT_EQ(BoxBackups(dir.path()).remotePaths(server->host()), QStringList{remote});
+        EXPECT_EQ(BackupStore(dir.path()).remotePaths(server->host()), QStringList{remote});
 
         menuAction(*form, "Sicherungen")->trigger();
         auto *window = form->findChild<BackupsWindow *>("frmBackups");

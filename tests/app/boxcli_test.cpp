@@ -1,6 +1,6 @@
 #include "base/catalogue.h"
 #include "base/passwordscramble.h"
-#include "box/boxsets.h"
+#include "box/boxfileset.h"
 #include "support/processrun.h"
 #include "support/testfiles.h"
 #include "support/ftpserver.h"

@@ -1,6 +1,6 @@
 #include "app/connectiondialog.h"
 
-#include "base/boxbook.h"
+#include "base/savedboxes.h"
 #include "base/configfile.h"
 #include "support/fakeconfigplaces.h"
 #include "base/infilepasswordstore.h"
@@ -132,7 +132,7 @@ TEST_F(ConnectionDialogTest, SettingsHoldWhatTheInputsTakeFromOutside)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        // Set as the configuration file, the box book and the transfers set it.
+        // Set as the configuration file, the saved boxes and the transfers set it.
         settings.setField(c.field, c.given);
         EXPECT_EQ(settings.field(c.field), c.held);
         EXPECT_EQ(child<QWidget>(c.input)->property("text").toString(), c.held);
@@ -247,9 +247,9 @@ TEST_F(ConnectionDialogTest, Layout)
 TEST_F(ConnectionDialogTest, DeleteBox)
 {
     QTemporaryDir dir;
-    const QString boxFile = dir.filePath(BoxBook::fileName());
-    BoxBook book(boxFile, [](const QString &) { return std::unique_ptr<PasswordStore>(); });
-    form.setBoxBook(&book);
+    const QString boxFile = dir.filePath(SavedBoxes::fileName());
+    SavedBoxes book(boxFile, [](const QString &) { return std::unique_ptr<PasswordStore>(); });
+    form.setSavedBoxes(&book);
     int changes = 0;
     QObject::connect(&form, &ConnectionDialog::boxChanged, [&changes] { ++changes; });
     auto *boxes = child<QComboBox>("cboBox");
@@ -282,14 +282,14 @@ TEST_F(ConnectionDialogTest, DeleteBox)
     shell.prompts.answer(true);
     remove->click();
     EXPECT_EQ(boxes->count(), 1);
-    EXPECT_EQ(boxes->currentText(), BoxBook::firstName());
-    EXPECT_EQ(book.currentName(), BoxBook::firstName());
+    EXPECT_EQ(boxes->currentText(), SavedBoxes::firstName());
+    EXPECT_EQ(book.currentName(), SavedBoxes::firstName());
     EXPECT_EQ(settings.IP(), QStringLiteral("10.0.0.1"));
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(shell.prompts.messages().isEmpty());
     EXPECT_FALSE(remove->isEnabled());
     EXPECT_FALSE(testfiles::read(boxFile).contains("Kitchen")) << testfiles::read(boxFile).constData();
-    EXPECT_EQ(BoxBook(boxFile, {}).names(), QStringList{BoxBook::firstName()});
+    EXPECT_EQ(SavedBoxes(boxFile, {}).names(), QStringList{SavedBoxes::firstName()});
 }
 
 // A boxes file that cannot be written: the new box holds for the run, and
@@ -297,10 +297,10 @@ TEST_F(ConnectionDialogTest, DeleteBox)
 TEST_F(ConnectionDialogTest, ABoxListThatCannotBeSavedIsSaid)
 {
     QTemporaryDir dir;
-    const QString boxFile = dir.filePath(BoxBook::fileName());
+    const QString boxFile = dir.filePath(SavedBoxes::fileName());
     ASSERT_TRUE(QDir().mkpath(boxFile)); // a folder where the file belongs
-    BoxBook book(boxFile, [](const QString &) { return std::unique_ptr<PasswordStore>(); });
-    form.setBoxBook(&book);
+    SavedBoxes book(boxFile, [](const QString &) { return std::unique_ptr<PasswordStore>(); });
+    form.setSavedBoxes(&book);
     int changes = 0;
     QObject::connect(&form, &ConnectionDialog::boxChanged, [&changes] { ++changes; });
     shell.prompts.answer(QStringLiteral("Kitchen"));

@@ -7,7 +7,7 @@
 #include "tessel/paletteexport.h"
 #include "base/fileaccess.h"
 #include "support/testfiles.h"
-#include "box/boxbackup.h"
+#include "box/backupstore.h"
 #include "box/curlftpclient.h"
 #include "support/ftpserver.h" // the test server
 
@@ -201,12 +201,12 @@ TEST_F(Writers, AFullDiskFailsEveryWriterWithTheSystemsReasonAndKeepsTheOldFile)
         {"box backup",
          [](const QString &target, qint64 size, QString *error) {
              // The working-files place the older version lies in.
-             const BoxBackups backups(target.left(target.lastIndexOf(QStringLiteral("/backups/"))));
+             const BackupStore backups(target.left(target.lastIndexOf(QStringLiteral("/backups/"))));
              return backups.keep(QStringLiteral("box"), QStringLiteral("/var/tuxbox/boot/logo-fb"), newBytes(size),
                                  error);
          },
          [](const QString &folder) {
-             return BoxBackups(folder).folderOf(QStringLiteral("box"), QStringLiteral("/var/tuxbox/boot/logo-fb")) +
+             return BackupStore(folder).folderOf(QStringLiteral("box"), QStringLiteral("/var/tuxbox/boot/logo-fb")) +
                     QStringLiteral("/20260101-000000-000");
          }},
     };

@@ -1,5 +1,5 @@
 #include "base/mpegpicture.h"
-#include "base/boxready.h"
+#include "base/mpegcheck.h"
 
 #include "support/mpegfixture.h"
 #include "support/testfiles.h"

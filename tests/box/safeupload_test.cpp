@@ -1,4 +1,4 @@
-#include "box/boxbackup.h"
+#include "box/backupstore.h"
 #include "box/curlftpclient.h"
 #include "box/transferframe.h"
 
@@ -209,7 +209,7 @@ TEST_F(SafeUpload, TheBackupBeforeTheUploadHoldsTheWholeFileWhateverTheBoxClaims
         EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
                   UploadResult::Arrived);
         const QString backups = shell.transfers().backupDir;
-        const QList<BackupVersion> kept = BoxBackups(backups).versions(server->host(), "/boot/logo-fb");
+        const QList<BackupVersion> kept = BackupStore(backups).versions(server->host(), "/boot/logo-fb");
         ASSERT_EQ(kept.size(), 1);
         EXPECT_EQ(testfiles::read(kept.first().path), oldLogo);
         ftp.Disconnect();

@@ -2,7 +2,7 @@
 // the recognition of its first bytes, the box-ready check of its headers
 // and the preview's decoding of its first picture.
 #include "bootlogo/bootlogoload.h"
-#include "base/boxready.h"
+#include "base/mpegcheck.h"
 #include "base/mpegpicture.h"
 #include "fuzzinput.h"
 

@@ -1,4 +1,4 @@
-#include "base/boxbook.h"
+#include "base/savedboxes.h"
 
 #include "base/passwordscramble.h"
 #include "base/fileaccess.h"
@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr qint64 BoxBookMaxBytes = 256 * 1024;
+constexpr qint64 SavedBoxesMaxBytes = 256 * 1024;
 constexpr int FieldCount = int(ConnectionField::PathSettings3) + 1;
 
 bool fitsALine(const QString &text)
@@ -21,11 +21,11 @@ bool fitsALine(const QString &text)
 } // namespace
 
 // "current\t<name>", then "box\t<name>\t<seven fields, PW empty>\t<0|1>" per other box.
-BoxBook::BoxBook(QString path, StoreFor storeFor)
+SavedBoxes::SavedBoxes(QString path, StoreFor storeFor)
     : m_path(std::move(path)), m_storeFor(std::move(storeFor)), m_current(firstName())
 {
     QString reason;
-    const std::optional<QByteArray> bytes = readFileHead(m_path, BoxBookMaxBytes + 1, &reason);
+    const std::optional<QByteArray> bytes = readFileHead(m_path, SavedBoxesMaxBytes + 1, &reason);
     if (!bytes) {
         // A file that is there but cannot be read is never replaced by
         // what little this book knows.
@@ -33,10 +33,10 @@ BoxBook::BoxBook(QString path, StoreFor storeFor)
             m_unread = reason;
         return;
     }
-    if (bytes->size() > BoxBookMaxBytes) {
+    if (bytes->size() > SavedBoxesMaxBytes) {
         m_unread = QStringLiteral("%1 is larger than %2 bytes and was not read whole")
                        .arg(QDir::toNativeSeparators(m_path))
-                       .arg(BoxBookMaxBytes);
+                       .arg(SavedBoxesMaxBytes);
         return;
     }
     QStringList order;
@@ -54,12 +54,12 @@ BoxBook::BoxBook(QString path, StoreFor storeFor)
     m_order = QStringList{m_current} + order;
 }
 
-QStringList BoxBook::names() const
+QStringList SavedBoxes::names() const
 {
     return m_order.isEmpty() ? QStringList{m_current} : m_order;
 }
 
-BoxBook::Box BoxBook::take(const QString &name, const ConnectionSettings &settings)
+SavedBoxes::Box SavedBoxes::take(const QString &name, const ConnectionSettings &settings)
 {
     Box box{name, {}, settings.passiveMode()};
     for (int i = 0; i < FieldCount; ++i) {
@@ -76,7 +76,7 @@ BoxBook::Box BoxBook::take(const QString &name, const ConnectionSettings &settin
     return box;
 }
 
-bool BoxBook::add(const QString &name, const ConnectionSettings &settings)
+bool SavedBoxes::add(const QString &name, const ConnectionSettings &settings)
 {
     m_error.clear();
     if (name.trimmed().isEmpty() || !fitsALine(name) || names().contains(name))
@@ -90,7 +90,7 @@ bool BoxBook::add(const QString &name, const ConnectionSettings &settings)
     return true;
 }
 
-bool BoxBook::switchTo(const QString &name, ConnectionSettings &settings)
+bool SavedBoxes::switchTo(const QString &name, ConnectionSettings &settings)
 {
     m_error.clear();
     if (name == m_current)
@@ -115,7 +115,7 @@ bool BoxBook::switchTo(const QString &name, ConnectionSettings &settings)
     return true;
 }
 
-bool BoxBook::remove(const QString &name)
+bool SavedBoxes::remove(const QString &name)
 {
     m_error.clear();
     if (name == m_current)
@@ -131,7 +131,7 @@ bool BoxBook::remove(const QString &name)
     return save();
 }
 
-bool BoxBook::save()
+bool SavedBoxes::save()
 {
     if (!m_unread.isEmpty()) {
         m_error = m_unread;

@@ -1,4 +1,4 @@
-#include "base/boxbook.h"
+#include "base/savedboxes.h"
 
 #include "support/testfiles.h"
 
@@ -21,7 +21,7 @@ using Fields = ConnectionSettings;
 struct Keyring
 {
     std::map<QString, QString> entries;
-    BoxBook::StoreFor storeFor()
+    SavedBoxes::StoreFor storeFor()
     {
         return [this](const QString &name) {
             struct Entry : PasswordStore
@@ -57,31 +57,31 @@ void fill(Fields &fields, const QString &ip, const QString &password, bool passi
 // Two boxes: switching loads each one's address, password and passive
 // mode into the settings, and a new start finds them again. No password
 // goes into the file.
-TEST(BoxBook, SwitchingBetweenBoxesKeepsEachOnesSettings)
+TEST(SavedBoxes, SwitchingBetweenBoxesKeepsEachOnesSettings)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(BoxBook::fileName());
+    const QString path = dir.filePath(SavedBoxes::fileName());
     Keyring ring;
     Fields fields;
     fill(fields, QStringLiteral("192.0.2.1"), QStringLiteral("first-secret"), false);
     {
-        BoxBook book(path, ring.storeFor());
-        EXPECT_EQ(book.names(), QStringList{BoxBook::firstName()});
+        SavedBoxes book(path, ring.storeFor());
+        EXPECT_EQ(book.names(), QStringList{SavedBoxes::firstName()});
         ASSERT_TRUE(book.add(QStringLiteral("Kitchen"), fields));
         EXPECT_FALSE(book.add(QStringLiteral("Kitchen"), fields)) << "a name twice";
         EXPECT_FALSE(book.add(QStringLiteral("a\tb"), fields));
         EXPECT_EQ(book.currentName(), QStringLiteral("Kitchen"));
         fill(fields, QStringLiteral("192.0.2.2"), QStringLiteral("kitchen-secret"), true);
-        ASSERT_TRUE(book.switchTo(BoxBook::firstName(), fields));
+        ASSERT_TRUE(book.switchTo(SavedBoxes::firstName(), fields));
         EXPECT_EQ(fields.IP(), QStringLiteral("192.0.2.1"));
         EXPECT_EQ(fields.PW(), QStringLiteral("first-secret"));
         EXPECT_FALSE(fields.passiveMode());
     }
     EXPECT_FALSE(testfiles::read(path).contains("secret"));
 
-    BoxBook again(path, ring.storeFor());
-    EXPECT_EQ(again.currentName(), BoxBook::firstName());
-    EXPECT_EQ(again.names(), (QStringList{BoxBook::firstName(), QStringLiteral("Kitchen")}));
+    SavedBoxes again(path, ring.storeFor());
+    EXPECT_EQ(again.currentName(), SavedBoxes::firstName());
+    EXPECT_EQ(again.names(), (QStringList{SavedBoxes::firstName(), QStringLiteral("Kitchen")}));
     ASSERT_TRUE(again.switchTo(QStringLiteral("Kitchen"), fields));
     EXPECT_EQ(fields.IP(), QStringLiteral("192.0.2.2"));
     EXPECT_EQ(fields.PW(), QStringLiteral("kitchen-secret"));
@@ -90,20 +90,20 @@ TEST(BoxBook, SwitchingBetweenBoxesKeepsEachOnesSettings)
     EXPECT_EQ(fields.IP(), QStringLiteral("192.0.2.2"));
 
     EXPECT_FALSE(again.remove(QStringLiteral("Kitchen"))) << "the current box";
-    EXPECT_TRUE(again.remove(BoxBook::firstName()));
+    EXPECT_TRUE(again.remove(SavedBoxes::firstName()));
     EXPECT_EQ(again.names(), QStringList{QStringLiteral("Kitchen")});
-    EXPECT_EQ(ring.entries[BoxBook::firstName()], QString());
+    EXPECT_EQ(ring.entries[SavedBoxes::firstName()], QString());
 }
 
 // The boxes file holds other boxes' passwords where the store did not take
 // them: only its owner may read it, also when it was there with wider rights.
-TEST(BoxBook, TheFileIsReadableByItsOwnerOnly)
+TEST(SavedBoxes, TheFileIsReadableByItsOwnerOnly)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(BoxBook::fileName());
+    const QString path = dir.filePath(SavedBoxes::fileName());
     ASSERT_TRUE(testfiles::write(path, "current\tDBOX2\n"));
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
-    BoxBook book(path, nullptr);
+    SavedBoxes book(path, nullptr);
     Fields fields;
     fill(fields, QStringLiteral("10.0.0.1"), QStringLiteral("geheim"), false);
     ASSERT_TRUE(book.add(QStringLiteral("second"), fields)) << qPrintable(book.errorString());
@@ -116,7 +116,7 @@ TEST(BoxBook, TheFileIsReadableByItsOwnerOnly)
 // A boxes file that is there but was not read whole - larger than the
 // reader takes, or no regular file - is never replaced by the part that
 // was read; the change holds for the run and the reason is given.
-TEST(BoxBook, AFileNotReadWholeIsNeverShortened)
+TEST(SavedBoxes, AFileNotReadWholeIsNeverShortened)
 {
     QByteArray many = "current\tDBOX2\n";
     for (int i = 0; i < 100000; ++i)
@@ -129,10 +129,10 @@ TEST(BoxBook, AFileNotReadWholeIsNeverShortened)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
-        const QString path = dir.filePath(BoxBook::fileName());
+        const QString path = dir.filePath(SavedBoxes::fileName());
         ASSERT_TRUE(c.make(path));
         const QFileInfo before(path);
-        BoxBook book(path, nullptr);
+        SavedBoxes book(path, nullptr);
         Fields fields;
         fill(fields, QStringLiteral("10.0.0.2"), QStringLiteral("geheim"), false);
         EXPECT_TRUE(book.add(QStringLiteral("Attic"), fields));

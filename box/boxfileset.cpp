@@ -1,11 +1,11 @@
-#include "box/boxsets.h"
+#include "box/boxfileset.h"
 
 #include "base/fileaccess.h"
 #include "base/busystate.h"
 #include "base/texts.h"
 #include "base/workplaces.h"
-#include "box/boxbackup.h"
-#include "box/boxsetmanifest.h"
+#include "box/backupstore.h"
+#include "box/boxfilesetmanifest.h"
 #include "box/ftpclient.h"
 #include "box/uploadbackup.h"
 
@@ -40,7 +40,7 @@ BoxSetReport backUpBoxSet(const TransferContext &transfer, const QString &parent
         ConnectionSettings *settings = transfer.settings();
         report.box = ftp->Host();
         const QString folder = parent.isEmpty()
-            ? BoxBackups(backupWorkDir(transfer)).setsFolder() + u'/' + safeBackupFolderName(report.box)
+            ? BackupStore(backupWorkDir(transfer)).setsFolder() + u'/' + safeBackupFolderName(report.box)
             : parent;
         const QDateTime taken = QDateTime::currentDateTimeUtc();
         const QString stamp = taken.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));

@@ -15,12 +15,12 @@
 // in a file of its own in the configuration folder, one line each, its
 // password in the credential store under the box's name (scrambled in the
 // file where the store does not take it, as marlune.cfg does).
-class BoxBook
+class SavedBoxes
 {
 public:
     using StoreFor = std::function<std::unique_ptr<PasswordStore>(const QString &boxName)>;
 
-    BoxBook(QString path, StoreFor storeFor);
+    SavedBoxes(QString path, StoreFor storeFor);
 
     static QString fileName() { return QStringLiteral("marlune.boxes"); }
     // The name of the box before any other is added.

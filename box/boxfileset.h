@@ -1,6 +1,6 @@
 #pragma once
 
-#include "box/boxsetmanifest.h"
+#include "box/boxfilesetmanifest.h"
 #include "box/transferframe.h"
 
 #include <QString>
@@ -14,7 +14,7 @@
 // A whole-box backup: every one of the eight box files that the box holds,
 // fetched over one connection into one dated folder (the set), each file
 // under its name on the box, with the set's list of itself
-// (box/boxsetmanifest.h). The folder gets its dated name only once the
+// (box/boxfilesetmanifest.h). The folder gets its dated name only once the
 // list is written. Once the box does not answer (or too slowly), the files
 // left are not asked for: they count as failed.
 struct BoxSetReport

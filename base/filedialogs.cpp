@@ -1,4 +1,4 @@
-#include "base/fileboxes.h"
+#include "base/filedialogs.h"
 
 #include "base/prompter.h"
 

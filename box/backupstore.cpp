@@ -1,7 +1,7 @@
-#include "box/boxbackup.h"
+#include "box/backupstore.h"
 
 #include "base/fileaccess.h"
-#include "box/boxsetmanifest.h"
+#include "box/boxfilesetmanifest.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,13 +107,13 @@ constexpr QDir::Filters FileEntries = QDir::Files | QDir::NoSymLinks;
 
 } // namespace
 
-BoxBackups::BoxBackups(const QString &workDir)
+BackupStore::BackupStore(const QString &workDir)
     : m_folder(workDir + QStringLiteral("/backups"))
     , m_setsFolder(workDir + QStringLiteral("/box-backups"))
 {
 }
 
-QString BoxBackups::folderOf(const QString &box, const QString &remotePath) const
+QString BackupStore::folderOf(const QString &box, const QString &remotePath) const
 {
     QString folder = m_folder + u'/' + safeBackupFolderName(box);
     for (const QString &part : remotePath.split(u'/', Qt::SkipEmptyParts))
@@ -121,7 +121,7 @@ QString BoxBackups::folderOf(const QString &box, const QString &remotePath) cons
     return folder;
 }
 
-QList<BackupVersion> BoxBackups::versionsIn(const QString &folder)
+QList<BackupVersion> BackupStore::versionsIn(const QString &folder)
 {
     std::vector<std::pair<Stamp, QFileInfo>> found;
     for (const QFileInfo &info : QDir(folder).entryInfoList(FileEntries)) {
@@ -142,7 +142,7 @@ QList<BackupVersion> BoxBackups::versionsIn(const QString &folder)
 // The files of the box's whole sets, each under the remote path it came
 // from. Only sets that carry their list: one without is not known to be
 // whole.
-QList<BackupVersion> BoxBackups::setVersions(const QString &box) const
+QList<BackupVersion> BackupStore::setVersions(const QString &box) const
 {
     QList<BackupVersion> found;
     const QDir sets(m_setsFolder + u'/' + safeBackupFolderName(box));
@@ -161,7 +161,7 @@ QList<BackupVersion> BoxBackups::setVersions(const QString &box) const
     return found;
 }
 
-QList<BackupVersion> BoxBackups::versions(const QString &box, const QString &remotePath) const
+QList<BackupVersion> BackupStore::versions(const QString &box, const QString &remotePath) const
 {
     const QString folder = folderOf(box, remotePath);
     QList<BackupVersion> all = versionsIn(folder);
@@ -173,7 +173,7 @@ QList<BackupVersion> BoxBackups::versions(const QString &box, const QString &rem
     return all;
 }
 
-bool BoxBackups::remove(const BackupVersion &version, QString *error)
+bool BackupStore::remove(const BackupVersion &version, QString *error)
 {
     QFile file(version.path);
     if (!file.remove()) {
@@ -184,7 +184,7 @@ bool BoxBackups::remove(const BackupVersion &version, QString *error)
     return true;
 }
 
-bool BoxBackups::keep(const QString &box, const QString &remotePath, const QByteArray &bytes, QString *error,
+bool BackupStore::keep(const QString &box, const QString &remotePath, const QByteArray &bytes, QString *error,
                       QString *written) const
 {
     const QString folder = folderOf(box, remotePath);
@@ -237,7 +237,7 @@ bool BoxBackups::keep(const QString &box, const QString &remotePath, const QByte
     return true;
 }
 
-QStringList BoxBackups::boxes() const
+QStringList BackupStore::boxes() const
 {
     QStringList boxes = QDir(m_folder).entryList(FolderEntries, QDir::Name);
     for (const QString &box : QDir(m_setsFolder).entryList(FolderEntries, QDir::Name))
@@ -247,7 +247,7 @@ QStringList BoxBackups::boxes() const
     return boxes;
 }
 
-QStringList BoxBackups::remotePaths(const QString &box) const
+QStringList BackupStore::remotePaths(const QString &box) const
 {
     // Every folder below the box's that holds versions is a remote file,
     // named as its newest version was fetched; folders from before that

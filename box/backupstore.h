@@ -43,14 +43,14 @@ struct BackupVersion
 // Nothing else in these folders is touched, and no link in them is
 // followed. The whole-box sets of the same place (box-backups/<box>/<set>)
 // are listed with them.
-class BoxBackups
+class BackupStore
 {
 public:
     static constexpr int KeptVersions = 20;
 
     // workDir is the program's working-files place (ProgramPlaces), the
     // same for every window.
-    explicit BoxBackups(const QString &workDir);
+    explicit BackupStore(const QString &workDir);
 
     QString folder() const { return m_folder; }
     // Where the whole-box sets of each box are made.

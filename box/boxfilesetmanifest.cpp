@@ -1,4 +1,4 @@
-#include "box/boxsetmanifest.h"
+#include "box/boxfilesetmanifest.h"
 
 #include "base/fileaccess.h"
 

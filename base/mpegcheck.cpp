@@ -1,4 +1,4 @@
-#include "base/boxready.h"
+#include "base/mpegcheck.h"
 
 #include "base/mpegpicture.h"
 

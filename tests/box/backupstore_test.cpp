@@ -1,6 +1,6 @@
 #include "support/testfiles.h"
-#include "box/boxbackup.h"
-#include "box/boxsets.h"
+#include "box/backupstore.h"
+#include "box/boxfileset.h"
 #include "support/fakeservices.h"
 
 #include <QDir>
@@ -20,10 +20,10 @@ QByteArray versionBytes(int n)
 // Kept in a quick loop, so many versions share a second or a millisecond:
 // the 21st removes the oldest, the order stays the order of keeping, and
 // files of other names in the folder are left alone.
-TEST(BoxBackups, TheTwentyFirstVersionRemovesTheOldest)
+TEST(BackupStore, TheTwentyFirstVersionRemovesTheOldest)
 {
     QTemporaryDir dir;
-    const BoxBackups backups(dir.path());
+    const BackupStore backups(dir.path());
     const QString remote = QStringLiteral("/var/tuxbox/boot/logo-fb");
     const QString folder = dir.filePath("backups/192.168.0.23/var/tuxbox/boot/logo-fb");
     EXPECT_EQ(backups.folderOf("192.168.0.23", remote), folder);
@@ -55,10 +55,10 @@ TEST(BoxBackups, TheTwentyFirstVersionRemovesTheOldest)
 }
 
 // A version written under a clock that went back still counts as the newest.
-TEST(BoxBackups, ANewVersionIsTheNewestWhateverTheClockSays)
+TEST(BackupStore, ANewVersionIsTheNewestWhateverTheClockSays)
 {
     QTemporaryDir dir;
-    const BoxBackups backups(dir.path());
+    const BackupStore backups(dir.path());
     const QString folder = backups.folderOf("box", "services");
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(testfiles::write(folder + "/29991231-235959-999", "from the future"));
@@ -71,10 +71,10 @@ TEST(BoxBackups, ANewVersionIsTheNewestWhateverTheClockSays)
 }
 
 // Names from the box or the settings never lead out of the backup folder.
-TEST(BoxBackups, NamesStayInsideTheBackupFolder)
+TEST(BackupStore, NamesStayInsideTheBackupFolder)
 {
     QTemporaryDir dir;
-    const BoxBackups backups(dir.path());
+    const BackupStore backups(dir.path());
     const struct { const char *box; const char *remote; const char *folder; } cases[] = {
         {"10.0.0.1", "/var//tuxbox/./logo-lcd", "backups/10.0.0.1/var/tuxbox/_/logo-lcd"},
         {"..", "../../etc/passwd", "backups/_/_/_/etc/passwd"},
@@ -87,10 +87,10 @@ TEST(BoxBackups, NamesStayInsideTheBackupFolder)
 
 // A folder that cannot be made fails the backup with the system's reason:
 // here a file stands where the box's folder belongs.
-TEST(BoxBackups, AFolderThatCannotBeMadeGivesTheSystemsReason)
+TEST(BackupStore, AFolderThatCannotBeMadeGivesTheSystemsReason)
 {
     QTemporaryDir dir;
-    const BoxBackups backups(dir.path());
+    const BackupStore backups(dir.path());
     ASSERT_TRUE(QDir().mkpath(backups.folder()));
     ASSERT_TRUE(testfiles::write(backups.folder() + QStringLiteral("/box"), "not a folder"));
     QString error;
@@ -127,10 +127,10 @@ TEST(BoxSets, TheSummaryListsMissingFilesOnlyWhenThereAreAny)
 // gave it: ".." and a relative folder stay, though both share a folder
 // with the plain absolute path. Versions kept before that was recorded are
 // named by their folder.
-TEST(BoxBackups, EachVersionKnowsTheExactPathItCameFrom)
+TEST(BackupStore, EachVersionKnowsTheExactPathItCameFrom)
 {
     QTemporaryDir dir;
-    const BoxBackups backups(dir.path());
+    const BackupStore backups(dir.path());
     const QString dotted = QStringLiteral("/var/tuxbox/config/../boot/logo-lcd");
     const QString relative = QStringLiteral("var/tuxbox/boot/logo-fb");
     ASSERT_TRUE(backups.keep("box", dotted, "dotted", nullptr));
@@ -151,16 +151,16 @@ TEST(BoxBackups, EachVersionKnowsTheExactPathItCameFrom)
 
     // Removing a version takes its record with it.
     QString error;
-    ASSERT_TRUE(BoxBackups::remove(fb.at(1), &error)) << qPrintable(error);
+    ASSERT_TRUE(BackupStore::remove(fb.at(1), &error)) << qPrintable(error);
     EXPECT_EQ(QDir(backups.folderOf("box", relative)).entryList(QDir::Files).size(), 2);
 }
 
 // Links under the backups are never followed: two links to ".." would make
 // the listing endless.
-TEST(BoxBackups, LinksInTheBackupsFolderAreNeverFollowed)
+TEST(BackupStore, LinksInTheBackupsFolderAreNeverFollowed)
 {
     QTemporaryDir dir;
-    const BoxBackups backups(dir.path());
+    const BackupStore backups(dir.path());
     ASSERT_TRUE(backups.keep("box", "/boot/logo-lcd", "logo", nullptr));
     const QString box = backups.folder() + "/box";
     ASSERT_TRUE(QFile::link("..", box + "/up"));

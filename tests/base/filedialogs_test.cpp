@@ -1,4 +1,4 @@
-#include "base/fileboxes.h"
+#include "base/filedialogs.h"
 #include "ui/qtprompter.h"
 #include "support/scriptedprompter.h"
 
