@@ -913,7 +913,7 @@ void MainWindow::showTransferProgress()
     if (!m_transferProgress)
         return;
     const FtpClient::Progress progress = m_ftp ? m_ftp->progress() : FtpClient::Progress();
-    const bool transferring = m_busy && m_promptsOpen == 0 && m_ftp && (progress.running || m_ftp->Connected());
+    const bool transferring = m_busy && m_promptsOpen == 0 && m_ftp && (progress.running || m_ftp->isConnected());
     bool relayout = m_cancelTransfer->isVisible() != transferring;
     if (transferring) {
         QMenuBar *bar = menuBar();

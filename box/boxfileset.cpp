@@ -38,7 +38,7 @@ BoxSetReport backUpBoxSet(const TransferContext &transfer, const QString &parent
         report.reached = true;
         FtpClient *ftp = transfer.ftp();
         ConnectionSettings *settings = transfer.settings();
-        report.box = ftp->Host();
+        report.box = ftp->host();
         const QString folder = parent.isEmpty()
             ? BackupStore(backupWorkDir(transfer)).setsFolder() + u'/' + safeBackupFolderName(report.box)
             : parent;
@@ -71,7 +71,7 @@ BoxSetReport backUpBoxSet(const TransferContext &transfer, const QString &parent
             }
             entry.remote = directory + name;
             QByteArray bytes;
-            if (!callFtp([&] { return ftp->GetData(entry.remote, bytes, FtpClient::Binary, BackupMaxBytes); })) {
+            if (!callFtp([&] { return ftp->getData(entry.remote, bytes, BackupMaxBytes); })) {
                 if (boxLacksFile(*ftp)) {
                     report.missing << name;
                 } else {

@@ -35,10 +35,6 @@ const std::vector<ChannelListTransfer> Rows = {
     {26, 10037, false, "transponders.dvb2", Lcars, nullptr, "Transponders (DVB2)", "*.dvb2", 10106, 10107},
 };
 
-// The channel lists must reach the box unchanged; ASCII breaks them on any
-// server that converts line ends.
-constexpr int Type = FtpClient::Binary;
-
 QList<FileFilter> filterOf(const ChannelListTransfer &row)
 {
     return singleFilter(QString::fromUtf8(row.filterDescription), QString::fromUtf8(row.filterPattern));
@@ -52,7 +48,7 @@ void download(const TransferContext &transfer, const ChannelListTransfer &row)
         FtpClient *ftp = transfer.ftp();
         const QString remote = directory + QString::fromUtf8(row.remoteName);
         const QString temporary = transfer.places.workDir() + QString::fromUtf8(row.temporaryName);
-        if (!callFtp([&] { return ftp->GetFile(remote, temporary, Type, ChannelListMaxBytes); })) {
+        if (!callFtp([&] { return ftp->getFile(remote, temporary, ChannelListMaxBytes); })) {
             tellFailedDownload(transfer, ftp, QString::fromUtf8(row.remoteName), ChannelListMaxBytes,
                                           row.failureText);
             QFile::remove(temporary);
@@ -94,7 +90,7 @@ void upload(const TransferContext &transfer, const ChannelListTransfer &row)
     };
     steps.fileStep = [&](const QString &directory) {
         const QString remote = directory + QString::fromUtf8(row.remoteName);
-        switch (uploadChecked(transfer, source, remote, Type)) {
+        switch (uploadChecked(transfer, source, remote)) {
         case UploadResult::Arrived:
             tellDuringTransfer(transfer, row.successText, PromptIcon::None);
             break;

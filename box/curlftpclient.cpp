@@ -248,31 +248,40 @@ void CurlFtpClient::checkNotConnected(const char *operation) const
         throw changeWhileConnected(operation);
 }
 
-void CurlFtpClient::setHost(const QString &sHostName)
+void CurlFtpClient::setHost(const QString &host)
 {
     checkNotConnected("Host_Let");
-    m_host = sHostName;
+    m_host = host;
 }
 
-void CurlFtpClient::setUser(const QString &sUserName)
+void CurlFtpClient::setUser(const QString &user)
 {
     checkNotConnected("User_Let");
-    m_user = sUserName;
+    m_user = user;
 }
 
-void CurlFtpClient::setPassword(const QString &sPassword)
+void CurlFtpClient::setPassword(const QString &password)
 {
     checkNotConnected("Password_Let");
-    m_password = sPassword;
+    m_password = password;
 }
 
-void CurlFtpClient::setDirectory(const QString &sDirectory)
+// Every call starts without the last one's failure.
+void CurlFtpClient::beginCall()
+{
+    m_restored.reset();
+    m_downloadTooLarge = false;
+    m_commandCall = false;
+}
+
+void CurlFtpClient::setDirectory(const QString &directory)
 {
     if (!m_connected)
         return;
+    beginCall();
     try {
-        RemoteChDir(sDirectory);
-        m_directory = sDirectory;
+        RemoteChDir(directory);
+        m_directory = directory;
     } catch (const ObjectError &) {
         // The caller only sees that the value did not change.
     }
@@ -285,16 +294,21 @@ void CurlFtpClient::setTimeouts(const Timeouts &timeouts)
         applyTimeouts();
 }
 
-bool CurlFtpClient::Connect(const QString &sHostName, const QString &sUserName, const QString &sPassword)
+bool CurlFtpClient::connect(const QString &host, const QString &user, const QString &password,
+                            DataConnections dataConnections)
 {
     if (m_connected)
         throw alreadyConnected(m_host);
-    if (!sHostName.isEmpty())
-        m_host = sHostName;
-    if (!sUserName.isEmpty())
-        m_user = sUserName;
-    if (!sPassword.isEmpty())
-        m_password = sPassword;
+    beginCall();
+    if (!host.isEmpty())
+        m_host = host;
+    if (!user.isEmpty())
+        m_user = user;
+    if (!password.isEmpty())
+        m_password = password;
+    m_passive = dataConnections == DataConnections::PcOpens;
+    if (m_curl->handle)
+        setOption(CURLOPT_FTPPORT, m_passive ? nullptr : "-");
     if (m_host.isEmpty())
         return false;
 
@@ -312,26 +326,27 @@ bool CurlFtpClient::Connect(const QString &sHostName, const QString &sUserName, 
     m_remoteDirectory.clear();
 
     // Without a user libcurl logs in anonymously, as WinINet did.
-    const QByteArray user = m_user.toLocal8Bit();
-    const QByteArray password = m_password.toLocal8Bit();
-    setOption(CURLOPT_USERNAME, m_user.isEmpty() ? nullptr : user.constData());
-    setOption(CURLOPT_PASSWORD, m_user.isEmpty() ? nullptr : password.constData());
+    const QByteArray userBytes = m_user.toLocal8Bit();
+    const QByteArray passwordBytes = m_password.toLocal8Bit();
+    setOption(CURLOPT_USERNAME, m_user.isEmpty() ? nullptr : userBytes.constData());
+    setOption(CURLOPT_PASSWORD, m_user.isEmpty() ? nullptr : passwordBytes.constData());
 
     // Logging in on the root: the connection stays in the handle's cache and
     // every later request of this object reuses it.
     m_progressDone = 0;
     m_progressTotal = 0;
-    prepareRequest(QString(), true, false, Binary);
+    prepareRequest(QString(), true, false, TransferType::Binary);
     m_connected = perform([] { return true; });
     if (!m_connected)
         closeHandle(); // nothing half-open may survive a failed login
     return m_connected;
 }
 
-bool CurlFtpClient::Disconnect()
+bool CurlFtpClient::disconnect()
 {
+    beginCall();
     // Dropping the handle is libcurl's only way to close a cached
-    // connection; it says QUIT first. The next Connect makes a new handle.
+    // connection; it says QUIT first. The next connect makes a new handle.
     if (m_connected) {
         closeHandle();
         m_connected = false;
@@ -344,25 +359,24 @@ bool CurlFtpClient::Disconnect()
     return false;
 }
 
-bool CurlFtpClient::GetFile(const QString &ServerFileAndPath, const QString &DestinationFileAndPath,
-                   int TransferType, qint64 maxBytes)
+bool CurlFtpClient::getFile(const QString &remote, const QString &local, qint64 maxBytes)
 {
-    m_downloadTooLarge = false;
     if (!m_connected)
         throw notConnected("GetFile");
+    beginCall();
 
     // Written beside the target and renamed over it only on success, so a
     // broken download never destroys the file that was there.
-    if (DestinationFileAndPath.isEmpty()) {
+    if (local.isEmpty()) {
         m_errorString = NoLocalFileText;
         return false;
     }
     std::unique_ptr<QSaveFile> file;
     FileTarget target{nullptr, maxBytes};
-    prepareRequest(ServerFileAndPath, false, false, TransferType);
+    prepareRequest(remote, false, false, m_transferType);
     setOption(CURLOPT_WRITEFUNCTION, writeToFile);
     const bool done = perform([&] {
-        file = std::make_unique<QSaveFile>(DestinationFileAndPath); // a retry starts empty
+        file = std::make_unique<QSaveFile>(local); // a retry starts empty
         target.file = file.get();
         if (!file->open(QIODevice::WriteOnly)) {
             m_errorString = file->errorString();
@@ -405,14 +419,14 @@ bool CurlFtpClient::GetFile(const QString &ServerFileAndPath, const QString &Des
     return true;
 }
 
-bool CurlFtpClient::GetData(const QString &ServerFileAndPath, QByteArray &data, int TransferType, qint64 maxBytes)
+bool CurlFtpClient::getData(const QString &remote, QByteArray &data, qint64 maxBytes)
 {
-    m_downloadTooLarge = false;
     if (!m_connected)
         throw notConnected("GetData");
+    beginCall();
 
     MemoryTarget target{&data, maxBytes};
-    prepareRequest(ServerFileAndPath, false, false, TransferType);
+    prepareRequest(remote, false, false, m_transferType);
     setOption(CURLOPT_WRITEFUNCTION, writeToMemory);
     setOption(CURLOPT_WRITEDATA, &target);
     const bool done = perform([&] {
@@ -436,23 +450,24 @@ bool CurlFtpClient::GetData(const QString &ServerFileAndPath, QByteArray &data, 
 // kept whole.
 bool CurlFtpClient::shortOfAnnounced(qint64 received)
 {
-    if ((m_transferType & 3) == Ascii || m_announcedBytes < 0 || received >= m_announcedBytes)
+    if (m_requestType == TransferType::Ascii || m_announcedBytes < 0 || received >= m_announcedBytes)
         return false;
     m_errorString = QStringLiteral("the box announced %1 bytes and sent only %2").arg(m_announcedBytes).arg(received);
     return true;
 }
 
-bool CurlFtpClient::PutFile(const QString &LocalFileAndPath, const QString &ServerFileAndPath, int TransferType)
+bool CurlFtpClient::putFile(const QString &local, const QString &remote)
 {
     if (!m_connected)
         throw notConnected("PutFile");
+    beginCall();
 
-    if (LocalFileAndPath.isEmpty()) { // an upload with nothing loaded
+    if (local.isEmpty()) { // an upload with nothing loaded
         m_errorString = NoLocalFileText;
         return false;
     }
-    QFile file(LocalFileAndPath);
-    prepareRequest(ServerFileAndPath, false, true, TransferType);
+    QFile file(local);
+    prepareRequest(remote, false, true, m_transferType);
     setOption(CURLOPT_READFUNCTION, readFromFile);
     setOption(CURLOPT_READDATA, &file);
     const bool done = perform([&] {
@@ -468,28 +483,29 @@ bool CurlFtpClient::PutFile(const QString &LocalFileAndPath, const QString &Serv
     return done;
 }
 
-bool CurlFtpClient::RenameFile(const QString &ServerFileAndPath, const QString &NewName)
+bool CurlFtpClient::rename(const QString &remote, const QString &newName)
 {
     if (!m_connected)
         throw notConnected("RenameFile");
-    const QString name = ServerFileAndPath.mid(ServerFileAndPath.lastIndexOf(u'/') + 1);
-    return commandsInFolder(ServerFileAndPath, {QStringLiteral("RNFR ") + name, QStringLiteral("RNTO ") + NewName});
+    const QString name = remote.mid(remote.lastIndexOf(u'/') + 1);
+    return commandsInFolder(remote, {QStringLiteral("RNFR ") + name, QStringLiteral("RNTO ") + newName});
 }
 
-bool CurlFtpClient::DeleteFile(const QString &ServerFileAndPath)
+bool CurlFtpClient::remove(const QString &remote)
 {
     if (!m_connected)
         throw notConnected("DeleteFile");
-    const QString name = ServerFileAndPath.mid(ServerFileAndPath.lastIndexOf(u'/') + 1);
-    return commandsInFolder(ServerFileAndPath, {QStringLiteral("DELE ") + name});
+    const QString name = remote.mid(remote.lastIndexOf(u'/') + 1);
+    return commandsInFolder(remote, {QStringLiteral("DELE ") + name});
 }
 
 // Changes into the file's folder as a transfer would and sends the commands
 // there, so that they name the file without a path that the server might
 // read differently.
-bool CurlFtpClient::commandsInFolder(const QString &ServerFileAndPath, const QStringList &commands)
+bool CurlFtpClient::commandsInFolder(const QString &remote, const QStringList &commands)
 {
-    const QString folder = ServerFileAndPath.left(ServerFileAndPath.lastIndexOf(u'/') + 1);
+    beginCall();
+    const QString folder = remote.left(remote.lastIndexOf(u'/') + 1);
     curl_slist *list = nullptr;
     for (const QString &command : commands) {
         const QByteArray line = command.toLocal8Bit();
@@ -500,33 +516,35 @@ bool CurlFtpClient::commandsInFolder(const QString &ServerFileAndPath, const QSt
         }
         list = m_curl->lib->slist_append(list, line.constData());
     }
-    prepareRequest(folder, true, false, Binary);
+    prepareRequest(folder, true, false, TransferType::Binary);
     setOption(CURLOPT_POSTQUOTE, list);
+    m_commandCall = true;
     const bool done = perform([] { return true; });
     setOption(CURLOPT_POSTQUOTE, nullptr);
     m_curl->lib->slist_free_all(list);
     return done;
 }
 
-FtpClient::Failure CurlFtpClient::lastFailure() const
+FtpClient::Failure CurlFtpClient::failure() const
 {
-    return {int(m_curl->lastResult), m_lastReply, m_errorString, m_lastReplyText, m_localNoSpace, m_pastDeadline};
+    if (m_restored)
+        return *m_restored;
+    return {classify(), m_errorString};
 }
 
 void CurlFtpClient::restoreFailure(const Failure &failure)
 {
-    m_pastDeadline = failure.pastDeadline;
-    m_curl->lastResult = CURLcode(failure.code);
-    m_lastReply = failure.reply;
-    m_errorString = failure.text;
-    m_lastReplyText = failure.replyText;
-    m_localNoSpace = failure.localNoSpace;
+    m_restored = failure;
 }
 
-FailureCause CurlFtpClient::failureCause() const
+// The cause of the last call's failure, from libcurl's code and the
+// server's last reply.
+FailureCause CurlFtpClient::classify() const
 {
     if (m_localNoSpace)
         return FailureCause::LocalDiskFull;
+    if (m_downloadTooLarge)
+        return FailureCause::TooLarge;
     const CURLcode result = m_curl->lastResult;
     const long reply = m_lastReply;
     const QString &replyText = m_lastReplyText;
@@ -534,6 +552,10 @@ FailureCause CurlFtpClient::failureCause() const
         return m_errorString.isEmpty() ? FailureCause::None : FailureCause::Other;
     if (result == CURLE_ABORTED_BY_CALLBACK)
         return m_pastDeadline ? FailureCause::TooSlow : FailureCause::Cancelled;
+    // A rename or removal the server answered with a permanent refusal, as
+    // opposed to a connection that broke meanwhile.
+    if (m_commandCall && result == CURLE_QUOTE_ERROR && reply >= 500)
+        return FailureCause::CommandRefused;
     if (result == CURLE_LOGIN_DENIED || reply == 530)
         return FailureCause::LoginRefused;
     // 452/552: no room; 451 with the system's reason, or vsftpd's "426
@@ -587,23 +609,9 @@ FailureCause CurlFtpClient::failureCause() const
     }
 }
 
-// A quoted command (RNFR/RNTO, DELE) that the server answered with a
-// permanent refusal.
-bool CurlFtpClient::commandRefused() const
+void CurlFtpClient::RemoteChDir(const QString &folder)
 {
-    return m_curl->lastResult == CURLE_QUOTE_ERROR && m_lastReply >= 500;
-}
-
-void CurlFtpClient::setPassiveMode(bool passive)
-{
-    m_passive = passive;
-    if (m_curl->handle)
-        setOption(CURLOPT_FTPPORT, passive ? nullptr : "-");
-}
-
-void CurlFtpClient::RemoteChDir(const QString &sDirectory)
-{
-    QString directory = sDirectory;
+    QString directory = folder;
     directory.replace(u'\\', u'/');
     if (!m_connected)
         throw notConnected("RemoteChDir");
@@ -613,13 +621,13 @@ void CurlFtpClient::RemoteChDir(const QString &sDirectory)
     // A directory request with no body: libcurl sends CWD and nothing else.
     // Going through the URL, unlike a quoted CWD, keeps the connection when
     // the server refuses.
-    prepareRequest(directory, true, false, Binary);
+    prepareRequest(directory, true, false, TransferType::Binary);
     if (!perform([] { return true; }))
         throw directoryRefused(directory);
     m_remoteDirectory = resolve(directory);
 }
 
-// Done once per object, at its first Connect; libcurl counts the global
+// Done once per object, at its first connect; libcurl counts the global
 // set-ups and undoes them with the last cleanup.
 bool CurlFtpClient::loadLibrary()
 {
@@ -709,12 +717,12 @@ void CurlFtpClient::applyTimeouts()
 {
     setOption(CURLOPT_CONNECTTIMEOUT, m_timeouts.connectSeconds);
     setOption(CURLOPT_SERVER_RESPONSE_TIMEOUT, m_timeouts.responseSeconds);
-    setOption(CURLOPT_ACCEPTTIMEOUT_MS, m_timeouts.acceptSeconds * 1000L);
+    setOption(CURLOPT_ACCEPTTIMEOUT_MS, m_timeouts.dataConnectionSeconds * 1000L);
     setOption(CURLOPT_LOW_SPEED_TIME, m_timeouts.lowSpeedSeconds);
 }
 
 // libcurl starts every request from the login directory; a relative path
-// must still mean "below the directory the Directory property went to".
+// must still mean "below the directory setDirectory went to".
 QString CurlFtpClient::resolve(const QString &remotePath) const
 {
     if (m_remoteDirectory.isEmpty() || remotePath.startsWith(u'/'))
@@ -724,7 +732,7 @@ QString CurlFtpClient::resolve(const QString &remotePath) const
     return m_remoteDirectory + u'/' + remotePath;
 }
 
-void CurlFtpClient::prepareRequest(const QString &remotePath, bool directory, bool upload, int transferType)
+void CurlFtpClient::prepareRequest(const QString &remotePath, bool directory, bool upload, TransferType type)
 {
     QByteArray path = encodedPath(resolve(remotePath));
     if (directory && !path.isEmpty() && !path.endsWith('/'))
@@ -740,7 +748,7 @@ void CurlFtpClient::prepareRequest(const QString &remotePath, bool directory, bo
     // TYPE I, and the command sent right after it names the type wanted.
     // Sent for binary too: libcurl does not see the TYPE A and would take
     // the server to be still in binary on the next request.
-    const bool ascii = (transferType & 3) == Ascii;
+    const bool ascii = type == TransferType::Ascii;
     setOption(CURLOPT_TRANSFERTEXT, 0L);
     setOption(CURLOPT_PREQUOTE, directory ? nullptr : (ascii ? m_curl->typeAscii : m_curl->typeBinary));
     // Every download reads to the end of the data connection. Left to
@@ -750,7 +758,7 @@ void CurlFtpClient::prepareRequest(const QString &remotePath, bool directory, bo
     // the count of the 150 reply. The count is checked afterwards instead
     // (shortOfAnnounced).
     setOption(CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
-    m_transferType = transferType;
+    m_requestType = type;
     // Whatever a request without a target file receives goes nowhere.
     setOption(CURLOPT_WRITEFUNCTION, discard);
     setOption(CURLOPT_WRITEDATA, nullptr);

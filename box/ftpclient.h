@@ -10,26 +10,36 @@ class ObjectError;
 // Why a client's last call failed, as far as it can tell.
 enum class FailureCause {
     None, LoginRefused, NoAnswer, StoppedAnswering, ActiveRefused, PassiveFailed, BoxDiskFull,
-    FileMissing, FolderMissing, LocalDiskFull, Cancelled, TooSlow, Other
+    FileMissing, FolderMissing, LocalDiskFull, Cancelled, TooSlow,
+    TooLarge,       // a download sent more than the caller allowed
+    CommandRefused, // the box answered a rename or a removal, and said no
+    Other
 };
 
-// The one FTP client through which the program talks to the box, as the
-// transfers and the command line see it; box/curlftpclient.h is the one
-// implementation.
+// Who opens the connections that carry the files of a session.
+enum class DataConnections {
+    // The box connects back to the PC for each file: what the box expects.
+    BoxOpens,
+    // The PC opens them as well, for a PC whose firewall refuses incoming
+    // connections.
+    PcOpens
+};
+
+// The one client through which the program moves files to and from the
+// box, as the transfers and the command line see it; box/curlftpclient.h is
+// the one implementation, and tests/box/ftpclient_contract_test.cpp what
+// any other must pass.
 //
-// It holds at most one connection: the control connection opened by Connect
-// stays open for every transfer until Disconnect. Network failures (server
-// unreachable, login refused, file missing, transfer broken) come back as
-// false; only misuse raises an ObjectError (box/objecterror.h): a call that
-// needs a connection without one, a second Connect, or changing the login
-// while connected. Active mode (PORT), default port 21, the transfer type
-// chosen per call.
+// It holds at most one connection: what connect opens stays open for every
+// call until disconnect. Network failures (server unreachable, login
+// refused, file missing, transfer broken) come back as false, with the
+// cause and a text in failure(); only misuse raises an ObjectError
+// (box/objecterror.h): a call that needs a connection without one, or a
+// second connect.
 class FtpClient
 {
 public:
-    enum TransferTypes { Ascii = 1, Binary = 2 };
-
-    // How long to wait before a call gives up; a frozen server would
+    // How long to wait before a call gives up; a frozen box would
     // otherwise hang the caller for ever. A whole transfer may take
     // deadlineFloorSeconds, and a second more for every
     // deadlineBytesPerSecond bytes of its size (of what has come so far,
@@ -40,11 +50,28 @@ public:
     {
         long connectSeconds = 10;
         long responseSeconds = 15;
-        long acceptSeconds = 10;   // the server's data connection in active mode
-        long lowSpeedSeconds = 20; // below 1 byte/s for this long
-        long quitSeconds = 2;      // the closing QUIT, also after a failure
+        long dataConnectionSeconds = 10; // for the box to open a file's connection
+        long lowSpeedSeconds = 20;       // below 1 byte/s for this long
+        long quitSeconds = 2;            // the goodbye of disconnect, also after a failure
         long deadlineFloorSeconds = 60;
         long deadlineBytesPerSecond = 2048;
+    };
+
+    // The bytes so far and in all (0: not known) of the running call, or of
+    // the session's last call that moved data. running is false between
+    // calls.
+    struct Progress
+    {
+        qint64 done = 0;
+        qint64 total = 0;
+        bool running = false;
+    };
+
+    // Why the last call failed; cause None and no text after success.
+    struct Failure
+    {
+        FailureCause cause = FailureCause::None;
+        QString text; // for diagnostics, in the client's own words
     };
 
     FtpClient() = default;
@@ -52,92 +79,61 @@ public:
     FtpClient(const FtpClient &) = delete;
     FtpClient &operator=(const FtpClient &) = delete;
 
-    virtual QString Host() const = 0;
-    // Setting it while connected changes the server's working directory
-    // ("\" counts as "/") and keeps the value only if the server agreed;
-    // every failure is swallowed. Without a connection it does nothing.
-    virtual QString Directory() const = 0;
-    virtual void setDirectory(const QString &sDirectory) = 0;
-    virtual bool Connected() const = 0;
-
     // Empty arguments keep the stored values. False when there is no host,
-    // the server cannot be reached or refuses the login.
-    virtual bool Connect(const QString &sHostName, const QString &sUserName, const QString &sPassword) = 0;
+    // the box cannot be reached or refuses the login.
+    virtual bool connect(const QString &host, const QString &user, const QString &password,
+                         DataConnections dataConnections = DataConnections::BoxOpens) = 0;
     // Closes the connection and forgets the login data; always false.
-    virtual bool Disconnect() = 0;
-    // Remote paths are used as given: "/x/y" is absolute on the server,
-    // "y" relative to the current directory. The local file is replaced only
-    // once the download has succeeded. Ascii only asks the server for TYPE A;
-    // the bytes are moved as they come, whatever the server makes of them.
-    // More than maxBytes (-1: no limit) stops the download with false and
-    // downloadTooLarge() true; the local file stays as it was.
-    virtual bool GetFile(const QString &ServerFileAndPath, const QString &DestinationFileAndPath,
-                         int TransferType, qint64 maxBytes = -1) = 0;
-    // True when the last GetFile or GetData stopped at its limit.
-    virtual bool downloadTooLarge() const = 0;
-    virtual bool PutFile(const QString &LocalFileAndPath, const QString &ServerFileAndPath, int TransferType) = 0;
-    // Downloads a remote file into memory, under the same timeouts as
-    // GetFile. More than maxBytes stops the transfer with false; data then
-    // holds the first maxBytes + 1 bytes at most.
-    virtual bool GetData(const QString &ServerFileAndPath, QByteArray &data, int TransferType,
-                         qint64 maxBytes) = 0;
-    // Renames a file within its folder (RNFR/RNTO); NewName is a bare name.
-    // Whether an existing file of that name is replaced is up to the server.
-    virtual bool RenameFile(const QString &ServerFileAndPath, const QString &NewName) = 0;
-    virtual bool DeleteFile(const QString &ServerFileAndPath) = 0;
+    virtual bool disconnect() = 0;
+    virtual bool isConnected() const = 0;
+    virtual QString host() const = 0;
+    // Setting it while connected changes the box's working folder ("\"
+    // counts as "/") and keeps the value only if the box agreed; every
+    // failure is swallowed. Without a connection it does nothing.
+    virtual QString directory() const = 0;
+    virtual void setDirectory(const QString &directory) = 0;
 
-    // Takes effect at the next Connect.
+    // Remote paths are used as given: "/x/y" is absolute on the box, "y"
+    // relative to the current directory. Every byte moves unchanged.
+    // The local file is replaced only once the download has succeeded. More
+    // than maxBytes (-1: no limit) stops the download as TooLarge; the local
+    // file stays as it was.
+    virtual bool getFile(const QString &remote, const QString &local, qint64 maxBytes = -1) = 0;
+    // The same into memory. More than maxBytes stops it as TooLarge; data
+    // then holds the first maxBytes + 1 bytes at most.
+    virtual bool getData(const QString &remote, QByteArray &data, qint64 maxBytes) = 0;
+    // Whether an existing remote file is replaced is up to the box.
+    virtual bool putFile(const QString &local, const QString &remote) = 0;
+    // Renames a file within its folder; newName is a bare name. Whether an
+    // existing file of that name is replaced is up to the box.
+    virtual bool rename(const QString &remote, const QString &newName) = 0;
+    virtual bool remove(const QString &remote) = 0;
+
+    // Takes effect at the next connect.
     virtual int port() const = 0;
     virtual void setPort(int port) = 0;
     virtual Timeouts timeouts() const = 0;
     virtual void setTimeouts(const Timeouts &timeouts) = 0;
-    // Passive mode (PASV): the client opens the data connections, for a PC
-    // that refuses incoming ones. Off by default, as the box expects.
-    virtual bool passiveMode() const = 0;
-    virtual void setPassiveMode(bool passive) = 0;
 
     // Ends the running call within a second (it fails as Cancelled), and
-    // every later one until clearCancel. Safe from any thread.
+    // every later one until clearCancel. Safe from any thread, as is
+    // progress().
     virtual void cancel() = 0;
     virtual void clearCancel() = 0;
     virtual bool cancelled() const = 0;
-    // The bytes so far and in all (0: not known) of the running call, or of
-    // the session's last call that moved data; safe from any thread.
-    // running is false between calls.
-    struct Progress
-    {
-        qint64 done = 0;
-        qint64 total = 0;
-        bool running = false;
-    };
     virtual Progress progress() const = 0;
 
-    // Why the last network call failed, for diagnostics; empty after success.
-    virtual QString errorString() const = 0;
-    virtual FailureCause failureCause() const = 0;
-    // The server's reply code to the failed call (550: no such file); 0
-    // after success or a failure before any reply.
-    virtual long lastReply() const = 0;
-    // The server answered the last RenameFile or DeleteFile and said no, as
-    // opposed to a connection that broke meanwhile.
-    virtual bool commandRefused() const = 0;
-    // The last failure as a whole, to be put back after a clean-up call whose
-    // own result does not matter.
-    struct Failure
-    {
-        int code = 0; // the client library's own code: only the client that gave it reads it
-        long reply = 0;
-        QString text;
-        QString replyText;
-        bool localNoSpace = false;
-        bool pastDeadline = false;
-    };
-    virtual Failure lastFailure() const = 0;
+    virtual Failure failure() const = 0;
+    // Puts a failure back after a clean-up call whose own result does not
+    // matter; the next call replaces it.
     virtual void restoreFailure(const Failure &failure) = 0;
+    FailureCause failureCause() const { return failure().cause; }
+    QString errorString() const { return failure().text; }
 
 protected:
     // The misuse errors, the same from every client; operation names the
-    // call ("GetFile", "Host_Let").
+    // call by the word the errors have always carried ("GetFile" for
+    // getFile, "Host_Let" for setting the host).
     static ObjectError notConnected(const char *operation);
     static ObjectError alreadyConnected(const QString &host);
     static ObjectError changeWhileConnected(const char *operation);
@@ -145,5 +141,5 @@ protected:
 };
 
 // The client the program talks to the box with: the one place that picks
-// the FTP library.
+// the library.
 std::unique_ptr<FtpClient> createFtpClient();

@@ -22,10 +22,6 @@ const QString FbRepairedFile = QStringLiteral("ftp-logo-fb");
 constexpr qint64 LcdMaxBytes = 16 * 1024;
 constexpr qint64 FbMaxBytes = 8 * 1024 * 1024;
 
-// The logos are binary: an ASCII transfer breaks them on any server that
-// converts line ends.
-constexpr int Type = FtpClient::Binary;
-
 } // namespace
 
 void downloadLcdLogo(const TransferContext &transfer, const std::function<bool(const QString &path)> &load)
@@ -34,7 +30,7 @@ void downloadLcdLogo(const TransferContext &transfer, const std::function<bool(c
     steps.fileStep = [&](const QString &directory) {
         FtpClient *ftp = transfer.ftp();
         const QString local = transfer.places.workFile(LcdTemporary);
-        if (callFtp([&] { return ftp->GetFile(directory + LcdRemote, local, Type, LcdMaxBytes); }))
+        if (callFtp([&] { return ftp->getFile(directory + LcdRemote, local, LcdMaxBytes); }))
             load(local);
         else
             tellFailedDownload(transfer, ftp, LcdRemote, LcdMaxBytes, 10108);
@@ -51,7 +47,7 @@ void uploadLcdLogo(const TransferContext &transfer, const std::function<bool(con
         // Nothing is sent unless this logo was written: a stale file of
         // that name must not reach the box.
         const UploadResult sent =
-            save(local) ? uploadChecked(transfer, local, directory + LcdRemote, Type) : UploadResult::Failed;
+            save(local) ? uploadChecked(transfer, local, directory + LcdRemote) : UploadResult::Failed;
         if (sent == UploadResult::Arrived)
             tellDuringTransfer(transfer, 10062, PromptIcon::None);
         else if (sent == UploadResult::Altered)
@@ -74,7 +70,7 @@ void downloadBootLogo(const TransferContext &transfer, const BootLogoPreview &pr
         // client writes beside it and renames only a complete download.
         const QString before = preview.current();
         preview.reset();
-        if (callFtp([&] { return ftp->GetFile(directory + FbRemote, working, Type, FbMaxBytes); })) {
+        if (callFtp([&] { return ftp->getFile(directory + FbRemote, working, FbMaxBytes); })) {
             preview.show(working);
         } else {
             if (!before.isEmpty())
@@ -127,7 +123,7 @@ void uploadBootLogo(const TransferContext &transfer, const BootLogoPreview &prev
         return send;
     };
     steps.fileStep = [&](const QString &directory) {
-        switch (uploadChecked(transfer, logo, directory + FbRemote, Type)) {
+        switch (uploadChecked(transfer, logo, directory + FbRemote)) {
         case UploadResult::Arrived:
             tellDuringTransfer(transfer, 10088, PromptIcon::None);
             break;

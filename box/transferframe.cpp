@@ -88,14 +88,14 @@ void tellDuringTransfer(const TransferContext &transfer, int textId, PromptIcon 
 namespace {
 
 // The box's copy of what was sent, compared byte for byte.
-UploadResult readBack(FtpClient *ftp, const QString &local, const QString &remote, int transferType)
+UploadResult readBack(FtpClient *ftp, const QString &local, const QString &remote)
 {
     const std::optional<QByteArray> sent = readFileHead(local, UploadCheckMaxBytes + 1);
     if (!sent || sent->size() > UploadCheckMaxBytes)
         return UploadResult::Altered;
     // One byte more than was sent is enough to see that the box's file is longer.
     QByteArray held;
-    const bool read = callFtp([&] { return ftp->GetData(remote, held, transferType, sent->size()); });
+    const bool read = callFtp([&] { return ftp->getData(remote, held, sent->size()); });
     return read && held == *sent ? UploadResult::Arrived : UploadResult::Altered;
 }
 
@@ -108,12 +108,12 @@ QString partFileName(const QString &remote)
 }
 
 UploadResult uploadChecked(const TransferContext &transfer, const QString &local, const QString &remote,
-                             int transferType, UploadForm *form)
+                           UploadForm *form)
 {
     if (form)
         *form = UploadForm::None;
     QString kept;
-    if (const std::optional<UploadResult> unsent = backUpBeforeUpload(transfer, local, remote, transferType, &kept))
+    if (const std::optional<UploadResult> unsent = backUpBeforeUpload(transfer, local, remote, &kept))
         return *unsent;
     FtpClient *ftp = transfer.ftp();
     const QString temporary = partFileName(remote);
@@ -121,30 +121,30 @@ UploadResult uploadChecked(const TransferContext &transfer, const QString &local
     // The failure the user hears of is the upload's, not the clean-up's.
     // A cancelled upload still takes its temporary file away.
     const auto dropTemporary = [&] {
-        const FtpClient::Failure failure = ftp->lastFailure();
+        const FtpClient::Failure failure = ftp->failure();
         const bool cancelled = ftp->cancelled();
         ftp->clearCancel();
-        callFtp([&] { return ftp->DeleteFile(temporary); });
+        callFtp([&] { return ftp->remove(temporary); });
         ftp->restoreFailure(failure);
         if (cancelled)
             ftp->cancel();
     };
-    if (!callFtp([&] { return ftp->PutFile(local, temporary, transferType); })) {
+    if (!callFtp([&] { return ftp->putFile(local, temporary); })) {
         dropTemporary();
         return UploadResult::Failed;
     }
-    const UploadResult arrived = readBack(ftp, local, temporary, transferType);
+    const UploadResult arrived = readBack(ftp, local, temporary);
     if (arrived != UploadResult::Arrived) {
         const bool cancelled = ftp->cancelled();
         dropTemporary();
         return cancelled ? UploadResult::Failed : arrived;
     }
-    if (callFtp([&] { return ftp->RenameFile(temporary, name); })) {
+    if (callFtp([&] { return ftp->rename(temporary, name); })) {
         if (form)
             *form = UploadForm::Renamed;
         return UploadResult::Arrived;
     }
-    const bool refused = ftp->commandRefused();
+    const bool refused = ftp->failureCause() == FailureCause::CommandRefused;
     dropTemporary();
     if (!refused)
         return UploadResult::Failed;
@@ -158,12 +158,12 @@ UploadResult uploadChecked(const TransferContext &transfer, const QString &local
         return UploadResult::NotSent;
     if (form)
         *form = UploadForm::InPlace;
-    const UploadResult sent = callFtp([&] { return ftp->PutFile(local, remote, transferType); })
-        ? readBack(ftp, local, remote, transferType)
+    const UploadResult sent = callFtp([&] { return ftp->putFile(local, remote); })
+        ? readBack(ftp, local, remote)
         : UploadResult::Failed;
     if (sent == UploadResult::Arrived)
         return sent;
-    tellDamaged(transfer, remote, kept, transferType);
+    tellDamaged(transfer, remote, kept);
     return UploadResult::Damaged;
 }
 
@@ -178,7 +178,7 @@ QString damagedText(const TransferContext &transfer, int textId, const QString &
 
 } // namespace
 
-void tellDamaged(const TransferContext &transfer, const QString &remote, const QString &kept, int transferType)
+void tellDamaged(const TransferContext &transfer, const QString &remote, const QString &kept)
 {
     FtpClient *ftp = transfer.ftp();
     const QString name = remote.mid(remote.lastIndexOf(u'/') + 1);
@@ -197,8 +197,8 @@ void tellDamaged(const TransferContext &transfer, const QString &remote, const Q
     // In place again: the box will not take it any other way, and its file
     // is damaged already.
     ftp->clearCancel();
-    const bool back = callFtp([&] { return ftp->PutFile(kept, remote, transferType); })
-        && readBack(ftp, kept, remote, transferType) == UploadResult::Arrived;
+    const bool back = callFtp([&] { return ftp->putFile(kept, remote); })
+        && readBack(ftp, kept, remote) == UploadResult::Arrived;
     if (back)
         tellDuringTransfer(transfer, transfer.texts.catalogueText(10786).replace(QLatin1String("%1"), name),
                            PromptIcon::Information);
@@ -224,6 +224,9 @@ QString failureReason(const TransferContext &transfer, const FtpClient &ftp)
     case FailureCause::Cancelled: return transfer.texts.catalogueText(10678);
     case FailureCause::FolderMissing: return transfer.texts.catalogueText(10680);
     case FailureCause::TooSlow: return transfer.texts.catalogueText(10782);
+    // The client's own words say these best.
+    case FailureCause::TooLarge:
+    case FailureCause::CommandRefused:
     case FailureCause::Other: break;
     }
     return transfer.texts.catalogueText(10679).replace(QLatin1String("%1"), ftp.errorString());
@@ -266,12 +269,12 @@ bool connectTo(FtpClient *ftp, const ConnectionSettings &settings)
     const QString ip = settings.IP();
     const QString user = settings.UserID();
     const QString password = settings.PW();
-    ftp->setPassiveMode(settings.passiveMode());
+    const DataConnections data = settings.passiveMode() ? DataConnections::PcOpens : DataConnections::BoxOpens;
     ftp->clearCancel();
     return callFtp([&] {
-        if (ftp->Connected())
-            ftp->Disconnect();
-        return ftp->Connect(ip, user, password);
+        if (ftp->isConnected())
+            ftp->disconnect();
+        return ftp->connect(ip, user, password, data);
     });
 }
 
@@ -303,7 +306,7 @@ void runTransfer(const TransferContext &transfer, const TransferSteps &steps)
     if (steps.fileStep)
         steps.fileStep(directory);
     ftp->clearCancel();
-    callFtp([ftp] { return ftp->Disconnect(); });
+    callFtp([ftp] { return ftp->disconnect(); });
 }
 
 std::vector<FolderCheck> checkBoxFolders(FtpClient *ftp, const ConnectionSettings &settings)
@@ -319,7 +322,7 @@ std::vector<FolderCheck> checkBoxFolders(FtpClient *ftp, const ConnectionSetting
             callFtp([&] {
                 ftp->setDirectory(QStringLiteral("/"));
                 ftp->setDirectory(folder);
-                present = ftp->Directory() == folder;
+                present = ftp->directory() == folder;
                 return true;
             });
         }
@@ -360,7 +363,7 @@ void runLoginTest(const TransferContext &transfer)
         return;
     }
     const std::vector<FolderCheck> checks = checkBoxFolders(ftp, *settings);
-    callFtp([ftp] { return ftp->Disconnect(); });
+    callFtp([ftp] { return ftp->disconnect(); });
     QString text = transfer.texts.catalogueText(10686) + u'\n';
     bool allPresent = true;
     for (const FolderCheck &check : checks) {
@@ -375,7 +378,7 @@ void runLoginTest(const TransferContext &transfer)
 void tellFailedDownload(const TransferContext &transfer, const FtpClient *ftp, const QString &remoteName,
                                    qint64 maxBytes, int failureText)
 {
-    if (ftp && ftp->downloadTooLarge())
+    if (ftp && ftp->failureCause() == FailureCause::TooLarge)
         tellDuringTransfer(transfer,
                       transfer.texts.catalogueText(10620)
                           .replace(QLatin1String("%1"), remoteName)

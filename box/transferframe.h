@@ -63,11 +63,11 @@ void tellFailedDownload(const TransferContext &transfer, const FtpClient *ftp, c
 enum class UploadResult { Failed, Altered, Arrived, AlreadyThere, NotSent, Damaged };
 enum class UploadForm { None, Renamed, InPlace };
 UploadResult uploadChecked(const TransferContext &transfer, const QString &local, const QString &remote,
-                             int transferType, UploadForm *form = nullptr);
+                           UploadForm *form = nullptr);
 // After an in-place send that broke: tells that the box's file remote is
 // damaged and, where a version was kept before (kept), offers to send it
 // back and does so on Yes.
-void tellDamaged(const TransferContext &transfer, const QString &remote, const QString &kept, int transferType);
+void tellDamaged(const TransferContext &transfer, const QString &remote, const QString &kept);
 // "/dir/logo-fb" -> "/dir/.logo-fb.part"
 QString partFileName(const QString &remote);
 // The largest file that is read back whole into memory.

@@ -36,7 +36,7 @@ QString backupWorkDir(const TransferContext &transfer)
 }
 
 std::optional<UploadResult> backUpBeforeUpload(const TransferContext &transfer, const QString &local,
-                                                 const QString &remote, int transferType, QString *kept)
+                                                 const QString &remote, QString *kept)
 {
     if (kept)
         kept->clear();
@@ -47,7 +47,7 @@ std::optional<UploadResult> backUpBeforeUpload(const TransferContext &transfer, 
 
     FtpClient *ftp = transfer.ftp();
     QByteArray held;
-    const bool fetched = callFtp([&] { return ftp->GetData(remote, held, transferType, BackupMaxBytes); });
+    const bool fetched = callFtp([&] { return ftp->getData(remote, held, BackupMaxBytes); });
     if (!fetched) {
         if (boxLacksFile(*ftp))
             return std::nullopt; // nothing there to lose
@@ -65,7 +65,7 @@ std::optional<UploadResult> backUpBeforeUpload(const TransferContext &transfer, 
         return UploadResult::AlreadyThere;
     }
     QString error;
-    if (!BackupStore(backupWorkDir(transfer)).keep(ftp->Host(), remote, held, &error, kept)
+    if (!BackupStore(backupWorkDir(transfer)).keep(ftp->host(), remote, held, &error, kept)
         && !overwriteWithoutBackup(transfer, 10701, remote, error))
         return UploadResult::NotSent;
     return std::nullopt;
@@ -87,7 +87,7 @@ UploadResult restoreBackup(const TransferContext &transfer, const BoxFile &file,
         if (bytes && bytes->size() > BackupMaxBytes)
             reason = QStringLiteral("more than %1 bytes").arg(BackupMaxBytes);
         else if (bytes && writeFileAtomic(copy, *bytes, &reason))
-            result = uploadChecked(transfer, copy, remote.isEmpty() ? directory + name : remote, FtpClient::Binary);
+            result = uploadChecked(transfer, copy, remote.isEmpty() ? directory + name : remote);
         QFile::remove(copy);
         switch (result) {
         case UploadResult::Arrived:

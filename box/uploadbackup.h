@@ -20,7 +20,7 @@ class FtpClient;
 // (AlreadyThere or NotSent), already told to the user.
 // kept, if given, receives the path of the version kept ("" when none was).
 std::optional<UploadResult> backUpBeforeUpload(const TransferContext &transfer, const QString &local,
-                                                 const QString &remote, int transferType, QString *kept = nullptr);
+                                                 const QString &remote, QString *kept = nullptr);
 
 // The last download failed because the box has no such file, or not even
 // its folder: the refusal of the RETR itself, not a size query.

@@ -133,14 +133,14 @@ void BM_BackupBeforeUpload(benchmark::State &state)
     file.write(bytesOf(size, 2));
     file.close();
     CurlFtpClient &ftp = box.shell->client;
-    ftp.Connect(box.server->host(), box.server->user(), box.server->password());
+    ftp.connect(box.server->host(), box.server->user(), box.server->password());
     for (auto _ : state) {
         const std::optional<UploadResult> unsent =
-            backUpBeforeUpload(box.shell->transfers(), local, remote, FtpClient::Binary);
+            backUpBeforeUpload(box.shell->transfers(), local, remote);
         if (unsent)
             state.SkipWithError("the backup did not let the upload go on");
     }
-    ftp.Disconnect();
+    ftp.disconnect();
 }
 
 // The upload itself on an open connection, backup included: send, read back.
@@ -162,15 +162,15 @@ void BM_UploadWithBackup(benchmark::State &state)
     }
     box.server->place(QStringLiteral("var/tuxbox/boot/logo-fb"), bytesOf(size, 1));
     CurlFtpClient &ftp = box.shell->client;
-    ftp.Connect(box.server->host(), box.server->user(), box.server->password());
+    ftp.connect(box.server->host(), box.server->user(), box.server->password());
     int turn = 0;
     for (auto _ : state) {
         // Alternating, so the box always holds the other file.
-        if (uploadChecked(box.shell->transfers(), local[turn], remote, FtpClient::Binary) != UploadResult::Arrived)
+        if (uploadChecked(box.shell->transfers(), local[turn], remote) != UploadResult::Arrived)
             state.SkipWithError("upload failed");
         turn = 1 - turn;
     }
-    ftp.Disconnect();
+    ftp.disconnect();
 }
 
 // Connect, fetch the eight files (a 40 KB boot logo, the LCD logo and six

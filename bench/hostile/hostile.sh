@@ -162,7 +162,7 @@ row "mpeg2enc: 100 frames of 4095x2800, one name" 300 "$bin/mpeg2enc" big.par ou
 tests=$bin/../tests/box/ftp_tests
 if [ -x "$tests" ]; then
     row "FTP server silent on QUIT: Disconnect (ftp_tests)" 60 "$tests" \
-        --gtest_filter=FtpClient.DisconnectWaitsForTheQuitAnswerTwoSecondsAtMost
+        --gtest_filter='FtpClientOnItsOwn/*.DisconnectWaitsForTheQuitAnswerTwoSecondsAtMost'
 fi
 
 # Large pictures that are no attack, for comparison: decoded small.

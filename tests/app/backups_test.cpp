@@ -237,7 +237,7 @@ TEST_F(BackupsTest, AFetchThatFailsAsksAndNoSendsNothing)
     EXPECT_EQ(stores(), 0);
     EXPECT_EQ(testfiles::read(boxFile(ServicesUpload)), previous);
     EXPECT_TRUE(versions(ServicesUpload).isEmpty());
-    EXPECT_FALSE(form->ftp()->Connected());
+    EXPECT_FALSE(form->ftp()->isConnected());
     EXPECT_FALSE(form->isBusy());
 
     // Yes sends it; but this box sends nothing back, so the upload cannot

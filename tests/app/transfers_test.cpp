@@ -211,7 +211,7 @@ protected:
         EXPECT_TRUE(bootLogoPage(*form)->mediaPlayer()->isEnabled());
         EXPECT_FALSE(form->isBusy());
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-        EXPECT_FALSE(form->ftp()->Connected());
+        EXPECT_FALSE(form->ftp()->isConnected());
         EXPECT_TRUE(bootLogoPage(*form)->statusLabel()->text().isEmpty());
         for (const char *name : TemporaryNames)
             EXPECT_FALSE(QFileInfo::exists(path(QString::fromLatin1(name)))) << name;

@@ -180,13 +180,13 @@ TEST_F(Writers, AFullDiskFailsEveryWriterWithTheSystemsReasonAndKeepsTheOldFile)
              FtpClient::Timeouts timeouts;
              timeouts.responseSeconds = 5;
              ftp.setTimeouts(timeouts);
-             if (!ftp.Connect(box.host(), box.user(), box.password())) {
+             if (!ftp.connect(box.host(), box.user(), box.password())) {
                  *error = QStringLiteral("no connection: ") + ftp.errorString();
                  return false;
              }
-             const bool done = ftp.GetFile(sizeName(size), target, FtpClient::Binary);
+             const bool done = ftp.getFile(sizeName(size), target);
              *error = ftp.errorString();
-             ftp.Disconnect();
+             ftp.disconnect();
              return done;
          }},
         {"Tessel's pair", [&pal](const QString &target, qint64, QString *error) {

@@ -31,13 +31,13 @@ struct Case
     FtpServer::Options options;
     bool passive;
     // Runs the failing call on a client aimed at the server; true when it failed.
-    std::function<bool(CurlFtpClient &, FtpServer &)> fail;
+    std::function<bool(FtpClient &, FtpServer &, DataConnections)> fail;
     FailureCause cause;
 };
 
-bool login(CurlFtpClient &ftp, FtpServer &server)
+bool login(FtpClient &ftp, FtpServer &server, DataConnections data = DataConnections::BoxOpens)
 {
-    return ftp.Connect(server.host(), server.user(), server.password());
+    return ftp.connect(server.host(), server.user(), server.password(), data);
 }
 
 } // namespace
@@ -51,15 +51,16 @@ TEST(FailureReasons, EachCauseIsToldApart)
         return options;
     };
     const auto download = [](const char *remote) {
-        return [remote](CurlFtpClient &ftp, FtpServer &server) {
+        return [remote](FtpClient &ftp, FtpServer &server, DataConnections data) {
             const QTemporaryDir dir;
-            return login(ftp, server)
-                && !ftp.GetFile(QString::fromLatin1(remote), dir.filePath(QStringLiteral("f")), FtpClient::Binary);
+            return login(ftp, server, data) && !ftp.getFile(QString::fromLatin1(remote), dir.filePath(QStringLiteral("f")));
         };
     };
     const Case cases[] = {
         {"wrong password", {}, false,
-         [](CurlFtpClient &ftp, FtpServer &server) { return !ftp.Connect(server.host(), server.user(), "wrong"); },
+         [](FtpClient &ftp, FtpServer &server, DataConnections data) {
+             return !ftp.connect(server.host(), server.user(), "wrong", data);
+         },
          FailureCause::LoginRefused},
         {"missing file", {}, false, download("/box/none.bin"), FailureCause::FileMissing},
         {"missing folder", {}, false, download("/nofolder/f.bin"), FailureCause::FolderMissing},
@@ -74,11 +75,11 @@ TEST(FailureReasons, EachCauseIsToldApart)
          serverOptions([](auto &o) { o.refuseDataConnection = true; }), true, download("/box/f.bin"),
          FailureCause::PassiveFailed},
         {"full disk on the box", serverOptions([](auto &o) { o.freeBytes = 1000; }), false,
-         [](CurlFtpClient &ftp, FtpServer &server) {
+         [](FtpClient &ftp, FtpServer &server, DataConnections data) {
              const QTemporaryDir dir;
              const QString local = dir.filePath(QStringLiteral("big"));
-             return testfiles::write(local, QByteArray(100000, 'x')) && login(ftp, server)
-                 && !ftp.PutFile(local, QStringLiteral("/box/big"), FtpClient::Binary);
+             return testfiles::write(local, QByteArray(100000, 'x')) && login(ftp, server, data)
+                 && !ftp.putFile(local, QStringLiteral("/box/big"));
          },
          FailureCause::BoxDiskFull},
         // vsftpd's answer to a write that failed on the box.
@@ -88,21 +89,21 @@ TEST(FailureReasons, EachCauseIsToldApart)
              o.diskFullReply = QStringLiteral("426 Failure writing to local file.");
          }),
          false,
-         [](CurlFtpClient &ftp, FtpServer &server) {
+         [](FtpClient &ftp, FtpServer &server, DataConnections data) {
              const QTemporaryDir dir;
              const QString local = dir.filePath(QStringLiteral("big"));
-             return testfiles::write(local, QByteArray(100000, 'x')) && login(ftp, server)
-                 && !ftp.PutFile(local, QStringLiteral("/box/big"), FtpClient::Binary);
+             return testfiles::write(local, QByteArray(100000, 'x')) && login(ftp, server, data)
+                 && !ftp.putFile(local, QStringLiteral("/box/big"));
          },
          FailureCause::BoxDiskFull},
         {"server killed during a download", serverOptions([](auto &o) { o.bytesPerSecond = 20000; }), false,
-         [](CurlFtpClient &ftp, FtpServer &server) {
+         [](FtpClient &ftp, FtpServer &server, DataConnections data) {
              QTimer::singleShot(500, [&] { server.kill(); });
              const QTemporaryDir dir;
              bool failed = false;
-             if (login(ftp, server))
+             if (login(ftp, server, data))
                  callFtp([&] {
-                     failed = !ftp.GetFile(QStringLiteral("/box/big.bin"), dir.filePath("f"), FtpClient::Binary);
+                     failed = !ftp.getFile(QStringLiteral("/box/big.bin"), dir.filePath("f"));
                      return true;
                  });
              return failed;
@@ -110,12 +111,12 @@ TEST(FailureReasons, EachCauseIsToldApart)
          FailureCause::StoppedAnswering},
         {"a box that trickles two bytes a second", serverOptions([](auto &o) { o.trickleBytesPerSecond = 2; }),
          false,
-         [](CurlFtpClient &ftp, FtpServer &server) {
+         [](FtpClient &ftp, FtpServer &server, DataConnections data) {
              FtpClient::Timeouts timeouts = shortTimeouts();
              timeouts.deadlineFloorSeconds = 1;
              ftp.setTimeouts(timeouts);
-             QByteArray data;
-             return login(ftp, server) && !ftp.GetData(QStringLiteral("/box/ten.bin"), data, FtpClient::Binary, 100);
+             QByteArray bytes;
+             return login(ftp, server, data) && !ftp.getData(QStringLiteral("/box/ten.bin"), bytes, 100);
          },
          FailureCause::TooSlow},
     };
@@ -130,8 +131,7 @@ TEST(FailureReasons, EachCauseIsToldApart)
         CurlFtpClient ftp;
         ftp.setPort(server.port());
         ftp.setTimeouts(shortTimeouts());
-        ftp.setPassiveMode(c.passive);
-        ASSERT_TRUE(c.fail(ftp, server));
+        ASSERT_TRUE(c.fail(ftp, server, c.passive ? DataConnections::PcOpens : DataConnections::BoxOpens));
         EXPECT_EQ(int(ftp.failureCause()), int(c.cause)) << qPrintable(ftp.errorString() + " / " + ftp.lastReplyText());
     }
 }
@@ -144,7 +144,7 @@ TEST(FailureReasons, NothingAnsweringIsToldApartFromAStoppedBox)
         CurlFtpClient ftp;
         ftp.setPort(port);
         ftp.setTimeouts(shortTimeouts());
-        EXPECT_FALSE(ftp.Connect(QStringLiteral("127.0.0.1"), QStringLiteral("box"), QStringLiteral("dbox2")));
+        EXPECT_FALSE(ftp.connect(QStringLiteral("127.0.0.1"), QStringLiteral("box"), QStringLiteral("dbox2")));
         EXPECT_EQ(int(ftp.failureCause()), int(FailureCause::NoAnswer)) << qPrintable(ftp.errorString());
     }
 }
@@ -159,7 +159,7 @@ TEST(FailureReasons, AnAnswerThatIsNoFtpServersIsNotTakenForSilence)
     CurlFtpClient ftp;
     ftp.setPort(talker.port());
     ftp.setTimeouts(shortTimeouts());
-    EXPECT_FALSE(ftp.Connect(QStringLiteral("127.0.0.1"), QStringLiteral("box"), QStringLiteral("dbox2")));
+    EXPECT_FALSE(ftp.connect(QStringLiteral("127.0.0.1"), QStringLiteral("box"), QStringLiteral("dbox2")));
     EXPECT_NE(int(ftp.failureCause()), int(FailureCause::NoAnswer)) << qPrintable(ftp.errorString());
     EXPECT_NE(int(ftp.failureCause()), int(FailureCause::StoppedAnswering)) << qPrintable(ftp.errorString());
     EXPECT_TRUE(ftp.errorString().contains(QLatin1String("not as an FTP server"))) << qPrintable(ftp.errorString());
@@ -185,7 +185,7 @@ TEST(FailureReasons, TheMessageKeepsItsTextAndAddsTheReasonInTheWindowsLanguage)
         ClientShell shell;
         shell.language = language;
         shell.client = &ftp;
-        EXPECT_FALSE(ftp.Connect(server.host(), server.user(), QStringLiteral("wrong")));
+        EXPECT_FALSE(ftp.connect(server.host(), server.user(), QStringLiteral("wrong")));
         tellTransferFailure(shell.transfers(), 10060);
         EXPECT_EQ(shell.prompts.messages(), QStringList{shell.catalogueText(10060) + "\n\n" + shell.catalogueText(10670)});
         reasons << shell.catalogueText(10670);
@@ -209,40 +209,11 @@ TEST(FailureReasons, AFullLocalDiskSaysNoSpaceLeft)
     CurlFtpClient ftp;
     ftp.setPort(server.port());
     ftp.setTimeouts(shortTimeouts());
-    ASSERT_TRUE(ftp.Connect(server.host(), server.user(), server.password()));
-    EXPECT_FALSE(ftp.GetFile(QStringLiteral("big.bin"), point + QStringLiteral("/big.bin"), FtpClient::Binary));
+    ASSERT_TRUE(ftp.connect(server.host(), server.user(), server.password()));
+    EXPECT_FALSE(ftp.getFile(QStringLiteral("big.bin"), point + QStringLiteral("/big.bin")));
     EXPECT_EQ(int(ftp.failureCause()), int(FailureCause::LocalDiskFull)) << qPrintable(ftp.errorString());
     FakeServices shell;
     shell.language = 1000; // English
     EXPECT_TRUE(failureReason(shell.transfers(), ftp).contains(QLatin1String("no space left")));
     testprocess::run(QStringLiteral("umount"), {{point}});
-}
-
-// Behind a firewall that refuses the box's connections back, only passive
-// mode gets through; active stays the default.
-TEST(PassiveMode, GetsThroughWhereActiveConnectionsAreRefused)
-{
-    FtpServer::Options options;
-    options.refuseActive = true;
-    FtpServer server(options);
-    ASSERT_TRUE(server.start()) << qPrintable(server.errorString());
-    ASSERT_TRUE(server.place(QStringLiteral("f.bin"), "bytes"));
-    const QTemporaryDir dir;
-    for (bool passive : {false, true}) {
-        CurlFtpClient ftp;
-        EXPECT_FALSE(ftp.passiveMode());
-        ftp.setPort(server.port());
-        // The refused PORT fails at once; the passive download must not
-        // fail only because a busy machine kept the server from answering
-        // within a second.
-        FtpClient::Timeouts timeouts = shortTimeouts();
-        timeouts.connectSeconds = timeouts.responseSeconds = timeouts.lowSpeedSeconds = 10;
-        ftp.setTimeouts(timeouts);
-        ftp.setPassiveMode(passive);
-        ASSERT_TRUE(login(ftp, server));
-        EXPECT_EQ(ftp.GetFile(QStringLiteral("f.bin"), dir.filePath(QStringLiteral("f")), FtpClient::Binary), passive);
-    }
-    const QStringList log = server.log();
-    EXPECT_TRUE(log.contains(QStringLiteral("PASV")));
-    EXPECT_EQ(log.filter(QStringLiteral("RETR")).size(), 1) << "active mode got past the refused PORT";
 }

@@ -51,10 +51,10 @@ protected:
         FtpClient::Timeouts timeouts;
         timeouts.connectSeconds = 2;
         timeouts.responseSeconds = 3;
-        timeouts.acceptSeconds = 2;
+        timeouts.dataConnectionSeconds = 2;
         timeouts.lowSpeedSeconds = 3;
         ftp.setTimeouts(timeouts);
-        ASSERT_TRUE(ftp.Connect(server->host(), server->user(), server->password())) << qPrintable(ftp.errorString());
+        ASSERT_TRUE(ftp.connect(server->host(), server->user(), server->password())) << qPrintable(ftp.errorString());
     }
     QByteArray onBox() const { return testfiles::read(server->file(QStringLiteral("boot/logo-fb"))); }
     bool temporaryLeft() const { return QFileInfo::exists(server->file(QStringLiteral("boot/.logo-fb.part"))); }
@@ -81,7 +81,7 @@ TEST_F(SafeUpload, ArrivesUnderATemporaryNameAndIsRenamedOverTheTarget)
 {
     startServer({});
     UploadForm form = UploadForm::None;
-    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary, &form),
+    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), &form),
               UploadResult::Arrived);
     EXPECT_EQ(form, UploadForm::Renamed);
     EXPECT_EQ(onBox(), newLogo);
@@ -98,7 +98,7 @@ TEST_F(SafeUpload, AGarbledUploadIsNeverRenamedOverTheTarget)
     FtpServer::Options options;
     options.alterStored = QStringLiteral("all");
     startServer(options);
-    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
+    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb")),
               UploadResult::Altered);
     EXPECT_EQ(onBox(), oldLogo);
     EXPECT_FALSE(temporaryLeft());
@@ -109,7 +109,7 @@ TEST_F(SafeUpload, AFullDiskLeavesTheBoxsFileAsItWas)
     FtpServer::Options options;
     options.freeBytes = 49152;
     startServer(options);
-    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
+    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb")),
               UploadResult::Failed);
     EXPECT_EQ(onBox(), oldLogo);
     EXPECT_FALSE(temporaryLeft()) << "the cut-off temporary file still fills the disk";
@@ -129,7 +129,7 @@ TEST_F(SafeUpload, AServerKilledMidUploadLeavesTheBoxsFileAsItWas)
         }
     });
     watch.start(20);
-    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
+    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb")),
               UploadResult::Failed);
     EXPECT_FALSE(watch.isActive()) << "the server was not killed during the upload";
     EXPECT_EQ(onBox(), oldLogo);
@@ -149,7 +149,7 @@ TEST_F(SafeUpload, AServerThatRefusesToRenameOverAFileGetsItInPlaceOnlyWhenTheUs
         shell.prompts.clear();
         shell.prompts.answer(yes);
         UploadForm form = UploadForm::None;
-        EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary, &form),
+        EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), &form),
                   yes ? UploadResult::Arrived : UploadResult::NotSent);
         ASSERT_EQ(shell.prompts.prompts().size(), 1u);
         EXPECT_EQ(shell.prompts.prompts().front().kind, ScriptedPrompter::Kind::Question);
@@ -171,7 +171,7 @@ TEST_F(SafeUpload, AnInPlaceSendThatBreaksOffersTheBackupBack)
     startServer(options);
     shell.prompts.answer(true); // overwrite in place
     shell.prompts.answer(true); // send the backup back
-    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
+    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb")),
               UploadResult::Damaged);
     const auto prompts = shell.prompts.prompts();
     ASSERT_EQ(prompts.size(), 3u);
@@ -201,18 +201,14 @@ TEST_F(SafeUpload, TheBackupBeforeTheUploadHoldsTheWholeFileWhateverTheBoxClaims
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        FtpServer::Options options;
-        options.sizeReply = c.size;
-        options.sizeOffset = c.sizeOffset;
-        options.claimOffset = c.claimOffset;
-        startServer(options);
-        EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
+        startServer(sizeClaims(c.size, c.sizeOffset, c.claimOffset));
+        EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb")),
                   UploadResult::Arrived);
         const QString backups = shell.transfers().backupDir;
         const QList<BackupVersion> kept = BackupStore(backups).versions(server->host(), "/boot/logo-fb");
         ASSERT_EQ(kept.size(), 1);
         EXPECT_EQ(testfiles::read(kept.first().path), oldLogo);
-        ftp.Disconnect();
+        ftp.disconnect();
         ASSERT_TRUE(QDir(backups + "/backups").removeRecursively());
     }
 }
@@ -225,7 +221,7 @@ TEST_F(SafeUpload, TheReadBackCatchesBytesTheBoxAddedBehindASizeThatHidesThem)
     options.storeExtra = "XX";
     options.sizeOffset = -2;
     startServer(options);
-    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb"), FtpClient::Binary),
+    EXPECT_EQ(uploadChecked(shell.transfers(), local, QStringLiteral("/boot/logo-fb")),
               UploadResult::Altered);
     EXPECT_EQ(onBox(), oldLogo);
     EXPECT_FALSE(temporaryLeft());

@@ -120,7 +120,7 @@ TEST(TransferFrame, AnErrorRaisedOffTheWindowThreadIsAFailedCall)
 {
     CurlFtpClient ftp;
     // Without a connection the client raises 2005 on the worker thread.
-    EXPECT_FALSE(callFtp([&] { return ftp.GetFile(QStringLiteral("a"), QStringLiteral("b"), 2); }));
+    EXPECT_FALSE(callFtp([&] { return ftp.getFile(QStringLiteral("a"), QStringLiteral("b")); }));
     EXPECT_TRUE(callFtp([] { return true; }));
 }
 

@@ -105,6 +105,17 @@ private:
 inline FtpClient::Timeouts quickTimeouts(long seconds)
 {
     FtpClient::Timeouts timeouts;
-    timeouts.connectSeconds = timeouts.responseSeconds = timeouts.acceptSeconds = timeouts.lowSpeedSeconds = seconds;
+    timeouts.connectSeconds = timeouts.responseSeconds = timeouts.dataConnectionSeconds = timeouts.lowSpeedSeconds =
+        seconds;
     return timeouts;
+}
+
+// A server whose SIZE and RETR replies state other sizes than the file has.
+inline FtpServer::Options sizeClaims(FtpServer::SizeReply size, qint64 sizeOffset, std::optional<qint64> claimOffset)
+{
+    FtpServer::Options options;
+    options.sizeReply = size;
+    options.sizeOffset = sizeOffset;
+    options.claimOffset = claimOffset;
+    return options;
 }
