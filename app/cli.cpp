@@ -335,8 +335,11 @@ void usage(QTextStream &out)
         << "  or:  " << name << " --lcd INPUT OUTPUT [--dither]\n"
         << "  or:  " << name << " --bootlogo INPUT OUTPUT [--bitrate N] [--frame N] [--bars]\n"
         << "  or:  " << name << " --check-bootlogo FILE\n"
-        << "  or:  " << name << " --backup-box [--to FOLDER]\n"
-        << "  or:  " << name << " --restore-box SET [--allow-incomplete]\n"
+        << "  or:  " << name << " --download BOXFILE [LOCAL] [BOX OPTIONS]\n"
+        << "  or:  " << name << " --upload LOCAL BOXFILE [--force] [BOX OPTIONS]\n"
+        << "  or:  " << name << " --backup-box [--to FOLDER] [BOX OPTIONS]\n"
+        << "  or:  " << name << " --restore-box SET [--allow-incomplete] [BOX OPTIONS]\n"
+        << "  or:  " << name << " --list-boxes\n"
         << "  or:  " << name << " --help | --version\n"
            "\n"
            "Without options Marlune opens its window; a FILE is opened by its content\n"
@@ -374,6 +377,23 @@ void usage(QTextStream &out)
            "                      720x576, exactly one intra-coded picture that decodes\n"
            "                      whole, the end code after it), 1 when not (with the\n"
            "                      reason), 2 when FILE cannot be read\n"
+           "  --download BOXFILE [LOCAL]\n"
+           "                      fetch one box file into LOCAL (default: BOXFILE in the\n"
+           "                      current folder; a folder takes it under its name; - is\n"
+           "                      standard output), written whole or not at all. BOXFILE\n"
+           "                      is logo-lcd, logo-fb, services.xml, bouquets.xml,\n"
+           "                      services, bouquets, lcars.dvb or transponders.dvb2, each\n"
+           "                      in its folder of the settings\n"
+           "  --upload LOCAL BOXFILE\n"
+           "                      send LOCAL (- is standard input) as BOXFILE, as the\n"
+           "                      window does: logo-lcd must be 7680 bytes of 0x00/0xFF\n"
+           "                      or a picture (turned black and white as --lcd does),\n"
+           "                      logo-fb must be box-ready; the box's current file is\n"
+           "                      backed up first, the file goes to a temporary name, is\n"
+           "                      read back and then renamed; nothing is sent when the\n"
+           "                      box has it already\n"
+           "    --force           send a logo-fb that is not box-ready all the same (one\n"
+           "                      that lacks only the end code gets it appended)\n"
            "  --backup-box        fetch every box file that the box holds (logo-lcd, logo-fb\n"
            "                      and the six channel lists) into one new dated folder, the\n"
            "                      set, with the saved connection settings; files the box\n"
@@ -389,8 +409,33 @@ void usage(QTextStream &out)
            "                      already, 1 otherwise\n"
            "    --allow-incomplete\n"
            "                      send what a set that is not whole holds all the same\n"
+           "  --list-boxes        list the saved boxes, the current one first, one line\n"
+           "                      each: name, address, active or passive, and the folders\n"
+           "                      of the logos and of the Neutrino, Enigma and Lcars\n"
+           "                      channel lists, separated by tabs (never a password)\n"
+           "\n"
+           "Box options, for --download, --upload, --backup-box and --restore-box:\n"
+           "  --box NAME          talk to the saved box NAME instead of the current one\n"
+           "  --passive, --active connect in passive (PASV) or active mode instead of the\n"
+           "                      box's saved mode\n"
+           "  --quiet             print only errors; without it a terminal shows a\n"
+           "                      progress line on stderr (bytes, percent, rate)\n"
+           "Ctrl+C ends a transfer cleanly: the box keeps its file, no temporary file\n"
+           "stays behind. These commands exit with 0 when done (or when the box had the\n"
+           "file already), 1 when the transfer failed (with the reason: login refused,\n"
+           "nothing answers, the box's disk is full, ...), 2 for wrong usage (an unknown\n"
+           "BOXFILE or box name, a missing argument).\n"
+           "\n"
            "  --help              show this help\n"
            "  --version           show the version\n";
+}
+
+// Wrong usage: what is wrong, then the usage, exit status 2.
+int usageError(QTextStream &err, const QString &problem)
+{
+    err << problem;
+    usage(err);
+    return 2;
 }
 
 int convertLcd(const QString &input, const QString &output, bool dither, QTextStream &err)
@@ -441,17 +486,13 @@ int convertBootLogo(const QStringList &arguments, QTextStream &err)
         } else if (a == QLatin1String("--bars")) {
             bars = true;
         } else if (a.startsWith(QLatin1String("--"))) {
-            err << "Marlune: unknown or incomplete option " << a << "\n";
-            usage(err);
-            return 2;
+            return usageError(err, QStringLiteral("Marlune: unknown or incomplete option %1\n").arg(a));
         } else {
             files << a;
         }
     }
     if (files.size() != 2) {
-        err << "Marlune: --bootlogo needs INPUT and OUTPUT\n";
-        usage(err);
-        return 2;
+        return usageError(err, QStringLiteral("Marlune: --bootlogo needs INPUT and OUTPUT\n"));
     }
     // The window asks again after an answer that is no number; here the
     // answer cannot change, so it is refused at once.
@@ -539,9 +580,7 @@ int backupBox(const QStringList &arguments, const BoxOptions &options, QTextStre
     if (arguments.size() == 2 && arguments.at(0) == QLatin1String("--to") && !arguments.at(1).isEmpty()) {
         parent = QFileInfo(arguments.at(1)).absoluteFilePath();
     } else if (!arguments.isEmpty()) {
-        err << "Marlune: --backup-box takes only --to FOLDER\n";
-        usage(err);
-        return 2;
+        return usageError(err, QStringLiteral("Marlune: --backup-box takes only --to FOLDER\n"));
     }
     BoxServices services(err, options);
     int exitCode = 0;
@@ -555,14 +594,12 @@ int backupBox(const QStringList &arguments, const BoxOptions &options, QTextStre
     return report.complete() ? 0 : 1;
 }
 
-int restoreBox(const QStringList &arguments, const BoxOptions &options, QTextStream &err)
+int restoreBox(const QStringList &arguments, const BoxOptions &options, QTextStream &, QTextStream &err)
 {
     QStringList rest = arguments;
     const bool allowIncomplete = rest.removeAll(QStringLiteral("--allow-incomplete")) > 0;
     if (rest.size() != 1) {
-        err << "Marlune: --restore-box needs SET\n";
-        usage(err);
-        return 2;
+        return usageError(err, QStringLiteral("Marlune: --restore-box needs SET\n"));
     }
     const QString set = rest.at(0);
     if (!QFileInfo(set).isDir()) {
@@ -637,12 +674,10 @@ bool deliverDownload(const QString &fetched, const QString &local, const BoxFile
     return false;
 }
 
-int download(const QStringList &arguments, const BoxOptions &options, QTextStream &err)
+int download(const QStringList &arguments, const BoxOptions &options, QTextStream &, QTextStream &err)
 {
     if (arguments.isEmpty() || arguments.size() > 2) {
-        err << "Marlune: --download needs BOXFILE and at most one LOCAL\n";
-        usage(err);
-        return 2;
+        return usageError(err, QStringLiteral("Marlune: --download needs BOXFILE and at most one LOCAL\n"));
     }
     const BoxFile *file = namedBoxFile(arguments.at(0), err);
     if (!file)
@@ -711,14 +746,12 @@ UploadResult uploadFile(BoxServices &services, const BoxFile &file, const QStrin
     return uploadBoxFile(transfer, file, [&] { return local; });
 }
 
-int upload(const QStringList &arguments, const BoxOptions &options, QTextStream &err)
+int upload(const QStringList &arguments, const BoxOptions &options, QTextStream &, QTextStream &err)
 {
     QStringList rest = arguments;
     const bool force = rest.removeAll(QStringLiteral("--force")) > 0;
     if (rest.size() != 2) {
-        err << "Marlune: --upload needs LOCAL and BOXFILE\n";
-        usage(err);
-        return 2;
+        return usageError(err, QStringLiteral("Marlune: --upload needs LOCAL and BOXFILE\n"));
     }
     const BoxFile *file = namedBoxFile(rest.at(1), err);
     if (!file)
@@ -750,9 +783,7 @@ int upload(const QStringList &arguments, const BoxOptions &options, QTextStream 
 int listBoxes(const QStringList &arguments, const BoxOptions &options, QTextStream &out, QTextStream &err)
 {
     if (!arguments.isEmpty()) {
-        err << "Marlune: --list-boxes takes no arguments\n";
-        usage(err);
-        return 2;
+        return usageError(err, QStringLiteral("Marlune: --list-boxes takes no arguments\n"));
     }
     BoxServices services(err, BoxOptions{});
     int exitCode = 0;
@@ -791,9 +822,7 @@ int makeLcd(const QStringList &arguments, const BoxOptions &, QTextStream &, QTe
     QStringList files = arguments;
     const bool dither = files.removeAll(QStringLiteral("--dither")) > 0;
     if (files.size() != 2 || files.at(0).startsWith(QLatin1String("--")) || files.at(1).startsWith(QLatin1String("--"))) {
-        err << "Marlune: --lcd needs INPUT and OUTPUT\n";
-        usage(err);
-        return 2;
+        return usageError(err, QStringLiteral("Marlune: --lcd needs INPUT and OUTPUT\n"));
     }
     return convertLcd(files.at(0), files.at(1), dither, err);
 }
@@ -806,31 +835,9 @@ int makeBootLogo(const QStringList &arguments, const BoxOptions &, QTextStream &
 int checkLogo(const QStringList &arguments, const BoxOptions &, QTextStream &out, QTextStream &err)
 {
     if (arguments.size() != 1) {
-        err << "Marlune: --check-bootlogo needs FILE\n";
-        usage(err);
-        return 2;
+        return usageError(err, QStringLiteral("Marlune: --check-bootlogo needs FILE\n"));
     }
     return checkBootLogo(arguments.at(0), out, err);
-}
-
-int toBackup(const QStringList &arguments, const BoxOptions &options, QTextStream &out, QTextStream &err)
-{
-    return backupBox(arguments, options, out, err);
-}
-
-int toRestore(const QStringList &arguments, const BoxOptions &options, QTextStream &, QTextStream &err)
-{
-    return restoreBox(arguments, options, err);
-}
-
-int toDownload(const QStringList &arguments, const BoxOptions &options, QTextStream &, QTextStream &err)
-{
-    return download(arguments, options, err);
-}
-
-int toUpload(const QStringList &arguments, const BoxOptions &options, QTextStream &, QTextStream &err)
-{
-    return upload(arguments, options, err);
 }
 
 // Every option of the command line, the one list that decides both whether
@@ -852,10 +859,10 @@ constexpr Option Options[] = {
     {"--lcd", makeLcd, false, false},
     {"--bootlogo", makeBootLogo, false, false},
     {"--check-bootlogo", checkLogo, false, false},
-    {"--download", toDownload, true, false},
-    {"--upload", toUpload, true, false},
-    {"--backup-box", toBackup, true, false},
-    {"--restore-box", toRestore, true, false},
+    {"--download", download, true, false},
+    {"--upload", upload, true, false},
+    {"--backup-box", backupBox, true, false},
+    {"--restore-box", restoreBox, true, false},
     {"--list-boxes", listBoxes, false, false},
     // Connection options: no command of their own.
     {"--box", nullptr, false, true},
@@ -898,9 +905,7 @@ bool runCommandLine(const QStringList &arguments, QTextStream &out, QTextStream 
         connectionOptions << a;
         if (a == QLatin1String("--box")) {
             if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
-                err << "Marlune: --box needs NAME\n";
-                usage(err);
-                exitCode = 2;
+                exitCode = usageError(err, QStringLiteral("Marlune: --box needs NAME\n"));
                 return true;
             }
             options.box = arguments.at(++i);
@@ -918,15 +923,12 @@ bool runCommandLine(const QStringList &arguments, QTextStream &out, QTextStream 
     }
     const Option *command = rest.isEmpty() ? nullptr : optionNamed(rest.first());
     if (!command || !command->run) {
-        err << "Marlune: " << connectionOptions.join(u' ') << " needs a command\n";
-        usage(err);
-        exitCode = 2;
+        exitCode = usageError(err, QStringLiteral("Marlune: %1 needs a command\n").arg(connectionOptions.join(u' ')));
         return true;
     }
     if (!command->talksToBox && !connectionOptions.isEmpty()) {
-        err << "Marlune: " << connectionOptions.join(u' ') << " does not apply to " << rest.first() << '\n';
-        usage(err);
-        exitCode = 2;
+        exitCode = usageError(err, QStringLiteral("Marlune: %1 does not apply to %2\n")
+                                       .arg(connectionOptions.join(u' '), rest.first()));
         return true;
     }
     exitCode = command->run(rest.mid(1), options, out, err);

@@ -252,6 +252,11 @@ TEST_F(BoxTransferCommandLine, InterruptedUploadLeavesTheBoxsFileAndNoPart)
         QThread::msleep(50);
     ASSERT_FALSE(stores().isEmpty()) << qPrintable(server->log().join('\n'));
     QThread::msleep(500);
+    // A transfer from a script loads none of the window's libraries.
+    const QByteArray maps = testfiles::read(QStringLiteral("/proc/%1/maps").arg(upload.processId()));
+    EXPECT_FALSE(maps.isEmpty());
+    EXPECT_FALSE(maps.contains("libQt6Widgets")) << maps.constData();
+    EXPECT_FALSE(maps.toLower().contains("freeimage")) << maps.constData();
     ASSERT_EQ(::kill(pid_t(upload.processId()), SIGINT), 0);
     const Outcome ended = upload.finish();
     EXPECT_EQ(ended.exitCode, 1) << ended;
