@@ -1,6 +1,7 @@
 #include "app/channellistpage.h"
 
 #include "base/texts.h"
+#include "box/backupstore.h"
 #include "box/channellisttransfers.h"
 
 #include <QGroupBox>
@@ -20,6 +21,12 @@ const struct Frame
     {6, 10043, 290, ConnectionField::PathSettings3}, // Lcars Settings
 };
 
+// The first button's top, the distance of two buttons' tops, and the space
+// below the last one: four buttons make a frame of 161 pixels.
+constexpr int ButtonTop = 24;
+constexpr int RowPitch = 32;
+constexpr int BottomMargin = 9;
+
 } // namespace
 
 ChannelListPage::ChannelListPage(const TransferContext &transfers, QWidget *parent)
@@ -27,20 +34,21 @@ ChannelListPage::ChannelListPage(const TransferContext &transfers, QWidget *pare
     , m_transfers(transfers)
 {
     // A frame for each user interface's folder; in it a button for each
-    // transfer of that folder, one under the other.
+    // transfer of that folder, one under the other. The frame grows with
+    // its buttons.
     for (const Frame &f : Frames) {
         auto *frame = new QGroupBox(m_texts.catalogueText(f.textId), this);
         frame->setObjectName(QStringLiteral("Frame%1").arg(f.number));
-        frame->setGeometry(f.x, 8, 145, 161);
         m_frames[f.number] = frame;
         int row = 0;
         for (const ChannelListTransfer &transfer : channelListTransfers()) {
-            if (transfer.directory != f.directory)
+            if (transfer.file->directory != f.directory)
                 continue;
             const int number = transfer.command;
-            connect(addCommand(number, transfer.textId, QRect(8, 24 + 32 * row++, 129, 25), frame),
+            connect(addCommand(number, transfer.textId, QRect(8, ButtonTop + RowPitch * row++, 129, 25), frame),
                     &QPushButton::clicked, this, [this, number] { transferChannelList(m_transfers, number); });
         }
+        frame->setGeometry(f.x, 8, 145, ButtonTop + RowPitch * row + BottomMargin);
     }
 }
 

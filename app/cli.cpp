@@ -20,6 +20,10 @@
 #include "lcd/lcdfile.h"
 #include "lcd/lcdlogo.h"
 #include "box/boxfileset.h"
+#include "box/backupstore.h"
+#include "box/boxfiletransfers.h"
+#include "box/logotransfers.h"
+#include "base/savedboxes.h"
 #include "box/ftpclient.h"
 #include "base/connectionsettings.h"
 
@@ -28,10 +32,18 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTextStream>
+#include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <optional>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,28 +53,31 @@ class StreamPrompter : public Prompter
 {
 public:
     explicit StreamPrompter(QTextStream &err) : m_err(err) {}
-    void message(const QString &, const QString &text, PromptIcon) override { m_err << text << Qt::endl; }
+    void message(const QString &, const QString &text, PromptIcon icon) override
+    {
+        // Quiet: what went wrong only, not what went right.
+        if (!m_quiet || icon == PromptIcon::Warning || icon == PromptIcon::Error)
+            m_err << text << Qt::endl;
+    }
     bool question(const QString &, const QString &text, PromptIcon) override
     {
         // A question an option answers is not shown.
-        if (!m_optionQuestion.isEmpty() && text == m_optionQuestion)
-            return m_optionAnswer;
+        for (const auto &[question, answer] : m_optionAnswers)
+            if (text == question)
+                return answer;
         m_err << text << Qt::endl;
         return false;
     }
-    void answerByOption(const QString &question, bool answer)
-    {
-        m_optionQuestion = question;
-        m_optionAnswer = answer;
-    }
+    void answerByOption(const QString &question, bool answer) { m_optionAnswers.emplace_back(question, answer); }
+    void setQuiet(bool quiet) { m_quiet = quiet; }
     QString input(const QString &, const QString &, const QString &) override { return QString(); }
     QString openFile(const FileDialogRequest &) override { return QString(); }
     QString saveFile(const FileDialogRequest &) override { return QString(); }
 
 private:
     QTextStream &m_err;
-    QString m_optionQuestion;
-    bool m_optionAnswer = false;
+    std::vector<std::pair<QString, bool>> m_optionAnswers;
+    bool m_quiet = false;
 };
 
 // What the window's loaders and transfers use, without a window: German
@@ -128,12 +143,23 @@ private:
     QString m_workDir;
 };
 
-// Talks to the box with the saved settings and the saved language; never
-// writes the configuration file.
+// How a command that talks to the box connects: --box, --passive or
+// --active, --quiet.
+struct BoxOptions
+{
+    QString box;                 // empty: the current box
+    std::optional<bool> passive; // empty: the box's saved mode
+    bool quiet = false;
+};
+
+// Talks to the box with the saved settings (of the current box, or the one
+// --box names) and the saved language; never writes the configuration.
+// Works in a private folder of its own; the backups of what an upload
+// replaces go where the window keeps them.
 class BoxServices : public CommandLineServices, private ConfigPlaces
 {
 public:
-    explicit BoxServices(QTextStream &err) : CommandLineServices(err)
+    BoxServices(QTextStream &err, const BoxOptions &options) : CommandLineServices(err)
     {
         const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
         const QString folder = ProgramPlaces(programDir()).configDir();
@@ -142,16 +168,31 @@ public:
         config.loadConfig(*this);
         if (!config.unreadReason().isEmpty())
             m_unreadConfig = QStringLiteral("cannot read %1: %2").arg(path, config.unreadReason());
-        // The command line connects actively, whatever the dialog saved.
-        m_settings.setPassiveMode(false);
+        // Every other box's password has an entry of its own beside the
+        // current one's, as the window keeps them.
+        m_book = std::make_unique<SavedBoxes>(folder + u'/' + SavedBoxes::fileName(),
+                                           [path](const QString &name) -> std::unique_ptr<PasswordStore> {
+                                               return std::make_unique<KeychainPasswordStore>(
+                                                   path + QStringLiteral("#box=") + name);
+                                           });
+        if (!options.box.isEmpty())
+            m_knownBox = m_book->settingsOf(options.box, m_settings);
+        if (options.passive)
+            m_settings.setPassiveMode(*options.passive);
+        streamPrompter().setQuiet(options.quiet);
     }
     QString catalogueText(int id) const override { return ::catalogueText(id, m_language); }
     // Why the saved settings could not be read: the box is then not
     // contacted at the built-in address instead.
     QString unreadConfig() const { return m_unreadConfig; }
-    // An installed program folder takes no working files.
-    QString workDir() const override { return ProgramPlaces(programDir()).workDir(); }
+    // False when --box named a box that is not saved.
+    bool knownBox() const { return m_knownBox; }
+    const SavedBoxes &book() const { return *m_book; }
+    const ConnectionSettings &settings() const { return m_settings; }
+    // The run's own folder: two runs never share a working file.
+    QString workDir() const override { return m_run.isValid() ? m_run.path() : QString(); }
     bool debugMode() const override { return false; }
+    FtpClient &ftp() { return *m_ftp; }
     TransferContext transfers()
     {
         return TransferContext{*this,
@@ -175,11 +216,105 @@ private:
     QString caption() const override { return QString(); }
     void setCaption(const QString &) override {}
 
+    RunFolder m_run;
     const std::unique_ptr<FtpClient> m_ftp = createFtpClient();
     // As the window would start: the designed defaults, then the configuration file.
     ConnectionSettings m_settings = ConnectionSettings::designedDefaults();
+    std::unique_ptr<SavedBoxes> m_book;
+    bool m_knownBox = true;
     qint16 m_language = 0;
     QString m_unreadConfig;
+};
+
+// Ctrl+C during a transfer cancels it: the transfer ends as a cancelled one
+// does in the window (the box keeps its file, no temporary file stays on
+// the box or on the disk). A second Ctrl+C goes to the handler before.
+std::atomic<FtpClient *> interruptedClient{nullptr};
+volatile sig_atomic_t interrupted = 0;
+struct sigaction beforeInterrupt;
+
+void cancelOnInterrupt(int signal)
+{
+    FtpClient *ftp = interruptedClient.load();
+    if (!interrupted && ftp) {
+        interrupted = 1;
+        ftp->cancel();
+        return;
+    }
+    ::sigaction(signal, &beforeInterrupt, nullptr);
+    ::raise(signal);
+}
+
+class InterruptCancels
+{
+public:
+    explicit InterruptCancels(FtpClient &ftp)
+    {
+        interrupted = 0;
+        interruptedClient = &ftp;
+        struct sigaction action = {};
+        action.sa_handler = cancelOnInterrupt;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, &beforeInterrupt);
+    }
+    ~InterruptCancels()
+    {
+        ::sigaction(SIGINT, &beforeInterrupt, nullptr);
+        interruptedClient = nullptr;
+    }
+    InterruptCancels(const InterruptCancels &) = delete;
+    InterruptCancels &operator=(const InterruptCancels &) = delete;
+};
+
+// On a terminal, one line on stderr for the running transfer: its bytes,
+// the share of the whole where the size is known, and the rate; cleared
+// when the command ends.
+class ProgressLine
+{
+public:
+    ProgressLine(FtpClient &ftp, const QString &name, bool quiet)
+        : m_ftp(ftp), m_name(name), m_shown(!quiet && ::isatty(STDERR_FILENO))
+    {
+        if (!m_shown)
+            return;
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { show(); });
+        m_timer.start(200);
+    }
+    ~ProgressLine()
+    {
+        if (m_written)
+            std::fputs("\r\033[K", stderr);
+    }
+    ProgressLine(const ProgressLine &) = delete;
+    ProgressLine &operator=(const ProgressLine &) = delete;
+
+private:
+    void show()
+    {
+        const FtpClient::Progress progress = m_ftp.progress();
+        if (!progress.running)
+            return;
+        // A new call (the backup, the upload, the read-back) starts its own count.
+        if (progress.done < m_lastDone || !m_clock.isValid())
+            m_clock.start();
+        m_lastDone = progress.done;
+        const double seconds = std::max(m_clock.elapsed(), qint64(1)) / 1000.0;
+        QString line = QStringLiteral("%1: %2 bytes").arg(m_name).arg(progress.done);
+        if (progress.total > 0)
+            line += QStringLiteral(" of %1 (%2%)").arg(progress.total).arg(progress.done * 100 / progress.total);
+        line += QStringLiteral(", %1 kB/s").arg(progress.done / 1024.0 / seconds, 0, 'f', 1);
+        std::fprintf(stderr, "\r\033[K%s", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+        m_written = true;
+    }
+
+    FtpClient &m_ftp;
+    QString m_name;
+    bool m_shown;
+    bool m_written = false;
+    qint64 m_lastDone = 0;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
 };
 
 // The name the user types: an installed copy is started by the command
@@ -200,8 +335,11 @@ void usage(QTextStream &out)
         << "  or:  " << name << " --lcd INPUT OUTPUT [--dither]\n"
         << "  or:  " << name << " --bootlogo INPUT OUTPUT [--bitrate N] [--frame N] [--bars]\n"
         << "  or:  " << name << " --check-bootlogo FILE\n"
-        << "  or:  " << name << " --backup-box [--to FOLDER]\n"
-        << "  or:  " << name << " --restore-box SET [--allow-incomplete]\n"
+        << "  or:  " << name << " --download BOXFILE [LOCAL] [BOX OPTIONS]\n"
+        << "  or:  " << name << " --upload LOCAL BOXFILE [--force] [BOX OPTIONS]\n"
+        << "  or:  " << name << " --backup-box [--to FOLDER] [BOX OPTIONS]\n"
+        << "  or:  " << name << " --restore-box SET [--allow-incomplete] [BOX OPTIONS]\n"
+        << "  or:  " << name << " --list-boxes\n"
         << "  or:  " << name << " --help | --version\n"
            "\n"
            "Without options Marlune opens its window; a FILE is opened by its content\n"
@@ -239,6 +377,23 @@ void usage(QTextStream &out)
            "                      720x576, exactly one intra-coded picture that decodes\n"
            "                      whole, the end code after it), 1 when not (with the\n"
            "                      reason), 2 when FILE cannot be read\n"
+           "  --download BOXFILE [LOCAL]\n"
+           "                      fetch one box file into LOCAL (default: BOXFILE in the\n"
+           "                      current folder; a folder takes it under its name; - is\n"
+           "                      standard output), written whole or not at all. BOXFILE\n"
+           "                      is logo-lcd, logo-fb, services.xml, bouquets.xml,\n"
+           "                      services, bouquets, lcars.dvb or transponders.dvb2, each\n"
+           "                      in its folder of the settings\n"
+           "  --upload LOCAL BOXFILE\n"
+           "                      send LOCAL (- is standard input) as BOXFILE, as the\n"
+           "                      window does: logo-lcd must be 7680 bytes of 0x00/0xFF\n"
+           "                      or a picture (turned black and white as --lcd does),\n"
+           "                      logo-fb must be box-ready; the box's current file is\n"
+           "                      backed up first, the file goes to a temporary name, is\n"
+           "                      read back and then renamed; nothing is sent when the\n"
+           "                      box has it already\n"
+           "    --force           send a logo-fb that is not box-ready all the same (one\n"
+           "                      that lacks only the end code gets it appended)\n"
            "  --backup-box        fetch every box file that the box holds (logo-lcd, logo-fb\n"
            "                      and the six channel lists) into one new dated folder, the\n"
            "                      set, with the saved connection settings; files the box\n"
@@ -254,8 +409,33 @@ void usage(QTextStream &out)
            "                      already, 1 otherwise\n"
            "    --allow-incomplete\n"
            "                      send what a set that is not whole holds all the same\n"
+           "  --list-boxes        list the saved boxes, the current one first, one line\n"
+           "                      each: name, address, active or passive, and the folders\n"
+           "                      of the logos and of the Neutrino, Enigma and Lcars\n"
+           "                      channel lists, separated by tabs (never a password)\n"
+           "\n"
+           "Box options, for --download, --upload, --backup-box and --restore-box:\n"
+           "  --box NAME          talk to the saved box NAME instead of the current one\n"
+           "  --passive, --active connect in passive (PASV) or active mode instead of the\n"
+           "                      box's saved mode\n"
+           "  --quiet             print only errors; without it a terminal shows a\n"
+           "                      progress line on stderr (bytes, percent, rate)\n"
+           "Ctrl+C ends a transfer cleanly: the box keeps its file, no temporary file\n"
+           "stays behind. These commands exit with 0 when done (or when the box had the\n"
+           "file already), 1 when the transfer failed (with the reason: login refused,\n"
+           "nothing answers, the box's disk is full, ...), 2 for wrong usage (an unknown\n"
+           "BOXFILE or box name, a missing argument).\n"
+           "\n"
            "  --help              show this help\n"
            "  --version           show the version\n";
+}
+
+// Wrong usage: what is wrong, then the usage, exit status 2.
+int usageError(QTextStream &err, const QString &problem)
+{
+    err << problem;
+    usage(err);
+    return 2;
 }
 
 int convertLcd(const QString &input, const QString &output, bool dither, QTextStream &err)
@@ -306,17 +486,13 @@ int convertBootLogo(const QStringList &arguments, QTextStream &err)
         } else if (a == QLatin1String("--bars")) {
             bars = true;
         } else if (a.startsWith(QLatin1String("--"))) {
-            err << "Marlune: unknown or incomplete option " << a << "\n";
-            usage(err);
-            return 2;
+            return usageError(err, QStringLiteral("Marlune: unknown or incomplete option %1\n").arg(a));
         } else {
             files << a;
         }
     }
     if (files.size() != 2) {
-        err << "Marlune: --bootlogo needs INPUT and OUTPUT\n";
-        usage(err);
-        return 2;
+        return usageError(err, QStringLiteral("Marlune: --bootlogo needs INPUT and OUTPUT\n"));
     }
     // The window asks again after an answer that is no number; here the
     // answer cannot change, so it is refused at once.
@@ -381,38 +557,61 @@ int checkBootLogo(const QString &path, QTextStream &out, QTextStream &err)
     return ready ? 0 : 1;
 }
 
-int backupBox(const QStringList &arguments, QTextStream &out, QTextStream &err)
+// The box the options name, with the settings read; false (and the exit
+// status) when the command cannot go on.
+bool readyToTalk(BoxServices &services, const BoxOptions &options, QTextStream &err, int &exitCode)
+{
+    if (!services.unreadConfig().isEmpty()) {
+        err << "Marlune: " << services.unreadConfig() << Qt::endl;
+        exitCode = 1;
+        return false;
+    }
+    if (!services.knownBox()) {
+        err << "Marlune: no saved box is called " << options.box << " (--list-boxes lists them)" << Qt::endl;
+        exitCode = 2;
+        return false;
+    }
+    return true;
+}
+
+int backupBox(const QStringList &arguments, const BoxOptions &options, QTextStream &out, QTextStream &err)
 {
     QString parent;
     if (arguments.size() == 2 && arguments.at(0) == QLatin1String("--to") && !arguments.at(1).isEmpty()) {
         parent = QFileInfo(arguments.at(1)).absoluteFilePath();
     } else if (!arguments.isEmpty()) {
-        err << "Marlune: --backup-box takes only --to FOLDER\n";
-        usage(err);
-        return 2;
+        return usageError(err, QStringLiteral("Marlune: --backup-box takes only --to FOLDER\n"));
     }
-    BoxServices services(err);
-    if (!services.unreadConfig().isEmpty()) {
-        err << "Marlune: " << services.unreadConfig() << Qt::endl;
-        return 1;
-    }
+    BoxServices services(err, options);
+    int exitCode = 0;
+    if (!readyToTalk(services, options, err, exitCode))
+        return exitCode;
+    const InterruptCancels interrupt(services.ftp());
+    const ProgressLine progress(services.ftp(), QStringLiteral("--backup-box"), options.quiet);
     const BoxSetReport report = backUpBoxSet(services.transfers(), parent);
-    if (report.reached)
+    if (report.reached && (!options.quiet || !report.complete()))
         out << boxSetSummary(services.transfers(), report) << Qt::endl;
     return report.complete() ? 0 : 1;
 }
 
-int restoreBox(const QString &set, bool allowIncomplete, QTextStream &err)
+int restoreBox(const QStringList &arguments, const BoxOptions &options, QTextStream &, QTextStream &err)
 {
+    QStringList rest = arguments;
+    const bool allowIncomplete = rest.removeAll(QStringLiteral("--allow-incomplete")) > 0;
+    if (rest.size() != 1) {
+        return usageError(err, QStringLiteral("Marlune: --restore-box needs SET\n"));
+    }
+    const QString set = rest.at(0);
     if (!QFileInfo(set).isDir()) {
         err << "Marlune: no such folder: " << set << Qt::endl;
         return 1;
     }
-    BoxServices services(err);
-    if (!services.unreadConfig().isEmpty()) {
-        err << "Marlune: " << services.unreadConfig() << Qt::endl;
-        return 1;
-    }
+    BoxServices services(err, options);
+    int exitCode = 0;
+    if (!readyToTalk(services, options, err, exitCode))
+        return exitCode;
+    const InterruptCancels interrupt(services.ftp());
+    const ProgressLine progress(services.ftp(), QStringLiteral("--restore-box"), options.quiet);
     const BoxSetRestore restore = restoreBoxSet(services.transfers(), set, allowIncomplete);
     if (!restore.problems.isEmpty()) {
         err << "Marlune: " << set << " is not a whole set:\n";
@@ -434,66 +633,304 @@ int restoreBox(const QString &set, bool allowIncomplete, QTextStream &err)
     return 0;
 }
 
+QString boxFileNames()
+{
+    QStringList names;
+    for (const BoxFile &file : boxFiles())
+        names << QString::fromLatin1(file.name);
+    return names.join(QStringLiteral(", "));
+}
+
+// The box file BOXFILE names; null (with the usage error told) when none.
+const BoxFile *namedBoxFile(const QString &name, QTextStream &err)
+{
+    const BoxFile *file = findBoxFile(name);
+    if (!file)
+        err << "Marlune: " << name << " is none of the box files: " << boxFileNames() << Qt::endl;
+    return file;
+}
+
+// Where a download is written: the file the user names, "-" for stdout,
+// in a folder under the box file's name.
+bool deliverDownload(const QString &fetched, const QString &local, const BoxFile &file, QTextStream &err)
+{
+    const QString name = QString::fromLatin1(file.name);
+    if (local == QLatin1String("-")) {
+        QString reason;
+        const std::optional<QByteArray> bytes = readFileHead(fetched, file.maxBytes + 1, &reason);
+        if (bytes && std::fwrite(bytes->constData(), 1, size_t(bytes->size()), stdout) == size_t(bytes->size())
+            && std::fflush(stdout) == 0)
+            return true;
+        err << "Marlune: cannot write " << name << " to standard output"
+            << (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) << Qt::endl;
+        return false;
+    }
+    const QString target = QFileInfo(local).isDir() ? local + u'/' + name : local;
+    QString reason;
+    // Whole or not at all: the target keeps what it held.
+    if (File_copy(fetched, target, &reason))
+        return true;
+    err << catalogueText(10540, 0).arg(name, target, reason) << Qt::endl;
+    return false;
+}
+
+int download(const QStringList &arguments, const BoxOptions &options, QTextStream &, QTextStream &err)
+{
+    if (arguments.isEmpty() || arguments.size() > 2) {
+        return usageError(err, QStringLiteral("Marlune: --download needs BOXFILE and at most one LOCAL\n"));
+    }
+    const BoxFile *file = namedBoxFile(arguments.at(0), err);
+    if (!file)
+        return 2;
+    const QString name = QString::fromLatin1(file->name);
+    const QString local = arguments.value(1, name);
+    BoxServices services(err, options);
+    int exitCode = 0;
+    if (!readyToTalk(services, options, err, exitCode))
+        return exitCode;
+    const InterruptCancels interrupt(services.ftp());
+    const ProgressLine progress(services.ftp(), name, options.quiet);
+    const bool saved = downloadBoxFile(services.transfers(), *file, [&](const QString &fetched) {
+        return deliverDownload(fetched, local, *file, err);
+    });
+    return saved ? 0 : 1;
+}
+
+// The upload of a box file from a local file, by the window's path for
+// that file: the LCD logo loaded (and a picture converted) as the LCD page
+// does, the boot logo checked as the logo-fb page does, a channel list as
+// its button sends it.
+UploadResult uploadFile(BoxServices &services, const BoxFile &file, const QString &local, bool force,
+                        QTextStream &err)
+{
+    const QString name = QString::fromLatin1(file.name);
+    const TransferContext transfer = services.transfers();
+    if (name == QLatin1String("logo-lcd")) {
+        // The window's LCD page shows whatever it loads and may send it;
+        // a script gets a refusal for a file that is neither a RAW logo
+        // (7680 bytes of 0x00 and 0xFF) nor a picture.
+        QString reason;
+        const std::optional<QByteArray> bytes = readFileHead(local, LcdLogo::RawSize + 1, &reason);
+        if (!bytes) {
+            err << "Marlune: cannot read " << local << ": " << reason << Qt::endl;
+            return UploadResult::Failed;
+        }
+        const bool raw = bytes->size() == LcdLogo::RawSize
+            && std::all_of(bytes->begin(), bytes->end(), [](char c) { return c == '\0' || c == '\xff'; });
+        if (!raw && identifyPicture(bytes->left(PictureMarkBytes), PictureUse::Lcd) == PictureFormat::Unknown) {
+            err << "Marlune: " << local << " is no LCD logo: neither " << LcdLogo::RawSize
+                << " bytes of 0x00 and 0xFF nor a picture" << Qt::endl;
+            return UploadResult::Failed;
+        }
+        // A picture is turned black and white as --lcd does without --dither.
+        services.streamPrompter().answerByOption(services.catalogueText(10648), false);
+        LcdLogo logo;
+        if (!loadLcdLogo(logo, services, services.prompter(), services, local, true))
+            return UploadResult::Failed;
+        return uploadLcdLogo(transfer, [&](const QString &path) { return saveLcdLogo(logo, path); });
+    }
+    if (name == QLatin1String("logo-fb")) {
+        const BoxReadyCheck check = checkBoxReadiness(local);
+        if (force) {
+            // The logo-fb page's two questions on a logo that is not box-ready.
+            services.streamPrompter().answerByOption(services.catalogueText(10657), true);
+            services.streamPrompter().answerByOption(
+                services.catalogueText(10578).replace(QLatin1String("%1"), describeBoxReadiness(check, services)),
+                true);
+        }
+        const UploadResult sent = uploadBootLogo(transfer, {[] {}, [](const QString &) {}, [&] { return local; }});
+        if (!check.boxReady() && !force && sent == UploadResult::Failed)
+            err << "Marlune: --force sends it all the same" << Qt::endl;
+        return sent;
+    }
+    return uploadBoxFile(transfer, file, [&] { return local; });
+}
+
+int upload(const QStringList &arguments, const BoxOptions &options, QTextStream &, QTextStream &err)
+{
+    QStringList rest = arguments;
+    const bool force = rest.removeAll(QStringLiteral("--force")) > 0;
+    if (rest.size() != 2) {
+        return usageError(err, QStringLiteral("Marlune: --upload needs LOCAL and BOXFILE\n"));
+    }
+    const BoxFile *file = namedBoxFile(rest.at(1), err);
+    if (!file)
+        return 2;
+    const QString name = QString::fromLatin1(file->name);
+    BoxServices services(err, options);
+    int exitCode = 0;
+    if (!readyToTalk(services, options, err, exitCode))
+        return exitCode;
+    QString local = rest.at(0);
+    if (local == QLatin1String("-")) {
+        // Standard input is read whole first: the checks, the backup's
+        // comparison and the read-back each need the file.
+        QFile in;
+        QString reason;
+        local = services.workFile(name);
+        if (!in.open(stdin, QIODevice::ReadOnly) || !writeFileAtomic(local, in.readAll(), &reason)) {
+            err << "Marlune: cannot read standard input: " << (reason.isEmpty() ? in.errorString() : reason)
+                << Qt::endl;
+            return 1;
+        }
+    }
+    const InterruptCancels interrupt(services.ftp());
+    const ProgressLine progress(services.ftp(), name, options.quiet);
+    const UploadResult sent = uploadFile(services, *file, local, force, err);
+    return sent == UploadResult::Arrived || sent == UploadResult::AlreadyThere ? 0 : 1;
+}
+
+int listBoxes(const QStringList &arguments, const BoxOptions &options, QTextStream &out, QTextStream &err)
+{
+    if (!arguments.isEmpty()) {
+        return usageError(err, QStringLiteral("Marlune: --list-boxes takes no arguments\n"));
+    }
+    BoxServices services(err, BoxOptions{});
+    int exitCode = 0;
+    if (!readyToTalk(services, options, err, exitCode))
+        return exitCode;
+    // Never a password; the current box first.
+    const SavedBoxes &book = services.book();
+    for (const QString &name : book.names()) {
+        ConnectionSettings settings(services.settings());
+        book.settingsOf(name, settings);
+        QStringList fields{name, settings.IP(), settings.passiveMode() ? QStringLiteral("passive") : QStringLiteral("active")};
+        for (ConnectionField folder : {ConnectionField::Path, ConnectionField::PathSettings1,
+                                       ConnectionField::PathSettings2, ConnectionField::PathSettings3})
+            fields << settings.field(folder);
+        out << fields.join(u'\t') << '\n';
+    }
+    out.flush();
+    return 0;
+}
+
+int showHelp(const QStringList &, const BoxOptions &, QTextStream &out, QTextStream &)
+{
+    usage(out);
+    return 0;
+}
+
+int showVersion(const QStringList &, const BoxOptions &, QTextStream &out, QTextStream &)
+{
+    out << "Marlune " << MARLUNE_VERSION_MAJOR << '.' << MARLUNE_VERSION_MINOR << '.' << MARLUNE_VERSION_PATCH
+        << Qt::endl;
+    return 0;
+}
+
+int makeLcd(const QStringList &arguments, const BoxOptions &, QTextStream &, QTextStream &err)
+{
+    QStringList files = arguments;
+    const bool dither = files.removeAll(QStringLiteral("--dither")) > 0;
+    if (files.size() != 2 || files.at(0).startsWith(QLatin1String("--")) || files.at(1).startsWith(QLatin1String("--"))) {
+        return usageError(err, QStringLiteral("Marlune: --lcd needs INPUT and OUTPUT\n"));
+    }
+    return convertLcd(files.at(0), files.at(1), dither, err);
+}
+
+int makeBootLogo(const QStringList &arguments, const BoxOptions &, QTextStream &, QTextStream &err)
+{
+    return convertBootLogo(arguments, err);
+}
+
+int checkLogo(const QStringList &arguments, const BoxOptions &, QTextStream &out, QTextStream &err)
+{
+    if (arguments.size() != 1) {
+        return usageError(err, QStringLiteral("Marlune: --check-bootlogo needs FILE\n"));
+    }
+    return checkBootLogo(arguments.at(0), out, err);
+}
+
+// Every option of the command line, the one list that decides both whether
+// the window starts (main.cpp) and what runs. A command runs with the
+// arguments after it; the connection options may stand anywhere and apply
+// to the commands that talk to the box.
+struct Option
+{
+    const char *name;
+    int (*run)(const QStringList &arguments, const BoxOptions &options, QTextStream &out, QTextStream &err);
+    bool talksToBox;
+    bool takesValue; // connection options only
+};
+
+constexpr Option Options[] = {
+    {"--help", showHelp, false, false},
+    {"-h", showHelp, false, false},
+    {"--version", showVersion, false, false},
+    {"--lcd", makeLcd, false, false},
+    {"--bootlogo", makeBootLogo, false, false},
+    {"--check-bootlogo", checkLogo, false, false},
+    {"--download", download, true, false},
+    {"--upload", upload, true, false},
+    {"--backup-box", backupBox, true, false},
+    {"--restore-box", restoreBox, true, false},
+    {"--list-boxes", listBoxes, false, false},
+    // Connection options: no command of their own.
+    {"--box", nullptr, false, true},
+    {"--passive", nullptr, false, false},
+    {"--active", nullptr, false, false},
+    {"--quiet", nullptr, false, false},
+};
+
+const Option *optionNamed(const QString &name)
+{
+    for (const Option &option : Options)
+        if (name == QLatin1String(option.name))
+            return &option;
+    return nullptr;
+}
+
 } // namespace
+
+bool isCommandLineOption(const char *first)
+{
+    return first && optionNamed(QString::fromLocal8Bit(first));
+}
 
 bool runCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &err, int &exitCode)
 {
-    if (arguments.isEmpty())
+    if (arguments.isEmpty() || !optionNamed(arguments.first()))
         return false;
-    const QString &first = arguments.first();
-    if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
-        usage(out);
-        exitCode = 0;
-        return true;
-    }
-    if (first == QLatin1String("--version")) {
-        out << "Marlune " << MARLUNE_VERSION_MAJOR << '.' << MARLUNE_VERSION_MINOR << '.' << MARLUNE_VERSION_PATCH
-            << Qt::endl;
-        exitCode = 0;
-        return true;
-    }
-    if (first == QLatin1String("--lcd")) {
-        QStringList files = arguments.mid(1);
-        const bool dither = files.removeAll(QStringLiteral("--dither")) > 0;
-        if (files.size() != 2 || files.at(0).startsWith(QLatin1String("--"))
-            || files.at(1).startsWith(QLatin1String("--"))) {
-            err << "Marlune: --lcd needs INPUT and OUTPUT\n";
-            usage(err);
-            exitCode = 2;
-            return true;
+    // The connection options out of the way, wherever they stand; the
+    // command is then the first argument left.
+    BoxOptions options;
+    QStringList rest;
+    QStringList connectionOptions;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        const Option *option = optionNamed(a);
+        if (!option || option->run) {
+            rest << a;
+            continue;
         }
-        exitCode = convertLcd(files.at(0), files.at(1), dither, err);
-        return true;
-    }
-    if (first == QLatin1String("--check-bootlogo")) {
-        if (arguments.size() != 2) {
-            err << "Marlune: --check-bootlogo needs FILE\n";
-            usage(err);
-            exitCode = 2;
-            return true;
+        connectionOptions << a;
+        if (a == QLatin1String("--box")) {
+            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()) {
+                exitCode = usageError(err, QStringLiteral("Marlune: --box needs NAME\n"));
+                return true;
+            }
+            options.box = arguments.at(++i);
+        } else if (a == QLatin1String("--quiet")) {
+            options.quiet = true;
+        } else {
+            const bool passive = a == QLatin1String("--passive");
+            if (options.passive && *options.passive != passive) {
+                err << "Marlune: --passive and --active exclude each other\n";
+                exitCode = 2;
+                return true;
+            }
+            options.passive = passive;
         }
-        exitCode = checkBootLogo(arguments.at(1), out, err);
+    }
+    const Option *command = rest.isEmpty() ? nullptr : optionNamed(rest.first());
+    if (!command || !command->run) {
+        exitCode = usageError(err, QStringLiteral("Marlune: %1 needs a command\n").arg(connectionOptions.join(u' ')));
         return true;
     }
-    if (first == QLatin1String("--backup-box")) {
-        exitCode = backupBox(arguments.mid(1), out, err);
+    if (!command->talksToBox && !connectionOptions.isEmpty()) {
+        exitCode = usageError(err, QStringLiteral("Marlune: %1 does not apply to %2\n")
+                                       .arg(connectionOptions.join(u' '), rest.first()));
         return true;
     }
-    if (first == QLatin1String("--restore-box")) {
-        QStringList rest = arguments.mid(1);
-        const bool allowIncomplete = rest.removeAll(QStringLiteral("--allow-incomplete")) > 0;
-        if (rest.size() != 1) {
-            err << "Marlune: --restore-box needs SET\n";
-            usage(err);
-            exitCode = 2;
-            return true;
-        }
-        exitCode = restoreBox(rest.at(0), allowIncomplete, err);
-        return true;
-    }
-    if (first == QLatin1String("--bootlogo")) {
-        exitCode = convertBootLogo(arguments.mid(1), err);
-        return true;
-    }
-    return false;
+    exitCode = command->run(rest.mid(1), options, out, err);
+    return true;
 }

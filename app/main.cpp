@@ -10,16 +10,6 @@
 
 namespace {
 
-bool isCommandLineOption(int argc, char **argv)
-{
-    if (argc < 2)
-        return false;
-    const QByteArray first(argv[1]);
-    return first == "--lcd" || first == "--bootlogo" || first == "--check-bootlogo"
-        || first == "--backup-box" || first == "--restore-box" || first == "--help" || first == "-h"
-        || first == "--version";
-}
-
 // The folder of this executable, before any Qt object exists.
 std::string programDir()
 {
@@ -39,7 +29,7 @@ int main(int argc, char **argv)
     // Names the per-user folders of an installed copy (~/.config/Marlune),
     // whatever the executable is called.
     QCoreApplication::setApplicationName(QStringLiteral("Marlune"));
-    if (isCommandLineOption(argc, argv)) {
+    if (argc > 1 && isCommandLineOption(argv[1])) {
         // No window, no display, and none of the window's libraries.
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);

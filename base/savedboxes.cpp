@@ -90,26 +90,36 @@ bool SavedBoxes::add(const QString &name, const ConnectionSettings &settings)
     return true;
 }
 
-bool SavedBoxes::switchTo(const QString &name, ConnectionSettings &settings)
+bool SavedBoxes::settingsOf(const QString &name, ConnectionSettings &settings) const
 {
-    m_error.clear();
     if (name == m_current)
         return true;
     const auto found = std::find_if(m_others.begin(), m_others.end(), [&](const Box &b) { return b.name == name; });
     if (found == m_others.end())
         return false;
-    const Box next = *found;
-    m_others.erase(found);
-    m_others << take(m_current, settings);
     for (int i = 0; i < FieldCount; ++i)
         if (ConnectionField(i) != ConnectionField::PW)
-            settings.setField(ConnectionField(i), next.fields.value(i));
-    QString password = Decrypt(next.fields.value(int(ConnectionField::PW)));
+            settings.setField(ConnectionField(i), found->fields.value(i));
+    QString password = Decrypt(found->fields.value(int(ConnectionField::PW)));
     if (password.isEmpty())
         if (const std::unique_ptr<PasswordStore> store = m_storeFor ? m_storeFor(name) : nullptr)
             password = store->read().value_or(QString());
     settings.setPW(password);
-    settings.setPassiveMode(next.passive);
+    settings.setPassiveMode(found->passive);
+    return true;
+}
+
+bool SavedBoxes::switchTo(const QString &name, ConnectionSettings &settings)
+{
+    m_error.clear();
+    if (name == m_current)
+        return true;
+    ConnectionSettings next(settings);
+    if (!settingsOf(name, next))
+        return false;
+    m_others.removeIf([&](const Box &b) { return b.name == name; });
+    m_others << take(m_current, settings);
+    settings = next;
     m_current = name;
     save();
     return true;

@@ -37,6 +37,10 @@ public:
     // Keeps the current settings under the current name and loads those of
     // the box name into settings. False (nothing changed) for an unknown name.
     bool switchTo(const QString &name, ConnectionSettings &settings);
+    // The settings of the box name, without switching to it: for the
+    // current box settings are left as they are (they are the current
+    // box's). False (nothing changed) for an unknown name.
+    bool settingsOf(const QString &name, ConnectionSettings &settings) const;
     // Forgets a box other than the current one; false also when the file
     // could not be written.
     bool remove(const QString &name);

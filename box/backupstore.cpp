@@ -20,15 +20,23 @@ constexpr ConnectionField Neutrino = ConnectionField::PathSettings1;
 constexpr ConnectionField Enigma = ConnectionField::PathSettings2;
 constexpr ConnectionField Lcars = ConnectionField::PathSettings3;
 
+// The LCD logo has 7,680 bytes; a boot logo is one picture, rarely past a
+// few hundred kilobytes; the largest channel lists of the three systems
+// hold a few megabytes.
+constexpr qint64 LcdMaxBytes = 16 * 1024;
+constexpr qint64 FbMaxBytes = 8 * 1024 * 1024;
+constexpr qint64 ListMaxBytes = 64 * 1024 * 1024;
+
 const QList<BoxFile> Files = {
-    {"logo-lcd", Logos, 10062, 10061},
-    {"logo-fb", Logos, 10088, 10087},
-    {"services.xml", Neutrino, 10093, 10092},
-    {"bouquets.xml", Neutrino, 10095, 10094},
-    {"services", Enigma, 10099, 10098},
-    {"bouquets", Enigma, 10101, 10100},
-    {"lcars.dvb", Lcars, 10105, 10104},
-    {"transponders.dvb2", Lcars, 10107, 10106},
+    {"logo-lcd", Logos, 10062, 10061, 10108, true, LcdMaxBytes, "ftp-logo-lcd", 0, 0, nullptr, nullptr},
+    {"logo-fb", Logos, 10088, 10087, 10085, true, FbMaxBytes, "ftp-logo-fb", 0, 0, nullptr, nullptr},
+    {"services.xml", Neutrino, 10093, 10092, 10090, false, ListMaxBytes, "ftp-services-xml", 10026, 10028, "Services (XML)", "*.xml"},
+    {"bouquets.xml", Neutrino, 10095, 10094, 10091, false, ListMaxBytes, "ftp-bouquets-xml", 10027, 10029, "Bouquets (XML)", "*.xml"},
+    {"services", Enigma, 10099, 10098, 10096, false, ListMaxBytes, "ftp-services", 10030, 10032, "Services", "*.*"},
+    {"bouquets", Enigma, 10101, 10100, 10097, false, ListMaxBytes, "ftp-bouquets", 10031, 10033, "Bouquets", "*.*"},
+    {"lcars.dvb", Lcars, 10105, 10104, 10102, false, ListMaxBytes, "ftp-lcars", 10034, 10036, "Lcars (DVB)", "*.dvb"},
+    {"transponders.dvb2", Lcars, 10107, 10106, 10103, false, ListMaxBytes, "ftp-transponders", 10035, 10037, "Transponders (DVB2)",
+     "*.dvb2"},
 };
 
 const QString StampFormat = QStringLiteral("yyyyMMdd-HHmmss-zzz");

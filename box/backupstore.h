@@ -8,14 +8,27 @@
 #include <QString>
 #include <QStringList>
 
-// The eight files Marlune writes to the box, with the settings field that
-// names each one's folder and the texts of its upload.
+// The eight files Marlune moves to and from the box: the one list that
+// the logo and channel-list transfers, the backups, the whole-box sets and
+// the command line read. Each has the settings field that names its folder,
+// the texts of its upload and download, and the most a box's copy of it
+// can hold (a box that sends more is not written down whole).
 struct BoxFile
 {
     const char *name;
     ConnectionField directory;
-    int successText;
-    int failureText;
+    int successText;          // the upload arrived
+    int failureText;          // the upload failed
+    int downloadFailureText;  // the download failed
+    bool logo;                // logo-lcd and logo-fb; the others are channel lists
+    qint64 maxBytes;
+    const char *workingName;  // in the working files while a download waits for its target
+    // Channel lists only: the captions of their download and upload buttons
+    // and their file dialogs' filter.
+    int downloadCaption;
+    int uploadCaption;
+    const char *filterDescription;
+    const char *filterPattern;
 };
 
 const QList<BoxFile> &boxFiles();

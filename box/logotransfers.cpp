@@ -4,6 +4,8 @@
 #include "base/busystate.h"
 #include "base/texts.h"
 #include "base/workplaces.h"
+#include "box/backupstore.h"
+#include "box/boxfiletransfers.h"
 #include "box/ftpclient.h"
 #include "box/transferframe.h"
 
@@ -16,38 +18,30 @@ const QString LcdTemporary = QStringLiteral("ftp-logo-lcd");
 const QString FbRemote = QStringLiteral("logo-fb");
 const QString FbWorkingFile = QStringLiteral("fbtemp.tmp");
 const QString FbRepairedFile = QStringLiteral("ftp-logo-fb");
-// The most a box's file of each kind can hold: a box that sends more is
-// not written down whole. The LCD logo has 7,680 bytes; a boot logo is
-// one picture, rarely past a few hundred kilobytes.
-constexpr qint64 LcdMaxBytes = 16 * 1024;
-constexpr qint64 FbMaxBytes = 8 * 1024 * 1024;
+
+const BoxFile &boxFileOf(const QString &name)
+{
+    const BoxFile *file = findBoxFile(name);
+    Q_ASSERT(file);
+    return *file;
+}
 
 } // namespace
 
-void downloadLcdLogo(const TransferContext &transfer, const std::function<bool(const QString &path)> &load)
+bool downloadLcdLogo(const TransferContext &transfer, const std::function<bool(const QString &path)> &load)
 {
-    TransferSteps steps;
-    steps.fileStep = [&](const QString &directory) {
-        FtpClient *ftp = transfer.ftp();
-        const QString local = transfer.places.workFile(LcdTemporary);
-        if (callFtp([&] { return ftp->getFile(directory + LcdRemote, local, LcdMaxBytes); }))
-            load(local);
-        else
-            tellFailedDownload(transfer, ftp, LcdRemote, LcdMaxBytes, 10108);
-        QFile::remove(local);
-    };
-    runTransfer(transfer, steps);
+    return downloadBoxFile(transfer, boxFileOf(LcdRemote), load);
 }
 
-void uploadLcdLogo(const TransferContext &transfer, const std::function<bool(const QString &path)> &save)
+UploadResult uploadLcdLogo(const TransferContext &transfer, const std::function<bool(const QString &path)> &save)
 {
+    UploadResult sent = UploadResult::Failed;
     TransferSteps steps;
     steps.fileStep = [&](const QString &directory) {
         const QString local = transfer.places.workFile(LcdTemporary);
         // Nothing is sent unless this logo was written: a stale file of
         // that name must not reach the box.
-        const UploadResult sent =
-            save(local) ? uploadChecked(transfer, local, directory + LcdRemote) : UploadResult::Failed;
+        sent = save(local) ? uploadChecked(transfer, local, directory + LcdRemote) : UploadResult::Failed;
         if (sent == UploadResult::Arrived)
             tellDuringTransfer(transfer, 10062, PromptIcon::None);
         else if (sent == UploadResult::Altered)
@@ -57,6 +51,7 @@ void uploadLcdLogo(const TransferContext &transfer, const std::function<bool(con
         QFile::remove(local);
     };
     runTransfer(transfer, steps);
+    return sent;
 }
 
 void downloadBootLogo(const TransferContext &transfer, const BootLogoPreview &preview)
@@ -70,20 +65,22 @@ void downloadBootLogo(const TransferContext &transfer, const BootLogoPreview &pr
         // client writes beside it and renames only a complete download.
         const QString before = preview.current();
         preview.reset();
-        if (callFtp([&] { return ftp->getFile(directory + FbRemote, working, FbMaxBytes); })) {
+        const qint64 maxBytes = boxFileOf(FbRemote).maxBytes;
+        if (callFtp([&] { return ftp->getFile(directory + FbRemote, working, maxBytes); })) {
             preview.show(working);
         } else {
             if (!before.isEmpty())
                 preview.show(before);
-            tellFailedDownload(transfer, ftp, FbRemote, FbMaxBytes, 10085);
+            tellFailedDownload(transfer, ftp, FbRemote, maxBytes, boxFileOf(FbRemote).downloadFailureText);
         }
     };
     steps.beforeUnlock = [&] { transfer.busy.setStatusText(QString()); };
     runTransfer(transfer, steps);
 }
 
-void uploadBootLogo(const TransferContext &transfer, const BootLogoPreview &preview)
+UploadResult uploadBootLogo(const TransferContext &transfer, const BootLogoPreview &preview)
 {
+    UploadResult sent = UploadResult::Failed;
     transfer.busy.setStatusText(transfer.texts.catalogueText(10086));
     // What is sent: the current boot logo, or its copy with the end code.
     QString logo = preview.current();
@@ -123,7 +120,8 @@ void uploadBootLogo(const TransferContext &transfer, const BootLogoPreview &prev
         return send;
     };
     steps.fileStep = [&](const QString &directory) {
-        switch (uploadChecked(transfer, logo, directory + FbRemote)) {
+        sent = uploadChecked(transfer, logo, directory + FbRemote);
+        switch (sent) {
         case UploadResult::Arrived:
             tellDuringTransfer(transfer, 10088, PromptIcon::None);
             break;
@@ -142,4 +140,5 @@ void uploadBootLogo(const TransferContext &transfer, const BootLogoPreview &prev
     steps.beforeUnlock = [&] { transfer.busy.setStatusText(QString()); };
     runTransfer(transfer, steps);
     QFile::remove(repaired);
+    return sent;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "box/transfercontext.h"
+#include "box/transferframe.h"
 
 #include <QString>
 
@@ -12,11 +12,11 @@
 
 // downloadLcdLogo: fetches logo-lcd from the box and loads it into the editor
 // with load(path) (a temporary file that must not enter the recent list).
-// A failed download leaves the logo as it was.
-void downloadLcdLogo(const TransferContext &transfer, const std::function<bool(const QString &path)> &load);
+// A failed download leaves the logo as it was. True when it was loaded.
+bool downloadLcdLogo(const TransferContext &transfer, const std::function<bool(const QString &path)> &load);
 // uploadLcdLogo: writes the logo with save(path) to a temporary file and sends
 // it as logo-lcd.
-void uploadLcdLogo(const TransferContext &transfer, const std::function<bool(const QString &path)> &save);
+UploadResult uploadLcdLogo(const TransferContext &transfer, const std::function<bool(const QString &path)> &save);
 
 // What the boot-logo transfers need of the preview.
 struct BootLogoPreview
@@ -38,4 +38,4 @@ BootLogoPreview bootLogoPreviewOf(Page &page)
 // it. A failed download keeps the current boot logo and its file.
 void downloadBootLogo(const TransferContext &transfer, const BootLogoPreview &preview);
 // uploadBootLogo: sends the current boot logo as logo-fb.
-void uploadBootLogo(const TransferContext &transfer, const BootLogoPreview &preview);
+UploadResult uploadBootLogo(const TransferContext &transfer, const BootLogoPreview &preview);

@@ -5,6 +5,7 @@
 #include "base/texts.h"
 #include "base/workplaces.h"
 #include "box/backupstore.h"
+#include "box/boxfiletransfers.h"
 #include "box/ftpclient.h"
 
 #include <QFile>
@@ -74,44 +75,5 @@ std::optional<UploadResult> backUpBeforeUpload(const TransferContext &transfer, 
 UploadResult restoreBackup(const TransferContext &transfer, const BoxFile &file, const QString &source,
                             const QString &remote)
 {
-    const QString name = QString::fromLatin1(file.name);
-    UploadResult result = UploadResult::Failed;
-    TransferSteps steps;
-    steps.directory = file.directory;
-    steps.fileStep = [&](const QString &directory) {
-        // Sent from a copy: backing up the file it replaces may drop the
-        // oldest version, which may be the one being restored.
-        const QString copy = transfer.places.workFile(QStringLiteral("ftp-restore"));
-        QString reason;
-        const std::optional<QByteArray> bytes = readFileHead(source, BackupMaxBytes + 1, &reason);
-        if (bytes && bytes->size() > BackupMaxBytes)
-            reason = QStringLiteral("more than %1 bytes").arg(BackupMaxBytes);
-        else if (bytes && writeFileAtomic(copy, *bytes, &reason))
-            result = uploadChecked(transfer, copy, remote.isEmpty() ? directory + name : remote);
-        QFile::remove(copy);
-        switch (result) {
-        case UploadResult::Arrived:
-            tellDuringTransfer(transfer, file.successText, PromptIcon::None);
-            break;
-        case UploadResult::Altered:
-            tellAlteredUpload(transfer, name);
-            break;
-        case UploadResult::Failed:
-            // With the reason: the box's, or why the version could not be read.
-            if (!reason.isEmpty())
-                tellDuringTransfer(transfer,
-                                   transfer.texts.catalogueText(file.failureText) + QLatin1String("\n\n")
-                                       + transfer.texts.catalogueText(10679).replace(QLatin1String("%1"), reason),
-                                   PromptIcon::Error);
-            else
-                tellTransferFailure(transfer, file.failureText);
-            break;
-        case UploadResult::AlreadyThere:
-        case UploadResult::NotSent:
-        case UploadResult::Damaged:
-            break;
-        }
-    };
-    runTransfer(transfer, steps);
-    return result;
+    return uploadBoxFile(transfer, file, [&source] { return source; }, remote);
 }
