@@ -4,6 +4,7 @@
 #include "base/texts.h"
 #include "app/ipaddresscontrol.h"
 #include "box/transferframe.h"
+#include "ui/twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,12 +18,6 @@
 #include <utility>
 
 namespace {
-
-// The layout is drawn in twips, 15 to a pixel.
-QRect twips(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
 
 // The password shows as "*", whatever the desktop style would draw.
 class StarPasswordStyle : public QProxyStyle

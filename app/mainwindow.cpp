@@ -28,6 +28,7 @@
 #include "lcd/lcdpage.h"
 #include "lcd/lcdpicture.h"
 #include "ui/lighttab.h"
+#include "ui/tabpages.h"
 #include "box/ftpclient.h"
 #include "box/transfercontext.h"
 #include "bootlogo/bootlogocontext.h"
@@ -65,10 +66,6 @@ namespace {
 
 constexpr int ClientWidth = 473;
 constexpr int ClientHeight = 233;
-
-const char *const TabCaptions =
-    "               logo-lcd               |                 logo-fb                 |"
-    "             Settings (FTP)             |Tab3|Tab4|Tab5|Tab6|Tab7|Tab8|Tab9|";
 
 // The boot-logo pipeline's working files, all in the program folder.
 const char *const WorkingFiles[] = {"fbtemp.tmp", "mpeg-1.par", "jpglogo.tmp", "bmplogo.tmp", "jpgtemp.tmp"};
@@ -431,7 +428,6 @@ void MainWindow::buildPages()
     m_tabStrip = new LightTab(client);
     m_tabStrip->setObjectName(QStringLiteral("LightTab1"));
     m_tabStrip->setGeometry(8, 0, 457, 225);
-    m_tabStrip->setCaption(QString::fromLatin1(TabCaptions));
 
     const TransferContext transfers = transferContext();
     Services &services = *m_services;
@@ -439,16 +435,17 @@ void MainWindow::buildPages()
     const BootLogoContext boot{services, *m_prompter, services, services, services, services, m_programDir};
     m_bootLogoPage = new BootLogoPage(transfers, boot, client);
     m_channelListPage = new ChannelListPage(transfers, client);
-    m_tabPages[0] = m_lcdPage;
-    m_tabPages[1] = m_bootLogoPage;
-    m_tabPages[2] = m_channelListPage;
-    for (int i = 0; i < 3; ++i) {
+    // The tabs in their order; the blanks widen each tab to its designed width.
+    m_pages = new TabPages(*m_tabStrip,
+                           {{m_lcdPage, QStringLiteral("               logo-lcd               ")},
+                            {m_bootLogoPage, QStringLiteral("                 logo-fb                 ")},
+                            {m_channelListPage, QStringLiteral("             Settings (FTP)             ")}});
+    for (int i = 0; i < m_pages->count(); ++i) {
         // Outside the visible area until the page switch places them.
-        m_tabPages[i]->setObjectName(QStringLiteral("Frame7(%1)").arg(i));
-        m_tabPages[i]->setGeometry(ClientWidth + 10, 0, 437, 195);
-        m_tabPages[i]->hide();
+        m_pages->page(i)->setObjectName(QStringLiteral("Frame7(%1)").arg(i));
+        m_pages->page(i)->setGeometry(ClientWidth + 10, 0, 437, 195);
+        m_pages->page(i)->hide();
     }
-    connect(m_tabStrip, &LightTab::tabChanged, this, &MainWindow::showTabPage);
 }
 
 void MainWindow::installDrops()
@@ -456,7 +453,7 @@ void MainWindow::installDrops()
     m_dropBlockers = {m_tabStrip};
     const auto fileOpen = [this](const QString &path) { openByContent(path); };
     DropRouter::install(centralWidget(), fileOpen, &m_dropBlockers);
-    for (TabPage *page : m_tabPages)
+    for (TabPage *page : m_pages->pages())
         page->installDrops(fileOpen, m_dropBlockers);
 }
 
@@ -567,7 +564,6 @@ void MainWindow::startUp()
     // The logo the program starts with is no step of the user's.
     m_lcdPage->forgetHistory();
 
-    m_tabStrip->setNumberOfTabs(3);
     m_tabStrip->setActiveTab(0);
     fitTabCaptions();
 
@@ -613,7 +609,7 @@ void MainWindow::applyWindowIcon()
 void MainWindow::fitTabCaptions()
 {
     // The blanks that widen the tabs are measured for Arial; other fonts
-    // need a smaller size for the three tabs to fit the strip.
+    // need a smaller size for the tabs to fit the strip.
     for (int pixels = 11; pixels >= 7; --pixels) {
         m_tabStrip->setStyleSheet(QStringLiteral("LightTab { font-size: %1px; }").arg(pixels));
         m_tabStrip->ensurePolished();
@@ -624,15 +620,7 @@ void MainWindow::fitTabCaptions()
 
 void MainWindow::showTabPage(int index)
 {
-    if (index > 2 || index < 0)
-        return;
-    for (int i = 0; i < 3; ++i)
-        if (i != index)
-            m_tabPages[i]->hide();
-    const QRect tab = m_tabStrip->geometry();
-    m_tabPages[index]->setGeometry(tab.left() + 10, tab.top() + 25, tab.width() - 20, tab.height() - 30);
-    m_tabPages[index]->raise();
-    m_tabPages[index]->show();
+    m_pages->show(index);
 }
 
 void MainWindow::openByContent(const QString &path)
@@ -650,12 +638,12 @@ void MainWindow::openByContent(const QString &path)
     }
 
     if (classifyFile(*head) == OpenTarget::BootLogo) {
-        m_tabStrip->setActiveTab(1);
+        m_pages->select(m_bootLogoPage);
         processEvents();
         // The loader enters the file into the recent list.
         m_bootLogoPage->loadBootLogo(path);
     } else {
-        m_tabStrip->setActiveTab(0);
+        m_pages->select(m_lcdPage);
         processEvents();
         m_lcdPage->loadLcdLogo(path, false);
     }
@@ -728,7 +716,7 @@ void MainWindow::applyLanguage()
     const Language *language = findLanguage(m_language);
     m_menu.readme->setVisible(language && QFileInfo::exists(programFile(QString::fromUtf8(language->readmeFile))));
     // After the pages, whose menus take their captions from them.
-    for (TabPage *page : m_tabPages)
+    for (TabPage *page : m_pages->pages())
         page->applyTexts();
     assignAccessKeys(menuBar()->actions());
     applyQtTexts();
@@ -992,7 +980,7 @@ bool MainWindow::letThroughWhileBusy(QObject *target, QEvent *event)
 
 void MainWindow::setControlsEnabled(bool enabled)
 {
-    for (TabPage *page : m_tabPages)
+    for (TabPage *page : m_pages->pages())
         page->setControlsEnabled(enabled);
 }
 

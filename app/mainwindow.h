@@ -40,6 +40,7 @@ class PasswordStore;
 class StateFile;
 class Pinger;
 class TabPage;
+class TabPages;
 class QTranslator;
 class QUrl;
 
@@ -68,7 +69,7 @@ struct MainWindowSetup
     std::function<bool(const QString &program)> startDetached;
 };
 
-// Marlune's main window: menus, the tab strip and the three pages. The
+// Marlune's main window: menus, the tab strip and its pages. The
 // pages and dialogs get the few services each uses (texts, prompts, busy
 // state, places) from it through their constructors.
 class MainWindow : public QMainWindow
@@ -210,7 +211,8 @@ private:
     LcdPage *m_lcdPage = nullptr;
     BootLogoPage *m_bootLogoPage = nullptr;
     ChannelListPage *m_channelListPage = nullptr;
-    TabPage *m_tabPages[3] = {};
+    // The pages in tab order.
+    TabPages *m_pages = nullptr;
     QPointer<LanguageDialog> m_languageDialog;
     QPointer<AboutDialog> m_aboutDialog;
     QPointer<ReadmeWindow> m_readmeWindow;

@@ -82,7 +82,7 @@ LcdPage::LcdPage(const TransferContext &transfers, RecentList &recent, QWidget *
     for (const auto &b : buttons)
         connect(addCommand(b.number, b.textId, QRect(b.x, b.y, 129, 25)), &QPushButton::clicked, this, b.handler);
 
-    m_logoPicture = new LcdPicture(m_logo, this);
+    m_logoPicture = new LcdPicture(m_editor.logo(), this);
     m_logoPicture->setObjectName(QStringLiteral("Picture1"));
     m_logoPicture->move(152, 8);
     connectPicture(m_logoPicture);
@@ -104,7 +104,8 @@ LcdPage::LcdPage(const TransferContext &transfers, RecentList &recent, QWidget *
     }
     m_penWidthOptions[0]->setChecked(true);
     m_colourOptions[0]->setChecked(true);
-    connect(widths, &QButtonGroup::idClicked, this, [this](int i) { m_penWidth = i == 1 ? 3 : 1; });
+    connect(widths, &QButtonGroup::idClicked, this, [this](int i) { m_editor.setPenWidth(i == 1 ? 3 : 1); });
+    connect(m_colourOptions[0], &QRadioButton::toggled, this, [this](bool black) { m_editor.setPenBlack(black); });
 
     for (const OptionWord &l : OptionWords) {
         auto *label = new QLabel(m_texts.catalogueText(l.textId), l.inWidthFrame ? m_penWidthFrame : m_colourFrame);
@@ -135,27 +136,28 @@ LcdPage::LcdPage(const TransferContext &transfers, RecentList &recent, QWidget *
         action->setObjectName(QString::fromLatin1(name));
         action->setShortcuts(keys);
         addAction(action);
-        m_actions[action->objectName()] = action;
         return action;
     };
-    connect(addEditAction("LcdUndo", {QKeySequence::Undo}), &QAction::triggered, this, &LcdPage::undo);
-    connect(addEditAction("LcdRedo", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}),
-            &QAction::triggered, this, &LcdPage::redo);
-    connect(addEditAction("LcdZoomIn", {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}),
-            &QAction::triggered, this, [this] { setZoom(m_zoom + 1); });
-    connect(addEditAction("LcdZoomOut", {QKeySequence(Qt::CTRL | Qt::Key_Minus)}), &QAction::triggered, this,
-            [this] { setZoom(m_zoom - 1); });
-    QAction *grid = addEditAction("LcdGrid", {});
-    grid->setCheckable(true);
-    connect(grid, &QAction::toggled, this, &LcdPage::setGridShown);
-    connect(addEditAction("LcdText", {}), &QAction::triggered, this, &LcdPage::openTextTool);
+    m_actions.undo = addEditAction("LcdUndo", {QKeySequence::Undo});
+    connect(m_actions.undo, &QAction::triggered, this, &LcdPage::undo);
+    m_actions.redo = addEditAction("LcdRedo", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    connect(m_actions.redo, &QAction::triggered, this, &LcdPage::redo);
+    m_actions.zoomIn = addEditAction("LcdZoomIn", {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    connect(m_actions.zoomIn, &QAction::triggered, this, [this] { setZoom(zoom() + 1); });
+    m_actions.zoomOut = addEditAction("LcdZoomOut", {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+    connect(m_actions.zoomOut, &QAction::triggered, this, [this] { setZoom(zoom() - 1); });
+    m_actions.grid = addEditAction("LcdGrid", {});
+    m_actions.grid->setCheckable(true);
+    connect(m_actions.grid, &QAction::toggled, this, &LcdPage::setGridShown);
+    m_actions.text = addEditAction("LcdText", {});
+    connect(m_actions.text, &QAction::triggered, this, &LcdPage::openTextTool);
     m_zoomGroup = new QActionGroup(this);
-    for (int z = 1; z <= 8; ++z) {
+    for (int z = 1; z <= LcdEditActions::Zooms; ++z) {
         auto *action = new QAction(QStringLiteral("&%1×").arg(z), m_zoomGroup);
         action->setObjectName(QStringLiteral("LcdZoom%1").arg(z));
         action->setCheckable(true);
         action->setChecked(z == 1);
-        m_actions[action->objectName()] = action;
+        m_actions.zoomTo[size_t(z - 1)] = action;
         connect(action, &QAction::triggered, this, [this, z] { setZoom(z); });
     }
     updateEditActions();
@@ -189,12 +191,12 @@ void LcdPage::applyTexts()
         m_editMenu->setTitle(m_texts.catalogueText(10720));
     if (m_zoomMenu)
         m_zoomMenu->setTitle(m_texts.catalogueText(10728));
-    m_actions[QStringLiteral("LcdZoomIn")]->setText(m_texts.catalogueText(10726));
-    m_actions[QStringLiteral("LcdZoomOut")]->setText(m_texts.catalogueText(10727));
-    m_actions[QStringLiteral("LcdGrid")]->setText(m_texts.catalogueText(10729));
-    m_actions[QStringLiteral("LcdText")]->setText(m_texts.catalogueText(10730));
+    m_actions.zoomIn->setText(m_texts.catalogueText(10726));
+    m_actions.zoomOut->setText(m_texts.catalogueText(10727));
+    m_actions.grid->setText(m_texts.catalogueText(10729));
+    m_actions.text->setText(m_texts.catalogueText(10730));
     if (m_zoomWindow)
-        m_zoomWindow->setWindowTitle(m_texts.catalogueText(10731).arg(m_zoom));
+        m_zoomWindow->setWindowTitle(m_texts.catalogueText(10731).arg(zoom()));
     if (m_textTool)
         m_textTool->applyTexts([this](int id) { return m_texts.catalogueText(id); });
     updateEditActions();
@@ -230,9 +232,7 @@ void LcdPage::setControlsEnabled(bool enabled)
     m_colourFrame->setEnabled(enabled);
     m_logoPicture->setEnabled(enabled);
     // Nothing changes the logo, or how it is shown, while the busy work runs.
-    if (!enabled)
-        endStroke();
-    m_enabled = enabled;
+    m_editor.setEnabled(enabled);
     if (m_zoomWindow)
         m_zoomWindow->picture()->setEnabled(enabled);
     if (m_textTool)
@@ -284,40 +284,35 @@ bool LcdPage::loadAs(const QString &path, bool skipRecent, bool download)
     const LcdHistory::Step step = download ? LcdHistory::Step::Download
                                            : picture ? LcdHistory::Step::Import : LcdHistory::Step::Load;
     bool loaded = false;
-    asStep(step, [&] { loaded = ::loadLcdLogo(m_logo, m_texts, m_transfers.prompter, m_recent, path, skipRecent); });
+    asStep(step, [&](LcdLogo &logo) {
+        loaded = ::loadLcdLogo(logo, m_texts, m_transfers.prompter, m_recent, path, skipRecent);
+    });
     return loaded;
 }
 
 template <typename Change> void LcdPage::asStep(LcdHistory::Step step, Change change)
 {
-    endStroke();
-    const LcdLogo before = m_logo;
-    change();
-    m_history.record(step, before, m_logo);
+    m_editor.apply(step, change);
     refresh();
     updateEditActions();
 }
 
 bool LcdPage::saveLcdLogo(const QString &path) const
 {
-    return ::saveLcdLogo(m_logo, path);
+    return ::saveLcdLogo(m_editor.logo(), path);
 }
 
 void LcdPage::invertLcdLogo()
 {
-    asStep(LcdHistory::Step::Invert, [this] { m_logo.invert(); });
-}
-
-void LcdPage::drawDot(int x, int y)
-{
-    m_logo.dot(x, y, m_colourOptions[0]->isChecked(), m_penWidth);
-    refreshPixels(QRect(x - 1, y - 1, 3, 3));
+    asStep(LcdHistory::Step::Invert, [](LcdLogo &logo) { logo.invert(); });
 }
 
 void LcdPage::refreshPixels(const QRect &pixels)
 {
     // Only the blocks a stroke touched: a move at 8x repaints a line, not
     // the whole enlarged logo.
+    if (pixels.isEmpty())
+        return;
     m_logoPicture->repaintPixels(pixels);
     if (m_zoomWindow && m_zoomWindow->isVisible())
         m_zoomWindow->picture()->repaintPixels(pixels);
@@ -330,70 +325,37 @@ void LcdPage::connectPicture(LcdPicture *picture)
     connect(picture, &LcdPicture::released, this, &LcdPage::penReleased);
     connect(picture, &LcdPicture::hovered, this, &LcdPage::showPosition);
     connect(picture, &LcdPicture::zoomStepped, this, [this](int steps) {
-        if (m_enabled)
-            setZoom(m_zoom + steps);
+        if (m_editor.enabled())
+            setZoom(zoom() + steps);
     });
 }
 
 void LcdPage::penPressed(int x, int y)
 {
-    if (!m_enabled)
-        return;
-    if (m_textTool) {
-        // The text being placed follows the pointer while a button is held.
-        m_draggingText = true;
-        m_textGrab = QPoint(x, y);
-        return;
-    }
-    // Every button draws; the stroke lasts until the last one is released.
-    if (!m_history.inCommand())
-        m_history.begin(LcdHistory::Step::Stroke, m_logo);
-    m_lastPen = QPoint(x, y);
-    drawDot(x, y);
+    refreshPixels(m_editor.press(QPoint(x, y)));
 }
 
 void LcdPage::penMoved(int x, int y, Qt::MouseButtons buttons)
 {
-    if (!m_enabled)
+    const QRect changed = m_editor.move(QPoint(x, y), buttons);
+    if (changed.isEmpty())
         return;
-    if (m_textTool) {
-        if (m_draggingText) {
-            m_textAt += QPoint(x, y) - m_textGrab;
-            m_textGrab = QPoint(x, y);
-            refresh();
-        }
-        return;
-    }
-    // Left together with another button draws nothing, but the stroke goes
-    // on from here.
-    const QPoint from = m_lastPen;
-    m_lastPen = QPoint(x, y);
-    if (buttons != Qt::LeftButton)
-        return;
-    if (!m_history.inCommand()) {
-        m_history.begin(LcdHistory::Step::Stroke, m_logo);
-        drawDot(x, y);
-        return;
-    }
-    m_logo.line(from.x(), from.y(), x, y, m_colourOptions[0]->isChecked(), m_penWidth);
-    // The line's box and the bold pen's reach around it.
-    refreshPixels(QRect(from, QPoint(x, y)).normalized().adjusted(-1, -1, 1, 1));
+    if (m_editor.placingText())
+        refresh();
+    else
+        refreshPixels(changed);
 }
 
 void LcdPage::penReleased(Qt::MouseButtons buttons)
 {
-    if (buttons != Qt::NoButton)
-        return;
-    m_draggingText = false;
-    endStroke();
+    if (m_editor.release(buttons))
+        updateEditActions();
 }
 
 void LcdPage::endStroke()
 {
-    if (!m_history.inCommand())
-        return;
-    m_history.finish(m_logo);
-    updateEditActions();
+    if (m_editor.endStroke())
+        updateEditActions();
 }
 
 void LcdPage::showPosition(int x, int y)
@@ -406,25 +368,25 @@ void LcdPage::showPosition(int x, int y)
 
 void LcdPage::undo()
 {
-    if (!m_enabled)
+    if (!m_editor.enabled())
         return;
-    m_history.undo(m_logo);
+    m_editor.undo();
     refresh();
     updateEditActions();
 }
 
 void LcdPage::redo()
 {
-    if (!m_enabled)
+    if (!m_editor.enabled())
         return;
-    m_history.redo(m_logo);
+    m_editor.redo();
     refresh();
     updateEditActions();
 }
 
 void LcdPage::forgetHistory()
 {
-    m_history.clear();
+    m_editor.forgetHistory();
     updateEditActions();
 }
 
@@ -447,9 +409,11 @@ QString LcdPage::stepName(LcdHistory::Step step) const
 
 void LcdPage::updateEditActions()
 {
-    QAction *undoAction = m_actions[QStringLiteral("LcdUndo")];
-    QAction *redoAction = m_actions[QStringLiteral("LcdRedo")];
-    const bool canUndo = m_history.canUndo() && !m_history.inCommand();
+    const LcdHistory &history = m_editor.history();
+    const bool enabled = m_editor.enabled();
+    QAction *undoAction = m_actions.undo;
+    QAction *redoAction = m_actions.redo;
+    const bool canUndo = history.canUndo() && !history.inCommand();
     const QString undoText = m_texts.catalogueText(10721);
     const QString redoText = m_texts.catalogueText(10722);
     // The step's name changes with every step; the access key that the
@@ -461,43 +425,42 @@ void LcdPage::updateEditActions()
         action->setText(text);
     };
     setKeepingKey(undoAction,
-                  m_history.canUndo() ? undoText + QStringLiteral(": ") + stepName(m_history.undoStep()) : undoText);
+                  history.canUndo() ? undoText + QStringLiteral(": ") + stepName(history.undoStep()) : undoText);
     setKeepingKey(redoAction,
-                  m_history.canRedo() ? redoText + QStringLiteral(": ") + stepName(m_history.redoStep()) : redoText);
-    undoAction->setEnabled(m_enabled && (canUndo || m_history.inCommand()));
-    redoAction->setEnabled(m_enabled && m_history.canRedo());
+                  history.canRedo() ? redoText + QStringLiteral(": ") + stepName(history.redoStep()) : redoText);
+    undoAction->setEnabled(enabled && (canUndo || history.inCommand()));
+    redoAction->setEnabled(enabled && history.canRedo());
     const int largest = largestZoom();
-    m_actions[QStringLiteral("LcdZoomIn")]->setEnabled(m_enabled && m_zoom < largest);
-    for (int z = 2; z <= 8; ++z)
-        m_actions[QStringLiteral("LcdZoom%1").arg(z)]->setEnabled(z <= largest);
-    m_actions[QStringLiteral("LcdZoomOut")]->setEnabled(m_enabled && m_zoom > 1);
-    m_actions[QStringLiteral("LcdGrid")]->setEnabled(m_enabled);
-    m_actions[QStringLiteral("LcdText")]->setEnabled(m_enabled && !m_textTool);
-    m_zoomGroup->setEnabled(m_enabled);
+    m_actions.zoomIn->setEnabled(enabled && zoom() < largest);
+    for (int z = 2; z <= LcdEditActions::Zooms; ++z)
+        m_actions.zoomTo[size_t(z - 1)]->setEnabled(z <= largest);
+    m_actions.zoomOut->setEnabled(enabled && zoom() > 1);
+    m_actions.grid->setEnabled(enabled);
+    m_actions.text->setEnabled(enabled && !m_textTool);
+    m_zoomGroup->setEnabled(enabled);
     if (m_zoomMenu)
-        m_zoomMenu->setEnabled(m_enabled);
+        m_zoomMenu->setEnabled(enabled);
 }
 
 QAction *LcdPage::editAction(const QString &name) const
 {
-    const auto it = m_actions.find(name);
-    return it == m_actions.end() ? nullptr : it->second;
+    return findChild<QAction *>(name);
 }
 
 void LcdPage::fillEditMenu(QMenu *menu)
 {
     m_editMenu = menu;
-    menu->addAction(m_actions[QStringLiteral("LcdUndo")]);
-    menu->addAction(m_actions[QStringLiteral("LcdRedo")]);
+    menu->addAction(m_actions.undo);
+    menu->addAction(m_actions.redo);
     menu->addSeparator();
-    menu->addAction(m_actions[QStringLiteral("LcdZoomIn")]);
-    menu->addAction(m_actions[QStringLiteral("LcdZoomOut")]);
+    menu->addAction(m_actions.zoomIn);
+    menu->addAction(m_actions.zoomOut);
     m_zoomMenu = menu->addMenu(QString());
     m_zoomMenu->setObjectName(QStringLiteral("LcdZoom"));
     m_zoomMenu->addActions(m_zoomGroup->actions());
-    menu->addAction(m_actions[QStringLiteral("LcdGrid")]);
+    menu->addAction(m_actions.grid);
     menu->addSeparator();
-    menu->addAction(m_actions[QStringLiteral("LcdText")]);
+    menu->addAction(m_actions.text);
     applyTexts();
 }
 
@@ -525,11 +488,9 @@ int LcdPage::largestZoom() const
 
 void LcdPage::setZoom(int zoom)
 {
-    zoom = qBound(1, zoom, largestZoom());
-    const bool changed = zoom != m_zoom;
-    m_zoom = zoom;
-    if (QAction *checked = m_actions[QStringLiteral("LcdZoom%1").arg(zoom)])
-        checked->setChecked(true);
+    const bool changed = m_editor.setZoom(zoom, largestZoom());
+    zoom = m_editor.zoom();
+    m_actions.zoomTo[size_t(zoom - 1)]->setChecked(true);
     if (m_state && changed)
         m_state->setValue(QStringLiteral("lcd.zoom"), QString::number(zoom));
     if (zoom == 1) {
@@ -544,19 +505,19 @@ void LcdPage::setZoom(int zoom)
 void LcdPage::showZoomWindow()
 {
     if (!m_zoomWindow) {
-        m_zoomWindow = new LcdZoomWindow(m_logo, window());
+        m_zoomWindow = new LcdZoomWindow(m_editor.logo(), window());
         LcdPicture *picture = m_zoomWindow->picture();
-        picture->setGrid(m_grid);
+        picture->setGrid(gridShown());
         picture->setShownLogo(shownLogo());
-        picture->setEnabled(m_enabled);
+        picture->setEnabled(m_editor.enabled());
         connectPicture(picture);
         if (m_dropLoad)
             DropRouter::install(picture, m_dropLoad);
         m_zoomWindow->addActions(actions());
         connect(m_zoomWindow, &LcdZoomWindow::closedByUser, this, [this] { setZoom(1); });
     }
-    m_zoomWindow->setWindowTitle(m_texts.catalogueText(10731).arg(m_zoom));
-    m_zoomWindow->setZoom(m_zoom);
+    m_zoomWindow->setWindowTitle(m_texts.catalogueText(10731).arg(zoom()));
+    m_zoomWindow->setZoom(zoom());
     if (!m_zoomWindow->isVisible()) {
         // Beside the main window, not over it, and on its screen.
         if (const QScreen *screen = window()->screen())
@@ -569,11 +530,9 @@ void LcdPage::showZoomWindow()
 
 void LcdPage::setGridShown(bool on)
 {
-    const bool changed = on != m_grid;
-    m_grid = on;
-    QAction *grid = m_actions[QStringLiteral("LcdGrid")];
-    if (grid->isChecked() != on)
-        grid->setChecked(on);
+    const bool changed = m_editor.setGridShown(on);
+    if (m_actions.grid->isChecked() != on)
+        m_actions.grid->setChecked(on);
     if (m_state && changed)
         m_state->setValue(QStringLiteral("lcd.grid"), on ? QStringLiteral("1") : QStringLiteral("0"));
     if (m_zoomWindow)
@@ -583,7 +542,7 @@ void LcdPage::setGridShown(bool on)
 void LcdPage::showEvent(QShowEvent *event)
 {
     TabPage::showEvent(event);
-    if (m_zoom > 1)
+    if (zoom() > 1)
         showZoomWindow();
 }
 
@@ -607,22 +566,21 @@ LcdTextTool *LcdPage::textTool() const
 
 const LcdLogo &LcdPage::shownLogo() const
 {
-    return m_textTool ? m_preview : m_logo;
+    return m_editor.shownLogo();
 }
 
 void LcdPage::openTextTool()
 {
-    if (!m_enabled || m_textTool)
+    if (!m_editor.enabled() || m_textTool)
         return;
-    endStroke();
+    m_editor.startText();
     m_textTool = new LcdTextTool(window());
     m_textTool->applyTexts([this](int id) { return m_texts.catalogueText(id); });
-    m_textAt = QPoint(8, 8);
     connect(m_textTool, &LcdTextTool::settingsChanged, this, &LcdPage::refresh);
     connect(m_textTool, &QDialog::finished, this, [this](int result) { closeTextTool(result == QDialog::Accepted); });
-    m_logoPicture->setShownLogo(m_preview);
+    m_logoPicture->setShownLogo(m_editor.textPreview());
     if (m_zoomWindow)
-        m_zoomWindow->picture()->setShownLogo(m_preview);
+        m_zoomWindow->picture()->setShownLogo(m_editor.textPreview());
     updateEditActions();
     refresh();
     m_textTool->show();
@@ -632,25 +590,20 @@ void LcdPage::openTextTool()
 
 void LcdPage::updateTextPreview()
 {
-    m_textInk = renderLcdText(m_textTool->text(), m_textTool->font());
-    m_preview = m_logo;
-    m_preview.stamp(m_textInk, m_textAt, m_textTool->black());
+    m_editor.setTextInk(renderLcdText(m_textTool->text(), m_textTool->font()), m_textTool->black());
 }
 
 void LcdPage::closeTextTool(bool apply)
 {
     if (!m_textTool)
         return;
-    const LcdLogo withText = m_preview;
     m_textTool->disconnect(this);
     m_textTool->deleteLater();
     m_textTool = nullptr;
-    m_draggingText = false;
-    m_logoPicture->setShownLogo(m_logo);
+    m_logoPicture->setShownLogo(m_editor.logo());
     if (m_zoomWindow)
-        m_zoomWindow->picture()->setShownLogo(m_logo);
-    if (apply)
-        asStep(LcdHistory::Step::Text, [&] { m_logo = withText; });
+        m_zoomWindow->picture()->setShownLogo(m_editor.logo());
+    m_editor.finishText(apply);
     updateEditActions();
     refresh();
 }
@@ -671,7 +624,7 @@ void LcdPage::invertLogo()
 
 void LcdPage::clearLogo()
 {
-    asStep(LcdHistory::Step::Clear, [this] { m_logo.clear(); });
+    asStep(LcdHistory::Step::Clear, [](LcdLogo &logo) { logo.clear(); });
 }
 
 void LcdPage::saveLogoAsRaw()
@@ -683,7 +636,7 @@ void LcdPage::saveLogoAsRaw()
     if (path.isEmpty())
         return;
     QString reason;
-    if (!::saveLcdLogo(m_logo, path, &reason))
+    if (!::saveLcdLogo(m_editor.logo(), path, &reason))
         reportSaveFailure(path, reason);
 }
 
@@ -697,7 +650,7 @@ void LcdPage::saveLogoAsBitmap()
     if (path.isEmpty())
         return;
     QString reason;
-    if (!saveLcdBitmap(m_logo, path, &reason))
+    if (!saveLcdBitmap(m_editor.logo(), path, &reason))
         reportSaveFailure(path, reason);
 }
 
@@ -720,15 +673,15 @@ void LcdPage::reportSaveFailure(const QString &path, const QString &reason)
 
 void LcdPage::drawStatusBar()
 {
-    asStep(LcdHistory::Step::StatusBar, [this] { m_logo.paintStatusBar(); });
+    asStep(LcdHistory::Step::StatusBar, [](LcdLogo &logo) { logo.paintStatusBar(); });
 }
 
 void LcdPage::mirrorLogoTopBottom()
 {
-    asStep(LcdHistory::Step::MirrorTopBottom, [this] { m_logo.mirrorTopBottom(); });
+    asStep(LcdHistory::Step::MirrorTopBottom, [](LcdLogo &logo) { logo.mirrorTopBottom(); });
 }
 
 void LcdPage::mirrorLogoLeftRight()
 {
-    asStep(LcdHistory::Step::MirrorLeftRight, [this] { m_logo.mirrorLeftRight(); });
+    asStep(LcdHistory::Step::MirrorLeftRight, [](LcdLogo &logo) { logo.mirrorLeftRight(); });
 }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "lcd/lcdeditor.h"
 #include "lcd/lcdhistory.h"
 #include "lcd/lcdlogo.h"
 #include "box/transfercontext.h"
 #include "ui/tabpage.h"
 
-#include <QImage>
 #include <QPointer>
 
+#include <array>
 #include <functional>
 #include <map>
 
@@ -24,7 +25,23 @@ class LcdZoomWindow;
 class RecentList;
 class StateFile;
 
-// The LCD page, tabPage(0): the logo with its load, save and drawing tools.
+// The LCD page's items of the window's Edit menu, also its shortcuts.
+struct LcdEditActions
+{
+    static constexpr int Zooms = 8;
+
+    QAction *undo = nullptr;
+    QAction *redo = nullptr;
+    QAction *zoomIn = nullptr;
+    QAction *zoomOut = nullptr;
+    QAction *grid = nullptr;
+    QAction *text = nullptr;
+    // 1x to 8x, one of them checked.
+    std::array<QAction *, Zooms> zoomTo{};
+};
+
+// The LCD page, tabPage(0): lays out the logo with its load, save and
+// drawing tools and hands the editing to an LcdEditor.
 class LcdPage : public TabPage
 {
     Q_OBJECT
@@ -33,8 +50,8 @@ public:
     // Loads, saves and transfers with transfers; a loaded file enters recent.
     LcdPage(const TransferContext &transfers, RecentList &recent, QWidget *parent = nullptr);
 
-    LcdLogo &logo() { return m_logo; }
-    const LcdLogo &logo() const { return m_logo; }
+    LcdLogo &logo() { return m_editor.logo(); }
+    const LcdLogo &logo() const { return m_editor.logo(); }
     // Loads into the logo and shows the result.
     bool loadLcdLogo(const QString &path, bool skipRecent);
     bool saveLcdLogo(const QString &path) const;
@@ -50,7 +67,7 @@ public:
     QLabel *label(int number) const;
     QRadioButton *penWidthOption(int index) const { return m_penWidthOptions[index]; }
     QRadioButton *colourOption(int index) const { return m_colourOptions[index]; }
-    int penWidth() const { return m_penWidth; }
+    int penWidth() const { return m_editor.penWidth(); }
 
     // The click handlers of the buttons.
     void openLogo();
@@ -65,21 +82,20 @@ public:
     void downloadLogo();
     void uploadLogo();
 
-    void drawDot(int x, int y);
     // Repaints the logo at once, on the page and enlarged.
     void refresh();
 
     // Undo and redo, one finished command each; see LcdHistory.
-    LcdHistory &history() { return m_history; }
+    LcdHistory &history() { return m_editor.history(); }
     void undo();
     void redo();
     // Steps taken before (the logo at start-up) are not for taking back.
     void forgetHistory();
 
     // 1 shows the logo on the page only; 2 to 8 also in a window of its own.
-    int zoom() const { return m_zoom; }
+    int zoom() const { return m_editor.zoom(); }
     void setZoom(int zoom);
-    bool gridShown() const { return m_grid; }
+    bool gridShown() const { return m_editor.gridShown(); }
     void setGridShown(bool on);
     LcdZoomWindow *zoomWindow() const;
     // Where the zoom and the grid are remembered between runs; read at once.
@@ -88,7 +104,7 @@ public:
     // The text tool: open while placing a line of text on the logo.
     void openTextTool();
     LcdTextTool *textTool() const;
-    QPoint textPosition() const { return m_textAt; }
+    QPoint textPosition() const { return m_editor.textPosition(); }
     // The logo as shown: with the text being placed, if any.
     const LcdLogo &shownLogo() const;
 
@@ -97,6 +113,8 @@ public:
     // Undo, redo, zoom, grid and the text tool, for the window's menu bar;
     // the page fills the menu and keeps its captions in the language.
     void fillEditMenu(QMenu *menu);
+    const LcdEditActions &editActions() const { return m_actions; }
+    // An edit action by its object name ("LcdUndo", "LcdZoom4"), or null.
     QAction *editAction(const QString &name) const;
 
 protected:
@@ -118,7 +136,7 @@ private:
     void showPosition(int x, int y);
     void refreshPixels(const QRect &pixels);
     void endStroke();
-    // Runs a command that changes the logo as one step.
+    // Runs a command that changes the logo as one step and shows it.
     template <typename Change> void asStep(LcdHistory::Step step, Change change);
     bool loadAs(const QString &path, bool skipRecent, bool download);
     void updateEditActions();
@@ -129,30 +147,18 @@ private:
     void closeTextTool(bool apply);
     QString stepName(LcdHistory::Step step) const;
 
-    LcdHistory m_history;
-    // The last pen position of the stroke, for the line to the next one.
-    QPoint m_lastPen;
-    bool m_enabled = true;
-    int m_zoom = 1;
-    bool m_grid = false;
+    LcdEditor m_editor;
     StateFile *m_state = nullptr;
     QPointer<LcdZoomWindow> m_zoomWindow;
     QPointer<LcdTextTool> m_textTool;
-    QImage m_textInk;
-    QPoint m_textAt;
-    QPoint m_textGrab;
-    bool m_draggingText = false;
-    LcdLogo m_preview;
     QLabel *m_position = nullptr;
     QPointer<QMenu> m_editMenu;
     QMenu *m_zoomMenu = nullptr;
     QActionGroup *m_zoomGroup = nullptr;
-    std::map<QString, QAction *> m_actions;
+    LcdEditActions m_actions;
     // What a file dropped on the enlarged logo does, as on logoPicture.
     std::function<void(const QString &)> m_dropLoad;
 
-    LcdLogo m_logo;
-    int m_penWidth = 1;
     std::map<int, QLabel *> m_labels;
     LcdPicture *m_logoPicture = nullptr;
     QGroupBox *m_penWidthFrame = nullptr;

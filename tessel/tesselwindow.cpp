@@ -7,6 +7,7 @@
 #include "base/statefile.h"
 #include "base/dialogfolders.h"
 #include "base/filedialogs.h"
+#include "ui/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,12 +28,6 @@ namespace {
 constexpr int VersionMajor = 0;
 constexpr int VersionMinor = 2;
 constexpr int VersionRevision = 3;
-
-// The layout is given in twips: 15 to a pixel.
-QRect twips(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
 
 // A small mosaic of palette tiles.
 QIcon tesselIcon()

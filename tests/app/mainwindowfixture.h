@@ -47,8 +47,8 @@ protected:
     int visiblePage() const
     {
         int visible = -1;
-        for (int i = 0; i < 3; ++i)
-            if (tabPage(*form, i)->isVisibleTo(form.get())) {
+        for (int i = 0; TabPage *page = tabPage(*form, i); ++i)
+            if (page->isVisibleTo(form.get())) {
                 if (visible >= 0)
                     return -1;
                 visible = i;

@@ -48,8 +48,8 @@ inline ChannelListPage *channelListPage(const MainWindow &window)
 // The button named "Command<number>" on whichever page it lives.
 inline QPushButton *command(const MainWindow &window, int number)
 {
-    for (int i = 0; i < 3; ++i)
-        if (QPushButton *button = tabPage(window, i)->command(number))
+    for (int i = 0; TabPage *page = tabPage(window, i); ++i)
+        if (QPushButton *button = page->command(number))
             return button;
     return nullptr;
 }
