@@ -52,21 +52,36 @@ void removeIfPresent(const QString &path)
         QFile::remove(path);
 }
 
+const BootLogoFormatTexts FormatTexts[] = {
+    {PictureFormat::Mpeg, 10064, {}, {}},
+    {PictureFormat::Gif, 10065, {10128, 10066}, {10128, 10066}},
+    {PictureFormat::Bitmap, 10069, {10067, 10071, 10072, 10073}, {10068, 10071, 10072, 10073}},
+    {PictureFormat::Jpeg, 10074, {10075, 10076, 10077, 10078}, {10079, 10080, 10081, 10082}},
+    {PictureFormat::Png, 10572, {10646, 10574}, {10570, 10574}},
+    {PictureFormat::Webp, 10573, {10647, 10575}, {10571, 10575}},
+};
+
 } // namespace
+
+const BootLogoFormatTexts *bootLogoFormatTexts(PictureFormat format)
+{
+    for (const BootLogoFormatTexts &row : FormatTexts)
+        if (row.format == format)
+            return &row;
+    return nullptr;
+}
 
 BootLogoHead recogniseBootLogo(const QByteArray &head)
 {
     BootLogoHead h;
-    switch (identifyPicture(head, PictureUse::BootLogo)) {
+    h.format = identifyPicture(head, PictureUse::BootLogo);
+    switch (h.format) {
     case PictureFormat::Mpeg:
-        h.kind = BootLogoKind::Mpeg;
         break;
     case PictureFormat::Gif:
-        h.kind = BootLogoKind::Gif;
         h.gifVersion = QString::fromLatin1(head.mid(3, 3));
         break;
     case PictureFormat::Bitmap:
-        h.kind = BootLogoKind::Bitmap;
         // An OS/2 header (12 bytes) has 16-bit sizes; every later one 32-bit,
         // the height negative for a bitmap stored top-down.
         if (field(head, 14, 4, false) == 12) {
@@ -78,16 +93,11 @@ BootLogoHead recogniseBootLogo(const QByteArray &head)
         }
         break;
     case PictureFormat::Jpeg:
-        h.kind = BootLogoKind::Jpeg;
         // Where the plain JFIF header and two quantisation tables put it.
         h.jpeg720x576 = bytesAt(head, 158, {0xFF, 0xC0}) && bytesAt(head, 163, {0x02, 0x40, 0x02, 0xD0});
         break;
     case PictureFormat::Png:
-        h.kind = BootLogoKind::Png;
-        break;
     case PictureFormat::Webp:
-        h.kind = BootLogoKind::Webp;
-        break;
     case PictureFormat::Tiff:
     case PictureFormat::Unknown:
         break;
@@ -132,61 +142,65 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
     m_context.recent.addRecentFile(path);
 
     const BootLogoHead h = recogniseBootLogo(*head);
-    switch (h.kind) {
-    case BootLogoKind::Mpeg:
-        showStatus(10064);
+    const BootLogoFormatTexts *said = bootLogoFormatTexts(h.format);
+    switch (h.format) {
+    case PictureFormat::Mpeg:
+        showStatus(said->status);
         return loadMpeg(path);
 
-    case BootLogoKind::Gif: {
+    case PictureFormat::Gif: {
         const QString &v = h.gifVersion;
-        showMessage(m_context.prompter, m_context.texts.catalogueText(10128).arg(v.mid(0, 1), v.mid(1, 1), v.mid(2, 1)),
-                            PromptIcon::Information);
-        showStatus(10065);
-        if (refusedAsDamaged(path, h.kind))
+        showMessage(m_context.prompter,
+                    m_context.texts.catalogueText(said->otherSize.message).arg(v.mid(0, 1), v.mid(1, 1), v.mid(2, 1)),
+                    PromptIcon::Information);
+        showStatus(said->status);
+        if (refusedAsDamaged(path, h.format))
             return BootLogoLoad::NotLoaded;
         QString error;
         FramePicture picture;
         picture.image = readPictureCovering(path, QSize(LogoFrameWidth, LogoFrameHeight), &picture.fullSize, &error);
         if (picture.image.isNull()) {
-            showMessage(m_context.prompter, m_context.texts.catalogueText(10066) + readFailure(path, error),
+            showMessage(m_context.prompter, m_context.texts.catalogueText(said->otherSize.failed) + readFailure(path, error),
                         PromptIcon::Error);
             return BootLogoLoad::NotLoaded;
         }
         return encode(picture, QString());
     }
 
-    case BootLogoKind::Bitmap: {
+    case PictureFormat::Bitmap: {
         const bool exact = h.bitmapWidth == 720 && h.bitmapHeight == 576;
-        showMessage(m_context.prompter, m_context.texts.catalogueText(exact ? 10067 : 10068)
+        const BootLogoFormatTexts::Said &named = exact ? said->exactSize : said->otherSize;
+        showMessage(m_context.prompter, m_context.texts.catalogueText(named.message)
                                 .replace(QStringLiteral("%1"), QString::number(h.bitmapWidth))
                                 .replace(QStringLiteral("%2"), QString::number(h.bitmapHeight)),
                             PromptIcon::Information);
-        showStatus(10069);
-        if (refusedAsDamaged(path, h.kind))
+        showStatus(said->status);
+        if (refusedAsDamaged(path, h.format))
             return BootLogoLoad::NotLoaded;
         // A bitmap of 720 x 576 is fitted like any other, frame and all.
-        const FramePicture picture = loadPicture(path, ImageLibraryFormat::Bitmap, 10071, 10072, 10073);
+        const FramePicture picture = loadPicture(path, ImageLibraryFormat::Bitmap, named);
         return picture.image.isNull() ? BootLogoLoad::NotLoaded : encode(picture, QString());
     }
 
-    case BootLogoKind::Jpeg: {
-        showStatus(10074);
-        if (refusedAsDamaged(path, h.kind))
+    case PictureFormat::Jpeg: {
+        showStatus(said->status);
+        if (refusedAsDamaged(path, h.format))
             return BootLogoLoad::NotLoaded;
         const bool exact = h.jpeg720x576;
-        showText(m_context.prompter, m_context.texts, exact ? 10075 : 10079, PromptIcon::Information);
-        const FramePicture picture = exact ? loadPicture(path, ImageLibraryFormat::Jpeg, 10076, 10077, 10078)
-                                           : loadPicture(path, ImageLibraryFormat::Jpeg, 10080, 10081, 10082);
+        const BootLogoFormatTexts::Said &named = exact ? said->exactSize : said->otherSize;
+        showText(m_context.prompter, m_context.texts, named.message, PromptIcon::Information);
+        const FramePicture picture = loadPicture(path, ImageLibraryFormat::Jpeg, named);
         if (picture.image.isNull())
             return BootLogoLoad::NotLoaded;
         return encode(picture, exact ? path : QString());
     }
 
-    case BootLogoKind::Png:
-    case BootLogoKind::Webp:
-        return loadModern(path, h.kind);
+    case PictureFormat::Png:
+    case PictureFormat::Webp:
+        return loadModern(path, *said);
 
-    case BootLogoKind::Other:
+    case PictureFormat::Tiff:
+    case PictureFormat::Unknown:
         break;
     }
     showText(m_context.prompter, m_context.texts, 10083, PromptIcon::Error);
@@ -248,17 +262,17 @@ namespace {
 
 // Qt's readers show what there is of a cut-off bitmap or GIF and say
 // nothing: the file's own structure tells. "" when it looks whole.
-QString cutOffReason(const QString &path, BootLogoKind kind)
+QString cutOffReason(const QString &path, PictureFormat format)
 {
     const qint64 size = QFileInfo(path).size();
-    if (kind == BootLogoKind::Gif) {
+    if (format == PictureFormat::Gif) {
         QFile file(path);
         if (size < 1 || !file.open(QIODevice::ReadOnly) || !file.seek(size - 1))
             return QString();
         // Every GIF ends with its trailer byte.
         return file.read(1) == QByteArray(1, 0x3B) ? QString() : QStringLiteral("GIF file cut off (no trailer)");
     }
-    if (kind != BootLogoKind::Bitmap)
+    if (format != PictureFormat::Bitmap)
         return QString();
     const std::optional<QByteArray> head = readFileHead(path, 34);
     if (!head || head->size() < 34 || field(*head, 14, 4, false) < 40)
@@ -277,14 +291,14 @@ QString cutOffReason(const QString &path, BootLogoKind kind)
 
 } // namespace
 
-bool BootLogoLoader::refusedAsDamaged(const QString &path, BootLogoKind kind)
+bool BootLogoLoader::refusedAsDamaged(const QString &path, PictureFormat format)
 {
     // Reading a large photo through takes a moment: the window paints meanwhile.
     QString damage;
-    if (kind == BootLogoKind::Jpeg)
+    if (format == PictureFormat::Jpeg)
         runWhileBusy([&] { damage = jpegFileDamage(path); });
     else
-        damage = cutOffReason(path, kind);
+        damage = cutOffReason(path, format);
     if (damage.isEmpty())
         return false;
     showMessage(m_context.prompter, m_context.texts.catalogueText(10643).replace(QStringLiteral("%1"), damage),
@@ -292,26 +306,26 @@ bool BootLogoLoader::refusedAsDamaged(const QString &path, BootLogoKind kind)
     return true;
 }
 
-BootLogoLoad BootLogoLoader::loadModern(const QString &path, BootLogoKind kind)
+BootLogoLoad BootLogoLoader::loadModern(const QString &path, const BootLogoFormatTexts &said)
 {
-    const bool png = kind == BootLogoKind::Png;
     // The size comes from the decoder's header reading, before any pixel.
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
     // Only a picture of another size than the logo's is resized.
     const bool exact = size == QSize(LogoFrameWidth, LogoFrameHeight);
-    showMessage(m_context.prompter, m_context.texts.catalogueText(exact ? (png ? 10646 : 10647) : (png ? 10570 : 10571))
+    const BootLogoFormatTexts::Said &named = exact ? said.exactSize : said.otherSize;
+    showMessage(m_context.prompter, m_context.texts.catalogueText(named.message)
                             .replace(QStringLiteral("%1"), QString::number(qMax(size.width(), 0)))
                             .replace(QStringLiteral("%2"), QString::number(qMax(size.height(), 0))),
                         PromptIcon::Information);
-    showStatus(png ? 10572 : 10573);
+    showStatus(said.status);
     QString error;
     QSize fullSize;
     const QImage picture =
         readPictureCovering(path, QSize(LogoFrameWidth, LogoFrameHeight), &fullSize, &error);
     if (picture.isNull()) {
-        showMessage(m_context.prompter, m_context.texts.catalogueText(png ? 10574 : 10575) + readFailure(path, error),
+        showMessage(m_context.prompter, m_context.texts.catalogueText(named.failed) + readFailure(path, error),
                     PromptIcon::Error);
         return BootLogoLoad::NotLoaded;
     }
@@ -320,7 +334,7 @@ BootLogoLoad BootLogoLoader::loadModern(const QString &path, BootLogoKind kind)
 }
 
 BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, ImageLibraryFormat format,
-                                                        int failedText, int libraryText, int copyText)
+                                                        const BootLogoFormatTexts::Said &said)
 {
     // Nothing is drawn larger than the frame, so a large JPEG need not be
     // decoded whole.
@@ -333,7 +347,7 @@ BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, Im
 
     // The second attempt: the image library's own JPEG of the picture.
     showMessage(m_context.prompter,
-                m_context.texts.catalogueText(failedText).replace(QStringLiteral("%1"), readFailure(path, error)),
+                m_context.texts.catalogueText(said.failed).replace(QStringLiteral("%1"), readFailure(path, error)),
                 PromptIcon::Error);
     const QString copy = m_context.places.workFile(QStringLiteral("jpglogo.tmp"));
     QString libraryError;
@@ -341,14 +355,14 @@ BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, Im
     if (result == ImageLibraryResult::NotLoaded) {
         if (!libraryError.isEmpty())
             qWarning("FreeImage: %s", qPrintable(libraryError));
-        showText(m_context.prompter, m_context.texts, libraryText, PromptIcon::Error);
+        showText(m_context.prompter, m_context.texts, said.library, PromptIcon::Error);
         return {};
     }
     if (result == ImageLibraryResult::Written)
         picture.image = readPictureCovering(copy, frame, &picture.fullSize);
     removeIfPresent(copy);
     if (picture.image.isNull())
-        showText(m_context.prompter, m_context.texts, copyText, PromptIcon::Error);
+        showText(m_context.prompter, m_context.texts, said.copy, PromptIcon::Error);
     return picture;
 }
 

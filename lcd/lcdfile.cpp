@@ -32,12 +32,21 @@ qint32 int32At(const QByteArray &bytes, int i)
     return static_cast<qint32>(v);
 }
 
-QString bitmapMessage(const Texts &texts, const QByteArray &bytes)
+const LcdPictureTexts PictureTexts[] = {
+    {PictureFormat::Jpeg, 10109, LcdPictureTexts::Blanks::None, false},
+    {PictureFormat::Gif, 10110, LcdPictureTexts::Blanks::GifVersion, false},
+    {PictureFormat::Bitmap, 10111, LcdPictureTexts::Blanks::BitmapSize, false},
+    // PNG and WebP transparency shows the white of a cleared logo.
+    {PictureFormat::Png, 10576, LcdPictureTexts::Blanks::PictureSize, true},
+    {PictureFormat::Webp, 10577, LcdPictureTexts::Blanks::PictureSize, true},
+};
+
+QString bitmapMessage(const Texts &texts, int message, const QByteArray &bytes)
 {
     // Top-down bitmaps store a negative height: show what the user sees.
     const long w = std::labs(int32At(bytes, 18));
     const long h = std::labs(int32At(bytes, 22));
-    QString text = texts.catalogueText(10111);
+    QString text = texts.catalogueText(message);
     text.replace(QLatin1String("%1"), QString::number(w)).replace(QLatin1String("%2"), QString::number(h));
     int second = 0;
     if (h == 64 && w > 120)
@@ -69,7 +78,6 @@ bool importPicture(LcdLogo &logo, const Texts &texts, Prompter &prompter, const 
             showMessage(prompter, tooLarge, PromptIcon::Error);
         return false;
     }
-    // PNG and WebP transparency shows the white of a cleared logo.
     const QImage flat = flattenOnWhite ? flattenPicture(picture, qRgb(255, 255, 255)) : picture;
     // Only near-black counts as black: a photograph would come out white.
     if (LcdLogo::hasShades(flat)
@@ -90,28 +98,38 @@ QString modernMessage(const Texts &texts, const QString &path, int text)
         .replace(QLatin1String("%2"), QString::number(qMax(size.height(), 0)));
 }
 
+// The message naming the picture, its blanks filled from the file.
+QString pictureMessage(const Texts &texts, const LcdPictureTexts &said, const QString &path, const QByteArray &bytes)
+{
+    switch (said.blanks) {
+    case LcdPictureTexts::Blanks::None:
+        return texts.catalogueText(said.message);
+    case LcdPictureTexts::Blanks::GifVersion:
+        return texts.catalogueText(said.message)
+            .replace(QLatin1String("%1"), QString(QChar(byteAt(bytes, 3))))
+            .replace(QLatin1String("%2"), QString(QChar(byteAt(bytes, 4))));
+    case LcdPictureTexts::Blanks::BitmapSize:
+        return bitmapMessage(texts, said.message, bytes);
+    case LcdPictureTexts::Blanks::PictureSize:
+        return modernMessage(texts, path, said.message);
+    }
+    return QString();
+}
+
 } // namespace
 
-LcdFileKind classifyLcdFile(const QByteArray &bytes, qint64 fileSize)
+const LcdPictureTexts *lcdPictureTexts(PictureFormat format)
+{
+    for (const LcdPictureTexts &row : PictureTexts)
+        if (row.format == format)
+            return &row;
+    return nullptr;
+}
+
+PictureFormat classifyLcdFile(const QByteArray &bytes, qint64 fileSize)
 {
     const bool rawSized = (fileSize < 0 ? bytes.size() : fileSize) == LcdLogo::RawSize;
-    switch (identifyPicture(bytes, PictureUse::Lcd, rawSized)) {
-    case PictureFormat::Jpeg:
-        return LcdFileKind::Jpeg;
-    case PictureFormat::Gif:
-        return LcdFileKind::Gif;
-    case PictureFormat::Bitmap:
-        return LcdFileKind::Bitmap;
-    case PictureFormat::Png:
-        return LcdFileKind::Png;
-    case PictureFormat::Webp:
-        return LcdFileKind::Webp;
-    case PictureFormat::Mpeg:
-    case PictureFormat::Tiff:
-    case PictureFormat::Unknown:
-        break;
-    }
-    return LcdFileKind::Raw;
+    return identifyPicture(bytes, PictureUse::Lcd, rawSized);
 }
 
 bool loadLcdLogo(LcdLogo &logo, const Texts &texts, Prompter &prompter, RecentList &recent, const QString &path,
@@ -130,28 +148,21 @@ bool loadLcdLogo(LcdLogo &logo, const Texts &texts, Prompter &prompter, RecentLi
     if (!skipRecent)
         recent.addRecentFile(path);
 
-    const LcdFileKind kind = classifyLcdFile(bytes, QFileInfo(path).size());
-    switch (kind) {
-    case LcdFileKind::Jpeg:
-        showText(prompter, texts, 10109, PromptIcon::Information);
-        return importPicture(logo, texts, prompter, path);
-    case LcdFileKind::Gif: {
-        QString text = texts.catalogueText(10110);
-        text.replace(QLatin1String("%1"), QString(QChar(byteAt(bytes, 3))))
-            .replace(QLatin1String("%2"), QString(QChar(byteAt(bytes, 4))));
-        showMessage(prompter, text, PromptIcon::Information);
-        return importPicture(logo, texts, prompter, path);
+    const PictureFormat format = classifyLcdFile(bytes, QFileInfo(path).size());
+    switch (format) {
+    case PictureFormat::Jpeg:
+    case PictureFormat::Gif:
+    case PictureFormat::Bitmap:
+    case PictureFormat::Png:
+    case PictureFormat::Webp: {
+        const LcdPictureTexts &said = *lcdPictureTexts(format);
+        showMessage(prompter, pictureMessage(texts, said, path, bytes), PromptIcon::Information);
+        return importPicture(logo, texts, prompter, path, said.flattenOnWhite);
     }
-    case LcdFileKind::Bitmap:
-        showMessage(prompter, bitmapMessage(texts, bytes), PromptIcon::Information);
-        return importPicture(logo, texts, prompter, path);
-    case LcdFileKind::Png:
-    case LcdFileKind::Webp: {
-        const bool png = kind == LcdFileKind::Png;
-        showMessage(prompter, modernMessage(texts, path, png ? 10576 : 10577), PromptIcon::Information);
-        return importPicture(logo, texts, prompter, path, true);
-    }
-    case LcdFileKind::Raw: {
+    // Formats the loader does not import read as RAW, as anything else.
+    case PictureFormat::Mpeg:
+    case PictureFormat::Tiff:
+    case PictureFormat::Unknown: {
         const qint64 size = QFileInfo(path).size();
         if (size > LcdLogo::RawSize)
             showText(prompter, texts, 10115, PromptIcon::Information);

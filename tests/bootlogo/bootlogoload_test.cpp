@@ -128,40 +128,63 @@ TEST(BootLogoRecognition, FirstBytesOnlyAndNothingBeyondTheEnd)
     {
         const char *name;
         QByteArray head;
-        BootLogoKind kind;
+        PictureFormat kind;
         bool jpeg720;
         qint64 width, height;
     };
     const Case cases[] = {
-        {"MPEG", QByteArray("\x00\x00\x01\xB3", 4), BootLogoKind::Mpeg, false, 0, 0},
-        {"MPEG cut short", QByteArray("\x00\x00\x01", 3), BootLogoKind::Other, false, 0, 0},
-        {"GIF", "GIF89a", BootLogoKind::Gif, false, 0, 0},
-        {"GI only", "GI", BootLogoKind::Other, false, 0, 0},
-        {"bitmap", bitmapBytes(64, 48), BootLogoKind::Bitmap, false, 64, 48},
-        {"top-down bitmap", topDown, BootLogoKind::Bitmap, false, 720, 576},
-        {"OS/2 bitmap", os2, BootLogoKind::Bitmap, false, 720, 576},
-        {"very wide bitmap", wide, BootLogoKind::Bitmap, false, 70000, 4},
-        {"bare BM", "BM", BootLogoKind::Bitmap, false, 0, 0},
-        {"JPEG 720x576", jpeg720, BootLogoKind::Jpeg, true, 0, 0},
-        {"progressive 720x576", progressive, BootLogoKind::Jpeg, false, 0, 0},
-        {"frame header cut off", jpeg720.left(165), BootLogoKind::Jpeg, false, 0, 0},
-        {"JFIF without SOI", QByteArray("\0\0\0\0\0\0JFIF", 10), BootLogoKind::Jpeg, false, 0, 0},
-        {"JFI at the end", QByteArray("\0\0\0\0\0\0JFI", 9), BootLogoKind::Other, false, 0, 0},
-        {"text", "hello world", BootLogoKind::Other, false, 0, 0},
-        {"PNG", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), BootLogoKind::Png, false, 0, 0},
-        {"PNG cut short", QByteArray("\x89PNG\r\n\x1a", 7), BootLogoKind::Other, false, 0, 0},
-        {"WebP", QByteArray("RIFF\x24\0\0\0WEBPVP8 ", 16), BootLogoKind::Webp, false, 0, 0},
-        {"RIFF wave", QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16), BootLogoKind::Other, false, 0, 0},
-        {"RIFF cut at WEB", QByteArray("RIFF\x24\0\0\0WEB", 11), BootLogoKind::Other, false, 0, 0},
+        {"MPEG", QByteArray("\x00\x00\x01\xB3", 4), PictureFormat::Mpeg, false, 0, 0},
+        {"MPEG cut short", QByteArray("\x00\x00\x01", 3), PictureFormat::Unknown, false, 0, 0},
+        {"GIF", "GIF89a", PictureFormat::Gif, false, 0, 0},
+        {"GI only", "GI", PictureFormat::Unknown, false, 0, 0},
+        {"bitmap", bitmapBytes(64, 48), PictureFormat::Bitmap, false, 64, 48},
+        {"top-down bitmap", topDown, PictureFormat::Bitmap, false, 720, 576},
+        {"OS/2 bitmap", os2, PictureFormat::Bitmap, false, 720, 576},
+        {"very wide bitmap", wide, PictureFormat::Bitmap, false, 70000, 4},
+        {"bare BM", "BM", PictureFormat::Bitmap, false, 0, 0},
+        {"JPEG 720x576", jpeg720, PictureFormat::Jpeg, true, 0, 0},
+        {"progressive 720x576", progressive, PictureFormat::Jpeg, false, 0, 0},
+        {"frame header cut off", jpeg720.left(165), PictureFormat::Jpeg, false, 0, 0},
+        {"JFIF without SOI", QByteArray("\0\0\0\0\0\0JFIF", 10), PictureFormat::Jpeg, false, 0, 0},
+        {"JFI at the end", QByteArray("\0\0\0\0\0\0JFI", 9), PictureFormat::Unknown, false, 0, 0},
+        {"text", "hello world", PictureFormat::Unknown, false, 0, 0},
+        {"PNG", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), PictureFormat::Png, false, 0, 0},
+        {"PNG cut short", QByteArray("\x89PNG\r\n\x1a", 7), PictureFormat::Unknown, false, 0, 0},
+        {"WebP", QByteArray("RIFF\x24\0\0\0WEBPVP8 ", 16), PictureFormat::Webp, false, 0, 0},
+        {"RIFF wave", QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16), PictureFormat::Unknown, false, 0, 0},
+        {"RIFF cut at WEB", QByteArray("RIFF\x24\0\0\0WEB", 11), PictureFormat::Unknown, false, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const BootLogoHead h = recogniseBootLogo(c.head);
-        EXPECT_EQ(h.kind, c.kind);
+        EXPECT_EQ(h.format, c.kind);
         EXPECT_EQ(h.jpeg720x576, c.jpeg720);
-        if (c.kind == BootLogoKind::Bitmap) {
+        if (c.kind == PictureFormat::Bitmap) {
             EXPECT_EQ(h.bitmapWidth, c.width);
             EXPECT_EQ(h.bitmapHeight, c.height);
+        }
+    }
+}
+
+// A format the picture-format table gives the boot-logo loader has its
+// status and messages, and the failures of reading it; no other format has
+// any.
+TEST(BootLogoFormats, EveryFormatTheLoaderTakesHasItsTexts)
+{
+    for (const PictureFormatRow &row : pictureFormats()) {
+        SCOPED_TRACE(row.name);
+        const bool taken = row.takenBy & unsigned(PictureUse::BootLogo);
+        const BootLogoFormatTexts *said = bootLogoFormatTexts(row.format);
+        EXPECT_EQ(said != nullptr, taken);
+        if (!said)
+            continue;
+        EXPECT_NE(said->status, 0);
+        // An MPEG file is checked and shown, not read as a picture.
+        if (row.kind == PictureKind::MpegStill)
+            continue;
+        for (const BootLogoFormatTexts::Said &named : {said->exactSize, said->otherSize}) {
+            EXPECT_NE(named.message, 0);
+            EXPECT_NE(named.failed, 0);
         }
     }
 }
