@@ -132,42 +132,49 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
 {
     m_border = LogoBorder();
 
-    // The first bytes decide; a special file or a huge one is never read whole.
-    const std::optional<QByteArray> head = readFileHead(path, BootLogoHeadBytes);
-    if (!head || head->isEmpty()) {
+    // The file is opened once, and every check and decoder below works on
+    // its bytes, each read once. The first bytes decide; a special file or
+    // a huge one is never read whole.
+    OpenedFile file;
+    const QByteArray head = file.open(path) ? file.head(BootLogoHeadBytes) : QByteArray();
+    if (head.isEmpty()) {
         showText(m_context.prompter, m_context.texts, 10063, PromptIcon::Error);
         return BootLogoLoad::NotLoaded;
     }
     m_view.clearPreview();
     m_context.recent.addRecentFile(path);
 
-    const BootLogoHead h = recogniseBootLogo(*head);
+    const BootLogoHead h = recogniseBootLogo(head);
     const BootLogoFormatTexts *said = bootLogoFormatTexts(h.format);
     switch (h.format) {
     case PictureFormat::Mpeg:
         showStatus(said->status);
-        return loadMpeg(path);
+        return loadMpeg(path, file);
 
     case PictureFormat::Gif: {
+        const QByteArray bytes = file.head(PictureMaxFileBytes);
         const QString &v = h.gifVersion;
         showMessage(m_context.prompter,
                     m_context.texts.catalogueText(said->otherSize.message).arg(v.mid(0, 1), v.mid(1, 1), v.mid(2, 1)),
                     PromptIcon::Information);
         showStatus(said->status);
-        if (refusedAsDamaged(path, h.format))
+        if (refusedAsDamaged(bytes, h.format))
             return BootLogoLoad::NotLoaded;
         QString error;
         FramePicture picture;
-        picture.image = readPictureCovering(path, QSize(LogoFrameWidth, LogoFrameHeight), &picture.fullSize, &error);
+        picture.image =
+            decodePictureCovering(bytes, QSize(LogoFrameWidth, LogoFrameHeight), &picture.fullSize, &error);
         if (picture.image.isNull()) {
-            showMessage(m_context.prompter, m_context.texts.catalogueText(said->otherSize.failed) + readFailure(path, error),
+            showMessage(m_context.prompter,
+                        m_context.texts.catalogueText(said->otherSize.failed) + readFailure(bytes, error),
                         PromptIcon::Error);
             return BootLogoLoad::NotLoaded;
         }
-        return encode(picture, QString());
+        return encode(picture, QByteArray());
     }
 
     case PictureFormat::Bitmap: {
+        const QByteArray bytes = file.head(PictureMaxFileBytes);
         const bool exact = h.bitmapWidth == 720 && h.bitmapHeight == 576;
         const BootLogoFormatTexts::Said &named = exact ? said->exactSize : said->otherSize;
         showMessage(m_context.prompter, m_context.texts.catalogueText(named.message)
@@ -175,29 +182,30 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
                                 .replace(QStringLiteral("%2"), QString::number(h.bitmapHeight)),
                             PromptIcon::Information);
         showStatus(said->status);
-        if (refusedAsDamaged(path, h.format))
+        if (refusedAsDamaged(bytes, h.format))
             return BootLogoLoad::NotLoaded;
         // A bitmap of 720 x 576 is fitted like any other, frame and all.
-        const FramePicture picture = loadPicture(path, ImageLibraryFormat::Bitmap, named);
-        return picture.image.isNull() ? BootLogoLoad::NotLoaded : encode(picture, QString());
+        const FramePicture picture = loadPicture(path, bytes, ImageLibraryFormat::Bitmap, named);
+        return picture.image.isNull() ? BootLogoLoad::NotLoaded : encode(picture, QByteArray());
     }
 
     case PictureFormat::Jpeg: {
+        const QByteArray bytes = file.head(PictureMaxFileBytes);
         showStatus(said->status);
-        if (refusedAsDamaged(path, h.format))
+        if (refusedAsDamaged(bytes, h.format))
             return BootLogoLoad::NotLoaded;
         const bool exact = h.jpeg720x576;
         const BootLogoFormatTexts::Said &named = exact ? said->exactSize : said->otherSize;
         showText(m_context.prompter, m_context.texts, named.message, PromptIcon::Information);
-        const FramePicture picture = loadPicture(path, ImageLibraryFormat::Jpeg, named);
+        const FramePicture picture = loadPicture(path, bytes, ImageLibraryFormat::Jpeg, named);
         if (picture.image.isNull())
             return BootLogoLoad::NotLoaded;
-        return encode(picture, exact ? path : QString());
+        return encode(picture, exact ? bytes : QByteArray());
     }
 
     case PictureFormat::Png:
     case PictureFormat::Webp:
-        return loadModern(path, *said);
+        return loadModern(file.head(PictureMaxFileBytes), *said);
 
     case PictureFormat::Tiff:
     case PictureFormat::Unknown:
@@ -207,16 +215,20 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
     return BootLogoLoad::NotBootLogo;
 }
 
-QString BootLogoLoader::readFailure(const QString &path, const QString &error) const
+QString BootLogoLoader::readFailure(const QByteArray &bytes, const QString &error) const
 {
     // The reader's words for a picture too large to decode say nothing of it.
-    const QString tooLarge = pictureTooLargeReason(path, m_context.texts);
+    const QString tooLarge = pictureTooLargeReason(bytes, m_context.texts);
     return tooLarge.isEmpty() ? error : tooLarge;
 }
 
-BootLogoLoad BootLogoLoader::loadMpeg(const QString &path)
+BootLogoLoad BootLogoLoader::loadMpeg(const QString &path, OpenedFile &file)
 {
-    const BoxReadyCheck check = checkBoxReadiness(path);
+    // All of it for the check; of a stream too large to be a logo, only
+    // as much as its first picture is looked for in.
+    const QByteArray stream =
+        file.head(file.size() > BoxReadyMaxBytes ? MpegFirstPictureMaxBytes : BoxReadyMaxBytes);
+    const BoxReadyCheck check = checkBoxReadiness(stream, file.size());
     if (check.boxReady()) {
         // Shown where it lies, neither copied nor converted.
         m_view.showInPreview(path);
@@ -231,7 +243,7 @@ BootLogoLoad BootLogoLoader::loadMpeg(const QString &path)
             return BootLogoLoad::Shown;
         }
         const QString repaired = m_context.places.workFile(QStringLiteral("fbtemp.tmp"));
-        if (writeWithEndCode(path, repaired)) {
+        if (writeWithEndCode(stream, repaired)) {
             showText(m_context.prompter, m_context.texts, 10658, PromptIcon::Information);
             m_view.showInPreview(repaired);
             return BootLogoLoad::Shown;
@@ -239,7 +251,7 @@ BootLogoLoad BootLogoLoader::loadMpeg(const QString &path)
     }
     // Anything else becomes a logo from its first picture, if that is whole.
     bool complete = false;
-    const QImage first = decodeFirstPicture(path, complete);
+    const QImage first = decodeFirstPicture(stream, complete);
     const QString found = describeBoxReadiness(check, m_context.texts);
     if (first.isNull() || !complete) {
         showMessage(m_context.prompter, m_context.texts.catalogueText(10642).replace(QStringLiteral("%1"), found),
@@ -255,35 +267,33 @@ BootLogoLoad BootLogoLoader::loadMpeg(const QString &path)
         m_view.showInPreview(path);
         return BootLogoLoad::Shown;
     }
-    return encode({first, first.size()}, QString());
+    return encode({first, first.size()}, QByteArray());
 }
 
 namespace {
 
 // Qt's readers show what there is of a cut-off bitmap or GIF and say
 // nothing: the file's own structure tells. "" when it looks whole.
-QString cutOffReason(const QString &path, PictureFormat format)
+QString cutOffReason(const QByteArray &bytes, PictureFormat format)
 {
-    const qint64 size = QFileInfo(path).size();
+    const qint64 size = bytes.size();
     if (format == PictureFormat::Gif) {
-        QFile file(path);
-        if (size < 1 || !file.open(QIODevice::ReadOnly) || !file.seek(size - 1))
+        if (size < 1)
             return QString();
         // Every GIF ends with its trailer byte.
-        return file.read(1) == QByteArray(1, 0x3B) ? QString() : QStringLiteral("GIF file cut off (no trailer)");
+        return bytes.back() == char(0x3B) ? QString() : QStringLiteral("GIF file cut off (no trailer)");
     }
     if (format != PictureFormat::Bitmap)
         return QString();
-    const std::optional<QByteArray> head = readFileHead(path, 34);
-    if (!head || head->size() < 34 || field(*head, 14, 4, false) < 40)
+    if (size < 34 || field(bytes, 14, 4, false) < 40)
         return QString();
-    const qint64 compression = field(*head, 30, 4, false);
+    const qint64 compression = field(bytes, 30, 4, false);
     if (compression != 0 && compression != 3)
         return QString(); // compressed rows have no fixed length
-    const qint64 width = qAbs(field(*head, 18, 4, true));
-    const qint64 height = qAbs(field(*head, 22, 4, true));
-    const qint64 bits = field(*head, 28, 2, false);
-    const qint64 needed = field(*head, 10, 4, false) + (width * bits + 31) / 32 * 4 * height;
+    const qint64 width = qAbs(field(bytes, 18, 4, true));
+    const qint64 height = qAbs(field(bytes, 22, 4, true));
+    const qint64 bits = field(bytes, 28, 2, false);
+    const qint64 needed = field(bytes, 10, 4, false) + (width * bits + 31) / 32 * 4 * height;
     if (size >= needed)
         return QString();
     return QStringLiteral("bitmap file cut off (%1 of %2 bytes)").arg(size).arg(needed);
@@ -291,14 +301,16 @@ QString cutOffReason(const QString &path, PictureFormat format)
 
 } // namespace
 
-bool BootLogoLoader::refusedAsDamaged(const QString &path, PictureFormat format)
+bool BootLogoLoader::refusedAsDamaged(const QByteArray &bytes, PictureFormat format)
 {
     // Reading a large photo through takes a moment: the window paints meanwhile.
     QString damage;
     if (format == PictureFormat::Jpeg)
-        runWhileBusy([&] { damage = jpegFileDamage(path); });
+        runWhileBusy([&] {
+            damage = jpegDamage(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
+        });
     else
-        damage = cutOffReason(path, format);
+        damage = cutOffReason(bytes, format);
     if (damage.isEmpty())
         return false;
     showMessage(m_context.prompter, m_context.texts.catalogueText(10643).replace(QStringLiteral("%1"), damage),
@@ -306,12 +318,10 @@ bool BootLogoLoader::refusedAsDamaged(const QString &path, PictureFormat format)
     return true;
 }
 
-BootLogoLoad BootLogoLoader::loadModern(const QString &path, const BootLogoFormatTexts &said)
+BootLogoLoad BootLogoLoader::loadModern(const QByteArray &bytes, const BootLogoFormatTexts &said)
 {
     // The size comes from the decoder's header reading, before any pixel.
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
+    const QSize size = pictureSize(bytes);
     // Only a picture of another size than the logo's is resized.
     const bool exact = size == QSize(LogoFrameWidth, LogoFrameHeight);
     const BootLogoFormatTexts::Said &named = exact ? said.exactSize : said.otherSize;
@@ -322,18 +332,18 @@ BootLogoLoad BootLogoLoader::loadModern(const QString &path, const BootLogoForma
     showStatus(said.status);
     QString error;
     QSize fullSize;
-    const QImage picture =
-        readPictureCovering(path, QSize(LogoFrameWidth, LogoFrameHeight), &fullSize, &error);
+    const QImage picture = decodePictureCovering(bytes, QSize(LogoFrameWidth, LogoFrameHeight), &fullSize, &error);
     if (picture.isNull()) {
-        showMessage(m_context.prompter, m_context.texts.catalogueText(named.failed) + readFailure(path, error),
+        showMessage(m_context.prompter, m_context.texts.catalogueText(named.failed) + readFailure(bytes, error),
                     PromptIcon::Error);
         return BootLogoLoad::NotLoaded;
     }
     // The frame is black where nothing is drawn, and so is the box's screen.
-    return encode({flattenPicture(picture, qRgb(0, 0, 0)), fullSize}, QString());
+    return encode({flattenPicture(picture, qRgb(0, 0, 0)), fullSize}, QByteArray());
 }
 
-BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, ImageLibraryFormat format,
+BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, const QByteArray &bytes,
+                                                        ImageLibraryFormat format,
                                                         const BootLogoFormatTexts::Said &said)
 {
     // Nothing is drawn larger than the frame, so a large JPEG need not be
@@ -341,13 +351,13 @@ BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, Im
     const QSize frame(LogoFrameWidth, LogoFrameHeight);
     FramePicture picture;
     QString error;
-    picture.image = readPictureCovering(path, frame, &picture.fullSize, &error);
+    picture.image = decodePictureCovering(bytes, frame, &picture.fullSize, &error);
     if (!picture.image.isNull())
         return picture;
 
     // The second attempt: the image library's own JPEG of the picture.
     showMessage(m_context.prompter,
-                m_context.texts.catalogueText(said.failed).replace(QStringLiteral("%1"), readFailure(path, error)),
+                m_context.texts.catalogueText(said.failed).replace(QStringLiteral("%1"), readFailure(bytes, error)),
                 PromptIcon::Error);
     const QString copy = m_context.places.workFile(QStringLiteral("jpglogo.tmp"));
     QString libraryError;
@@ -366,7 +376,7 @@ BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, Im
     return picture;
 }
 
-BootLogoLoad BootLogoLoader::encode(const FramePicture &picture, const QString &userJpeg)
+BootLogoLoad BootLogoLoader::encode(const FramePicture &picture, const QByteArray &userJpeg)
 {
     // The user's own 720 x 576 JPEG goes to the encoder as it is: a frame
     // would not reach it, so none is asked for.
@@ -387,7 +397,7 @@ BootLogoLoad BootLogoLoader::encode(const FramePicture &picture, const QString &
     // The user's own 720 x 576 JPEG is what gets encoded; the fitted
     // picture (and any frame) gives way to it.
     if (!userJpeg.isEmpty())
-        File_copy(userJpeg, jpegCopy);
+        writeFileAtomic(jpegCopy, userJpeg);
     m_view.setBitRateText(pipeline.encodeJpegToMpeg(QStringLiteral("jpgtemp.tmp"), m_view.bitRateText()));
     const bool encoded = !pipeline.failed() && (converted || !userJpeg.isEmpty());
 

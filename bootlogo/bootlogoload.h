@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bootlogo/bootlogocontext.h"
+#include "base/fileaccess.h"
 #include "base/imagelibrary.h"
 #include "base/logoresize.h"
 #include "base/pictureformats.h"
@@ -121,15 +122,19 @@ private:
         QSize fullSize;
     };
     // loadPicture: the picture, or a null image after the messages of a failure.
-    FramePicture loadPicture(const QString &path, ImageLibraryFormat format, const BootLogoFormatTexts::Said &said);
-    BootLogoLoad encode(const FramePicture &picture, const QString &userJpeg);
-    BootLogoLoad loadModern(const QString &path, const BootLogoFormatTexts &said);
-    BootLogoLoad loadMpeg(const QString &path);
+    // bytes are the file's at path; the second attempt reads the file anew.
+    FramePicture loadPicture(const QString &path, const QByteArray &bytes, ImageLibraryFormat format,
+                             const BootLogoFormatTexts::Said &said);
+    // userJpeg: the bytes of the user's own 720 x 576 JPEG, which the
+    // encoder takes as they are; empty for any other picture.
+    BootLogoLoad encode(const FramePicture &picture, const QByteArray &userJpeg);
+    BootLogoLoad loadModern(const QByteArray &bytes, const BootLogoFormatTexts &said);
+    BootLogoLoad loadMpeg(const QString &path, OpenedFile &file);
     // Why a picture could not be read, for the message.
-    QString readFailure(const QString &path, const QString &error) const;
+    QString readFailure(const QByteArray &bytes, const QString &error) const;
     // A damaged JPEG (its decoder's reason), a cut-off bitmap or GIF is
     // refused with the reason.
-    bool refusedAsDamaged(const QString &path, PictureFormat format);
+    bool refusedAsDamaged(const QByteArray &bytes, PictureFormat format);
 
     BootLogoContext m_context;
     BootLogoView &m_view;

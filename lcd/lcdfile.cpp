@@ -8,9 +8,7 @@
 #include "lcd/lcdlogo.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QtEndian>
 
@@ -63,15 +61,15 @@ QString bitmapMessage(const Texts &texts, int message, const QByteArray &bytes)
 // The bitmap header with its size fields, the GIF version, the JPEG marker.
 constexpr qint64 PictureHeaderSize = 64;
 
-bool importPicture(LcdLogo &logo, const Texts &texts, Prompter &prompter, const QString &path,
-                   bool flattenOnWhite = false)
+bool importPicture(LcdLogo &logo, const Texts &texts, Prompter &prompter, const QByteArray &bytes,
+                   bool flattenOnWhite)
 {
     // Decoded no larger than needed: the logo has 120 x 64 pixels.
     QSize held;
-    const QImage picture = readPictureCovering(path, QSize(LcdLogo::Width, LcdLogo::Height), &held);
+    const QImage picture = decodePictureCovering(bytes, QSize(LcdLogo::Width, LcdLogo::Height), &held);
     if (picture.isNull()) {
         // Too large to decode is no damaged file: say so.
-        const QString tooLarge = pictureTooLargeReason(path, texts);
+        const QString tooLarge = pictureTooLargeReason(bytes, texts);
         if (tooLarge.isEmpty())
             showText(prompter, texts, 10063, PromptIcon::Error);
         else
@@ -88,18 +86,16 @@ bool importPicture(LcdLogo &logo, const Texts &texts, Prompter &prompter, const 
     return true;
 }
 
-QString modernMessage(const Texts &texts, const QString &path, int text)
+QString modernMessage(const Texts &texts, const QByteArray &bytes, int text)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
+    const QSize size = pictureSize(bytes);
     return texts.catalogueText(text)
         .replace(QLatin1String("%1"), QString::number(qMax(size.width(), 0)))
         .replace(QLatin1String("%2"), QString::number(qMax(size.height(), 0)));
 }
 
 // The message naming the picture, its blanks filled from the file.
-QString pictureMessage(const Texts &texts, const LcdPictureTexts &said, const QString &path, const QByteArray &bytes)
+QString pictureMessage(const Texts &texts, const LcdPictureTexts &said, const QByteArray &bytes)
 {
     switch (said.blanks) {
     case LcdPictureTexts::Blanks::None:
@@ -111,7 +107,7 @@ QString pictureMessage(const Texts &texts, const LcdPictureTexts &said, const QS
     case LcdPictureTexts::Blanks::BitmapSize:
         return bitmapMessage(texts, said.message, bytes);
     case LcdPictureTexts::Blanks::PictureSize:
-        return modernMessage(texts, path, said.message);
+        return modernMessage(texts, bytes, said.message);
     }
     return QString();
 }
@@ -135,20 +131,21 @@ PictureFormat classifyLcdFile(const QByteArray &bytes, qint64 fileSize)
 bool loadLcdLogo(LcdLogo &logo, const Texts &texts, Prompter &prompter, RecentList &recent, const QString &path,
               bool skipRecent)
 {
-    // Only what each step needs is read: the headers for the recognition and
-    // the messages, 7680 bytes of a RAW logo. Pipes, devices and folders are
-    // refused rather than waited on.
-    const std::optional<QByteArray> head = readFileHead(path, PictureHeaderSize);
-    if (!head || head->isEmpty()) {
+    // The file is opened once and only what each step needs is read, once:
+    // the headers for the recognition, the whole of a picture for its
+    // message and the decoder, 7680 bytes of a RAW logo. Pipes, devices and
+    // folders are refused rather than waited on.
+    OpenedFile file;
+    const QByteArray head = file.open(path) ? file.head(PictureHeaderSize) : QByteArray();
+    if (head.isEmpty()) {
         showText(prompter, texts, 10063, PromptIcon::Error);
         return false;
     }
-    const QByteArray &bytes = *head;
 
     if (!skipRecent)
         recent.addRecentFile(path);
 
-    const PictureFormat format = classifyLcdFile(bytes, QFileInfo(path).size());
+    const PictureFormat format = classifyLcdFile(head, file.size());
     switch (format) {
     case PictureFormat::Jpeg:
     case PictureFormat::Gif:
@@ -156,20 +153,20 @@ bool loadLcdLogo(LcdLogo &logo, const Texts &texts, Prompter &prompter, RecentLi
     case PictureFormat::Png:
     case PictureFormat::Webp: {
         const LcdPictureTexts &said = *lcdPictureTexts(format);
-        showMessage(prompter, pictureMessage(texts, said, path, bytes), PromptIcon::Information);
-        return importPicture(logo, texts, prompter, path, said.flattenOnWhite);
+        const QByteArray bytes = file.head(PictureMaxFileBytes);
+        showMessage(prompter, pictureMessage(texts, said, bytes), PromptIcon::Information);
+        return importPicture(logo, texts, prompter, bytes, said.flattenOnWhite);
     }
     // Formats the loader does not import read as RAW, as anything else.
     case PictureFormat::Mpeg:
     case PictureFormat::Tiff:
     case PictureFormat::Unknown: {
-        const qint64 size = QFileInfo(path).size();
+        const qint64 size = file.size();
         if (size > LcdLogo::RawSize)
             showText(prompter, texts, 10115, PromptIcon::Information);
         else if (size < LcdLogo::RawSize)
             showText(prompter, texts, 10116, PromptIcon::Information);
-        const std::optional<QByteArray> raw = readFileHead(path, LcdLogo::RawSize);
-        logo.loadRaw(raw.value_or(QByteArray()));
+        logo.loadRaw(file.head(LcdLogo::RawSize));
         return true;
     }
     }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -103,6 +104,13 @@ QImage noise(int width, int height)
             image.setPixel(x, y, state | 0xFF000000u);
         }
     return image;
+}
+
+// One white pixel; the last byte is the trailer.
+QByteArray onePixelGif()
+{
+    return QByteArray::fromHex(
+        "47494638396101000100800000ffffff00000021f90400000000002c00000000010001000002024401003b");
 }
 
 } // namespace
@@ -456,9 +464,7 @@ TEST(BootLogoLoader, DamagedPicturesAreRefusedWithTheReason)
     const QByteArray bigJpeg = jpegBytes(noise(1024, 768));
     const QByteArray exactJpeg = jpegBytes(noise(720, 576));
     const QByteArray bitmap = bitmapBytes(64, 48);
-    // One white pixel; the last byte is the trailer.
-    const QByteArray gif = QByteArray::fromHex(
-        "47494638396101000100800000ffffff00000021f90400000000002c00000000010001000002024401003b");
+    const QByteArray gif = onePixelGif();
     struct Case { const char *name; QByteArray bytes; const char *reason; };
     const Case cases[] = {
         {"cut.jpg", bigJpeg.left(bigJpeg.size() / 3), "Premature end of JPEG file"},
@@ -482,6 +488,43 @@ TEST(BootLogoLoader, DamagedPicturesAreRefusedWithTheReason)
         EXPECT_TRUE(questions(shell.prompts).isEmpty());
         EXPECT_EQ(view.logo, QString());
         EXPECT_FALSE(QFile::exists(shell.programFile("seen.bmp")));
+    }
+}
+
+// The file is opened and read once: another file put in its place while
+// the loader speaks of it (as a program that saves by renaming does) gets
+// no say in the checks or the decoding.
+TEST(BootLogoLoader, AFileReplacedDuringTheLoadIsLoadedAsItWasOpened)
+{
+    const QByteArray gif = onePixelGif();
+    struct Case { const char *name; QByteArray bytes; };
+    const Case cases[] = {
+        {"logo.bmp", bitmapBytes(64, 48)},
+        {"logo.gif", gif},
+        {"logo.jpg", jpegBytes(noise(64, 48))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServices shell;
+        FakeView view;
+        writeRecordingTools(shell);
+        const QString file = shell.dir.filePath(c.name);
+        const QString other = shell.dir.filePath("other");
+        ASSERT_TRUE(testfiles::write(file, c.bytes));
+        // Cut off, damaged and no picture at all, whichever way it is read.
+        ASSERT_TRUE(testfiles::write(other, c.bytes.left(40)));
+        int replaced = 0;
+        shell.prompts.whileMessageShows = [&](const ScriptedPrompter::Prompt &) {
+            if (replaced++ == 0) {
+                ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+            }
+        };
+        BootLogoLoader(shell.bootLogo(), view).loadBootLogo(file);
+        EXPECT_EQ(replaced, 1);
+        for (const ScriptedPrompter::Prompt &p : shell.prompts.prompts())
+            EXPECT_NE(p.icon, PromptIcon::Error) << p.text.toStdString();
+        EXPECT_TRUE(QFile::exists(shell.programFile("seen.bmp")));
+        EXPECT_EQ(testfiles::read(file), c.bytes.left(40));
     }
 }
 

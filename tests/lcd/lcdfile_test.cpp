@@ -3,9 +3,13 @@
 #include "support/fakeservices.h"
 #include "support/testfiles.h"
 
+#include "base/fileaccess.h"
+
 #include <QFile>
 #include <QImageWriter>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -76,6 +80,30 @@ TEST(LcdFileFormats, EveryFormatTheLoaderTakesHasItsTexts)
             EXPECT_NE(said->message, 0);
         }
     }
+}
+
+// The file is opened and read once: another file put in its place while
+// the loader speaks of it (as a program that saves by renaming does)
+// changes nothing of what is loaded.
+TEST_F(LcdFile, AFileReplacedDuringTheLoadIsLoadedAsItWasOpened)
+{
+    QImage black(120, 64, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    const QString file = path("logo.bmp");
+    const QString other = path("other.bmp");
+    ASSERT_TRUE(testfiles::write(file, bitmapFileBytes(black)));
+    ASSERT_TRUE(testfiles::write(other, "no picture at all"));
+    int replaced = 0;
+    services.prompts.whileMessageShows = [&](const ScriptedPrompter::Prompt &) {
+        if (replaced++ == 0) {
+            ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+        }
+    };
+    EXPECT_EQ(load(file), QStringList{bitmapText(120, 64)});
+    EXPECT_EQ(replaced, 1);
+    EXPECT_TRUE(logo.isBlack(0, 0));
+    EXPECT_TRUE(logo.isBlack(119, 63));
+    EXPECT_EQ(testfiles::read(file), "no picture at all");
 }
 
 TEST_F(LcdFile, RawLengthsAndTheirMessages)
