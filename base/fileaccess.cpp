@@ -298,6 +298,12 @@ bool flushFile(QFileDevice &file)
     }
 }
 
+void removeIfPresent(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        QFile::remove(path);
+}
+
 bool isRegularFile(const QString &path)
 {
     struct stat st;

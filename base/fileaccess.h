@@ -45,6 +45,9 @@ bool writeAllBytes(QFileDevice &file, const char *data, qint64 size);
 // reason.
 bool flushFile(QFileDevice &file);
 
+// Removes the file at path when there is one.
+void removeIfPresent(const QString &path);
+
 // True when path names a regular file (after following links). FIFOs,
 // devices, sockets and folders are not.
 bool isRegularFile(const QString &path);

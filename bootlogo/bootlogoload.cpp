@@ -3,6 +3,7 @@
 #include "base/busywait.h"
 
 #include "base/boxready.h"
+#include "base/bytefields.h"
 #include "bootlogo/encoderpipeline.h"
 #include "base/mpegpicture.h"
 #include "base/busywait.h"
@@ -20,37 +21,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-#include <initializer_list>
-
 namespace {
-
-bool bytesAt(const QByteArray &head, int offset, std::initializer_list<int> bytes)
-{
-    if (offset + int(bytes.size()) > head.size())
-        return false;
-    int i = offset;
-    for (int b : bytes)
-        if (static_cast<unsigned char>(head.at(i++)) != b)
-            return false;
-    return true;
-}
-
-// Little-endian field; bytes beyond the end count as 0.
-qint64 field(const QByteArray &head, int offset, int size, bool isSigned)
-{
-    quint32 value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = (value << 8) | (offset + i < head.size() ? static_cast<unsigned char>(head.at(offset + i)) : 0u);
-    if (!isSigned)
-        return value;
-    return size == 4 ? qint64(qint32(value)) : qint64(qint16(value));
-}
-
-void removeIfPresent(const QString &path)
-{
-    if (QFileInfo::exists(path))
-        QFile::remove(path);
-}
 
 const BootLogoFormatTexts FormatTexts[] = {
     {PictureFormat::Mpeg, 10064, {}, {}},
@@ -84,17 +55,17 @@ BootLogoHead recogniseBootLogo(const QByteArray &head)
     case PictureFormat::Bitmap:
         // An OS/2 header (12 bytes) has 16-bit sizes; every later one 32-bit,
         // the height negative for a bitmap stored top-down.
-        if (field(head, 14, 4, false) == 12) {
-            h.bitmapWidth = field(head, 18, 2, false);
-            h.bitmapHeight = field(head, 20, 2, false);
+        if (littleEndianAt(head, 14, 4) == 12) {
+            h.bitmapWidth = littleEndianAt(head, 18, 2);
+            h.bitmapHeight = littleEndianAt(head, 20, 2);
         } else {
-            h.bitmapWidth = field(head, 18, 4, true);
-            h.bitmapHeight = qAbs(field(head, 22, 4, true));
+            h.bitmapWidth = signedLittleEndianAt(head, 18, 4);
+            h.bitmapHeight = qAbs(qint64(signedLittleEndianAt(head, 22, 4)));
         }
         break;
     case PictureFormat::Jpeg:
         // Where the plain JFIF header and two quantisation tables put it.
-        h.jpeg720x576 = bytesAt(head, 158, {0xFF, 0xC0}) && bytesAt(head, 163, {0x02, 0x40, 0x02, 0xD0});
+        h.jpeg720x576 = bytesAt(head, 158, "\xFF\xC0") && bytesAt(head, 163, "\x02\x40\x02\xD0");
         break;
     case PictureFormat::Png:
     case PictureFormat::Webp:
@@ -285,15 +256,15 @@ QString cutOffReason(const QByteArray &bytes, PictureFormat format)
     }
     if (format != PictureFormat::Bitmap)
         return QString();
-    if (size < 34 || field(bytes, 14, 4, false) < 40)
+    if (size < 34 || littleEndianAt(bytes, 14, 4) < 40)
         return QString();
-    const qint64 compression = field(bytes, 30, 4, false);
+    const qint64 compression = littleEndianAt(bytes, 30, 4);
     if (compression != 0 && compression != 3)
         return QString(); // compressed rows have no fixed length
-    const qint64 width = qAbs(field(bytes, 18, 4, true));
-    const qint64 height = qAbs(field(bytes, 22, 4, true));
-    const qint64 bits = field(bytes, 28, 2, false);
-    const qint64 needed = field(bytes, 10, 4, false) + (width * bits + 31) / 32 * 4 * height;
+    const qint64 width = qAbs(qint64(signedLittleEndianAt(bytes, 18, 4)));
+    const qint64 height = qAbs(qint64(signedLittleEndianAt(bytes, 22, 4)));
+    const qint64 bits = littleEndianAt(bytes, 28, 2);
+    const qint64 needed = qint64(littleEndianAt(bytes, 10, 4)) + (width * bits + 31) / 32 * 4 * height;
     if (size >= needed)
         return QString();
     return QStringLiteral("bitmap file cut off (%1 of %2 bytes)").arg(size).arg(needed);

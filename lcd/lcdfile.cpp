@@ -1,5 +1,6 @@
 #include "lcd/lcdfile.h"
 
+#include "base/bytefields.h"
 #include "base/fileaccess.h"
 #include "base/pictureformats.h"
 #include "base/recentlist.h"
@@ -10,25 +11,11 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
-#include <QtEndian>
 
 #include <cstdlib>
 
 namespace {
 
-// Short files read as if the missing bytes were 0.
-unsigned byteAt(const QByteArray &bytes, int i)
-{
-    return i < bytes.size() ? static_cast<unsigned char>(bytes.at(i)) : 0u;
-}
-
-qint32 int32At(const QByteArray &bytes, int i)
-{
-    quint32 v = 0;
-    for (int k = 3; k >= 0; --k)
-        v = (v << 8) | byteAt(bytes, i + k);
-    return static_cast<qint32>(v);
-}
 
 const LcdPictureTexts PictureTexts[] = {
     {PictureFormat::Jpeg, 10109, LcdPictureTexts::Blanks::None, false},
@@ -42,8 +29,8 @@ const LcdPictureTexts PictureTexts[] = {
 QString bitmapMessage(const Texts &texts, int message, const QByteArray &bytes)
 {
     // Top-down bitmaps store a negative height: show what the user sees.
-    const long w = std::labs(int32At(bytes, 18));
-    const long h = std::labs(int32At(bytes, 22));
+    const long w = std::labs(signedLittleEndianAt(bytes, 18, 4));
+    const long h = std::labs(signedLittleEndianAt(bytes, 22, 4));
     QString text = texts.catalogueText(message);
     text.replace(QLatin1String("%1"), QString::number(w)).replace(QLatin1String("%2"), QString::number(h));
     int second = 0;
@@ -102,8 +89,8 @@ QString pictureMessage(const Texts &texts, const LcdPictureTexts &said, const QB
         return texts.catalogueText(said.message);
     case LcdPictureTexts::Blanks::GifVersion:
         return texts.catalogueText(said.message)
-            .replace(QLatin1String("%1"), QString(QChar(byteAt(bytes, 3))))
-            .replace(QLatin1String("%2"), QString(QChar(byteAt(bytes, 4))));
+            .replace(QLatin1String("%1"), QString(QChar(littleEndianAt(bytes, 3, 1))))
+            .replace(QLatin1String("%2"), QString(QChar(littleEndianAt(bytes, 4, 1))));
     case LcdPictureTexts::Blanks::BitmapSize:
         return bitmapMessage(texts, said.message, bytes);
     case LcdPictureTexts::Blanks::PictureSize:
