@@ -465,9 +465,9 @@ bool usedAsItIs(const QString &input)
     if (!head)
         return false;
     const BootLogoHead h = recogniseBootLogo(*head);
-    if (h.kind == BootLogoKind::Jpeg)
+    if (h.format == PictureFormat::Jpeg)
         return h.jpeg720x576;
-    if (h.kind != BootLogoKind::Mpeg)
+    if (h.format != PictureFormat::Mpeg)
         return false;
     const BoxReadyCheck check = checkBoxReadiness(input);
     return check.boxReady() || check.onlyEndCodeMissing();

@@ -70,12 +70,6 @@ constexpr int ClientHeight = 233;
 // The boot-logo pipeline's working files, all in the program folder.
 const char *const WorkingFiles[] = {"fbtemp.tmp", "mpeg-1.par", "jpglogo.tmp", "bmplogo.tmp", "jpgtemp.tmp"};
 
-void removeIfPresent(const QString &path)
-{
-    if (QFileInfo::exists(path))
-        QFile::remove(path);
-}
-
 QIcon programIcon()
 {
     QIcon icon;

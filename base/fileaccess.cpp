@@ -298,6 +298,12 @@ bool flushFile(QFileDevice &file)
     }
 }
 
+void removeIfPresent(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        QFile::remove(path);
+}
+
 bool isRegularFile(const QString &path)
 {
     struct stat st;
@@ -318,7 +324,79 @@ std::optional<QByteArray> readFileHead(const QString &path, qint64 maxBytes, QSt
     return bytes;
 }
 
+bool OpenedFile::open(const QString &path, QString *error)
+{
+    m_bytes.clear();
+    m_atEnd = false;
+    m_error.clear();
+    if (!openRegularFile(m_file, path, &m_error)) {
+        if (error)
+            *error = m_error;
+        return false;
+    }
+    m_size = m_file.size();
+    return true;
+}
+
+QByteArray OpenedFile::head(qint64 maxBytes)
+{
+    if (!m_atEnd && m_bytes.size() < maxBytes && m_file.isOpen()) {
+        // In pieces into room for what the file holds: a read of the most
+        // that may be asked would take that much memory first.
+        m_bytes.reserve(qMin(maxBytes, qMax(m_size, m_bytes.size())));
+        constexpr qint64 Piece = 1 << 20;
+        while (m_bytes.size() < maxBytes) {
+            const qsizetype have = m_bytes.size();
+            const qint64 want = qMin(Piece, maxBytes - have);
+            m_bytes.resize(have + want);
+            const qint64 got = m_file.read(m_bytes.data() + have, want);
+            if (got < 0) {
+                m_error = m_file.errorString();
+                m_bytes.clear();
+                m_atEnd = true;
+                m_file.close();
+                return {};
+            }
+            m_bytes.resize(have + got);
+            if (got < want) {
+                m_atEnd = true;
+                break;
+            }
+        }
+    }
+    // Shared, not copied, when all that was read is asked for.
+    return m_bytes.size() <= maxBytes ? m_bytes : m_bytes.left(maxBytes);
+}
+
 namespace {
+
+// A JPEG straight from libjpeg where only a smaller picture is needed,
+// anything else through Qt's readers; the JPEG refusals first.
+QImage decodeBytes(const uchar *bytes, qint64 size, QIODevice &device, QString *error, QSize cover,
+                   QSize *fullSize)
+{
+    const QString refusal = jpegRefusal(bytes, size);
+    if (!refusal.isEmpty()) {
+        if (error)
+            *error = refusal;
+        return {};
+    }
+    if (cover.isValid() && size > 0) {
+        QImage image;
+        QSize held;
+        QString reason;
+        const JpegRead read = readJpegCovering(bytes, size, cover, QSize(PictureMaxSide, PictureMaxSide),
+                                                 PictureMaxPixels, image, held, reason);
+        if (read != JpegRead::Declined) {
+            if (error)
+                *error = reason;
+            if (fullSize)
+                *fullSize = held;
+            return image;
+        }
+    }
+    return readWithin(device, error, cover, fullSize);
+}
 
 QImage decodeFile(const QString &path, QString *error, QSize cover, QSize *fullSize)
 {
@@ -327,43 +405,32 @@ QImage decodeFile(const QString &path, QString *error, QSize cover, QSize *fullS
         return {};
     // Mapped, not read: only the pages the decoder touches are loaded.
     const qint64 size = file.size();
-    if (const uchar *bytes = size > 0 ? file.map(0, size) : nullptr) {
-        const QString refusal = jpegRefusal(bytes, size);
-        if (!refusal.isEmpty()) {
-            file.unmap(const_cast<uchar *>(bytes));
-            if (error)
-                *error = refusal;
-            return {};
-        }
-        if (cover.isValid()) {
-            QImage image;
-            QSize held;
-            QString reason;
-            const JpegRead read = readJpegCovering(bytes, size, cover, QSize(PictureMaxSide, PictureMaxSide),
-                                                     PictureMaxPixels, image, held, reason);
-            if (read != JpegRead::Declined) {
-                file.unmap(const_cast<uchar *>(bytes));
-                if (error)
-                    *error = reason;
-                if (fullSize)
-                    *fullSize = held;
-                return image;
-            }
-        }
-        file.unmap(const_cast<uchar *>(bytes));
-    }
-    return readWithin(file, error, cover, fullSize);
+    const uchar *bytes = size > 0 ? file.map(0, size) : nullptr;
+    if (!bytes)
+        return readWithin(file, error, cover, fullSize);
+    const QImage image = decodeBytes(bytes, size, file, error, cover, fullSize);
+    file.unmap(const_cast<uchar *>(bytes));
+    return image;
+}
+
+QImage decodeHeld(const QByteArray &bytes, QString *error, QSize cover, QSize *fullSize)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decodeBytes(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size(), buffer, error, cover,
+                       fullSize);
 }
 
 // Decoding takes as long as the file makes it take: on the window's thread
 // it runs on a worker while the window keeps painting.
-QImage readFile(const QString &path, QString *error, QSize cover, QSize *fullSize)
+QImage whileBusy(const std::function<QImage()> &decode)
 {
     const QCoreApplication *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread())
-        return decodeFile(path, error, cover, fullSize);
+        return decode();
     QImage image;
-    runWhileBusy([&] { image = decodeFile(path, error, cover, fullSize); });
+    runWhileBusy([&] { image = decode(); });
     return image;
 }
 
@@ -371,26 +438,32 @@ QImage readFile(const QString &path, QString *error, QSize cover, QSize *fullSiz
 
 QImage readPicture(const QString &path, QString *error)
 {
-    return readFile(path, error, QSize(), nullptr);
+    return whileBusy([&] { return decodeFile(path, error, QSize(), nullptr); });
 }
 
 QImage readPictureCovering(const QString &path, QSize cover, QSize *fullSize, QString *error)
 {
-    return readFile(path, error, cover, fullSize);
+    return whileBusy([&] { return decodeFile(path, error, cover, fullSize); });
+}
+
+QImage decodePictureCovering(const QByteArray &bytes, QSize cover, QSize *fullSize, QString *error)
+{
+    return whileBusy([&] { return decodeHeld(bytes, error, cover, fullSize); });
+}
+
+QSize pictureSize(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    return reader.size();
 }
 
 QImage decodePicture(const QByteArray &bytes, QString *error)
 {
-    const QString refusal = jpegRefusal(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
-    if (!refusal.isEmpty()) {
-        if (error)
-            *error = refusal;
-        return {};
-    }
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return readWithin(buffer, error);
+    return decodeHeld(bytes, error, QSize(), nullptr);
 }
 
 namespace {

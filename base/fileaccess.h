@@ -45,6 +45,9 @@ bool writeAllBytes(QFileDevice &file, const char *data, qint64 size);
 // reason.
 bool flushFile(QFileDevice &file);
 
+// Removes the file at path when there is one.
+void removeIfPresent(const QString &path);
+
 // True when path names a regular file (after following links). FIFOs,
 // devices, sockets and folders are not.
 bool isRegularFile(const QString &path);
@@ -57,6 +60,35 @@ bool openRegularFile(QFile &file, const QString &path, QString *error = nullptr)
 // At most maxBytes from the start of a regular file; nullopt (with the
 // reason) when it is missing, not regular or cannot be read.
 std::optional<QByteArray> readFileHead(const QString &path, qint64 maxBytes, QString *error = nullptr);
+
+// A regular file opened once and read from its start only as far as a
+// load asks: every check and decoder of one load works on bytes of the one
+// file that was opened, each byte read once, even when the name is given
+// to another file meanwhile. Pipes, devices and folders are refused as by
+// openRegularFile.
+class OpenedFile
+{
+public:
+    bool open(const QString &path, QString *error = nullptr);
+    // The file's size when it was opened.
+    qint64 size() const { return m_size; }
+    // Its first maxBytes, or all of it when it is shorter; only what was
+    // not read before is read now. Empty after a read error (see error()).
+    QByteArray head(qint64 maxBytes);
+    QString error() const { return m_error; }
+
+private:
+    QFile m_file;
+    QByteArray m_bytes;
+    qint64 m_size = 0;
+    bool m_atEnd = false;
+    QString m_error;
+};
+
+// The most of a picture file a loader reads: more than any picture within
+// the decoding limits below takes (an uncompressed bitmap of the most
+// pixels that may be decoded is under 500 MB).
+constexpr qint64 PictureMaxFileBytes = qint64(512) << 20;
 
 // Pictures larger than this on either side, or than this many pixels, are
 // refused before anything is allocated for them.
@@ -76,6 +108,11 @@ QImage decodePicture(const QByteArray &bytes, QString *error = nullptr);
 // both sides at least cover's; other formats come whole. fullSize receives
 // the size the file holds, which decides proportions.
 QImage readPictureCovering(const QString &path, QSize cover, QSize *fullSize, QString *error = nullptr);
+// The same for a picture already read (the whole file).
+QImage decodePictureCovering(const QByteArray &bytes, QSize cover, QSize *fullSize, QString *error = nullptr);
+// The size a picture's header gives, as Qt's reader sees it; invalid when
+// it gives none.
+QSize pictureSize(const QByteArray &bytes);
 
 // A picture whose pixels lie in memory the system may back with 2 MiB
 // pages: every fresh 4 KiB page costs a fault, and for the 8 MB of a

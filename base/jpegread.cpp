@@ -260,11 +260,16 @@ void keepFirstWarning(j_common_ptr cinfo, int level)
 
 QString jpegFileDamage(const QString &path)
 {
-    QFile file(path);
-    if (!isRegularFile(path) || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return QString();
     const qint64 size = file.size();
     const uchar *bytes = size > 0 ? file.map(0, size) : nullptr;
+    return bytes ? jpegDamage(bytes, size) : QString();
+}
+
+QString jpegDamage(const uchar *bytes, qint64 size)
+{
     if (!bytes || size < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF)
         return QString();
     // A picture that must not be decoded at all (a scan bomb, too much to

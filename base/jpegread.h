@@ -26,8 +26,11 @@ JpegRead readJpegCovering(const uchar *bytes, qint64 size, QSize cover, QSize ma
 // does with autoTransform: upright as every viewer shows it.
 QImage orientedPicture(const QImage &stored, int orientation);
 
-// Why the JPEG file at path is damaged, from libjpeg's warnings (cut off,
-// corrupt data), or "" when it decodes cleanly or is no JPEG at all.
+// Why the JPEG in bytes (a whole file) is damaged, from libjpeg's warnings
+// (cut off, corrupt data), or "" when it decodes cleanly or is no JPEG at
+// all.
+QString jpegDamage(const uchar *bytes, qint64 size);
+// The same for the regular file at path.
 QString jpegFileDamage(const QString &path);
 
 // At most this many scans: each one passes over the whole picture, so

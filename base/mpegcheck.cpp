@@ -26,112 +26,86 @@ QChar pictureType(unsigned code)
 }
 
 // The headers say one intra picture; only decoding it tells whether all of
-// it is there. The whole file was read for the headers already.
-void checkPicture(const QString &path, BoxReadyCheck &check)
+// it is there.
+void checkPicture(const QByteArray &stream, BoxReadyCheck &check)
 {
-    const std::optional<QByteArray> data = readFileHead(path, BoxReadyMaxBytes);
-    if (!data)
-        return;
-    const MpegPictureCheck picture = decodeFirstPictureChecked(*data);
+    const MpegPictureCheck picture = decodeFirstPictureChecked(stream);
     check.decoded = !picture.planes.isNull();
     check.complete = picture.complete;
     // Zero bytes may pad a stream after its end code.
-    qsizetype end = data->size();
-    while (end > 0 && data->at(end - 1) == 0)
+    qsizetype end = stream.size();
+    while (end > 0 && stream.at(end - 1) == 0)
         --end;
-    check.endCode = end >= 4 && data->mid(end - 4, 4) == SequenceEndCode;
+    check.endCode = end >= 4 && stream.mid(end - 4, 4) == SequenceEndCode;
 }
 
 } // namespace
 
-BoxReadyCheck checkBoxReadiness(const QString &path)
+BoxReadyCheck checkBoxReadiness(const QByteArray &stream, qint64 fileSize)
 {
     BoxReadyCheck check;
-    QFile file;
-    if (!openRegularFile(file, path))
-        return check;
     check.readable = true;
-    if (file.size() > BoxReadyMaxBytes) {
+    if (fileSize > BoxReadyMaxBytes) {
         check.tooLarge = true;
         return check;
     }
 
+    const auto *b = reinterpret_cast<const unsigned char *>(stream.constData());
+    const qint64 n = stream.size();
+    if (n < 4 || b[0] != 0 || b[1] != 0 || b[2] != 1 || b[3] != SequenceHeader)
+        return check; // not MPEG video at all
+    check.mpeg = true;
+    if (n >= 7) {
+        check.width = (b[4] << 4) | (b[5] >> 4);
+        check.height = ((b[5] & 0x0F) << 8) | b[6];
+    }
+
     // A start code is 00 00 01 xx; MPEG video never lets that pattern
-    // appear inside coded data, so a plain scan finds every header. The
-    // window keeps the last bytes of each chunk so codes across a chunk
-    // border are found, and the bytes a header needs after its code.
-    QByteArray window;
-    qint64 consumed = 0; // file offset of window[0]
+    // appear inside coded data, so a plain scan finds every header.
     bool pendingPicture = false;
-    bool pendingSequence = false;
-    qint64 scanFrom = 0; // offset in window where the scan goes on
-    bool atEnd = false;
-    while (!atEnd) {
-        const QByteArray chunk = file.read(64 * 1024);
-        if (chunk.isEmpty())
-            atEnd = true;
-        window += chunk;
-        const auto *b = reinterpret_cast<const unsigned char *>(window.constData());
-        const qint64 n = window.size();
-
-        if (consumed == 0 && !check.mpeg) {
-            if (n < 4 && !atEnd)
-                continue;
-            if (n < 4 || b[0] != 0 || b[1] != 0 || b[2] != 1 || b[3] != SequenceHeader)
-                return check; // not MPEG video at all
-            check.mpeg = true;
-            pendingSequence = true;
-            scanFrom = 4;
-        }
-        if (pendingSequence) {
-            if (n < 7 && !atEnd)
-                continue;
-            if (n >= 7) {
-                check.width = (b[4] << 4) | (b[5] >> 4);
-                check.height = ((b[5] & 0x0F) << 8) | b[6];
-            }
-            pendingSequence = false;
-        }
-
-        qint64 i = scanFrom;
-        for (; i + 3 < n; ++i) {
-            if (pendingPicture) {
-                // Coding type: 3 bits after the 10-bit temporal reference.
-                if (i + 1 >= n)
-                    break;
-                check.pictureTypes += pictureType((b[i + 1] >> 3) & 0x07);
-                pendingPicture = false;
-                if (check.pictures == 2)
-                    return check; // a second picture is enough to know
-            }
-            if (b[i] != 0 || b[i + 1] != 0 || b[i + 2] != 1)
-                continue;
-            const unsigned char code = b[i + 3];
-            if (code == Extension && check.pictures == 0)
-                check.mpeg2 = true; // the sequence extension comes before any picture
-            if (code == Picture) {
-                ++check.pictures;
-                pendingPicture = true;
-                i += 3; // the header's own bytes follow
-            }
-        }
-        if (pendingPicture && i + 1 < n) {
+    qint64 i = 4;
+    for (; i + 3 < n; ++i) {
+        if (pendingPicture) {
+            // Coding type: 3 bits after the 10-bit temporal reference.
             check.pictureTypes += pictureType((b[i + 1] >> 3) & 0x07);
             pendingPicture = false;
             if (check.pictures == 2)
-                return check;
+                return check; // a second picture is enough to know
         }
-        // Keep the unscanned tail (at most three bytes plus a header byte).
-        const qint64 keep = qMin<qint64>(n, n - i);
-        consumed += n - keep;
-        window = window.right(keep);
-        scanFrom = 0;
+        if (b[i] != 0 || b[i + 1] != 0 || b[i + 2] != 1)
+            continue;
+        const unsigned char code = b[i + 3];
+        if (code == Extension && check.pictures == 0)
+            check.mpeg2 = true; // the sequence extension comes before any picture
+        if (code == Picture) {
+            ++check.pictures;
+            pendingPicture = true;
+            i += 3; // the header's own bytes follow
+        }
+    }
+    if (pendingPicture && i + 1 < n) {
+        check.pictureTypes += pictureType((b[i + 1] >> 3) & 0x07);
+        pendingPicture = false;
+        if (check.pictures == 2)
+            return check;
     }
     if (pendingPicture)
         check.pictureTypes += u'?';
     if (check.headersReady())
-        checkPicture(path, check);
+        checkPicture(stream, check);
     return check;
+}
+
+BoxReadyCheck checkBoxReadiness(const QString &path)
+{
+    OpenedFile file;
+    if (!file.open(path))
+        return BoxReadyCheck();
+    // A file too large is not read at all.
+    const QByteArray stream = file.size() > BoxReadyMaxBytes ? QByteArray() : file.head(BoxReadyMaxBytes);
+    if (!file.error().isEmpty())
+        return BoxReadyCheck();
+    return checkBoxReadiness(stream, file.size());
 }
 
 QString describeBoxReadiness(const BoxReadyCheck &check)
@@ -192,19 +166,22 @@ QString describeBoxReadiness(const BoxReadyCheck &check, const Texts &texts)
         + damage;
 }
 
+bool writeWithEndCode(const QByteArray &stream, const QString &target, QString *error)
+{
+    const QByteArray repaired = stream + SequenceEndCode;
+    // Bytes that only looked like the end of a picture (a start code cut
+    // in two, say) would make a new header of the appended code.
+    if (!checkBoxReadiness(repaired, repaired.size()).boxReady()) {
+        QFile::remove(target);
+        if (error)
+            error->clear();
+        return false;
+    }
+    return writeFileAtomic(target, repaired, error);
+}
+
 bool writeWithEndCode(const QString &source, const QString &target, QString *error)
 {
     const std::optional<QByteArray> stream = readFileHead(source, BoxReadyMaxBytes, error);
-    if (!stream)
-        return false;
-    if (!writeFileAtomic(target, *stream + SequenceEndCode, error))
-        return false;
-    // Bytes that only looked like the end of a picture (a start code cut
-    // in two, say) would make a new header of the appended code.
-    if (checkBoxReadiness(target).boxReady())
-        return true;
-    QFile::remove(target);
-    if (error)
-        error->clear();
-    return false;
+    return stream && writeWithEndCode(*stream, target, error);
 }

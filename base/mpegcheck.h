@@ -36,9 +36,12 @@ struct BoxReadyCheck
     bool onlyEndCodeMissing() const { return headersReady() && decoded && complete && !endCode; }
 };
 
-// Reads no more of path than it needs: up to the second picture header, or
-// the whole file when it holds one picture (at most BoxReadyMaxBytes).
-// Only regular files are read.
+// Checks a stream already read: stream holds the file's bytes, all of them
+// unless fileSize (the file's size) is more than BoxReadyMaxBytes, when the
+// stream counts as too large and is not looked at.
+BoxReadyCheck checkBoxReadiness(const QByteArray &stream, qint64 fileSize);
+// Reads the regular file at path once (at most BoxReadyMaxBytes, nothing
+// of a larger one) and checks it.
 BoxReadyCheck checkBoxReadiness(const QString &path);
 // A boot logo is well under a megabyte; anything far bigger is no logo.
 constexpr qint64 BoxReadyMaxBytes = 64 * 1024 * 1024;
@@ -51,9 +54,11 @@ QString boxReadinessProblem(const BoxReadyCheck &check);
 // The same in the user's language (catalogue 10580, 10581, 10640, 10656).
 QString describeBoxReadiness(const BoxReadyCheck &check, const Texts &texts);
 
-// Writes source with the sequence end code (00 00 01 B7) appended to
+// Writes stream with the sequence end code (00 00 01 B7) appended to
 // target, atomically. Only for a stream whose onlyEndCodeMissing() holds;
-// true when the copy then checks box-ready, else false with the system's
-// reason (none when the copy was written but does not check box-ready;
-// target is then removed, so no half-repaired logo remains).
+// true when the copy checks box-ready, else false with the system's
+// reason (none when the copy does not check box-ready: target is then
+// removed, so no half-repaired logo remains).
+bool writeWithEndCode(const QByteArray &stream, const QString &target, QString *error = nullptr);
+// The same for the stream in the regular file source, read once.
 bool writeWithEndCode(const QString &source, const QString &target, QString *error = nullptr);

@@ -16,9 +16,6 @@ extern "C" {
 
 namespace {
 
-// A boot logo is one picture of some ten kilobytes; even in a long film the
-// first picture lies well inside this much of the file.
-constexpr qint64 MaxBytesRead = 8 * 1024 * 1024;
 // Pictures decoded before one is ready to show; a stream that has shown
 // nothing after this many is not worth more.
 constexpr int MaxPictures = 64;
@@ -446,7 +443,7 @@ QImage decodeFirstPicture(const QString &path)
 {
     if (path.isEmpty())
         return QImage();
-    const std::optional<QByteArray> data = readFileHead(path, MaxBytesRead);
+    const std::optional<QByteArray> data = readFileHead(path, MpegFirstPictureMaxBytes);
     if (!data || data->isEmpty())
         return QImage();
     return planesToImage(decodeFirstPicturePlanes(*data));
@@ -457,10 +454,22 @@ QImage decodeFirstPicture(const QString &path, bool &complete)
     complete = false;
     if (path.isEmpty())
         return QImage();
-    const std::optional<QByteArray> data = readFileHead(path, MaxBytesRead);
+    const std::optional<QByteArray> data = readFileHead(path, MpegFirstPictureMaxBytes);
     if (!data || data->isEmpty())
         return QImage();
-    const MpegPictureCheck check = decodeFirstPictureChecked(*data);
+    return decodeFirstPicture(*data, complete);
+}
+
+QImage decodeFirstPicture(const QByteArray &stream, bool &complete)
+{
+    complete = false;
+    if (stream.isEmpty())
+        return QImage();
+    // The first bytes only, as from a file; not copied.
+    const QByteArray first = stream.size() <= MpegFirstPictureMaxBytes
+        ? stream
+        : QByteArray::fromRawData(stream.constData(), MpegFirstPictureMaxBytes);
+    const MpegPictureCheck check = decodeFirstPictureChecked(first);
     complete = check.complete;
     return planesToImage(check.planes);
 }

@@ -46,3 +46,10 @@ QImage planesToImage(const MpegPlanes &planes);
 QImage decodeFirstPicture(const QString &path);
 // The same; complete tells whether every macroblock of it decoded.
 QImage decodeFirstPicture(const QString &path, bool &complete);
+// The same for a stream already read (of which the first
+// MpegFirstPictureMaxBytes are looked at).
+QImage decodeFirstPicture(const QByteArray &stream, bool &complete);
+// How much of a file the first picture is looked for in: a boot logo is one
+// picture of some ten kilobytes; even in a long film the first picture
+// lies well inside this much of the file.
+constexpr qint64 MpegFirstPictureMaxBytes = 8 * 1024 * 1024;

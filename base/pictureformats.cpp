@@ -1,19 +1,8 @@
 #include "base/pictureformats.h"
 
-#include <cstring>
+#include "base/bytefields.h"
 
 namespace {
-
-bool bytesAt(const QByteArray &head, int offset, const char *bytes, int size)
-{
-    return offset + size <= head.size() && std::memcmp(head.constData() + offset, bytes, size_t(size)) == 0;
-}
-
-template <int N>
-bool bytesAt(const QByteArray &head, int offset, const char (&bytes)[N])
-{
-    return bytesAt(head, offset, bytes, N - 1);
-}
 
 bool mpegSequence(const QByteArray &h) { return bytesAt(h, 0, "\x00\x00\x01\xB3"); }
 bool gifMark(const QByteArray &h) { return bytesAt(h, 0, "GIF"); }

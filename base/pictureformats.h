@@ -8,7 +8,10 @@
 
 // The picture formats both programs know, in one table: how a file's first
 // bytes show each, what it holds, which Qt reader decodes it and which
-// loader takes it. Adding a format is a row here and a reader for Qt.
+// loader takes it. Adding a format is a row here and a reader for Qt; the
+// LCD and boot-logo loaders switch over every format (a new one does not
+// compile until each says what it makes of it), and their tests require
+// texts for every format a row gives them.
 enum class PictureFormat { Unknown, Mpeg, Gif, Bitmap, Jpeg, Png, Webp, Tiff };
 
 // What a file of the format holds.

@@ -3,6 +3,7 @@
 #include "base/fileaccess.h"
 #include "base/texts.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 
@@ -23,9 +24,12 @@ QString localisedReason(const QString &reason, const Texts &texts)
     return reason;
 }
 
-QString pictureTooLargeReason(const QString &path, const Texts &texts)
+QString pictureTooLargeReason(const QByteArray &bytes, const Texts &texts)
 {
-    QImageReader reader(path);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
     if (!size.isValid())

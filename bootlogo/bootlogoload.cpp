@@ -3,6 +3,7 @@
 #include "base/busywait.h"
 
 #include "base/mpegcheck.h"
+#include "base/bytefields.h"
 #include "bootlogo/encoderpipeline.h"
 #include "base/mpegpicture.h"
 #include "base/busywait.h"
@@ -20,74 +21,54 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-#include <initializer_list>
-
 namespace {
 
-bool bytesAt(const QByteArray &head, int offset, std::initializer_list<int> bytes)
-{
-    if (offset + int(bytes.size()) > head.size())
-        return false;
-    int i = offset;
-    for (int b : bytes)
-        if (static_cast<unsigned char>(head.at(i++)) != b)
-            return false;
-    return true;
-}
-
-// Little-endian field; bytes beyond the end count as 0.
-qint64 field(const QByteArray &head, int offset, int size, bool isSigned)
-{
-    quint32 value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = (value << 8) | (offset + i < head.size() ? static_cast<unsigned char>(head.at(offset + i)) : 0u);
-    if (!isSigned)
-        return value;
-    return size == 4 ? qint64(qint32(value)) : qint64(qint16(value));
-}
-
-void removeIfPresent(const QString &path)
-{
-    if (QFileInfo::exists(path))
-        QFile::remove(path);
-}
+const BootLogoFormatTexts FormatTexts[] = {
+    {PictureFormat::Mpeg, 10064, {}, {}},
+    {PictureFormat::Gif, 10065, {10128, 10066}, {10128, 10066}},
+    {PictureFormat::Bitmap, 10069, {10067, 10071, 10072, 10073}, {10068, 10071, 10072, 10073}},
+    {PictureFormat::Jpeg, 10074, {10075, 10076, 10077, 10078}, {10079, 10080, 10081, 10082}},
+    {PictureFormat::Png, 10572, {10646, 10574}, {10570, 10574}},
+    {PictureFormat::Webp, 10573, {10647, 10575}, {10571, 10575}},
+};
 
 } // namespace
+
+const BootLogoFormatTexts *bootLogoFormatTexts(PictureFormat format)
+{
+    for (const BootLogoFormatTexts &row : FormatTexts)
+        if (row.format == format)
+            return &row;
+    return nullptr;
+}
 
 BootLogoHead recogniseBootLogo(const QByteArray &head)
 {
     BootLogoHead h;
-    switch (identifyPicture(head, PictureUse::BootLogo)) {
+    h.format = identifyPicture(head, PictureUse::BootLogo);
+    switch (h.format) {
     case PictureFormat::Mpeg:
-        h.kind = BootLogoKind::Mpeg;
         break;
     case PictureFormat::Gif:
-        h.kind = BootLogoKind::Gif;
         h.gifVersion = QString::fromLatin1(head.mid(3, 3));
         break;
     case PictureFormat::Bitmap:
-        h.kind = BootLogoKind::Bitmap;
         // An OS/2 header (12 bytes) has 16-bit sizes; every later one 32-bit,
         // the height negative for a bitmap stored top-down.
-        if (field(head, 14, 4, false) == 12) {
-            h.bitmapWidth = field(head, 18, 2, false);
-            h.bitmapHeight = field(head, 20, 2, false);
+        if (littleEndianAt(head, 14, 4) == 12) {
+            h.bitmapWidth = littleEndianAt(head, 18, 2);
+            h.bitmapHeight = littleEndianAt(head, 20, 2);
         } else {
-            h.bitmapWidth = field(head, 18, 4, true);
-            h.bitmapHeight = qAbs(field(head, 22, 4, true));
+            h.bitmapWidth = signedLittleEndianAt(head, 18, 4);
+            h.bitmapHeight = qAbs(qint64(signedLittleEndianAt(head, 22, 4)));
         }
         break;
     case PictureFormat::Jpeg:
-        h.kind = BootLogoKind::Jpeg;
         // Where the plain JFIF header and two quantisation tables put it.
-        h.jpeg720x576 = bytesAt(head, 158, {0xFF, 0xC0}) && bytesAt(head, 163, {0x02, 0x40, 0x02, 0xD0});
+        h.jpeg720x576 = bytesAt(head, 158, "\xFF\xC0") && bytesAt(head, 163, "\x02\x40\x02\xD0");
         break;
     case PictureFormat::Png:
-        h.kind = BootLogoKind::Png;
-        break;
     case PictureFormat::Webp:
-        h.kind = BootLogoKind::Webp;
-        break;
     case PictureFormat::Tiff:
     case PictureFormat::Unknown:
         break;
@@ -122,87 +103,103 @@ BootLogoLoad BootLogoLoader::load(const QString &path)
 {
     m_border = LogoBorder();
 
-    // The first bytes decide; a special file or a huge one is never read whole.
-    const std::optional<QByteArray> head = readFileHead(path, BootLogoHeadBytes);
-    if (!head || head->isEmpty()) {
+    // The file is opened once, and every check and decoder below works on
+    // its bytes, each read once. The first bytes decide; a special file or
+    // a huge one is never read whole.
+    OpenedFile file;
+    const QByteArray head = file.open(path) ? file.head(BootLogoHeadBytes) : QByteArray();
+    if (head.isEmpty()) {
         showText(m_context.prompter, m_context.texts, 10063, PromptIcon::Error);
         return BootLogoLoad::NotLoaded;
     }
     m_view.clearPreview();
     m_context.recent.addRecentFile(path);
 
-    const BootLogoHead h = recogniseBootLogo(*head);
-    switch (h.kind) {
-    case BootLogoKind::Mpeg:
-        showStatus(10064);
-        return loadMpeg(path);
+    const BootLogoHead h = recogniseBootLogo(head);
+    const BootLogoFormatTexts *said = bootLogoFormatTexts(h.format);
+    switch (h.format) {
+    case PictureFormat::Mpeg:
+        showStatus(said->status);
+        return loadMpeg(path, file);
 
-    case BootLogoKind::Gif: {
+    case PictureFormat::Gif: {
+        const QByteArray bytes = file.head(PictureMaxFileBytes);
         const QString &v = h.gifVersion;
-        showMessage(m_context.prompter, m_context.texts.catalogueText(10128).arg(v.mid(0, 1), v.mid(1, 1), v.mid(2, 1)),
-                            PromptIcon::Information);
-        showStatus(10065);
-        if (refusedAsDamaged(path, h.kind))
+        showMessage(m_context.prompter,
+                    m_context.texts.catalogueText(said->otherSize.message).arg(v.mid(0, 1), v.mid(1, 1), v.mid(2, 1)),
+                    PromptIcon::Information);
+        showStatus(said->status);
+        if (refusedAsDamaged(bytes, h.format))
             return BootLogoLoad::NotLoaded;
         QString error;
         FramePicture picture;
-        picture.image = readPictureCovering(path, QSize(LogoFrameWidth, LogoFrameHeight), &picture.fullSize, &error);
+        picture.image =
+            decodePictureCovering(bytes, QSize(LogoFrameWidth, LogoFrameHeight), &picture.fullSize, &error);
         if (picture.image.isNull()) {
-            showMessage(m_context.prompter, m_context.texts.catalogueText(10066) + readFailure(path, error),
+            showMessage(m_context.prompter,
+                        m_context.texts.catalogueText(said->otherSize.failed) + readFailure(bytes, error),
                         PromptIcon::Error);
             return BootLogoLoad::NotLoaded;
         }
-        return encode(picture, QString());
+        return encode(picture, QByteArray());
     }
 
-    case BootLogoKind::Bitmap: {
+    case PictureFormat::Bitmap: {
+        const QByteArray bytes = file.head(PictureMaxFileBytes);
         const bool exact = h.bitmapWidth == 720 && h.bitmapHeight == 576;
-        showMessage(m_context.prompter, m_context.texts.catalogueText(exact ? 10067 : 10068)
+        const BootLogoFormatTexts::Said &named = exact ? said->exactSize : said->otherSize;
+        showMessage(m_context.prompter, m_context.texts.catalogueText(named.message)
                                 .replace(QStringLiteral("%1"), QString::number(h.bitmapWidth))
                                 .replace(QStringLiteral("%2"), QString::number(h.bitmapHeight)),
                             PromptIcon::Information);
-        showStatus(10069);
-        if (refusedAsDamaged(path, h.kind))
+        showStatus(said->status);
+        if (refusedAsDamaged(bytes, h.format))
             return BootLogoLoad::NotLoaded;
         // A bitmap of 720 x 576 is fitted like any other, frame and all.
-        const FramePicture picture = loadPicture(path, ImageLibraryFormat::Bitmap, 10071, 10072, 10073);
-        return picture.image.isNull() ? BootLogoLoad::NotLoaded : encode(picture, QString());
+        const FramePicture picture = loadPicture(path, bytes, ImageLibraryFormat::Bitmap, named);
+        return picture.image.isNull() ? BootLogoLoad::NotLoaded : encode(picture, QByteArray());
     }
 
-    case BootLogoKind::Jpeg: {
-        showStatus(10074);
-        if (refusedAsDamaged(path, h.kind))
+    case PictureFormat::Jpeg: {
+        const QByteArray bytes = file.head(PictureMaxFileBytes);
+        showStatus(said->status);
+        if (refusedAsDamaged(bytes, h.format))
             return BootLogoLoad::NotLoaded;
         const bool exact = h.jpeg720x576;
-        showText(m_context.prompter, m_context.texts, exact ? 10075 : 10079, PromptIcon::Information);
-        const FramePicture picture = exact ? loadPicture(path, ImageLibraryFormat::Jpeg, 10076, 10077, 10078)
-                                           : loadPicture(path, ImageLibraryFormat::Jpeg, 10080, 10081, 10082);
+        const BootLogoFormatTexts::Said &named = exact ? said->exactSize : said->otherSize;
+        showText(m_context.prompter, m_context.texts, named.message, PromptIcon::Information);
+        const FramePicture picture = loadPicture(path, bytes, ImageLibraryFormat::Jpeg, named);
         if (picture.image.isNull())
             return BootLogoLoad::NotLoaded;
-        return encode(picture, exact ? path : QString());
+        return encode(picture, exact ? bytes : QByteArray());
     }
 
-    case BootLogoKind::Png:
-    case BootLogoKind::Webp:
-        return loadModern(path, h.kind);
+    case PictureFormat::Png:
+    case PictureFormat::Webp:
+        return loadModern(file.head(PictureMaxFileBytes), *said);
 
-    case BootLogoKind::Other:
+    case PictureFormat::Tiff:
+    case PictureFormat::Unknown:
         break;
     }
     showText(m_context.prompter, m_context.texts, 10083, PromptIcon::Error);
     return BootLogoLoad::NotBootLogo;
 }
 
-QString BootLogoLoader::readFailure(const QString &path, const QString &error) const
+QString BootLogoLoader::readFailure(const QByteArray &bytes, const QString &error) const
 {
     // The reader's words for a picture too large to decode say nothing of it.
-    const QString tooLarge = pictureTooLargeReason(path, m_context.texts);
+    const QString tooLarge = pictureTooLargeReason(bytes, m_context.texts);
     return tooLarge.isEmpty() ? error : tooLarge;
 }
 
-BootLogoLoad BootLogoLoader::loadMpeg(const QString &path)
+BootLogoLoad BootLogoLoader::loadMpeg(const QString &path, OpenedFile &file)
 {
-    const BoxReadyCheck check = checkBoxReadiness(path);
+    // All of it for the check; of a stream too large to be a logo, only
+    // as much as its first picture is looked for in.
+    const QByteArray stream =
+        file.head(file.size() > BoxReadyMaxBytes ? MpegFirstPictureMaxBytes : BoxReadyMaxBytes);
+    const BoxReadyCheck check = checkBoxReadiness(stream, file.size());
     if (check.boxReady()) {
         // Shown where it lies, neither copied nor converted.
         m_view.showInPreview(path);
@@ -217,7 +214,7 @@ BootLogoLoad BootLogoLoader::loadMpeg(const QString &path)
             return BootLogoLoad::Shown;
         }
         const QString repaired = m_context.places.workFile(QStringLiteral("fbtemp.tmp"));
-        if (writeWithEndCode(path, repaired)) {
+        if (writeWithEndCode(stream, repaired)) {
             showText(m_context.prompter, m_context.texts, 10658, PromptIcon::Information);
             m_view.showInPreview(repaired);
             return BootLogoLoad::Shown;
@@ -225,7 +222,7 @@ BootLogoLoad BootLogoLoader::loadMpeg(const QString &path)
     }
     // Anything else becomes a logo from its first picture, if that is whole.
     bool complete = false;
-    const QImage first = decodeFirstPicture(path, complete);
+    const QImage first = decodeFirstPicture(stream, complete);
     const QString found = describeBoxReadiness(check, m_context.texts);
     if (first.isNull() || !complete) {
         showMessage(m_context.prompter, m_context.texts.catalogueText(10642).replace(QStringLiteral("%1"), found),
@@ -241,35 +238,33 @@ BootLogoLoad BootLogoLoader::loadMpeg(const QString &path)
         m_view.showInPreview(path);
         return BootLogoLoad::Shown;
     }
-    return encode({first, first.size()}, QString());
+    return encode({first, first.size()}, QByteArray());
 }
 
 namespace {
 
 // Qt's readers show what there is of a cut-off bitmap or GIF and say
 // nothing: the file's own structure tells. "" when it looks whole.
-QString cutOffReason(const QString &path, BootLogoKind kind)
+QString cutOffReason(const QByteArray &bytes, PictureFormat format)
 {
-    const qint64 size = QFileInfo(path).size();
-    if (kind == BootLogoKind::Gif) {
-        QFile file(path);
-        if (size < 1 || !file.open(QIODevice::ReadOnly) || !file.seek(size - 1))
+    const qint64 size = bytes.size();
+    if (format == PictureFormat::Gif) {
+        if (size < 1)
             return QString();
         // Every GIF ends with its trailer byte.
-        return file.read(1) == QByteArray(1, 0x3B) ? QString() : QStringLiteral("GIF file cut off (no trailer)");
+        return bytes.back() == char(0x3B) ? QString() : QStringLiteral("GIF file cut off (no trailer)");
     }
-    if (kind != BootLogoKind::Bitmap)
+    if (format != PictureFormat::Bitmap)
         return QString();
-    const std::optional<QByteArray> head = readFileHead(path, 34);
-    if (!head || head->size() < 34 || field(*head, 14, 4, false) < 40)
+    if (size < 34 || littleEndianAt(bytes, 14, 4) < 40)
         return QString();
-    const qint64 compression = field(*head, 30, 4, false);
+    const qint64 compression = littleEndianAt(bytes, 30, 4);
     if (compression != 0 && compression != 3)
         return QString(); // compressed rows have no fixed length
-    const qint64 width = qAbs(field(*head, 18, 4, true));
-    const qint64 height = qAbs(field(*head, 22, 4, true));
-    const qint64 bits = field(*head, 28, 2, false);
-    const qint64 needed = field(*head, 10, 4, false) + (width * bits + 31) / 32 * 4 * height;
+    const qint64 width = qAbs(qint64(signedLittleEndianAt(bytes, 18, 4)));
+    const qint64 height = qAbs(qint64(signedLittleEndianAt(bytes, 22, 4)));
+    const qint64 bits = littleEndianAt(bytes, 28, 2);
+    const qint64 needed = qint64(littleEndianAt(bytes, 10, 4)) + (width * bits + 31) / 32 * 4 * height;
     if (size >= needed)
         return QString();
     return QStringLiteral("bitmap file cut off (%1 of %2 bytes)").arg(size).arg(needed);
@@ -277,14 +272,16 @@ QString cutOffReason(const QString &path, BootLogoKind kind)
 
 } // namespace
 
-bool BootLogoLoader::refusedAsDamaged(const QString &path, BootLogoKind kind)
+bool BootLogoLoader::refusedAsDamaged(const QByteArray &bytes, PictureFormat format)
 {
     // Reading a large photo through takes a moment: the window paints meanwhile.
     QString damage;
-    if (kind == BootLogoKind::Jpeg)
-        runWhileBusy([&] { damage = jpegFileDamage(path); });
+    if (format == PictureFormat::Jpeg)
+        runWhileBusy([&] {
+            damage = jpegDamage(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
+        });
     else
-        damage = cutOffReason(path, kind);
+        damage = cutOffReason(bytes, format);
     if (damage.isEmpty())
         return false;
     showMessage(m_context.prompter, m_context.texts.catalogueText(10643).replace(QStringLiteral("%1"), damage),
@@ -292,48 +289,46 @@ bool BootLogoLoader::refusedAsDamaged(const QString &path, BootLogoKind kind)
     return true;
 }
 
-BootLogoLoad BootLogoLoader::loadModern(const QString &path, BootLogoKind kind)
+BootLogoLoad BootLogoLoader::loadModern(const QByteArray &bytes, const BootLogoFormatTexts &said)
 {
-    const bool png = kind == BootLogoKind::Png;
     // The size comes from the decoder's header reading, before any pixel.
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
+    const QSize size = pictureSize(bytes);
     // Only a picture of another size than the logo's is resized.
     const bool exact = size == QSize(LogoFrameWidth, LogoFrameHeight);
-    showMessage(m_context.prompter, m_context.texts.catalogueText(exact ? (png ? 10646 : 10647) : (png ? 10570 : 10571))
+    const BootLogoFormatTexts::Said &named = exact ? said.exactSize : said.otherSize;
+    showMessage(m_context.prompter, m_context.texts.catalogueText(named.message)
                             .replace(QStringLiteral("%1"), QString::number(qMax(size.width(), 0)))
                             .replace(QStringLiteral("%2"), QString::number(qMax(size.height(), 0))),
                         PromptIcon::Information);
-    showStatus(png ? 10572 : 10573);
+    showStatus(said.status);
     QString error;
     QSize fullSize;
-    const QImage picture =
-        readPictureCovering(path, QSize(LogoFrameWidth, LogoFrameHeight), &fullSize, &error);
+    const QImage picture = decodePictureCovering(bytes, QSize(LogoFrameWidth, LogoFrameHeight), &fullSize, &error);
     if (picture.isNull()) {
-        showMessage(m_context.prompter, m_context.texts.catalogueText(png ? 10574 : 10575) + readFailure(path, error),
+        showMessage(m_context.prompter, m_context.texts.catalogueText(named.failed) + readFailure(bytes, error),
                     PromptIcon::Error);
         return BootLogoLoad::NotLoaded;
     }
     // The frame is black where nothing is drawn, and so is the box's screen.
-    return encode({flattenPicture(picture, qRgb(0, 0, 0)), fullSize}, QString());
+    return encode({flattenPicture(picture, qRgb(0, 0, 0)), fullSize}, QByteArray());
 }
 
-BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, ImageLibraryFormat format,
-                                                        int failedText, int libraryText, int copyText)
+BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, const QByteArray &bytes,
+                                                        ImageLibraryFormat format,
+                                                        const BootLogoFormatTexts::Said &said)
 {
     // Nothing is drawn larger than the frame, so a large JPEG need not be
     // decoded whole.
     const QSize frame(LogoFrameWidth, LogoFrameHeight);
     FramePicture picture;
     QString error;
-    picture.image = readPictureCovering(path, frame, &picture.fullSize, &error);
+    picture.image = decodePictureCovering(bytes, frame, &picture.fullSize, &error);
     if (!picture.image.isNull())
         return picture;
 
     // The second attempt: the image library's own JPEG of the picture.
     showMessage(m_context.prompter,
-                m_context.texts.catalogueText(failedText).replace(QStringLiteral("%1"), readFailure(path, error)),
+                m_context.texts.catalogueText(said.failed).replace(QStringLiteral("%1"), readFailure(bytes, error)),
                 PromptIcon::Error);
     const QString copy = m_context.places.workFile(QStringLiteral("jpglogo.tmp"));
     QString libraryError;
@@ -341,18 +336,18 @@ BootLogoLoader::FramePicture BootLogoLoader::loadPicture(const QString &path, Im
     if (result == ImageLibraryResult::NotLoaded) {
         if (!libraryError.isEmpty())
             qWarning("FreeImage: %s", qPrintable(libraryError));
-        showText(m_context.prompter, m_context.texts, libraryText, PromptIcon::Error);
+        showText(m_context.prompter, m_context.texts, said.library, PromptIcon::Error);
         return {};
     }
     if (result == ImageLibraryResult::Written)
         picture.image = readPictureCovering(copy, frame, &picture.fullSize);
     removeIfPresent(copy);
     if (picture.image.isNull())
-        showText(m_context.prompter, m_context.texts, copyText, PromptIcon::Error);
+        showText(m_context.prompter, m_context.texts, said.copy, PromptIcon::Error);
     return picture;
 }
 
-BootLogoLoad BootLogoLoader::encode(const FramePicture &picture, const QString &userJpeg)
+BootLogoLoad BootLogoLoader::encode(const FramePicture &picture, const QByteArray &userJpeg)
 {
     // The user's own 720 x 576 JPEG goes to the encoder as it is: a frame
     // would not reach it, so none is asked for.
@@ -373,7 +368,7 @@ BootLogoLoad BootLogoLoader::encode(const FramePicture &picture, const QString &
     // The user's own 720 x 576 JPEG is what gets encoded; the fitted
     // picture (and any frame) gives way to it.
     if (!userJpeg.isEmpty())
-        File_copy(userJpeg, jpegCopy);
+        writeFileAtomic(jpegCopy, userJpeg);
     m_view.setBitRateText(pipeline.encodeJpegToMpeg(QStringLiteral("jpgtemp.tmp"), m_view.bitRateText()));
     const bool encoded = !pipeline.failed() && (converted || !userJpeg.isEmpty());
 

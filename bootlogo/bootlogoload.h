@@ -1,8 +1,10 @@
 #pragma once
 
 #include "bootlogo/bootlogocontext.h"
+#include "base/fileaccess.h"
 #include "base/imagelibrary.h"
 #include "base/logoresize.h"
+#include "base/pictureformats.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -10,13 +12,11 @@
 
 #include <functional>
 
-
 // What a file's first bytes make of it.
-enum class BootLogoKind { Mpeg, Gif, Bitmap, Jpeg, Png, Webp, Other };
-
 struct BootLogoHead
 {
-    BootLogoKind kind = BootLogoKind::Other;
+    // Unknown for anything the loader does not take.
+    PictureFormat format = PictureFormat::Unknown;
     // JPEG: a baseline frame header of 720 x 576 at offset 158.
     bool jpeg720x576 = false;
     // Bitmap: the header's width and height (a top-down bitmap's height
@@ -35,6 +35,29 @@ constexpr qint64 BootLogoHeadBytes = 167;
 // "BM", JPEG start or "JFIF" at byte 6, PNG signature, "RIFF"..."WEBP". A test that needs a byte beyond the
 // end of head is not met.
 BootLogoHead recogniseBootLogo(const QByteArray &head);
+
+// What the loader says of a picture format it takes: the status while it
+// works, and for a picture of the logo's own size and for any other the
+// message that names it and the failures of reading it (Qt's reader, the
+// image library's second attempt, the library's copy; 0 where there is no
+// second attempt). Every format the picture-format table gives the
+// boot-logo loader has a row (a test holds the two tables together).
+struct BootLogoFormatTexts
+{
+    struct Said
+    {
+        int message = 0;
+        int failed = 0;
+        int library = 0;
+        int copy = 0;
+    };
+    PictureFormat format;
+    int status;
+    Said exactSize;
+    Said otherSize;
+};
+// The row of format; nullptr for a format the loader does not take.
+const BootLogoFormatTexts *bootLogoFormatTexts(PictureFormat format);
 
 // What the boot-logo loader needs of its page: the preview and the
 // bit-rate box.
@@ -99,16 +122,19 @@ private:
         QSize fullSize;
     };
     // loadPicture: the picture, or a null image after the messages of a failure.
-    FramePicture loadPicture(const QString &path, ImageLibraryFormat format, int failedText, int libraryText,
-                             int copyText);
-    BootLogoLoad encode(const FramePicture &picture, const QString &userJpeg);
-    BootLogoLoad loadModern(const QString &path, BootLogoKind kind);
-    BootLogoLoad loadMpeg(const QString &path);
+    // bytes are the file's at path; the second attempt reads the file anew.
+    FramePicture loadPicture(const QString &path, const QByteArray &bytes, ImageLibraryFormat format,
+                             const BootLogoFormatTexts::Said &said);
+    // userJpeg: the bytes of the user's own 720 x 576 JPEG, which the
+    // encoder takes as they are; empty for any other picture.
+    BootLogoLoad encode(const FramePicture &picture, const QByteArray &userJpeg);
+    BootLogoLoad loadModern(const QByteArray &bytes, const BootLogoFormatTexts &said);
+    BootLogoLoad loadMpeg(const QString &path, OpenedFile &file);
     // Why a picture could not be read, for the message.
-    QString readFailure(const QString &path, const QString &error) const;
+    QString readFailure(const QByteArray &bytes, const QString &error) const;
     // A damaged JPEG (its decoder's reason), a cut-off bitmap or GIF is
     // refused with the reason.
-    bool refusedAsDamaged(const QString &path, BootLogoKind kind);
+    bool refusedAsDamaged(const QByteArray &bytes, PictureFormat format);
 
     BootLogoContext m_context;
     BootLogoView &m_view;

@@ -1,5 +1,6 @@
 #include "lcd/lcdfile.h"
 
+#include "base/bytefields.h"
 #include "base/fileaccess.h"
 #include "base/pictureformats.h"
 #include "base/recentlist.h"
@@ -8,36 +9,29 @@
 #include "lcd/lcdlogo.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
-#include <QtEndian>
 
 #include <cstdlib>
 
 namespace {
 
-// Short files read as if the missing bytes were 0.
-unsigned byteAt(const QByteArray &bytes, int i)
-{
-    return i < bytes.size() ? static_cast<unsigned char>(bytes.at(i)) : 0u;
-}
 
-qint32 int32At(const QByteArray &bytes, int i)
-{
-    quint32 v = 0;
-    for (int k = 3; k >= 0; --k)
-        v = (v << 8) | byteAt(bytes, i + k);
-    return static_cast<qint32>(v);
-}
+const LcdPictureTexts PictureTexts[] = {
+    {PictureFormat::Jpeg, 10109, LcdPictureTexts::Blanks::None, false},
+    {PictureFormat::Gif, 10110, LcdPictureTexts::Blanks::GifVersion, false},
+    {PictureFormat::Bitmap, 10111, LcdPictureTexts::Blanks::BitmapSize, false},
+    // PNG and WebP transparency shows the white of a cleared logo.
+    {PictureFormat::Png, 10576, LcdPictureTexts::Blanks::PictureSize, true},
+    {PictureFormat::Webp, 10577, LcdPictureTexts::Blanks::PictureSize, true},
+};
 
-QString bitmapMessage(const Texts &texts, const QByteArray &bytes)
+QString bitmapMessage(const Texts &texts, int message, const QByteArray &bytes)
 {
     // Top-down bitmaps store a negative height: show what the user sees.
-    const long w = std::labs(int32At(bytes, 18));
-    const long h = std::labs(int32At(bytes, 22));
-    QString text = texts.catalogueText(10111);
+    const long w = std::labs(signedLittleEndianAt(bytes, 18, 4));
+    const long h = std::labs(signedLittleEndianAt(bytes, 22, 4));
+    QString text = texts.catalogueText(message);
     text.replace(QLatin1String("%1"), QString::number(w)).replace(QLatin1String("%2"), QString::number(h));
     int second = 0;
     if (h == 64 && w > 120)
@@ -54,22 +48,21 @@ QString bitmapMessage(const Texts &texts, const QByteArray &bytes)
 // The bitmap header with its size fields, the GIF version, the JPEG marker.
 constexpr qint64 PictureHeaderSize = 64;
 
-bool importPicture(LcdLogo &logo, const Texts &texts, Prompter &prompter, const QString &path,
-                   bool flattenOnWhite = false)
+bool importPicture(LcdLogo &logo, const Texts &texts, Prompter &prompter, const QByteArray &bytes,
+                   bool flattenOnWhite)
 {
     // Decoded no larger than needed: the logo has 120 x 64 pixels.
     QSize held;
-    const QImage picture = readPictureCovering(path, QSize(LcdLogo::Width, LcdLogo::Height), &held);
+    const QImage picture = decodePictureCovering(bytes, QSize(LcdLogo::Width, LcdLogo::Height), &held);
     if (picture.isNull()) {
         // Too large to decode is no damaged file: say so.
-        const QString tooLarge = pictureTooLargeReason(path, texts);
+        const QString tooLarge = pictureTooLargeReason(bytes, texts);
         if (tooLarge.isEmpty())
             showText(prompter, texts, 10063, PromptIcon::Error);
         else
             showMessage(prompter, tooLarge, PromptIcon::Error);
         return false;
     }
-    // PNG and WebP transparency shows the white of a cleared logo.
     const QImage flat = flattenOnWhite ? flattenPicture(picture, qRgb(255, 255, 255)) : picture;
     // Only near-black counts as black: a photograph would come out white.
     if (LcdLogo::hasShades(flat)
@@ -80,85 +73,87 @@ bool importPicture(LcdLogo &logo, const Texts &texts, Prompter &prompter, const 
     return true;
 }
 
-QString modernMessage(const Texts &texts, const QString &path, int text)
+QString modernMessage(const Texts &texts, const QByteArray &bytes, int text)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
+    const QSize size = pictureSize(bytes);
     return texts.catalogueText(text)
         .replace(QLatin1String("%1"), QString::number(qMax(size.width(), 0)))
         .replace(QLatin1String("%2"), QString::number(qMax(size.height(), 0)));
 }
 
+// The message naming the picture, its blanks filled from the file.
+QString pictureMessage(const Texts &texts, const LcdPictureTexts &said, const QByteArray &bytes)
+{
+    switch (said.blanks) {
+    case LcdPictureTexts::Blanks::None:
+        return texts.catalogueText(said.message);
+    case LcdPictureTexts::Blanks::GifVersion:
+        return texts.catalogueText(said.message)
+            .replace(QLatin1String("%1"), QString(QChar(littleEndianAt(bytes, 3, 1))))
+            .replace(QLatin1String("%2"), QString(QChar(littleEndianAt(bytes, 4, 1))));
+    case LcdPictureTexts::Blanks::BitmapSize:
+        return bitmapMessage(texts, said.message, bytes);
+    case LcdPictureTexts::Blanks::PictureSize:
+        return modernMessage(texts, bytes, said.message);
+    }
+    return QString();
+}
+
 } // namespace
 
-LcdFileKind classifyLcdFile(const QByteArray &bytes, qint64 fileSize)
+const LcdPictureTexts *lcdPictureTexts(PictureFormat format)
+{
+    for (const LcdPictureTexts &row : PictureTexts)
+        if (row.format == format)
+            return &row;
+    return nullptr;
+}
+
+PictureFormat classifyLcdFile(const QByteArray &bytes, qint64 fileSize)
 {
     const bool rawSized = (fileSize < 0 ? bytes.size() : fileSize) == LcdLogo::RawSize;
-    switch (identifyPicture(bytes, PictureUse::Lcd, rawSized)) {
-    case PictureFormat::Jpeg:
-        return LcdFileKind::Jpeg;
-    case PictureFormat::Gif:
-        return LcdFileKind::Gif;
-    case PictureFormat::Bitmap:
-        return LcdFileKind::Bitmap;
-    case PictureFormat::Png:
-        return LcdFileKind::Png;
-    case PictureFormat::Webp:
-        return LcdFileKind::Webp;
-    case PictureFormat::Mpeg:
-    case PictureFormat::Tiff:
-    case PictureFormat::Unknown:
-        break;
-    }
-    return LcdFileKind::Raw;
+    return identifyPicture(bytes, PictureUse::Lcd, rawSized);
 }
 
 bool loadLcdLogo(LcdLogo &logo, const Texts &texts, Prompter &prompter, RecentList &recent, const QString &path,
               bool skipRecent)
 {
-    // Only what each step needs is read: the headers for the recognition and
-    // the messages, 7680 bytes of a RAW logo. Pipes, devices and folders are
-    // refused rather than waited on.
-    const std::optional<QByteArray> head = readFileHead(path, PictureHeaderSize);
-    if (!head || head->isEmpty()) {
+    // The file is opened once and only what each step needs is read, once:
+    // the headers for the recognition, the whole of a picture for its
+    // message and the decoder, 7680 bytes of a RAW logo. Pipes, devices and
+    // folders are refused rather than waited on.
+    OpenedFile file;
+    const QByteArray head = file.open(path) ? file.head(PictureHeaderSize) : QByteArray();
+    if (head.isEmpty()) {
         showText(prompter, texts, 10063, PromptIcon::Error);
         return false;
     }
-    const QByteArray &bytes = *head;
 
     if (!skipRecent)
         recent.addRecentFile(path);
 
-    const LcdFileKind kind = classifyLcdFile(bytes, QFileInfo(path).size());
-    switch (kind) {
-    case LcdFileKind::Jpeg:
-        showText(prompter, texts, 10109, PromptIcon::Information);
-        return importPicture(logo, texts, prompter, path);
-    case LcdFileKind::Gif: {
-        QString text = texts.catalogueText(10110);
-        text.replace(QLatin1String("%1"), QString(QChar(byteAt(bytes, 3))))
-            .replace(QLatin1String("%2"), QString(QChar(byteAt(bytes, 4))));
-        showMessage(prompter, text, PromptIcon::Information);
-        return importPicture(logo, texts, prompter, path);
+    const PictureFormat format = classifyLcdFile(head, file.size());
+    switch (format) {
+    case PictureFormat::Jpeg:
+    case PictureFormat::Gif:
+    case PictureFormat::Bitmap:
+    case PictureFormat::Png:
+    case PictureFormat::Webp: {
+        const LcdPictureTexts &said = *lcdPictureTexts(format);
+        const QByteArray bytes = file.head(PictureMaxFileBytes);
+        showMessage(prompter, pictureMessage(texts, said, bytes), PromptIcon::Information);
+        return importPicture(logo, texts, prompter, bytes, said.flattenOnWhite);
     }
-    case LcdFileKind::Bitmap:
-        showMessage(prompter, bitmapMessage(texts, bytes), PromptIcon::Information);
-        return importPicture(logo, texts, prompter, path);
-    case LcdFileKind::Png:
-    case LcdFileKind::Webp: {
-        const bool png = kind == LcdFileKind::Png;
-        showMessage(prompter, modernMessage(texts, path, png ? 10576 : 10577), PromptIcon::Information);
-        return importPicture(logo, texts, prompter, path, true);
-    }
-    case LcdFileKind::Raw: {
-        const qint64 size = QFileInfo(path).size();
+    // Formats the loader does not import read as RAW, as anything else.
+    case PictureFormat::Mpeg:
+    case PictureFormat::Tiff:
+    case PictureFormat::Unknown: {
+        const qint64 size = file.size();
         if (size > LcdLogo::RawSize)
             showText(prompter, texts, 10115, PromptIcon::Information);
         else if (size < LcdLogo::RawSize)
             showText(prompter, texts, 10116, PromptIcon::Information);
-        const std::optional<QByteArray> raw = readFileHead(path, LcdLogo::RawSize);
-        logo.loadRaw(raw.value_or(QByteArray()));
+        logo.loadRaw(file.head(LcdLogo::RawSize));
         return true;
     }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/pictureformats.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,13 +10,27 @@ class Prompter;
 class RecentList;
 class Texts;
 
-// How the loader treats a file, by its first bytes.
-enum class LcdFileKind { Jpeg, Gif, Bitmap, Png, Webp, Raw };
+// The picture format the loader imports a file as, by its first bytes;
+// Unknown for a RAW logo, as which anything else is read. A file that
+// starts with the JPEG start-of-image marker is a picture (JFIF, Exif,
+// Adobe/CMYK alike) unless it has exactly the RAW logo's size; fileSize -1
+// means bytes are the whole file.
+PictureFormat classifyLcdFile(const QByteArray &bytes, qint64 fileSize = -1);
 
-// A file that starts with the JPEG start-of-image marker is a picture
-// (JFIF, Exif, Adobe/CMYK alike) unless it has exactly the RAW logo's
-// size; fileSize -1 means bytes are the whole file.
-LcdFileKind classifyLcdFile(const QByteArray &bytes, qint64 fileSize = -1);
+// What the loader says of a picture format it imports: the message that
+// names the picture, what fills its blanks, and whether transparency shows
+// the white of a cleared logo. Every format the picture-format table gives
+// the LCD loader has a row (a test holds the two tables together).
+struct LcdPictureTexts
+{
+    enum class Blanks { None, GifVersion, BitmapSize, PictureSize };
+    PictureFormat format;
+    int message;
+    Blanks blanks;
+    bool flattenOnWhite;
+};
+// The row of format; nullptr for a format the loader does not import.
+const LcdPictureTexts *lcdPictureTexts(PictureFormat format);
 
 // Loads a RAW file, or a JPEG, GIF, bitmap, PNG or WebP picture, into the logo, with
 // the messages the user expects. false when the file could not be read

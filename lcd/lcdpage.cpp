@@ -280,7 +280,7 @@ bool LcdPage::loadAs(const QString &path, bool skipRecent, bool download)
 {
     // A picture is imported; anything else is read as RAW.
     const std::optional<QByteArray> head = readFileHead(path, 16);
-    const bool picture = head && classifyLcdFile(*head) != LcdFileKind::Raw;
+    const bool picture = head && classifyLcdFile(*head) != PictureFormat::Unknown;
     const LcdHistory::Step step = download ? LcdHistory::Step::Download
                                            : picture ? LcdHistory::Step::Import : LcdHistory::Step::Load;
     bool loaded = false;

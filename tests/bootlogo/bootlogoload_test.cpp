@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -105,6 +106,13 @@ QImage noise(int width, int height)
     return image;
 }
 
+// One white pixel; the last byte is the trailer.
+QByteArray onePixelGif()
+{
+    return QByteArray::fromHex(
+        "47494638396101000100800000ffffff00000021f90400000000002c00000000010001000002024401003b");
+}
+
 } // namespace
 
 TEST(BootLogoRecognition, FirstBytesOnlyAndNothingBeyondTheEnd)
@@ -128,40 +136,63 @@ TEST(BootLogoRecognition, FirstBytesOnlyAndNothingBeyondTheEnd)
     {
         const char *name;
         QByteArray head;
-        BootLogoKind kind;
+        PictureFormat kind;
         bool jpeg720;
         qint64 width, height;
     };
     const Case cases[] = {
-        {"MPEG", QByteArray("\x00\x00\x01\xB3", 4), BootLogoKind::Mpeg, false, 0, 0},
-        {"MPEG cut short", QByteArray("\x00\x00\x01", 3), BootLogoKind::Other, false, 0, 0},
-        {"GIF", "GIF89a", BootLogoKind::Gif, false, 0, 0},
-        {"GI only", "GI", BootLogoKind::Other, false, 0, 0},
-        {"bitmap", bitmapBytes(64, 48), BootLogoKind::Bitmap, false, 64, 48},
-        {"top-down bitmap", topDown, BootLogoKind::Bitmap, false, 720, 576},
-        {"OS/2 bitmap", os2, BootLogoKind::Bitmap, false, 720, 576},
-        {"very wide bitmap", wide, BootLogoKind::Bitmap, false, 70000, 4},
-        {"bare BM", "BM", BootLogoKind::Bitmap, false, 0, 0},
-        {"JPEG 720x576", jpeg720, BootLogoKind::Jpeg, true, 0, 0},
-        {"progressive 720x576", progressive, BootLogoKind::Jpeg, false, 0, 0},
-        {"frame header cut off", jpeg720.left(165), BootLogoKind::Jpeg, false, 0, 0},
-        {"JFIF without SOI", QByteArray("\0\0\0\0\0\0JFIF", 10), BootLogoKind::Jpeg, false, 0, 0},
-        {"JFI at the end", QByteArray("\0\0\0\0\0\0JFI", 9), BootLogoKind::Other, false, 0, 0},
-        {"text", "hello world", BootLogoKind::Other, false, 0, 0},
-        {"PNG", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), BootLogoKind::Png, false, 0, 0},
-        {"PNG cut short", QByteArray("\x89PNG\r\n\x1a", 7), BootLogoKind::Other, false, 0, 0},
-        {"WebP", QByteArray("RIFF\x24\0\0\0WEBPVP8 ", 16), BootLogoKind::Webp, false, 0, 0},
-        {"RIFF wave", QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16), BootLogoKind::Other, false, 0, 0},
-        {"RIFF cut at WEB", QByteArray("RIFF\x24\0\0\0WEB", 11), BootLogoKind::Other, false, 0, 0},
+        {"MPEG", QByteArray("\x00\x00\x01\xB3", 4), PictureFormat::Mpeg, false, 0, 0},
+        {"MPEG cut short", QByteArray("\x00\x00\x01", 3), PictureFormat::Unknown, false, 0, 0},
+        {"GIF", "GIF89a", PictureFormat::Gif, false, 0, 0},
+        {"GI only", "GI", PictureFormat::Unknown, false, 0, 0},
+        {"bitmap", bitmapBytes(64, 48), PictureFormat::Bitmap, false, 64, 48},
+        {"top-down bitmap", topDown, PictureFormat::Bitmap, false, 720, 576},
+        {"OS/2 bitmap", os2, PictureFormat::Bitmap, false, 720, 576},
+        {"very wide bitmap", wide, PictureFormat::Bitmap, false, 70000, 4},
+        {"bare BM", "BM", PictureFormat::Bitmap, false, 0, 0},
+        {"JPEG 720x576", jpeg720, PictureFormat::Jpeg, true, 0, 0},
+        {"progressive 720x576", progressive, PictureFormat::Jpeg, false, 0, 0},
+        {"frame header cut off", jpeg720.left(165), PictureFormat::Jpeg, false, 0, 0},
+        {"JFIF without SOI", QByteArray("\0\0\0\0\0\0JFIF", 10), PictureFormat::Jpeg, false, 0, 0},
+        {"JFI at the end", QByteArray("\0\0\0\0\0\0JFI", 9), PictureFormat::Unknown, false, 0, 0},
+        {"text", "hello world", PictureFormat::Unknown, false, 0, 0},
+        {"PNG", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), PictureFormat::Png, false, 0, 0},
+        {"PNG cut short", QByteArray("\x89PNG\r\n\x1a", 7), PictureFormat::Unknown, false, 0, 0},
+        {"WebP", QByteArray("RIFF\x24\0\0\0WEBPVP8 ", 16), PictureFormat::Webp, false, 0, 0},
+        {"RIFF wave", QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16), PictureFormat::Unknown, false, 0, 0},
+        {"RIFF cut at WEB", QByteArray("RIFF\x24\0\0\0WEB", 11), PictureFormat::Unknown, false, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const BootLogoHead h = recogniseBootLogo(c.head);
-        EXPECT_EQ(h.kind, c.kind);
+        EXPECT_EQ(h.format, c.kind);
         EXPECT_EQ(h.jpeg720x576, c.jpeg720);
-        if (c.kind == BootLogoKind::Bitmap) {
+        if (c.kind == PictureFormat::Bitmap) {
             EXPECT_EQ(h.bitmapWidth, c.width);
             EXPECT_EQ(h.bitmapHeight, c.height);
+        }
+    }
+}
+
+// A format the picture-format table gives the boot-logo loader has its
+// status and messages, and the failures of reading it; no other format has
+// any.
+TEST(BootLogoFormats, EveryFormatTheLoaderTakesHasItsTexts)
+{
+    for (const PictureFormatRow &row : pictureFormats()) {
+        SCOPED_TRACE(row.name);
+        const bool taken = row.takenBy & unsigned(PictureUse::BootLogo);
+        const BootLogoFormatTexts *said = bootLogoFormatTexts(row.format);
+        EXPECT_EQ(said != nullptr, taken);
+        if (!said)
+            continue;
+        EXPECT_NE(said->status, 0);
+        // An MPEG file is checked and shown, not read as a picture.
+        if (row.kind == PictureKind::MpegStill)
+            continue;
+        for (const BootLogoFormatTexts::Said &named : {said->exactSize, said->otherSize}) {
+            EXPECT_NE(named.message, 0);
+            EXPECT_NE(named.failed, 0);
         }
     }
 }
@@ -433,9 +464,7 @@ TEST(BootLogoLoader, DamagedPicturesAreRefusedWithTheReason)
     const QByteArray bigJpeg = jpegBytes(noise(1024, 768));
     const QByteArray exactJpeg = jpegBytes(noise(720, 576));
     const QByteArray bitmap = bitmapBytes(64, 48);
-    // One white pixel; the last byte is the trailer.
-    const QByteArray gif = QByteArray::fromHex(
-        "47494638396101000100800000ffffff00000021f90400000000002c00000000010001000002024401003b");
+    const QByteArray gif = onePixelGif();
     struct Case { const char *name; QByteArray bytes; const char *reason; };
     const Case cases[] = {
         {"cut.jpg", bigJpeg.left(bigJpeg.size() / 3), "Premature end of JPEG file"},
@@ -459,6 +488,43 @@ TEST(BootLogoLoader, DamagedPicturesAreRefusedWithTheReason)
         EXPECT_TRUE(questions(shell.prompts).isEmpty());
         EXPECT_EQ(view.logo, QString());
         EXPECT_FALSE(QFile::exists(shell.programFile("seen.bmp")));
+    }
+}
+
+// The file is opened and read once: another file put in its place while
+// the loader speaks of it (as a program that saves by renaming does) gets
+// no say in the checks or the decoding.
+TEST(BootLogoLoader, AFileReplacedDuringTheLoadIsLoadedAsItWasOpened)
+{
+    const QByteArray gif = onePixelGif();
+    struct Case { const char *name; QByteArray bytes; };
+    const Case cases[] = {
+        {"logo.bmp", bitmapBytes(64, 48)},
+        {"logo.gif", gif},
+        {"logo.jpg", jpegBytes(noise(64, 48))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServices shell;
+        FakeView view;
+        writeRecordingTools(shell);
+        const QString file = shell.dir.filePath(c.name);
+        const QString other = shell.dir.filePath("other");
+        ASSERT_TRUE(testfiles::write(file, c.bytes));
+        // Cut off, damaged and no picture at all, whichever way it is read.
+        ASSERT_TRUE(testfiles::write(other, c.bytes.left(40)));
+        int replaced = 0;
+        shell.prompts.whileMessageShows = [&](const ScriptedPrompter::Prompt &) {
+            if (replaced++ == 0) {
+                ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+            }
+        };
+        BootLogoLoader(shell.bootLogo(), view).loadBootLogo(file);
+        EXPECT_EQ(replaced, 1);
+        for (const ScriptedPrompter::Prompt &p : shell.prompts.prompts())
+            EXPECT_NE(p.icon, PromptIcon::Error) << p.text.toStdString();
+        EXPECT_TRUE(QFile::exists(shell.programFile("seen.bmp")));
+        EXPECT_EQ(testfiles::read(file), c.bytes.left(40));
     }
 }
 

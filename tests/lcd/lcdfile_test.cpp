@@ -3,9 +3,13 @@
 #include "support/fakeservices.h"
 #include "support/testfiles.h"
 
+#include "base/fileaccess.h"
+
 #include <QFile>
 #include <QImageWriter>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -39,28 +43,67 @@ protected:
 
 TEST_F(LcdFile, ClassifiesByFirstBytesWithShortFilesReadAsZeros)
 {
-    struct Case { QByteArray bytes; LcdFileKind kind; };
+    struct Case { QByteArray bytes; PictureFormat kind; };
     const Case cases[] = {
-        {QByteArray("\xFF\xD8\xFF\xE0\x00\x10" "JFIF\x00", 11), LcdFileKind::Jpeg},
+        {QByteArray("\xFF\xD8\xFF\xE0\x00\x10" "JFIF\x00", 11), PictureFormat::Jpeg},
         // Any JPEG start is a picture (Exif, Adobe), but not in a RAW logo's 7680 bytes.
-        {QByteArray("\xFF\xD8\xFF\xE1\x00\x10" "Exif\x00", 11), LcdFileKind::Jpeg},
-        {QByteArray("\xFF\xD8\xFF\xEE\x00\x0E" "Adobe", 11), LcdFileKind::Jpeg},
-        {QByteArray("\xFF\xD8", 2) + QByteArray(7678, '\0'), LcdFileKind::Raw},
-        {"GIF89a", LcdFileKind::Gif},
-        {"GIF", LcdFileKind::Gif},
-        {"BM", LcdFileKind::Bitmap},
-        {"B", LcdFileKind::Raw},
-        {QByteArray(7680, '\xFF'), LcdFileKind::Raw},
-        {"BMJFIF....", LcdFileKind::Bitmap},
-        {"GIF...JFIF", LcdFileKind::Jpeg},
-        {QByteArray("\x89PNG\r\n\x1a\n", 8), LcdFileKind::Png},
-        {QByteArray("\x89PNG\r\n", 6), LcdFileKind::Raw},               // signature cut short
-        {QByteArray("RIFF\x10\0\0\0WEBPVP8L", 16), LcdFileKind::Webp},
-        {QByteArray("RIFF\x10\0\0\0AVI LIST", 16), LcdFileKind::Raw}, // RIFF, not WebP
-        {QByteArray("BM\x89PNG\r\n\x1a\n", 10), LcdFileKind::Bitmap},   // older tests first
+        {QByteArray("\xFF\xD8\xFF\xE1\x00\x10" "Exif\x00", 11), PictureFormat::Jpeg},
+        {QByteArray("\xFF\xD8\xFF\xEE\x00\x0E" "Adobe", 11), PictureFormat::Jpeg},
+        {QByteArray("\xFF\xD8", 2) + QByteArray(7678, '\0'), PictureFormat::Unknown},
+        {"GIF89a", PictureFormat::Gif},
+        {"GIF", PictureFormat::Gif},
+        {"BM", PictureFormat::Bitmap},
+        {"B", PictureFormat::Unknown},
+        {QByteArray(7680, '\xFF'), PictureFormat::Unknown},
+        {"BMJFIF....", PictureFormat::Bitmap},
+        {"GIF...JFIF", PictureFormat::Jpeg},
+        {QByteArray("\x89PNG\r\n\x1a\n", 8), PictureFormat::Png},
+        {QByteArray("\x89PNG\r\n", 6), PictureFormat::Unknown},               // signature cut short
+        {QByteArray("RIFF\x10\0\0\0WEBPVP8L", 16), PictureFormat::Webp},
+        {QByteArray("RIFF\x10\0\0\0AVI LIST", 16), PictureFormat::Unknown}, // RIFF, not WebP
+        {QByteArray("BM\x89PNG\r\n\x1a\n", 10), PictureFormat::Bitmap},   // older tests first
     };
     for (const Case &c : cases)
         EXPECT_EQ(classifyLcdFile(c.bytes), c.kind) << c.bytes.left(10).toHex().constData();
+}
+
+// A format the picture-format table gives the LCD loader has its texts;
+// no other format has any.
+TEST(LcdFileFormats, EveryFormatTheLoaderTakesHasItsTexts)
+{
+    for (const PictureFormatRow &row : pictureFormats()) {
+        SCOPED_TRACE(row.name);
+        const bool taken = row.takenBy & unsigned(PictureUse::Lcd);
+        const LcdPictureTexts *said = lcdPictureTexts(row.format);
+        EXPECT_EQ(said != nullptr, taken);
+        if (said) {
+            EXPECT_NE(said->message, 0);
+        }
+    }
+}
+
+// The file is opened and read once: another file put in its place while
+// the loader speaks of it (as a program that saves by renaming does)
+// changes nothing of what is loaded.
+TEST_F(LcdFile, AFileReplacedDuringTheLoadIsLoadedAsItWasOpened)
+{
+    QImage black(120, 64, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    const QString file = path("logo.bmp");
+    const QString other = path("other.bmp");
+    ASSERT_TRUE(testfiles::write(file, bitmapFileBytes(black)));
+    ASSERT_TRUE(testfiles::write(other, "no picture at all"));
+    int replaced = 0;
+    services.prompts.whileMessageShows = [&](const ScriptedPrompter::Prompt &) {
+        if (replaced++ == 0) {
+            ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+        }
+    };
+    EXPECT_EQ(load(file), QStringList{bitmapText(120, 64)});
+    EXPECT_EQ(replaced, 1);
+    EXPECT_TRUE(logo.isBlack(0, 0));
+    EXPECT_TRUE(logo.isBlack(119, 63));
+    EXPECT_EQ(testfiles::read(file), "no picture at all");
 }
 
 TEST_F(LcdFile, RawLengthsAndTheirMessages)

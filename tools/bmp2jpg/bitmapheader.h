@@ -1,7 +1,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+// The little-endian numbers of a bitmap's headers.
+inline uint32_t le16(const unsigned char *p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+
+inline uint32_t le32(const unsigned char *p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // The dimensions of a Windows or OS/2 bitmap, read from its headers
 // before any decoder sees the file: a decoder allocates for whatever size

@@ -2,16 +2,6 @@
 
 namespace {
 
-uint32_t le16(const uint8_t *p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-
-uint32_t le32(const uint8_t *p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 constexpr size_t kFileHeader = 14;
 constexpr uint32_t kUncompressed = 0;   // BI_RGB
 constexpr size_t kMaxPixelOffset = 65536;
