@@ -17,6 +17,7 @@ class ChannelListPage : public TabPage
 public:
     ChannelListPage(const TransferContext &transfers, QWidget *parent = nullptr);
 
+    QString tabCaption() const override { return QStringLiteral("             Settings (FTP)             "); }
     void applyTexts() override;
     void setControlsEnabled(bool enabled) override;
     void installDrops(const FileAction &fileOpen, QSet<const QWidget *> &blockers) override;

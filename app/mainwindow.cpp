@@ -429,11 +429,8 @@ void MainWindow::buildPages()
     const BootLogoContext boot{services, *m_prompter, services, services, services, services, m_programDir};
     m_bootLogoPage = new BootLogoPage(transfers, boot, client);
     m_channelListPage = new ChannelListPage(transfers, client);
-    // The tabs in their order; the blanks widen each tab to its designed width.
-    m_pages = new TabPages(*m_tabStrip,
-                           {{m_lcdPage, QStringLiteral("               logo-lcd               ")},
-                            {m_bootLogoPage, QStringLiteral("                 logo-fb                 ")},
-                            {m_channelListPage, QStringLiteral("             Settings (FTP)             ")}});
+    // The tabs in their order.
+    m_pages = new TabPages(*m_tabStrip, {m_lcdPage, m_bootLogoPage, m_channelListPage});
     for (int i = 0; i < m_pages->count(); ++i) {
         // Outside the visible area until the page switch places them.
         m_pages->page(i)->setObjectName(QStringLiteral("Frame7(%1)").arg(i));

@@ -24,6 +24,7 @@ public:
     // Transfers run with transfers; loads and the encoder with boot.
     BootLogoPage(const TransferContext &transfers, const BootLogoContext &boot, QWidget *parent = nullptr);
 
+    QString tabCaption() const override { return QStringLiteral("                 logo-fb                 "); }
     void applyTexts() override;
     void setControlsEnabled(bool enabled) override;
     void installDrops(const FileAction &fileOpen, QSet<const QWidget *> &blockers) override;

@@ -34,11 +34,13 @@ QString bitmapMessage(const Texts &texts, int message, const QByteArray &bytes)
     QString text = texts.catalogueText(message);
     text.replace(QLatin1String("%1"), QString::number(w)).replace(QLatin1String("%2"), QString::number(h));
     int second = 0;
-    if (h == 64 && w > 120)
+    constexpr long width = LcdLogo::Width;
+    constexpr long height = LcdLogo::Height;
+    if (h == height && w > width)
         second = 10112;
-    else if (w == 120 && h > 64)
+    else if (w == width && h > height)
         second = 10113;
-    else if (w > 120 && h > 64)
+    else if (w > width && h > height)
         second = 10114;
     if (second)
         text += QLatin1String("\r\n") + texts.catalogueText(second);
@@ -51,7 +53,7 @@ constexpr qint64 PictureHeaderSize = 64;
 bool importPicture(LcdLogo &logo, const Texts &texts, Prompter &prompter, const QByteArray &bytes,
                    bool flattenOnWhite)
 {
-    // Decoded no larger than needed: the logo has 120 x 64 pixels.
+    // Decoded no larger than needed: no more pixels than the logo has.
     QSize held;
     const QImage picture = decodePictureCovering(bytes, QSize(LcdLogo::Width, LcdLogo::Height), &held);
     if (picture.isNull()) {

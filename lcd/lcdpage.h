@@ -57,6 +57,7 @@ public:
     bool saveLcdLogo(const QString &path) const;
     void invertLcdLogo();
 
+    QString tabCaption() const override { return QStringLiteral("               logo-lcd               "); }
     void applyTexts() override;
     void setControlsEnabled(bool enabled) override;
     void installDrops(const FileAction &fileOpen, QSet<const QWidget *> &blockers) override;

@@ -25,6 +25,9 @@ public:
     // The button of this page whose objectName() is "Command" and that number, or null.
     QPushButton *command(int number) const;
 
+    // The caption of the page's tab, the same in every language; blanks
+    // widen the tab to its designed width.
+    virtual QString tabCaption() const = 0;
     // Captions in the current language.
     virtual void applyTexts() = 0;
     // The page's share of lockControls / unlockControls.

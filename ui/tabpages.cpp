@@ -4,18 +4,18 @@
 #include "ui/tabpage.h"
 
 #include <algorithm>
+#include <utility>
 
-TabPages::TabPages(LightTab &strip, std::vector<Entry> entries)
+TabPages::TabPages(LightTab &strip, std::vector<TabPage *> pages)
     : QObject(&strip)
     , m_strip(strip)
+    , m_pages(std::move(pages))
 {
-    Q_ASSERT(entries.size() <= size_t(TabLayout::MaxTabs));
+    Q_ASSERT(m_pages.size() <= size_t(TabLayout::MaxTabs));
     // The tabs beyond the pages keep their default captions.
     QString caption = TabLayout::defaultCaption();
-    for (const Entry &entry : entries) {
-        caption = TabLayout::replaceCaption(caption, count(), entry.caption);
-        m_pages.push_back(entry.page);
-    }
+    for (int i = 0; i < count(); ++i)
+        caption = TabLayout::replaceCaption(caption, i, page(i)->tabCaption());
     m_strip.setCaption(caption);
     m_strip.setNumberOfTabs(count());
     connect(&m_strip, &LightTab::tabChanged, this, &TabPages::show);

@@ -9,23 +9,16 @@ class LightTab;
 class TabPage;
 
 // The pages of a tab strip, in tab order. The strip shows one tab for each
-// page with the page's caption, and a selected tab shows its page in the
+// page with the page's own caption, and a selected tab shows its page in the
 // strip's frame; nothing else counts the pages.
 class TabPages : public QObject
 {
     Q_OBJECT
 
 public:
-    struct Entry
-    {
-        TabPage *page;
-        // The tab's caption, the same in every language.
-        QString caption;
-    };
-
-    // At most TabLayout::MaxTabs pages. The pages stay hidden where they
-    // are until their tab is selected.
-    TabPages(LightTab &strip, std::vector<Entry> entries);
+    // At most TabLayout::MaxTabs pages, each captioned by its tabCaption().
+    // The pages stay hidden where they are until their tab is selected.
+    TabPages(LightTab &strip, std::vector<TabPage *> pages);
 
     int count() const { return int(m_pages.size()); }
     TabPage *page(int index) const { return m_pages.at(size_t(index)); }

@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = fuzzinput::bytes(data, size);
     recogniseBootLogo(bytes);
-    const QString path = fuzzinput::writeFile(QStringLiteral("logo-fb"), data, size);
-    describeBoxReadiness(checkBoxReadiness(path));
+    describeBoxReadiness(checkBoxReadiness(bytes, qint64(size)));
     planesToImage(decodeFirstPicturePlanes(bytes));
     return 0;
 }

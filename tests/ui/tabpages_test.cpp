@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,13 +24,18 @@ public:
 class PlainPage : public TabPage
 {
 public:
-    PlainPage(const Texts &texts, QWidget *parent)
+    PlainPage(const Texts &texts, QWidget *parent, QString caption)
         : TabPage(texts, parent)
+        , m_caption(std::move(caption))
     {
     }
+    QString tabCaption() const override { return m_caption; }
     void applyTexts() override {}
     void setControlsEnabled(bool) override {}
     void installDrops(const FileAction &, QSet<const QWidget *> &) override {}
+
+private:
+    QString m_caption;
 };
 
 // A window of four pages under one strip.
@@ -38,13 +44,11 @@ struct FourPages
     FourPages()
     {
         strip->setGeometry(8, 0, 457, 225);
-        std::vector<TabPages::Entry> entries;
         for (const char *caption : {"one", "two", "three", "four"}) {
-            pages.push_back(new PlainPage(texts, &window));
+            pages.push_back(new PlainPage(texts, &window, QString::fromLatin1(caption)));
             pages.back()->hide();
-            entries.push_back({pages.back(), QString::fromLatin1(caption)});
         }
-        tabs = std::make_unique<TabPages>(*strip, entries);
+        tabs = std::make_unique<TabPages>(*strip, pages);
         window.show();
     }
 
