@@ -1,4 +1,5 @@
 #include "base/logoresize.h"
+#include "lcd/lcdlogo.h"
 #include "base/catalogue.h"
 #include "support/processrun.h"
 #include "support/testfiles.h"
@@ -114,6 +115,10 @@ TEST(CommandLine, HelpVersionAndUsageErrors)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith("Usage: Marlune [FILE]\n  or:  Marlune --lcd INPUT OUTPUT")) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains("--bootlogo INPUT OUTPUT [--bitrate N] [--frame N] [--bars]"));
+    // The RAW logo's size, as the logo has it.
+    const QString rawBytes = QString::number(LcdLogo::Width * LcdLogo::Height);
+    EXPECT_TRUE(help.out.contains(rawBytes + "-byte RAW file")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("logo-lcd must be " + rawBytes + " bytes")) << help.out.toStdString();
     // An installed copy is started by the command "marlune".
     QTemporaryDir installed;
     ASSERT_TRUE(QFile::copy(MarluneProgram, installed.filePath("Marlune")));

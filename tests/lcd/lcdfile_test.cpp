@@ -340,3 +340,16 @@ TEST_F(LcdFile, APictureTooLargeToDecodeIsToldSo)
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages.at(1), text(10655).replace("%1", "8000").replace("%2", "8000"));
 }
+
+// The messages about a bitmap too large, and the command line's help, say
+// the logo's size in words: a logo of another size must change them too.
+TEST(LcdLogoSize, TextsThatNameTheSizeFollowTheLogo)
+{
+    const QString width = QString::number(LcdLogo::Width);
+    const QString height = QString::number(LcdLogo::Height);
+    for (int language : {0, 1000, 2000}) {
+        EXPECT_TRUE(catalogueText(10112, language).contains(width + " ")) << language;
+        EXPECT_TRUE(catalogueText(10113, language).contains(height + " ")) << language;
+        EXPECT_TRUE(catalogueText(10114, language).contains(width + "x" + height)) << language;
+    }
+}
