@@ -1,5 +1,6 @@
 #include "base/logoresize.h"
 #include "lcd/lcdlogo.h"
+#include "box/backupstore.h"
 #include "base/catalogue.h"
 #include "support/processrun.h"
 #include "support/testfiles.h"
@@ -136,6 +137,21 @@ TEST(CommandLine, HelpVersionAndUsageErrors)
                                      QStringList{"--bootlogo", "a", "b", "--frame", "wide"},
                                      QStringList{"--bootlogo", "a", "b", "--bitrate", "abc"}})
         EXPECT_EQ(marlune(wrong).exitCode, 2) << wrong.join(' ').toStdString();
+}
+
+// A file the box keeps is one row of the box files' table; the help and
+// the shell completion, written by hand, must name it too.
+TEST(CommandLine, HelpAndCompletionNameEveryBoxFile)
+{
+    const Outcome help = marlune({"--help"});
+    QFile completion(QStringLiteral(MARLUNE_SOURCE_DIR "/app/desktop/completion/marlune"));
+    ASSERT_TRUE(completion.open(QIODevice::ReadOnly));
+    const QString completes = QString::fromUtf8(completion.readAll());
+    for (const BoxFile &file : boxFiles()) {
+        const QString name = QString::fromLatin1(file.name);
+        EXPECT_TRUE(help.out.contains(name)) << file.name;
+        EXPECT_TRUE(completes.contains(name)) << file.name;
+    }
 }
 
 TEST(CommandLine, BootLogoFromAWidePictureThroughTheRealTools)
