@@ -5,6 +5,7 @@
 #   box       base
 #   lcd       base, ui, box
 #   bootlogo  base, ui, box (and the encoder's bit-rate rule, tools/common)
+#   channels  base, ui, box
 #   app       all of the above
 #   tessel    base, ui
 #   tools/*   tools/common only

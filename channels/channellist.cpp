@@ -1,0 +1,1 @@
+#include "channels/channellist.h"
