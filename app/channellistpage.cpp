@@ -50,6 +50,12 @@ ChannelListPage::ChannelListPage(const TransferContext &transfers, QWidget *pare
         }
         frame->setGeometry(f.x, 8, 145, ButtonTop + RowPitch * row + BottomMargin);
     }
+    // Under the Neutrino frame, in the room the page has below the frames.
+    const QRect neutrino = m_frames[Frames[0].number]->geometry();
+    m_channelLists = new QPushButton(m_texts.catalogueText(10800), this);
+    m_channelLists->setObjectName(QStringLiteral("cmdChannelLists"));
+    m_channelLists->setGeometry(neutrino.x() + 8, neutrino.bottom() + 2, 129, 23);
+    connect(m_channelLists, &QPushButton::clicked, this, &ChannelListPage::channelListsRequested);
 }
 
 void ChannelListPage::applyTexts()
@@ -57,12 +63,14 @@ void ChannelListPage::applyTexts()
     applyCommandTexts();
     for (const Frame &f : Frames)
         m_frames[f.number]->setTitle(m_texts.catalogueText(f.textId));
+    m_channelLists->setText(m_texts.catalogueText(10800));
 }
 
 void ChannelListPage::setControlsEnabled(bool enabled)
 {
     // The frames of this page stay enabled; only its buttons lock.
     setCommandsEnabled(enabled);
+    m_channelLists->setEnabled(enabled);
 }
 
 void ChannelListPage::installDrops(const FileAction &, QSet<const QWidget *> &blockers)

@@ -3,6 +3,7 @@
 #include "ui/droprouter.h"
 #include "app/fileopen.h"
 #include "app/backupswindow.h"
+#include "channels/channellistwindow.h"
 #include "app/desktop/appicon.h"
 #include "app/aboutdialog.h"
 #include "app/languagedialog.h"
@@ -322,6 +323,8 @@ MainWindow::MainWindow(const MainWindowSetup &setup)
         if (!m_busy)
             backUpWholeBox(transferContext());
     });
+    connect(m_menu.channelLists, &QAction::triggered, this, &MainWindow::showChannelLists);
+    connect(m_channelListPage, &ChannelListPage::channelListsRequested, this, &MainWindow::showChannelLists);
 }
 
 MainWindow::~MainWindow()
@@ -397,6 +400,7 @@ void MainWindow::buildMenus()
     m_menu.tessel = action(extras, QStringLiteral("Tessel"), QStringLiteral("Tessel"));
     m_menu.backups = action(extras, QStringLiteral("Sicherungen"), QStringLiteral("Sicherungen..."), 10703);
     m_menu.backUpWholeBox = action(extras, QStringLiteral("Box_sichern"), QStringLiteral("Ganze Box sichern"), 10704);
+    m_menu.channelLists = action(extras, QStringLiteral("Kanallisten"), QStringLiteral("Kanallisten..."), 10800);
 
     QMenu *info = menu(nullptr, QStringLiteral("Infomenü"), QStringLiteral("?"));
     m_menu.readme = action(info, QStringLiteral("Readme"), QStringLiteral("Readme"), 10129);
@@ -750,6 +754,21 @@ void MainWindow::showAbout()
     m_aboutDialog->activateWindow();
 }
 
+void MainWindow::showChannelLists()
+{
+    if (m_channelListWindow) {
+        m_channelListWindow->raise();
+        m_channelListWindow->activateWindow();
+        return;
+    }
+    // A window of its own beside this one; its transfers take this
+    // window's busy state like every other.
+    m_channelListWindow = new ChannelListWindow(transferContext(), this);
+    m_channelListWindow->setAttribute(Qt::WA_DeleteOnClose);
+    connect(this, &MainWindow::languageChanged, m_channelListWindow, &ChannelListWindow::applyTexts);
+    m_channelListWindow->show();
+}
+
 void MainWindow::applyAboutTexts()
 {
     if (m_aboutDialog)
@@ -986,6 +1005,8 @@ void MainWindow::shutDown()
         m_aboutDialog->close();
     if (m_readmeWindow)
         m_readmeWindow->close();
+    if (m_channelListWindow && m_channelListWindow->isVisible())
+        m_channelListWindow->close();
     if (m_languageDialog) {
         // Closing the chooser would confirm it and show this window again.
         m_languageDialog->disconnect(this);
@@ -1012,7 +1033,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    // Closing is never refused; shutDown may then run twice, harmlessly.
+    // Closing is refused only where the channel lists hold edits the user
+    // chose to keep; shutDown may then run twice, harmlessly.
+    if (!m_ending && m_channelListWindow && m_channelListWindow->isVisible() && !m_channelListWindow->close()) {
+        event->ignore();
+        return;
+    }
     if (!m_ending)
         shutDown();
     event->accept();

@@ -25,6 +25,7 @@ class QMenu;
 class QPushButton;
 class BootLogoPage;
 class ChannelListPage;
+class ChannelListWindow;
 class AboutDialog;
 class LanguageDialog;
 class ReadmeWindow;
@@ -164,6 +165,7 @@ private:
     void showReadme();
     void showReadmeHere(const QString &path, const QString &reason);
     void startTessel();
+    void showChannelLists();
     void applyAboutTexts();
     void applyQtTexts();
 
@@ -216,6 +218,7 @@ private:
     QPointer<LanguageDialog> m_languageDialog;
     QPointer<AboutDialog> m_aboutDialog;
     QPointer<ReadmeWindow> m_readmeWindow;
+    QPointer<ChannelListWindow> m_channelListWindow;
     QSet<const QWidget *> m_dropBlockers;
 
     // The menus and items the window works with itself.
@@ -228,6 +231,7 @@ private:
         QAction *tessel = nullptr;
         QAction *backups = nullptr;
         QAction *backUpWholeBox = nullptr;
+        QAction *channelLists = nullptr;
         QAction *readme = nullptr;
         QAction *about = nullptr;
         // Around the recent files, shown only with them.
