@@ -1,0 +1,86 @@
+// The channel-list window with a box's worth of lists (5,000 services on
+// 200 transponders, 100 bouquets of 40 channels): from the two files on
+// the disk to the window showing them, and one page of scrolling through
+// the services tree, every service shown, to its repainted view. Opening
+// is meant to stay under a second, a page of scrolling under a frame
+// (16 ms).
+#include "channelfixtures.h"
+
+#include "channels/channellistwindow.h"
+#include "support/fakeservices.h"
+#include "support/testfiles.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTreeView>
+#include <benchmark/benchmark.h>
+
+using namespace channelfixtures;
+
+namespace {
+
+struct Lists
+{
+    QString services;
+    QString bouquets;
+};
+
+Lists writeLists(const FakeServices &shell)
+{
+    std::vector<QByteArray> serviceNames;
+    std::vector<QByteArray> bouquetNames;
+    const std::vector<TestService> many = manyServices(5000, serviceNames);
+    const Lists lists{shell.programFile(QStringLiteral("services.xml")), shell.programFile(QStringLiteral("bouquets.xml"))};
+    testfiles::write(lists.services, servicesXml(many));
+    testfiles::write(lists.bouquets, bouquetsXml(manyBouquets(many, 100, bouquetNames)));
+    return lists;
+}
+
+void BM_OpenLists(benchmark::State &state)
+{
+    FakeServices shell;
+    const Lists lists = writeLists(shell);
+    ChannelListWindow window(shell.transfers());
+    window.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        if (!window.openFiles(lists.services, lists.bouquets))
+            state.SkipWithError("the lists did not open");
+        // Until the window has painted them.
+        window.repaint();
+    }
+}
+BENCHMARK(BM_OpenLists)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollServicesPage(benchmark::State &state)
+{
+    FakeServices shell;
+    const Lists lists = writeLists(shell);
+    ChannelListWindow window(shell.transfers());
+    window.show();
+    window.openFiles(lists.services, lists.bouquets);
+    auto *services = window.findChild<QTreeView *>(QStringLiteral("lstServices"));
+    services->expandAll();
+    QCoreApplication::processEvents();
+    QScrollBar *bar = services->verticalScrollBar();
+    for (auto _ : state) {
+        const int next = bar->value() + bar->pageStep();
+        bar->setValue(next > bar->maximum() ? 0 : next);
+        services->viewport()->repaint();
+    }
+    state.counters["pages"] = double(bar->maximum()) / bar->pageStep();
+}
+BENCHMARK(BM_ScrollServicesPage)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
