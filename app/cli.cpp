@@ -17,6 +17,8 @@
 #include "base/configplaces.h"
 #include "base/keychainpasswordstore.h"
 #include "base/programplaces.h"
+#include "channels/channellist.h"
+#include "base/languages.h"
 #include "lcd/lcdfile.h"
 #include "lcd/lcdlogo.h"
 #include "box/boxfileset.h"
@@ -335,6 +337,7 @@ void usage(QTextStream &out)
         << "  or:  " << name << " --lcd INPUT OUTPUT [--dither]\n"
         << "  or:  " << name << " --bootlogo INPUT OUTPUT [--bitrate N] [--frame N] [--bars]\n"
         << "  or:  " << name << " --check-bootlogo FILE\n"
+        << "  or:  " << name << " --check-channels SERVICES.xml BOUQUETS.xml\n"
         << "  or:  " << name << " --download BOXFILE [LOCAL] [BOX OPTIONS]\n"
         << "  or:  " << name << " --upload LOCAL BOXFILE [--force] [BOX OPTIONS]\n"
         << "  or:  " << name << " --backup-box [--to FOLDER] [BOX OPTIONS]\n"
@@ -377,6 +380,14 @@ void usage(QTextStream &out)
            "                      720x576, exactly one intra-coded picture that decodes\n"
            "                      whole, the end code after it), 1 when not (with the\n"
            "                      reason), 2 when FILE cannot be read\n"
+           "  --check-channels SERVICES.xml BOUQUETS.xml\n"
+           "                      read Neutrino's channel lists and print one line per\n"
+           "                      bouquet (name: N channels), one line per problem (a\n"
+           "                      channel whose service SERVICES.xml lacks, a channel\n"
+           "                      twice in one bouquet, a bouquet without a name) and\n"
+           "                      then B bouquets, C channels, P problems; exit status 0\n"
+           "                      without problems, 1 with, 2 when a file cannot be read\n"
+           "                      or is no such channel list (with the reason)\n"
            "  --download BOXFILE [LOCAL]\n"
            "                      fetch one box file into LOCAL (default: BOXFILE in the\n"
            "                      current folder; a folder takes it under its name; - is\n"
@@ -555,6 +566,68 @@ int checkBootLogo(const QString &path, QTextStream &out, QTextStream &err)
         out << " (" << boxReadinessProblem(check) << ")";
     out << Qt::endl;
     return ready ? 0 : 1;
+}
+
+// The English catalogue: the lines of --check-channels around them are
+// English too.
+class EnglishTexts : public Texts
+{
+public:
+    QString catalogueText(int id) const override
+    {
+        const Language *english = nullptr;
+        for (const Language &language : allLanguages())
+            if (QLatin1String(language.name) == QLatin1String("English"))
+                english = &language;
+        return ::catalogueText(id, english ? english->offset : 0);
+    }
+};
+
+// A channel list's bytes, at most as many as the box's file may have;
+// nothing (with the reason told) when it cannot be read.
+std::optional<QByteArray> readChannelList(const QString &path, const char *boxFile, QTextStream &err)
+{
+    const qint64 limit = findBoxFile(QLatin1String(boxFile))->maxBytes;
+    QString reason;
+    std::optional<QByteArray> bytes = readFileHead(path, limit + 1, &reason);
+    if (bytes && bytes->size() > limit) {
+        reason = QStringLiteral("larger than %1 bytes").arg(limit);
+        bytes.reset();
+    }
+    if (!bytes)
+        err << "Marlune: cannot read " << path << ": " << reason << Qt::endl;
+    return bytes;
+}
+
+int checkChannelLists(const QString &servicesPath, const QString &bouquetsPath, QTextStream &out, QTextStream &err)
+{
+    const std::optional<QByteArray> servicesBytes = readChannelList(servicesPath, "services.xml", err);
+    const std::optional<QByteArray> bouquetsBytes = readChannelList(bouquetsPath, "bouquets.xml", err);
+    if (!servicesBytes || !bouquetsBytes)
+        return 2;
+    const EnglishTexts texts;
+    QString why;
+    const std::optional<ServiceList> services = ServiceList::read(*servicesBytes, &why, texts);
+    if (!services) {
+        err << "Marlune: " << servicesPath << ": " << why << Qt::endl;
+        return 2;
+    }
+    const std::optional<BouquetList> bouquets = BouquetList::read(*bouquetsBytes, &why, texts);
+    if (!bouquets) {
+        err << "Marlune: " << bouquetsPath << ": " << why << Qt::endl;
+        return 2;
+    }
+    size_t channels = 0;
+    for (const Bouquet &bouquet : bouquets->bouquets()) {
+        out << bouquet.name << ": " << bouquet.channels.size() << " channels\n";
+        channels += bouquet.channels.size();
+    }
+    const std::vector<ChannelProblem> problems = findChannelProblems(*bouquets, *services);
+    for (const ChannelProblem &problem : problems)
+        out << describeChannelProblem(problem, *bouquets, texts) << '\n';
+    out << bouquets->bouquets().size() << " bouquets, " << channels << " channels, " << problems.size()
+        << " problems" << Qt::endl;
+    return problems.empty() ? 0 : 1;
 }
 
 // The box the options name, with the settings read; false (and the exit
@@ -840,6 +913,15 @@ int checkLogo(const QStringList &arguments, const BoxOptions &, QTextStream &out
     return checkBootLogo(arguments.at(0), out, err);
 }
 
+int checkChannels(const QStringList &arguments, const BoxOptions &, QTextStream &out, QTextStream &err)
+{
+    if (arguments.size() != 2 || arguments.at(0).startsWith(QLatin1String("--"))
+        || arguments.at(1).startsWith(QLatin1String("--"))) {
+        return usageError(err, QStringLiteral("Marlune: --check-channels needs SERVICES.xml and BOUQUETS.xml\n"));
+    }
+    return checkChannelLists(arguments.at(0), arguments.at(1), out, err);
+}
+
 // Every option of the command line, the one list that decides both whether
 // the window starts (main.cpp) and what runs. A command runs with the
 // arguments after it; the connection options may stand anywhere and apply
@@ -859,6 +941,7 @@ constexpr Option Options[] = {
     {"--lcd", makeLcd, false, false},
     {"--bootlogo", makeBootLogo, false, false},
     {"--check-bootlogo", checkLogo, false, false},
+    {"--check-channels", checkChannels, false, false},
     {"--download", download, true, false},
     {"--upload", upload, true, false},
     {"--backup-box", backupBox, true, false},

@@ -5,6 +5,7 @@
 class QTextStream;
 
 // Marlune without a window: --lcd, --bootlogo, --check-bootlogo,
+// --check-channels,
 // --download, --upload, --backup-box, --restore-box, --list-boxes, --help
 // and --version, with --box, --passive, --active and --quiet for those that
 // talk to the box. Returns true and sets exitCode when the arguments start

@@ -5,18 +5,27 @@
 #include "channels/rowsmime.h"
 
 #include <QFont>
+#include <QScopedValueRollback>
 
 BouquetsModel::BouquetsModel(ChannelListDocument &document, const Texts &texts, QObject *parent)
     : QAbstractTableModel(parent)
     , m_document(document)
     , m_texts(texts)
 {
-    const auto reset = [this] {
+    connect(&m_document, &ChannelListDocument::opened, this, [this] {
         beginResetModel();
         endResetModel();
-    };
-    connect(&m_document, &ChannelListDocument::opened, this, reset);
-    connect(&m_document, &ChannelListDocument::edited, this, reset);
+    });
+    connect(&m_document, &ChannelListDocument::edited, this, [this] {
+        // An edit of one bouquet's name or marks from a view keeps the
+        // rows, and the view's open name editor with them.
+        if (m_settingData && rowCount() > 0) {
+            emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+            return;
+        }
+        beginResetModel();
+        endResetModel();
+    });
 }
 
 int BouquetsModel::rowCount(const QModelIndex &parent) const
@@ -68,6 +77,7 @@ bool BouquetsModel::setData(const QModelIndex &index, const QVariant &value, int
         return false;
     const int row = index.row();
     const Bouquet &bouquet = m_document.bouquets()->bouquets()[size_t(row)];
+    const QScopedValueRollback<bool> setting(m_settingData, true);
     if (index.column() == NameColumn && role == Qt::EditRole) {
         const QString name = value.toString();
         if (name != bouquet.name)

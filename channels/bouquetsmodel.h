@@ -45,4 +45,5 @@ signals:
 private:
     ChannelListDocument &m_document;
     const Texts &m_texts;
+    bool m_settingData = false;
 };

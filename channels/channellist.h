@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+class Texts;
+
 // Neutrino's channel lists as the box's zapit keeps them: services.xml, the
 // services the box found per satellite (or cable) and transponder, and
 // bouquets.xml, the user's bouquets that name services by their ids. Both
@@ -51,6 +53,9 @@ public:
     // Nothing and the reason (a text for the user) when the bytes are not
     // XML or not a zapit services file.
     static std::optional<ServiceList> read(const QByteArray &bytes, QString *why);
+    // As above, with the reason in the language of texts (the one above
+    // words it in the first language of the program, German).
+    static std::optional<ServiceList> read(const QByteArray &bytes, QString *why, const Texts &texts);
 
     const std::vector<Service> &services() const;
     // The service of a key, or null.
@@ -91,6 +96,7 @@ class BouquetList
 {
 public:
     static std::optional<BouquetList> read(const QByteArray &bytes, QString *why);
+    static std::optional<BouquetList> read(const QByteArray &bytes, QString *why, const Texts &texts);
 
     const std::vector<Bouquet> &bouquets() const;
     ZapitGeneration generation() const;
@@ -123,6 +129,10 @@ public:
     // Nothing and the reason when a name holds a character the file's
     // encoding cannot hold.
     std::optional<QByteArray> write(QString *why) const;
+    std::optional<QByteArray> write(QString *why, const Texts &texts) const;
+    // The encoding the declaration names ("ISO-8859-1", "UTF-8"; UTF-8
+    // without one).
+    QString encoding() const;
 
     BouquetList(const BouquetList &);
     BouquetList(BouquetList &&) noexcept;
@@ -146,3 +156,6 @@ struct ChannelProblem
 };
 
 std::vector<ChannelProblem> findChannelProblems(const BouquetList &bouquets, const ServiceList &services);
+
+// One line for the user about a problem, in the language of texts.
+QString describeChannelProblem(const ChannelProblem &problem, const BouquetList &bouquets, const Texts &texts);

@@ -130,7 +130,12 @@ QAction *ChannelListWindow::addAction(QWidget *to, const char *name, const QList
 {
     auto *action = new QAction(to);
     action->setObjectName(QLatin1String(name));
-    action->setShortcuts(keys);
+    // Each key once: a platform's standard keys may hold one given besides.
+    QList<QKeySequence> distinct;
+    for (const QKeySequence &k : keys)
+        if (!k.isEmpty() && !distinct.contains(k))
+            distinct << k;
+    action->setShortcuts(distinct);
     // A list's keys act on that list only; the window's anywhere in it.
     action->setShortcutContext(to == this ? Qt::WindowShortcut : Qt::WidgetShortcut);
     connect(action, &QAction::triggered, this, slot);
@@ -288,22 +293,26 @@ void ChannelListWindow::build()
     const QKeySequence down(Qt::ALT | Qt::Key_Down);
     m_keys.bouquetUp = addAction(m_ui.bouquets, "keyBouquetUp", {up}, &ChannelListWindow::moveBouquetUp);
     m_keys.bouquetDown = addAction(m_ui.bouquets, "keyBouquetDown", {down}, &ChannelListWindow::moveBouquetDown);
-    m_keys.deleteBouquet =
-        addAction(m_ui.bouquets, "keyDeleteBouquet", {QKeySequence::Delete}, &ChannelListWindow::deleteBouquet);
+    m_keys.deleteBouquet = addAction(m_ui.bouquets, "keyDeleteBouquet", QKeySequence::keyBindings(QKeySequence::Delete),
+                                     &ChannelListWindow::deleteBouquet);
     m_keys.newBouquet = addAction(m_ui.bouquets, "keyNewBouquet", {QKeySequence(Qt::Key_Insert)},
                                   &ChannelListWindow::newBouquet);
     m_keys.channelsUp = addAction(m_ui.channels, "keyChannelsUp", {up}, &ChannelListWindow::moveChannelsUp);
     m_keys.channelsDown = addAction(m_ui.channels, "keyChannelsDown", {down}, &ChannelListWindow::moveChannelsDown);
-    m_keys.removeChannels =
-        addAction(m_ui.channels, "keyRemoveChannels", {QKeySequence::Delete}, &ChannelListWindow::removeChannels);
+    m_keys.removeChannels = addAction(m_ui.channels, "keyRemoveChannels",
+                                      QKeySequence::keyBindings(QKeySequence::Delete),
+                                      &ChannelListWindow::removeChannels);
     m_keys.addChannels = addAction(m_ui.services, "keyAddChannels",
                                    {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
                                    &ChannelListWindow::addChannels);
-    m_keys.undo = addAction(this, "keyUndo", {QKeySequence::Undo}, &ChannelListWindow::undo);
-    m_keys.redo = addAction(this, "keyRedo", {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence::Redo},
-                            &ChannelListWindow::redo);
-    m_keys.save = addAction(this, "keySave", {QKeySequence::Save}, &ChannelListWindow::saveClicked);
-    m_keys.filter = addAction(this, "keyFilter", {QKeySequence::Find}, &ChannelListWindow::focusFilter);
+    m_keys.undo = addAction(this, "keyUndo", QKeySequence::keyBindings(QKeySequence::Undo), &ChannelListWindow::undo);
+    QList<QKeySequence> redoKeys{QKeySequence(Qt::CTRL | Qt::Key_Y)};
+    redoKeys << QKeySequence::keyBindings(QKeySequence::Redo);
+    m_keys.redo = addAction(this, "keyRedo", redoKeys, &ChannelListWindow::redo);
+    m_keys.save = addAction(this, "keySave", QKeySequence::keyBindings(QKeySequence::Save),
+                            &ChannelListWindow::saveClicked);
+    m_keys.filter = addAction(this, "keyFilter", QKeySequence::keyBindings(QKeySequence::Find),
+                              &ChannelListWindow::focusFilter);
 }
 
 void ChannelListWindow::applyTexts()
@@ -388,12 +397,12 @@ bool ChannelListWindow::take(const QByteArray &services, const QByteArray &bouqu
                              const QString &bouquetsName)
 {
     QString why;
-    std::optional<ServiceList> serviceList = ServiceList::read(services, &why);
+    std::optional<ServiceList> serviceList = ServiceList::read(services, &why, m_transfers.texts);
     if (!serviceList) {
         tellError(10828, servicesName, why);
         return false;
     }
-    std::optional<BouquetList> bouquetList = BouquetList::read(bouquets, &why);
+    std::optional<BouquetList> bouquetList = BouquetList::read(bouquets, &why, m_transfers.texts);
     if (!bouquetList) {
         tellError(10828, bouquetsName, why);
         return false;
@@ -495,7 +504,7 @@ bool ChannelListWindow::save()
     if (!bouquets || m_running)
         return false;
     QString why;
-    const std::optional<QByteArray> bytes = bouquets->write(&why);
+    const std::optional<QByteArray> bytes = bouquets->write(&why, m_transfers.texts);
     if (!bytes) {
         tellError(10830, BouquetsName, why);
         return false;
@@ -546,7 +555,7 @@ QStringList ChannelListWindow::upload()
             return {};
     }
     QString why;
-    const std::optional<QByteArray> bytes = bouquets->write(&why);
+    const std::optional<QByteArray> bytes = bouquets->write(&why, m_transfers.texts);
     if (!bytes) {
         tellError(10830, BouquetsName, why);
         return {};
@@ -695,37 +704,13 @@ void ChannelListWindow::updateControls()
     m_ui.locked->setChecked(bouquet && bouquet->locked);
 }
 
-QString ChannelListWindow::problemText(const ChannelProblem &problem) const
-{
-    const Texts &t = m_transfers.texts;
-    const Bouquet &bouquet = m_document->bouquets()->bouquets()[size_t(problem.bouquet)];
-    const QString bouquetName = bouquet.name.isEmpty() ? t.catalogueText(10844) : bouquet.name;
-    QString channelName;
-    if (problem.channel >= 0) {
-        const BouquetChannel &channel = bouquet.channels[size_t(problem.channel)];
-        const Service *service = m_document->services()->find(channel.key);
-        channelName = service ? service->name : channel.name;
-    }
-    int text = 0;
-    switch (problem.kind) {
-    case ChannelProblem::Kind::MissingService: text = 10835; break;
-    case ChannelProblem::Kind::DuplicateChannel: text = 10836; break;
-    case ChannelProblem::Kind::EmptyBouquetName: text = 10837; break;
-    }
-    return t.catalogueText(text)
-        .replace(QLatin1String("%1"), bouquetName)
-        .replace(QLatin1String("%2"), QString::number(problem.channel + 1))
-        .replace(QLatin1String("%3"), channelName)
-        .replace(QLatin1String("%4"), QString::number(problem.bouquet + 1));
-}
-
 void ChannelListWindow::showProblems()
 {
     m_problems = m_document->isOpen() ? findChannelProblems(*m_document->bouquets(), *m_document->services())
                                       : std::vector<ChannelProblem>();
     m_ui.problems->clear();
     for (const ChannelProblem &problem : m_problems)
-        m_ui.problems->addItem(problemText(problem));
+        m_ui.problems->addItem(describeChannelProblem(problem, *m_document->bouquets(), m_transfers.texts));
     if (m_problems.empty() && m_document->isOpen())
         m_ui.problems->addItem(m_transfers.texts.catalogueText(10839));
 }

@@ -85,7 +85,6 @@ private:
     std::vector<int> selectedChannels() const;
     void updateControls();
     void showProblems();
-    QString problemText(const ChannelProblem &problem) const;
     void goToProblem(int row);
 
     void newBouquet();

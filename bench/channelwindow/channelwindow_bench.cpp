@@ -4,7 +4,7 @@
 // the services tree, every service shown, to its repainted view. Opening
 // is meant to stay under a second, a page of scrolling under a frame
 // (16 ms).
-#include "channelfixtures.h"
+#include "windowfixtures.h"
 
 #include "channels/channellistwindow.h"
 #include "support/fakeservices.h"
@@ -15,7 +15,7 @@
 #include <QTreeView>
 #include <benchmark/benchmark.h>
 
-using namespace channelfixtures;
+using namespace windowfixtures;
 
 namespace {
 

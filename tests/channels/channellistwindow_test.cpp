@@ -1,4 +1,4 @@
-#include "channelfixtures.h"
+#include "windowfixtures.h"
 
 #include "base/connectionsettings.h"
 #include "box/backupstore.h"
@@ -31,7 +31,7 @@
 
 #include <memory>
 
-using namespace channelfixtures;
+using namespace windowfixtures;
 using Kind = ScriptedPrompter::Kind;
 
 namespace {
@@ -249,9 +249,9 @@ TEST_F(ChannelListWindowTest, KeysAndButtonsEditTheBouquets)
     key("lstBouquets", Qt::Key_F2);
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
-    editor->selectAll();
-    QTest::keyClicks(editor, QStringLiteral("Kinderkanäle"));
+    editor->setText(QStringLiteral("Kinderkanäle"));
     QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the editor hands its text on when the key is through
     EXPECT_EQ(list().bouquets()[2].name, QStringLiteral("Kinderkanäle"));
 
     // New: below the chosen one, with the name field open.
@@ -386,7 +386,7 @@ TEST_F(ChannelListWindowTest, ProblemsAreListedAndLeadToTheirRows)
     ASSERT_EQ(problems->count(), 3);
     EXPECT_TRUE(problems->item(0)->text().contains("Alter Sender"));
     EXPECT_TRUE(problems->item(1)->text().contains("KiKA"));
-    EXPECT_EQ(problems->item(2)->text(), shell.catalogueText(10837).replace("%4", "3"));
+    EXPECT_EQ(problems->item(2)->text(), shell.catalogueText(10868).arg(3));
     emit problems->itemActivated(problems->item(1));
     EXPECT_EQ(window->shownBouquet(), 1);
     EXPECT_EQ(view("lstChannels")->currentIndex().row(), 2);
