@@ -330,6 +330,9 @@ MainWindow::MainWindow(const MainWindowSetup &setup)
 MainWindow::~MainWindow()
 {
     setBusyInputGate({});
+    // It words its captions with this window's texts, which go before the
+    // child windows do.
+    delete m_channelListWindow.data();
     // The about box is a window of its own, not a child of this one.
     if (m_aboutDialog) {
         m_aboutDialog->disconnect(this);
