@@ -12,6 +12,7 @@
 #include "support/mpegfixture.h"
 #include "tessel/tesselwindow.h"
 #include "base/fileaccess.h"
+#include "channels/channellistwindow.h"
 #include "ui/qtprompter.h"
 
 #include <QAction>
@@ -273,6 +274,25 @@ TEST_P(ScreensOfMarlune, Dialogs)
     shootAndClose("frmAbout", "frmabout");
     action("Sicherungen")->trigger();
     shootAndClose("frmBackups", "backups");
+    action("Kanallisten")->trigger();
+    shootWindow(shownWindow("frmChannelLists"), "channellists-empty");
+    // With lists, one of their problems and the services filtered.
+    testfiles::write(path("services.xml"),
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zapit>\n<sat name=\"Astra 19.2E\">\n"
+                     "<transponder id=\"0441\" onid=\"0001\" frequency=\"11836000\">\n"
+                     "<channel service_id=\"6dca\" name=\"Das Erste\" service_type=\"01\"/>\n"
+                     "<channel service_id=\"6dcb\" name=\"Bayerisches Fernsehen Süd\" service_type=\"01\"/>\n"
+                     "</transponder>\n</sat>\n</zapit>\n");
+    testfiles::write(path("bouquets.xml"),
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zapit>\n"
+                     "<Bouquet name=\"Favoriten\" hidden=\"0\" locked=\"1\">\n"
+                     "<channel serviceID=\"6dca\" name=\"Das Erste\" tsid=\"0441\" onid=\"0001\"/>\n"
+                     "<channel serviceID=\"7777\" name=\"Alter Sender\" tsid=\"0441\" onid=\"0001\"/>\n"
+                     "</Bouquet>\n<Bouquet name=\"Dritte\" hidden=\"1\" locked=\"0\">\n</Bouquet>\n</zapit>\n");
+    auto *channelLists = qobject_cast<ChannelListWindow *>(shownWindow("frmChannelLists"));
+    ASSERT_NE(channelLists, nullptr);
+    ASSERT_TRUE(channelLists->openFiles(path("services.xml"), path("bouquets.xml")));
+    shootAndClose("frmChannelLists", "channellists");
     action("Readme")->trigger();
     shootAndClose("ReadmeWindow", "readmewindow");
 
