@@ -2,8 +2,8 @@
 // 200 transponders, 100 bouquets of 40 channels): from the two files on
 // the disk to the window showing them, and one page of scrolling through
 // the services tree, every service shown, to its repainted view. Opening
-// is meant to stay under a second, a page of scrolling under a frame
-// (16 ms).
+// is meant to stay under a second, a page of scrolling and a keystroke in
+// the filter field under a frame (16 ms).
 #include "windowfixtures.h"
 
 #include "channels/channellistwindow.h"
@@ -11,6 +11,7 @@
 #include "support/testfiles.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTreeView>
 #include <benchmark/benchmark.h>
@@ -71,6 +72,28 @@ void BM_ScrollServicesPage(benchmark::State &state)
     state.counters["pages"] = double(bar->maximum()) / bar->pageStep();
 }
 BENCHMARK(BM_ScrollServicesPage)->Unit(benchmark::kMillisecond);
+
+// A few letters typed into the filter field, and the tree cleared again:
+// each keystroke filters all 5,000 services and shows what is left.
+void BM_FilterServices(benchmark::State &state)
+{
+    FakeServices shell;
+    const Lists lists = writeLists(shell);
+    ChannelListWindow window(shell.transfers());
+    window.show();
+    window.openFiles(lists.services, lists.bouquets);
+    auto *filter = window.findChild<QLineEdit *>(QStringLiteral("txtFilter"));
+    auto *services = window.findChild<QTreeView *>(QStringLiteral("lstServices"));
+    QCoreApplication::processEvents();
+    const QString typed = state.range(0) ? QStringLiteral("Sender 12") : QStringLiteral("S");
+    for (auto _ : state) {
+        filter->setText(typed);
+        services->viewport()->repaint();
+        filter->clear();
+        services->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_FilterServices)->Arg(0)->Arg(1)->ArgName("narrow")->Unit(benchmark::kMillisecond);
 
 } // namespace
 
