@@ -87,6 +87,13 @@ const BoxFile *findBoxFile(const QString &name)
     return nullptr;
 }
 
+const BoxFile &boxFileOf(const QString &name)
+{
+    const BoxFile *file = findBoxFile(name);
+    Q_ASSERT(file);
+    return *file;
+}
+
 QString safeBackupFolderName(const QString &name)
 {
     QString safe = name;

@@ -34,6 +34,8 @@ struct BoxFile
 const QList<BoxFile> &boxFiles();
 // The box file of that name, or null.
 const BoxFile *findBoxFile(const QString &name);
+// The box file of a name the table holds.
+const BoxFile &boxFileOf(const QString &name);
 
 // One kept version of a box file.
 struct BackupVersion

@@ -31,18 +31,13 @@ std::vector<ChannelListTransfer> makeRows()
     return rows;
 }
 
-QList<FileFilter> filterOf(const BoxFile &file)
-{
-    return singleFilter(QString::fromUtf8(file.filterDescription), QString::fromUtf8(file.filterPattern));
-}
-
 bool download(const TransferContext &transfer, const BoxFile &file)
 {
     const QString name = QString::fromLatin1(file.name);
     return downloadBoxFile(transfer, file, [&](const QString &fetched) {
         QString target;
         askDuringTransfer([&] {
-            target = chooseFileToSave(transfer.prompter, filterOf(file), QString(),
+            target = chooseFileToSave(transfer.prompter, dialogFilterOf(file), QString(),
                                       transfer.places.dialogFolder(FileKind::ChannelLists), name);
         });
         transfer.places.rememberDialogFolder(FileKind::ChannelLists, target);
@@ -63,7 +58,7 @@ bool upload(const TransferContext &transfer, const BoxFile &file)
     const UploadResult result = uploadBoxFile(transfer, file, [&] {
         QString source;
         askDuringTransfer([&] {
-            source = chooseFileToOpen(transfer.prompter, filterOf(file),
+            source = chooseFileToOpen(transfer.prompter, dialogFilterOf(file),
                                       transfer.places.dialogFolder(FileKind::ChannelLists));
         });
         transfer.places.rememberDialogFolder(FileKind::ChannelLists, source);
@@ -73,6 +68,11 @@ bool upload(const TransferContext &transfer, const BoxFile &file)
 }
 
 } // namespace
+
+QList<FileFilter> dialogFilterOf(const BoxFile &file)
+{
+    return singleFilter(QString::fromUtf8(file.filterDescription), QString::fromUtf8(file.filterPattern));
+}
 
 const std::vector<ChannelListTransfer> &channelListTransfers()
 {

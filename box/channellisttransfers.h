@@ -1,8 +1,10 @@
 #pragma once
 
 #include "base/connectionsettings.h"
+#include "base/prompter.h"
 #include "box/transfercontext.h"
 
+#include <QList>
 #include <QString>
 
 #include <vector>
@@ -26,6 +28,9 @@ struct ChannelListTransfer
 const ChannelListTransfer *channelListRow(int command);
 // Every row, in the order of the buttons.
 const std::vector<ChannelListTransfer> &channelListTransfers();
+
+// The file dialogs' filter of a channel list: its description and pattern.
+QList<FileFilter> dialogFilterOf(const BoxFile &file);
 
 // One complete transfer of the row of command. A download fetches the file
 // into ProgramDir, then asks for the target with the connection still open

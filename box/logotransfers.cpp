@@ -19,13 +19,6 @@ const QString FbRemote = QStringLiteral("logo-fb");
 const QString FbWorkingFile = QStringLiteral("fbtemp.tmp");
 const QString FbRepairedFile = QStringLiteral("ftp-logo-fb");
 
-const BoxFile &boxFileOf(const QString &name)
-{
-    const BoxFile *file = findBoxFile(name);
-    Q_ASSERT(file);
-    return *file;
-}
-
 } // namespace
 
 bool downloadLcdLogo(const TransferContext &transfer, const std::function<bool(const QString &path)> &load)

@@ -7,6 +7,7 @@
 #include "base/workplaces.h"
 #include "box/backupstore.h"
 #include "box/boxfiletransfers.h"
+#include "box/channellisttransfers.h"
 #include "box/ftpclient.h"
 #include "channels/bouquetsmodel.h"
 #include "channels/channellistdocument.h"
@@ -37,18 +38,6 @@ namespace {
 
 const QString ServicesName = QStringLiteral("services.xml");
 const QString BouquetsName = QStringLiteral("bouquets.xml");
-
-const BoxFile &boxFile(const QString &name)
-{
-    const BoxFile *file = findBoxFile(name);
-    Q_ASSERT(file);
-    return *file;
-}
-
-QList<FileFilter> filterOf(const BoxFile &file)
-{
-    return singleFilter(QString::fromUtf8(file.filterDescription), QString::fromUtf8(file.filterPattern));
-}
 
 void setUpList(QTreeView *view)
 {
@@ -170,6 +159,17 @@ void ChannelListWindow::build()
         l->setBuddy(buddy);
         return l;
     };
+    // A pane of the splitter: its parts one under the other.
+    const auto pane = [](QWidget *widget, std::initializer_list<QObject *> parts) {
+        auto *layout = new QVBoxLayout(widget);
+        layout->setContentsMargins(0, 0, 0, 0);
+        for (QObject *part : parts) {
+            if (auto *inner = qobject_cast<QLayout *>(part))
+                layout->addLayout(inner);
+            else
+                layout->addWidget(static_cast<QWidget *>(part));
+        }
+    };
 
     // Left: the bouquets.
     auto *left = new QWidget;
@@ -201,11 +201,7 @@ void ChannelListWindow::build()
     bouquetMoves->addWidget(m_ui.bouquetUp);
     bouquetMoves->addWidget(m_ui.bouquetDown);
     leftButtons->addLayout(bouquetMoves, 1, 2);
-    auto *leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(m_ui.bouquetsLabel);
-    leftLayout->addWidget(m_ui.bouquets);
-    leftLayout->addLayout(leftButtons);
+    pane(left, {m_ui.bouquetsLabel, m_ui.bouquets, leftButtons});
 
     // Middle: the chosen bouquet's channels.
     auto *middle = new QWidget;
@@ -225,11 +221,7 @@ void ChannelListWindow::build()
     auto *middleButtons = new QHBoxLayout;
     for (QPushButton *b : {m_ui.removeChannels, m_ui.sortChannels, m_ui.channelsUp, m_ui.channelsDown})
         middleButtons->addWidget(b);
-    auto *middleLayout = new QVBoxLayout(middle);
-    middleLayout->setContentsMargins(0, 0, 0, 0);
-    middleLayout->addWidget(m_ui.channelsLabel);
-    middleLayout->addWidget(m_ui.channels);
-    middleLayout->addLayout(middleButtons);
+    pane(middle, {m_ui.channelsLabel, m_ui.channels, middleButtons});
 
     // Right: every service by satellite and transponder.
     auto *right = new QWidget;
@@ -251,12 +243,10 @@ void ChannelListWindow::build()
     auto *filterRow = new QHBoxLayout;
     filterRow->addWidget(m_ui.filterLabel);
     filterRow->addWidget(m_ui.filter);
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->addWidget(m_ui.servicesLabel);
-    rightLayout->addLayout(filterRow);
-    rightLayout->addWidget(m_ui.services);
-    rightLayout->addWidget(m_ui.addChannels, 0, Qt::AlignLeft);
+    auto *rightButtons = new QHBoxLayout;
+    rightButtons->addWidget(m_ui.addChannels);
+    rightButtons->addStretch();
+    pane(right, {m_ui.servicesLabel, filterRow, m_ui.services, rightButtons});
 
     auto *splitter = new QSplitter(Qt::Horizontal, m_ui.content);
     splitter->setObjectName(QStringLiteral("splitter"));
@@ -422,7 +412,7 @@ bool ChannelListWindow::openFromBox()
     if (m_running || !mayDiscard())
         return false;
     std::optional<QByteArray> fetched[2];
-    const BoxFile *files[2] = {&boxFile(ServicesName), &boxFile(BouquetsName)};
+    const BoxFile *files[2] = {&boxFileOf(ServicesName), &boxFileOf(BouquetsName)};
     setRunning(true);
     bool complete = true;
     for (int i = 0; i < 2 && complete; ++i)
@@ -454,13 +444,13 @@ bool ChannelListWindow::openFiles()
         return false;
     WorkPlaces &places = m_transfers.places;
     const QString bouquets =
-        chooseFileToOpen(m_transfers.prompter, filterOf(boxFile(BouquetsName)), places.dialogFolder(FileKind::ChannelLists));
+        chooseFileToOpen(m_transfers.prompter, dialogFilterOf(boxFileOf(BouquetsName)), places.dialogFolder(FileKind::ChannelLists));
     places.rememberDialogFolder(FileKind::ChannelLists, bouquets);
     if (bouquets.isEmpty())
         return false;
     QString services = QFileInfo(bouquets).dir().filePath(ServicesName);
     if (!QFileInfo::exists(services)) {
-        services = chooseFileToOpen(m_transfers.prompter, filterOf(boxFile(ServicesName)),
+        services = chooseFileToOpen(m_transfers.prompter, dialogFilterOf(boxFileOf(ServicesName)),
                                     QFileInfo(bouquets).absolutePath());
         if (services.isEmpty())
             return false;
@@ -474,7 +464,7 @@ bool ChannelListWindow::openFiles(const QString &servicesPath, const QString &bo
     const QString paths[2] = {servicesPath, bouquetsPath};
     for (int i = 0; i < 2; ++i) {
         // No larger than the box's copy may be.
-        const qint64 most = boxFile(i == 0 ? ServicesName : BouquetsName).maxBytes;
+        const qint64 most = boxFileOf(i == 0 ? ServicesName : BouquetsName).maxBytes;
         QString reason;
         const std::optional<QByteArray> read = readFileHead(paths[i], most + 1, &reason);
         if (read && read->size() > most)
@@ -512,7 +502,7 @@ bool ChannelListWindow::save()
     QString target = m_bouquetsPath;
     if (target.isEmpty()) {
         WorkPlaces &places = m_transfers.places;
-        target = chooseFileToSave(m_transfers.prompter, filterOf(boxFile(BouquetsName)), QStringLiteral("xml"),
+        target = chooseFileToSave(m_transfers.prompter, dialogFilterOf(boxFileOf(BouquetsName)), QStringLiteral("xml"),
                                   places.dialogFolder(FileKind::ChannelLists), BouquetsName);
         places.rememberDialogFolder(FileKind::ChannelLists, target);
         if (target.isEmpty())
@@ -583,7 +573,7 @@ QStringList ChannelListWindow::upload()
             tellError(10830, QDir::toNativeSeparators(local), why);
             break;
         }
-        const UploadResult result = uploadBoxFile(m_transfers, boxFile(s.name), [&local] { return local; });
+        const UploadResult result = uploadBoxFile(m_transfers, boxFileOf(s.name), [&local] { return local; });
         QFile::remove(local);
         const bool there = result == UploadResult::Arrived || result == UploadResult::AlreadyThere;
         if (result == UploadResult::Arrived)
@@ -767,20 +757,21 @@ void ChannelListWindow::deleteBouquet()
 
 void ChannelListWindow::toggleHidden()
 {
-    if (m_bouquet < 0)
-        return;
-    const int row = m_bouquet;
-    const bool hidden = !m_document->bouquets()->bouquets()[size_t(row)].hidden;
-    m_document->edit([&](BouquetList &list) { list.setHidden(row, hidden); });
+    toggleMark(&Bouquet::hidden, &BouquetList::setHidden);
 }
 
 void ChannelListWindow::toggleLocked()
 {
+    toggleMark(&Bouquet::locked, &BouquetList::setLocked);
+}
+
+void ChannelListWindow::toggleMark(bool Bouquet::*mark, void (BouquetList::*set)(int, bool))
+{
     if (m_bouquet < 0)
         return;
     const int row = m_bouquet;
-    const bool locked = !m_document->bouquets()->bouquets()[size_t(row)].locked;
-    m_document->edit([&](BouquetList &list) { list.setLocked(row, locked); });
+    const bool on = !(m_document->bouquets()->bouquets()[size_t(row)].*mark);
+    m_document->edit([&](BouquetList &list) { (list.*set)(row, on); });
 }
 
 void ChannelListWindow::moveBouquetUp()

@@ -92,6 +92,7 @@ private:
     void deleteBouquet();
     void toggleHidden();
     void toggleLocked();
+    void toggleMark(bool Bouquet::*mark, void (BouquetList::*set)(int, bool));
     void moveBouquetUp();
     void moveBouquetDown();
     void moveBouquet(int by);

@@ -20,47 +20,46 @@ using namespace windowfixtures;
 
 namespace {
 
-struct Lists
+// The window over the lists on the disk, shown.
+struct ShownLists
 {
-    QString services;
-    QString bouquets;
-};
+    ShownLists()
+    {
+        std::vector<QByteArray> serviceNames;
+        std::vector<QByteArray> bouquetNames;
+        const std::vector<TestService> many = manyServices(5000, serviceNames);
+        testfiles::write(services, servicesXml(many));
+        testfiles::write(bouquets, bouquetsXml(manyBouquets(many, 100, bouquetNames)));
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    bool open() { return window.openFiles(services, bouquets); }
+    template <typename T>
+    T *control(const char *name) const { return window.findChild<T *>(QLatin1String(name)); }
 
-Lists writeLists(const FakeServices &shell)
-{
-    std::vector<QByteArray> serviceNames;
-    std::vector<QByteArray> bouquetNames;
-    const std::vector<TestService> many = manyServices(5000, serviceNames);
-    const Lists lists{shell.programFile(QStringLiteral("services.xml")), shell.programFile(QStringLiteral("bouquets.xml"))};
-    testfiles::write(lists.services, servicesXml(many));
-    testfiles::write(lists.bouquets, bouquetsXml(manyBouquets(many, 100, bouquetNames)));
-    return lists;
-}
+    FakeServices shell;
+    const QString services = shell.programFile(QStringLiteral("services.xml"));
+    const QString bouquets = shell.programFile(QStringLiteral("bouquets.xml"));
+    ChannelListWindow window{shell.transfers()};
+};
 
 void BM_OpenLists(benchmark::State &state)
 {
-    FakeServices shell;
-    const Lists lists = writeLists(shell);
-    ChannelListWindow window(shell.transfers());
-    window.show();
-    QCoreApplication::processEvents();
+    ShownLists lists;
     for (auto _ : state) {
-        if (!window.openFiles(lists.services, lists.bouquets))
+        if (!lists.open())
             state.SkipWithError("the lists did not open");
         // Until the window has painted them.
-        window.repaint();
+        lists.window.repaint();
     }
 }
 BENCHMARK(BM_OpenLists)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollServicesPage(benchmark::State &state)
 {
-    FakeServices shell;
-    const Lists lists = writeLists(shell);
-    ChannelListWindow window(shell.transfers());
-    window.show();
-    window.openFiles(lists.services, lists.bouquets);
-    auto *services = window.findChild<QTreeView *>(QStringLiteral("lstServices"));
+    ShownLists lists;
+    lists.open();
+    auto *services = lists.control<QTreeView>("lstServices");
     services->expandAll();
     QCoreApplication::processEvents();
     QScrollBar *bar = services->verticalScrollBar();
@@ -77,13 +76,10 @@ BENCHMARK(BM_ScrollServicesPage)->Unit(benchmark::kMillisecond);
 // each keystroke filters all 5,000 services and shows what is left.
 void BM_FilterServices(benchmark::State &state)
 {
-    FakeServices shell;
-    const Lists lists = writeLists(shell);
-    ChannelListWindow window(shell.transfers());
-    window.show();
-    window.openFiles(lists.services, lists.bouquets);
-    auto *filter = window.findChild<QLineEdit *>(QStringLiteral("txtFilter"));
-    auto *services = window.findChild<QTreeView *>(QStringLiteral("lstServices"));
+    ShownLists lists;
+    lists.open();
+    auto *filter = lists.control<QLineEdit>("txtFilter");
+    auto *services = lists.control<QTreeView>("lstServices");
     QCoreApplication::processEvents();
     const QString typed = state.range(0) ? QStringLiteral("Sender 12") : QStringLiteral("S");
     for (auto _ : state) {
