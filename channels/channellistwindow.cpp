@@ -428,14 +428,19 @@ bool ChannelListWindow::openFromBox()
         return false;
     m_servicesPath.clear();
     m_bouquetsPath.clear();
-    m_servicesOnBox = *fetched[0];
-    const ConnectionSettings *settings = m_transfers.settings();
+    m_servicesOnBox = KnownServices{boxAddress(), *fetched[0]};
     m_statusText = 10841;
-    m_statusArguments = {settings ? settings->IP() : QString(),
+    m_statusArguments = {boxAddress(),
                          QString::number(m_document->bouquets()->bouquets().size()),
                          QString::number(m_document->services()->services().size())};
     applyTexts();
     return true;
+}
+
+QString ChannelListWindow::boxAddress() const
+{
+    const ConnectionSettings *settings = m_transfers.settings();
+    return settings ? settings->IP() : QString();
 }
 
 bool ChannelListWindow::openFiles()
@@ -559,7 +564,7 @@ QStringList ChannelListWindow::upload()
     } sendings[] = {
         // The bouquets name services by their ids: a box without them
         // would show those channels as missing.
-        {ServicesName, services, !m_servicesOnBox || *m_servicesOnBox != services},
+        {ServicesName, services, !m_servicesOnBox || m_servicesOnBox->box != boxAddress() || m_servicesOnBox->bytes != services},
         {BouquetsName, *bytes, true},
     };
     QStringList sent;
@@ -581,7 +586,7 @@ QStringList ChannelListWindow::upload()
         if (!there)
             break; // bouquets.xml does not go without the services it names
         if (&s.bytes == &services)
-            m_servicesOnBox = services;
+            m_servicesOnBox = KnownServices{boxAddress(), services};
         else
             m_document->markSaved();
     }

@@ -121,8 +121,15 @@ private:
     QString m_servicesPath;
     QString m_bouquetsPath;
     // services.xml as the box has it, as far as this window knows: fetched
-    // or sent by it. Upload sends services.xml only when it differs.
-    std::optional<QByteArray> m_servicesOnBox;
+    // or sent by it, with the box's address. Upload sends services.xml only
+    // when it differs, or when it goes to another box.
+    struct KnownServices
+    {
+        QString box;
+        QByteArray bytes;
+    };
+    std::optional<KnownServices> m_servicesOnBox;
+    QString boxAddress() const;
     std::vector<ChannelProblem> m_problems;
     int m_bouquet = -1;
     bool m_running = false;

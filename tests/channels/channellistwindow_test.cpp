@@ -148,8 +148,8 @@ TEST_F(ChannelListWindowTest, TheModelsShowBouquetsWithMarksAndChannelsNamedByTh
 {
     open(troubledBouquets());
     const BouquetsModel &bouquets = *window->bouquetsModel();
-    QAbstractItemModelTester bouquetsTester(window->bouquetsModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
-    QAbstractItemModelTester channelsTester(window->channelsModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester bouquetsTester(window->bouquetsModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester channelsTester(window->channelsModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(column(bouquets, BouquetsModel::NameColumn), (QStringList{"Favoriten", "Kinder", shell.catalogueText(10844)}));
     const auto marks = [&](int column) {
         QList<int> states;
@@ -180,7 +180,7 @@ TEST_F(ChannelListWindowTest, TheServicesAreGroupedBySatelliteAndTransponderAndF
 {
     open(cleanBouquets(), Generation::ShortNames, Encoding::Utf8);
     const ServicesModel &model = *window->servicesModel();
-    QAbstractItemModelTester tester(window->servicesModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(window->servicesModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(column(model), (QStringList{"Astra 19.2E", "Hotbird 13.0E"}));
     const QModelIndex astra = model.index(0, 0);
     ASSERT_EQ(model.rowCount(astra), 2);
@@ -350,6 +350,12 @@ TEST_F(ChannelListWindowTest, DraggedRowsAndServicesLandWhereTheyAreDropped)
     std::unique_ptr<QMimeData> channelRows(channels.mimeData({channels.index(2, 0)}));
     ASSERT_TRUE(channels.dropMimeData(channelRows.get(), Qt::MoveAction, 0, 0, {}));
     EXPECT_EQ(channelsOf(2), (QStringList{"Rai 1", "Das Erste", "ZDF"}));
+    // Dropped further down: before the row it was let go over.
+    std::unique_ptr<QMimeData> down(channels.mimeData({channels.index(0, 0)}));
+    ASSERT_TRUE(channels.dropMimeData(down.get(), Qt::MoveAction, 2, 0, {}));
+    EXPECT_EQ(channelsOf(2), (QStringList{"Das Erste", "Rai 1", "ZDF"}));
+    std::unique_ptr<QMimeData> back(channels.mimeData({channels.index(1, 0)}));
+    ASSERT_TRUE(channels.dropMimeData(back.get(), Qt::MoveAction, 0, 0, {}));
 
     const QAbstractItemModel &services = *window->servicesFilter();
     const QModelIndex hotbird = services.index(1, 0);
