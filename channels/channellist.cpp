@@ -204,19 +204,6 @@ struct EditState
 
 constexpr size_t HistorySteps = 500;
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// Where the whitespace before position at begins, not before floor.
-qsizetype leadBegin(const QByteArray &bytes, qsizetype floor, qsizetype at)
-{
-    while (at > floor && isSpace(bytes.at(at - 1)))
-        --at;
-    return at;
-}
-
 bool flag(const QXmlStreamAttributes &attributes, const char *name)
 {
     const QStringView value = attribute(attributes, name, name);
@@ -232,7 +219,7 @@ qsizetype splitChildren(const QByteArray &bytes, qsizetype from, const std::vect
 {
     qsizetype at = from;
     for (const ZapitElement &element : children) {
-        const qsizetype lead = leadBegin(bytes, at, element.begin);
+        const qsizetype lead = whitespaceBefore(bytes, at, element.begin);
         if (lead > at)
             other(bytes.mid(at, lead - at));
         child(element, lead);
@@ -252,6 +239,7 @@ struct BouquetList::Data
     ZapitEncoding encoding = ZapitEncoding::Utf8;
     QString encodingName;
     ZapitGeneration generation = ZapitGeneration::LongNames;
+    bool generationShown = false; // by a channel of the file
     // How new elements look: the file's line end and indentation, its
     // quote, whether its ids have leading zeros.
     QByteArray newline = "\n";
@@ -384,7 +372,6 @@ std::optional<BouquetList> BouquetList::read(const QByteArray &bytes, QString *w
     if (firstNewline > 0 && bytes.at(firstNewline - 1) == '\r')
         data->newline = "\r\n";
 
-    bool generationSeen = false;
     bool paddingSeen = false;
     EditState state;
     data->head = bytes.left(root.startTagEnd);
@@ -415,10 +402,10 @@ std::optional<BouquetList> BouquetList::read(const QByteArray &bytes, QString *w
                         piece.isChannel = channel.name == u"channel" || channel.name == u"S";
                         if (piece.isChannel) {
                             const bool shortNames = channel.name == u"S";
-                            if (!generationSeen) {
+                            if (!data->generationShown) {
                                 data->generation =
                                     shortNames ? ZapitGeneration::ShortNames : ZapitGeneration::LongNames;
-                                generationSeen = true;
+                                data->generationShown = true;
                             }
                             if (data->channelLead.isEmpty())
                                 data->channelLead = piece.text.left(piece.leadLength);
@@ -463,6 +450,12 @@ const std::vector<Bouquet> &BouquetList::bouquets() const
 ZapitGeneration BouquetList::generation() const
 {
     return d->generation;
+}
+
+void BouquetList::takeGenerationFrom(const ServiceList &services)
+{
+    if (!d->generationShown)
+        d->generation = services.generation();
 }
 
 QString BouquetList::encoding() const
