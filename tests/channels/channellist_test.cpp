@@ -462,3 +462,42 @@ TEST(ChannelLists, RandomEditsAlwaysWriteWhatTheListShowsAndUndoToTheBytesRead)
         EXPECT_EQ(written(list), original);
     }
 }
+
+// Damaged files, as a cut-off download or a hand edit leaves them: each is
+// either refused with a reason or written back byte for byte, also after
+// an edit of every bouquet was undone.
+TEST(ChannelLists, DamagedFilesAreRefusedOrKeptByteForByte)
+{
+    std::mt19937 random(4711);
+    const char markup[] = "<>/\"'=&;!?-[] \r\n\tSa";
+    for (const Flavour &flavour : Flavours) {
+        SCOPED_TRACE(flavour.label());
+        const QByteArray intact = bytes(bouquetsText(flavour), flavour);
+        int kept = 0;
+        for (int round = 0; round < 400; ++round) {
+            QByteArray damaged = intact;
+            for (int change = 0, changes = 1 + int(random() % 3); change < changes; ++change) {
+                const qsizetype at = qsizetype(random() % quint32(damaged.size()));
+                switch (random() % 3) {
+                case 0: damaged[at] = markup[random() % (sizeof markup - 1)]; break;
+                case 1: damaged.remove(at, 1 + qsizetype(random() % 8)); break;
+                case 2: damaged.insert(at, markup[random() % (sizeof markup - 1)]); break;
+                }
+            }
+            QString why;
+            std::optional<BouquetList> list = BouquetList::read(damaged, &why);
+            if (!list) {
+                EXPECT_FALSE(why.isEmpty());
+                continue;
+            }
+            ++kept;
+            ASSERT_EQ(written(*list), damaged) << damaged.toStdString();
+            for (int b = 0; b < int(list->bouquets().size()); ++b)
+                list->setLocked(b, !list->bouquets()[size_t(b)].locked);
+            while (list->canUndo())
+                list->undo();
+            ASSERT_EQ(written(*list), damaged) << damaged.toStdString();
+        }
+        EXPECT_GT(kept, 0);
+    }
+}
