@@ -7,7 +7,6 @@
 #include "base/texts.h"
 
 #include <QHash>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <numeric>
@@ -204,27 +203,14 @@ struct EditState
 
 constexpr size_t HistorySteps = 500;
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// Where the whitespace before position at begins, not before floor.
-qsizetype leadBegin(const QByteArray &bytes, qsizetype floor, qsizetype at)
-{
-    while (at > floor && isSpace(bytes.at(at - 1)))
-        --at;
-    return at;
-}
-
 bool flag(const QXmlStreamAttributes &attributes, const char *name)
 {
     const QStringView value = attribute(attributes, name, name);
     return value == u"1" || value.compare(u"true", Qt::CaseInsensitive) == 0;
 }
 
-// The pieces of what lies between from and to among the children: each
-// child with the whitespace before it, the rest between them as it is.
+// Cuts what follows from into pieces: each child with the whitespace
+// before it, and what lies between them (comments, text) as it is.
 // Returns where the last child ends (from without children).
 template<typename Child, typename Other>
 qsizetype splitChildren(const QByteArray &bytes, qsizetype from, const std::vector<ZapitElement> &children,
@@ -232,7 +218,7 @@ qsizetype splitChildren(const QByteArray &bytes, qsizetype from, const std::vect
 {
     qsizetype at = from;
     for (const ZapitElement &element : children) {
-        const qsizetype lead = leadBegin(bytes, at, element.begin);
+        const qsizetype lead = whitespaceBefore(bytes, at, element.begin);
         if (lead > at)
             other(bytes.mid(at, lead - at));
         child(element, lead);
@@ -252,6 +238,7 @@ struct BouquetList::Data
     ZapitEncoding encoding = ZapitEncoding::Utf8;
     QString encodingName;
     ZapitGeneration generation = ZapitGeneration::LongNames;
+    bool generationShown = false; // by a channel of the file
     // How new elements look: the file's line end and indentation, its
     // quote, whether its ids have leading zeros.
     QByteArray newline = "\n";
@@ -259,6 +246,7 @@ struct BouquetList::Data
     QByteArray channelLead;
     char quote = '"';
     bool paddedIds = true;
+    bool paddingShown = false;
 
     std::vector<EditState> history;
     size_t current = 0;
@@ -272,6 +260,11 @@ struct BouquetList::Data
     void commit(EditState next);
     void refreshView();
     QByteArray channelText(const ChannelKey &key, const QString &name, QString *unencodable) const;
+    // A bouquet as read, whose whitespace before it begins at lead; the
+    // first bouquet and channel tell how new ones look.
+    std::shared_ptr<const BouquetNode> readBouquet(const QByteArray &bytes, const ZapitElement &element,
+                                                   qsizetype lead);
+    Piece readChannel(const QByteArray &bytes, const ZapitElement &element, qsizetype lead);
     // One step that changes bouquet row: change gets a copy of its node
     // and says whether it changed anything; the other bouquets stay shared.
     template<typename Change>
@@ -346,6 +339,56 @@ QByteArray BouquetList::Data::channelText(const ChannelKey &key, const QString &
         + attr("tsid", id(key.transportStreamId)) + attr("onid", id(key.originalNetworkId)) + "/>";
 }
 
+std::shared_ptr<const BouquetNode> BouquetList::Data::readBouquet(const QByteArray &bytes, const ZapitElement &element,
+                                                                  qsizetype lead)
+{
+    auto node = std::make_shared<BouquetNode>();
+    node->lead = bytes.mid(lead, element.begin - lead);
+    node->startTag = bytes.mid(element.begin, element.startTagEnd - element.begin);
+    node->name = attribute(element.attributes, "name", "name").toString();
+    node->hidden = flag(element.attributes, "hidden");
+    node->locked = flag(element.attributes, "locked");
+    if (bouquetLead.isEmpty()) {
+        bouquetLead = node->lead;
+        quote = attributeQuote(node->startTag);
+    }
+    if (element.selfClosing)
+        return node;
+    const qsizetype channelsEnd = splitChildren(
+        bytes, element.startTagEnd, element.children,
+        [&](const ZapitElement &channel, qsizetype channelLead) {
+            node->body.push_back(readChannel(bytes, channel, channelLead));
+        },
+        [&](const QByteArray &other) { node->body.push_back({other, 0, false, {}, {}}); });
+    node->tail = bytes.mid(channelsEnd, element.end - channelsEnd);
+    return node;
+}
+
+Piece BouquetList::Data::readChannel(const QByteArray &bytes, const ZapitElement &element, qsizetype lead)
+{
+    Piece piece;
+    piece.text = bytes.mid(lead, element.end - lead);
+    piece.leadLength = element.begin - lead;
+    piece.isChannel = element.name == u"channel" || element.name == u"S";
+    if (!piece.isChannel)
+        return piece;
+    if (!generationShown) {
+        generation = element.name == u"S" ? ZapitGeneration::ShortNames : ZapitGeneration::LongNames;
+        generationShown = true;
+    }
+    if (channelLead.isEmpty())
+        channelLead = piece.text.left(piece.leadLength);
+    const QStringView tsid = attribute(element.attributes, "tsid", "t");
+    if (!paddingShown && !tsid.isEmpty()) {
+        paddedIds = tsid.size() == 4;
+        paddingShown = true;
+    }
+    piece.channel.key = {hexId(attribute(element.attributes, "serviceID", "i")), hexId(tsid),
+                         hexId(attribute(element.attributes, "onid", "on"))};
+    piece.channel.name = attribute(element.attributes, "name", "n").toString();
+    return piece;
+}
+
 BouquetList::BouquetList(std::unique_ptr<Data> data) : d(std::move(data)) {}
 BouquetList::BouquetList(const BouquetList &other) : d(std::make_unique<Data>(*other.d)) {}
 BouquetList::BouquetList(BouquetList &&) noexcept = default;
@@ -384,59 +427,15 @@ std::optional<BouquetList> BouquetList::read(const QByteArray &bytes, QString *w
     if (firstNewline > 0 && bytes.at(firstNewline - 1) == '\r')
         data->newline = "\r\n";
 
-    bool generationSeen = false;
-    bool paddingSeen = false;
     EditState state;
     data->head = bytes.left(root.startTagEnd);
     const qsizetype bodyEnd = splitChildren(
         bytes, root.startTagEnd, root.children,
         [&](const ZapitElement &element, qsizetype lead) {
-            if (element.name != u"Bouquet") {
+            if (element.name == u"Bouquet")
+                state.items.push_back({QByteArray(), data->readBouquet(bytes, element, lead)});
+            else
                 state.items.push_back({bytes.mid(lead, element.end - lead), nullptr});
-                return;
-            }
-            auto node = std::make_shared<BouquetNode>();
-            node->lead = bytes.mid(lead, element.begin - lead);
-            node->startTag = bytes.mid(element.begin, element.startTagEnd - element.begin);
-            node->name = attribute(element.attributes, "name", "name").toString();
-            node->hidden = flag(element.attributes, "hidden");
-            node->locked = flag(element.attributes, "locked");
-            if (data->bouquetLead.isEmpty()) {
-                data->bouquetLead = node->lead;
-                data->quote = attributeQuote(node->startTag);
-            }
-            if (!element.selfClosing) {
-                const qsizetype channelsEnd = splitChildren(
-                    bytes, element.startTagEnd, element.children,
-                    [&](const ZapitElement &channel, qsizetype channelLead) {
-                        Piece piece;
-                        piece.text = bytes.mid(channelLead, channel.end - channelLead);
-                        piece.leadLength = channel.begin - channelLead;
-                        piece.isChannel = channel.name == u"channel" || channel.name == u"S";
-                        if (piece.isChannel) {
-                            const bool shortNames = channel.name == u"S";
-                            if (!generationSeen) {
-                                data->generation =
-                                    shortNames ? ZapitGeneration::ShortNames : ZapitGeneration::LongNames;
-                                generationSeen = true;
-                            }
-                            if (data->channelLead.isEmpty())
-                                data->channelLead = piece.text.left(piece.leadLength);
-                            const QStringView tsid = attribute(channel.attributes, "tsid", "t");
-                            if (!paddingSeen && !tsid.isEmpty()) {
-                                data->paddedIds = tsid.size() == 4;
-                                paddingSeen = true;
-                            }
-                            piece.channel.key = {hexId(attribute(channel.attributes, "serviceID", "i")),
-                                                 hexId(tsid), hexId(attribute(channel.attributes, "onid", "on"))};
-                            piece.channel.name = attribute(channel.attributes, "name", "n").toString();
-                        }
-                        node->body.push_back(std::move(piece));
-                    },
-                    [&](const QByteArray &other) { node->body.push_back({other, 0, false, {}, {}}); });
-                node->tail = bytes.mid(channelsEnd, element.end - channelsEnd);
-            }
-            state.items.push_back({QByteArray(), std::move(node)});
         },
         [&](const QByteArray &other) { state.items.push_back({other, nullptr}); });
     data->tail = bytes.mid(bodyEnd);
@@ -463,6 +462,12 @@ const std::vector<Bouquet> &BouquetList::bouquets() const
 ZapitGeneration BouquetList::generation() const
 {
     return d->generation;
+}
+
+void BouquetList::takeGenerationFrom(const ServiceList &services)
+{
+    if (!d->generationShown)
+        d->generation = services.generation();
 }
 
 QString BouquetList::encoding() const

@@ -100,6 +100,10 @@ public:
 
     const std::vector<Bouquet> &bouquets() const;
     ZapitGeneration generation() const;
+    // A file without a channel does not show its generation (it reads as
+    // the long names): new channels are then written in that of
+    // services.xml.
+    void takeGenerationFrom(const ServiceList &services);
 
     void moveBouquet(int from, int to);
     // Moves the channels at rows (any order) so that the first of them

@@ -349,3 +349,10 @@ char attributeQuote(const QByteArray &startTag)
     const std::vector<AttributeSpan> spans = attributeSpans(startTag);
     return spans.empty() ? '"' : startTag.at(spans.front().valueBegin - 1);
 }
+
+qsizetype whitespaceBefore(const QByteArray &bytes, qsizetype floor, qsizetype at)
+{
+    while (at > floor && isSpace(bytes.at(at - 1)))
+        --at;
+    return at;
+}

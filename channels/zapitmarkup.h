@@ -55,3 +55,7 @@ QByteArray withAttribute(const QByteArray &startTag, const QByteArray &name, con
 
 // The quote the first attribute of a start tag uses; '"' without one.
 char attributeQuote(const QByteArray &startTag);
+
+// Where the whitespace (blanks, tabs, line ends) that ends just before at
+// begins, not before floor: an element's indentation line.
+qsizetype whitespaceBefore(const QByteArray &bytes, qsizetype floor, qsizetype at);

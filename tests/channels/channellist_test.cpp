@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <tuple>
 
 using namespace channelfixtures;
@@ -369,4 +370,134 @@ TEST(ChannelLists, FilesThatAreNoChannelListOfTheirKindAreRefusedWithAReason)
     QString why;
     EXPECT_FALSE(BouquetList::read("<html/>", &why, EnglishTexts()));
     EXPECT_EQ(why, "The file is not a Neutrino channel list: its outermost element is <html>, not <zapit>.");
+}
+
+// Without a channel to copy, a new one is indented one step below its
+// bouquet, with the file's line end, in services.xml's generation.
+TEST(ChannelLists, AFileWithoutChannelsWritesNewOnesAsItsBouquetsAndServicesSuggest)
+{
+    const Flavour shortNames{ZapitGeneration::ShortNames, "UTF-8"};
+    const ServiceList services = servicesOf(shortNames);
+    const QByteArray empty = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<zapit>\r\n"
+                             "  <Bouquet name=\"A\" hidden=\"0\" locked=\"0\">\r\n  </Bouquet>\r\n</zapit>\r\n";
+    std::optional<BouquetList> list = BouquetList::read(empty, nullptr);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->generation(), ZapitGeneration::LongNames);
+    list->takeGenerationFrom(services);
+    EXPECT_EQ(list->generation(), ZapitGeneration::ShortNames);
+    list->addChannels(0, 0, {*services.find({0x1234, 0x0443, 0x0001})});
+    EXPECT_EQ(written(*list), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<zapit>\r\n"
+                              "  <Bouquet name=\"A\" hidden=\"0\" locked=\"0\">\r\n"
+                              "    <S i=\"1234\" n=\"Münchner TV\" t=\"0443\" on=\"0001\"/>\r\n"
+                              "  </Bouquet>\r\n</zapit>\r\n");
+
+    // A file whose channels show the long names keeps them.
+    BouquetList longNames = bouquetsOf(Flavours[0]);
+    longNames.takeGenerationFrom(services);
+    EXPECT_EQ(longNames.generation(), ZapitGeneration::LongNames);
+
+    // <zapit/> gets its end tag with its first bouquet.
+    std::optional<BouquetList> bare = BouquetList::read("<zapit/>\n", nullptr);
+    ASSERT_TRUE(bare);
+    bare->addBouquet(0, QStringLiteral("Neu"));
+    EXPECT_EQ(written(*bare), "<zapit>\n\t<Bouquet name=\"Neu\" hidden=\"0\" locked=\"0\">\n\t</Bouquet>\n</zapit>\n");
+}
+
+// Many edits in a row, chosen at random but the same each run: after each
+// one the file written reads back as the list shows it, and undoing them
+// all gives the bytes that were read.
+TEST(ChannelLists, RandomEditsAlwaysWriteWhatTheListShowsAndUndoToTheBytesRead)
+{
+    for (const Flavour &flavour : Flavours) {
+        SCOPED_TRACE(flavour.label());
+        const QByteArray original = bytes(bouquetsText(flavour), flavour);
+        const ServiceList services = servicesOf(flavour);
+        BouquetList list = bouquetsOf(flavour);
+        std::mt19937 random(38);
+        auto below = [&](size_t n) { return int(random() % std::max<size_t>(n, 1)); };
+        for (int step = 0; step < 300; ++step) {
+            const int count = int(list.bouquets().size());
+            const int b = below(size_t(count));
+            const int channels = count ? int(list.bouquets()[size_t(b)].channels.size()) : 0;
+            switch (count ? random() % 9 : 7) {
+            case 0: list.moveBouquet(b, below(size_t(count))); break;
+            case 1:
+                if (channels)
+                    list.moveChannels(b, {below(size_t(channels))}, below(size_t(channels)));
+                break;
+            case 2: list.addChannels(b, below(size_t(channels) + 1), {services.services()[size_t(below(5))]}); break;
+            case 3:
+                if (channels)
+                    list.removeChannels(b, {below(size_t(channels)), below(size_t(channels))});
+                break;
+            case 4: list.renameBouquet(b, QStringLiteral("Ä&<'\"%1").arg(step)); break;
+            case 5: list.setHidden(b, random() % 2); break;
+            case 6: list.setLocked(b, random() % 2); break;
+            case 7: list.addBouquet(below(size_t(count) + 1), QStringLiteral("Neu %1").arg(step)); break;
+            case 8:
+                if (count > 1)
+                    list.removeBouquet(b);
+                else
+                    list.sortChannels(b, services);
+                break;
+            }
+            const std::optional<BouquetList> again = BouquetList::read(written(list), nullptr);
+            ASSERT_TRUE(again) << "step " << step;
+            ASSERT_EQ(again->bouquets().size(), list.bouquets().size()) << "step " << step;
+            for (size_t i = 0; i < list.bouquets().size(); ++i) {
+                const Bouquet &shown = list.bouquets()[i];
+                const Bouquet &read = again->bouquets()[i];
+                ASSERT_EQ(read.name, shown.name) << "step " << step;
+                ASSERT_EQ(read.hidden, shown.hidden);
+                ASSERT_EQ(read.locked, shown.locked);
+                ASSERT_EQ(read.channels.size(), shown.channels.size()) << "step " << step;
+                for (size_t c = 0; c < shown.channels.size(); ++c) {
+                    ASSERT_EQ(read.channels[c].key, shown.channels[c].key);
+                    ASSERT_EQ(read.channels[c].name, shown.channels[c].name);
+                }
+            }
+        }
+        while (list.canUndo())
+            list.undo();
+        EXPECT_EQ(written(list), original);
+    }
+}
+
+// Damaged files, as a cut-off download or a hand edit leaves them: each is
+// either refused with a reason or written back byte for byte, also after
+// an edit of every bouquet was undone.
+TEST(ChannelLists, DamagedFilesAreRefusedOrKeptByteForByte)
+{
+    std::mt19937 random(4711);
+    const char markup[] = "<>/\"'=&;!?-[] \r\n\tSa";
+    for (const Flavour &flavour : Flavours) {
+        SCOPED_TRACE(flavour.label());
+        const QByteArray intact = bytes(bouquetsText(flavour), flavour);
+        int kept = 0;
+        for (int round = 0; round < 400; ++round) {
+            QByteArray damaged = intact;
+            for (int change = 0, changes = 1 + int(random() % 3); change < changes; ++change) {
+                const qsizetype at = qsizetype(random() % quint32(damaged.size()));
+                switch (random() % 3) {
+                case 0: damaged[at] = markup[random() % (sizeof markup - 1)]; break;
+                case 1: damaged.remove(at, 1 + qsizetype(random() % 8)); break;
+                case 2: damaged.insert(at, markup[random() % (sizeof markup - 1)]); break;
+                }
+            }
+            QString why;
+            std::optional<BouquetList> list = BouquetList::read(damaged, &why);
+            if (!list) {
+                EXPECT_FALSE(why.isEmpty());
+                continue;
+            }
+            ++kept;
+            ASSERT_EQ(written(*list), damaged) << damaged.toStdString();
+            for (int b = 0; b < int(list->bouquets().size()); ++b)
+                list->setLocked(b, !list->bouquets()[size_t(b)].locked);
+            while (list->canUndo())
+                list->undo();
+            ASSERT_EQ(written(*list), damaged) << damaged.toStdString();
+        }
+        EXPECT_GT(kept, 0);
+    }
 }
