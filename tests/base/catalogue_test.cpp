@@ -1,5 +1,8 @@
 #include "base/catalogue.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 TEST(Catalogue, HoldsThreeCompleteBlocksAndNothingElse)
@@ -55,4 +58,20 @@ TEST(Catalogue, ParseSkipsCommentsAndMalformedLines)
     EXPECT_EQ(c.text(5), QStringLiteral("a\nb"));
     EXPECT_TRUE(c.contains(6));
     EXPECT_EQ(c.size(), 2);
+}
+
+// A text written over two lines of the file loses its second line without
+// a word from the parser: every line is a comment, empty, or a number and
+// its text.
+TEST(Catalogue, EveryLineOfTheBuiltInFileIsATextOrAComment)
+{
+    QFile file(QStringLiteral(":/marlune/catalogue.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QRegularExpression text(QStringLiteral("^\\d+\\t"));
+    int number = 0;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        ++number;
+        EXPECT_TRUE(line.isEmpty() || line.startsWith(u'#') || text.match(line).hasMatch())
+            << "line " << number << ": " << qPrintable(line);
+    }
 }

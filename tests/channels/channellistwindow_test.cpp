@@ -446,6 +446,8 @@ TEST_F(ChannelListWindowTest, WhatCannotBeReadOrWrittenIsToldAndChangesNothing)
         EXPECT_FALSE(window->openFiles(services, bouquets));
         ASSERT_EQ(shell.prompts.messages().size(), 1);
         EXPECT_EQ(shell.prompts.prompts()[0].icon, PromptIcon::Error);
+        // The file's name, then the reason on a line of its own.
+        EXPECT_FALSE(shell.prompts.messages()[0].section(u'\n', 1).isEmpty()) << qPrintable(shell.prompts.messages()[0]);
         EXPECT_EQ(bouquetNames(list()), names);
     }
 
@@ -455,6 +457,7 @@ TEST_F(ChannelListWindowTest, WhatCannotBeReadOrWrittenIsToldAndChangesNothing)
     shell.prompts.clear();
     EXPECT_FALSE(window->save());
     ASSERT_EQ(shell.prompts.messages().size(), 1);
+    EXPECT_TRUE(shell.prompts.messages()[0].contains(QStringLiteral("Новости"))) << qPrintable(shell.prompts.messages()[0]);
     EXPECT_EQ(testfiles::read(bouquetsPath), bouquetsBytes);
 
     // A folder that cannot take it: the system's reason.
