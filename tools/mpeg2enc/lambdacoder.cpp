@@ -93,9 +93,7 @@ inline int dcLevel(float coefficient)
     return std::clamp(int(std::lround(coefficient / 8)), 0, 255);
 }
 
-// The run/level code lengths at hand: runs of 32 and more are escapes
-// for every level.
-constexpr int kTableRuns = 32;
+// The run/level code lengths at hand.
 struct BitTable
 {
     uint8_t length[64][256];
@@ -150,8 +148,13 @@ void quantisePlain(const float *coefficient, int quantiser, BlockLevels &out)
 // The levels whose distortion plus lambda times bits is least: every
 // choice of which coefficients to keep and, for those kept, the two
 // levels nearest, over the exact run/level code lengths (a shortest path
-// whose nodes are the kept coefficients).
-void quantiseOptimal(const float *coefficient, int quantiser, double lambda, BlockLevels &out)
+// whose nodes are the kept coefficients). A node reached more cheaply
+// than an earlier one is a better start for everything after it (a code
+// is never shorter for a longer run), so the earlier one drops out of the
+// predecessors; and of the levels at one position only the cheapest
+// counts. Both keep the search exact and its predecessors few.
+void quantiseOptimal(const float *coefficient, const float *reach, double acEnergy, int quantiser, double lambda,
+                     BlockLevels &out)
 {
     struct Node
     {
@@ -162,56 +165,52 @@ void quantiseOptimal(const float *coefficient, int quantiser, double lambda, Blo
         double delta;
     };
     static const BitTable bitTable;
-    Node nodes[64 * 2 + 1];
-    int cheapest[64 * 2 + 1];   // the cheapest of nodes 0 to k
+    Node nodes[64];
+    int survivors[64];
     int count = 0;
-    cheapest[0] = 0;
+    int survivorCount = 0;
     nodes[count++] = {0, 0.0, -1, 0, 0.0};
-    double zeroError = 0;
-    for (int i = 1; i < 64; ++i) {
+    survivors[survivorCount++] = 0;
+    // A level of 1 beats leaving a coefficient out only when 2 |c| is past
+    // its reconstruction, which is at least q w / 8 - 2: so never where
+    // 16 |c| / w <= q - 1.
+    const float dead = float(quantiser - 1);
+    for (int i = 1; i < 64 && reach[i] > dead; ++i) {
         const int at = kZigZag[i];
         const float a = std::fabs(coefficient[at]);
-        const double zero = double(a) * a;
-        zeroError += zero;
         const int weight = kIntraMatrix[at];
+        if (16 * a <= dead * float(weight))
+            continue;
+        const double zero = double(a) * a;
         const int below = std::min(255, int(a * 8 / float(quantiser * weight)));
+        Node best{i, HUGE_VAL, -1, 0, 0.0};
         for (int l = std::max(1, below); l <= std::min(255, below + 1); ++l) {
             const double e = a - reconstruct(l, quantiser, weight);
             const double delta = e * e - zero;
             if (delta >= 0)
                 continue;   // no better than leaving it out, and dearer
-            Node node{i, HUGE_VAL, -1, l, delta};
-            // Runs past the table all take an escape of one length: of
-            // those predecessors only the cheapest counts.
-            int k = count - 1;
-            while (k >= 0 && nodes[k].position >= i)
-                --k;
-            for (; k >= 0 && i - nodes[k].position - 1 < kTableRuns; --k) {
-                const double cost = nodes[k].cost + lambda * bitTable.length[i - nodes[k].position - 1][l];
-                if (cost < node.cost) {
-                    node.cost = cost;
-                    node.from = k;
-                }
+            const uint8_t *length = nullptr;
+            for (int s = 0; s < survivorCount; ++s) {
+                const Node &p = nodes[survivors[s]];
+                length = bitTable.length[i - p.position - 1];
+                const double cost = p.cost + lambda * length[l] + delta;
+                if (cost < best.cost)
+                    best = {i, cost, survivors[s], l, delta};
             }
-            if (k >= 0) {
-                const int far = cheapest[k];
-                const double cost = nodes[far].cost + lambda * bitTable.length[i - nodes[far].position - 1][l];
-                if (cost < node.cost) {
-                    node.cost = cost;
-                    node.from = far;
-                }
-            }
-            node.cost += delta;
-            cheapest[count] = count > 0 && nodes[cheapest[count - 1]].cost <= node.cost ? cheapest[count - 1] : count;
-            nodes[count++] = node;
         }
+        if (best.from < 0)
+            continue;
+        while (survivorCount > 0 && nodes[survivors[survivorCount - 1]].cost >= best.cost)
+            --survivorCount;
+        survivors[survivorCount++] = count;
+        nodes[count++] = best;
     }
     int last = 0;
     for (int k = 1; k < count; ++k)
         if (nodes[k].cost < nodes[last].cost)
             last = k;
     std::fill(out.level, out.level + 64, int16_t(0));
-    out.distortion = zeroError;
+    out.distortion = acEnergy;
     out.bits = kEndOfBlockBits;
     for (int k = last; k > 0; k = nodes[k].from) {
         const Node &n = nodes[k];
@@ -241,6 +240,18 @@ LambdaCoder::LambdaCoder(const YuvPlanes &picture)
                           16 * my + 8 * (i >> 1), b[i].coefficient);
             transform(picture.data[1], picture.linesize[1], cw, ch, 8 * mx, 8 * my, b[4].coefficient);
             transform(picture.data[2], picture.linesize[2], cw, ch, 8 * mx, 8 * my, b[5].coefficient);
+            for (int i = 0; i < 6; ++i) {
+                float largest = 0;
+                double energy = 0;
+                for (int z = 63; z > 0; --z) {
+                    const float a = std::fabs(b[i].coefficient[kZigZag[z]]);
+                    largest = std::max(largest, 16 * a / float(kIntraMatrix[kZigZag[z]]));
+                    energy += double(a) * a;
+                    b[i].reach[z] = largest;
+                }
+                b[i].reach[0] = largest;
+                b[i].acEnergy = energy;
+            }
         }
     }
 }
@@ -313,7 +324,8 @@ void LambdaCoder::codeRow(int row, double lambda, int fixedQuantiser, CodedRow &
                 if (fixedQuantiser)
                     quantisePlain(blocks[b].coefficient, choice.quantiser, levels);
                 else
-                    quantiseOptimal(blocks[b].coefficient, choice.quantiser, lambda, levels);
+                    quantiseOptimal(blocks[b].coefficient, blocks[b].reach, blocks[b].acEnergy, choice.quantiser,
+                                    lambda, levels);
                 choice.distortion += levels.distortion;
                 bits += levels.bits;
             }

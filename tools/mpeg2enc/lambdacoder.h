@@ -46,6 +46,11 @@ private:
     struct Block
     {
         float coefficient[64];   // orthonormal DCT, raster order (DC = 8 x mean)
+        // From each zig-zag position on, the largest 16 |c| / weight: no
+        // coefficient there takes a level at quantisers of this plus one
+        // and above.
+        float reach[64];
+        double acEnergy;   // the AC coefficients' squares summed
     };
     struct RowChoice;
     void codeRow(int row, double lambda, int fixedQuantiser, CodedRow &coded) const;
