@@ -20,22 +20,25 @@ constexpr int kCoarsestQuantiser = 31;
 constexpr int kSameQuantiserBits = 1;
 constexpr int kNewQuantiserBits = 7;
 // The quantisers a macroblock may take at one lambda, as factors of the
-// one that belongs to it (lambda = 0.4 q^2, fitted on photographs at 2.5 to
-// 25 Mbit/s): wide enough that flat and busy macroblocks both find theirs,
-// few enough to stay quick.
-constexpr double kLambdaPerSquaredQuantiser = 0.4;
+// one that belongs to it (lambda = 0.3 q^2, fitted on photographs at 2.5 to
+// 25 Mbit/s: at 0.4 the luma error is a little lower, but smooth skies lose
+// structure that SSIM sees): wide enough that flat and busy macroblocks
+// both find theirs, few enough to stay quick. Fewer than these seven cost
+// a few hundredths of a dB.
+constexpr double kLambdaPerSquaredQuantiser = 0.3;
 constexpr double kQuantiserFactors[] = {0.6, 0.75, 0.88, 1.0, 1.15, 1.35, 1.6};
 // The lambda search: its bounds, the encodings it may make, and how close
-// the lambdas on either side of the budget must come.
+// the lambdas on either side of the budget must come (the final mixing of
+// rows from every encoding fills the gap at no measurable loss).
 constexpr double kLeastLambda = 0.05;
 constexpr double kMostLambda = 1e6;
 constexpr double kFirstLambda = 60;
 constexpr int kMostEncodings = 12;
-constexpr double kCloseEnough = 1.03;
+constexpr double kCloseEnough = 1.1;
 // The first search on every third row only, as close as their sizes tell.
 constexpr int kLeastRowsToSample = 9;
 constexpr int kSampleStep = 3;
-constexpr double kCloseEnoughSampled = 1.06;
+constexpr double kCloseEnoughSampled = 1.15;
 
 struct DctTable
 {
