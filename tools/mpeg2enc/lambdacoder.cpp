@@ -1,7 +1,6 @@
 #include "tools/mpeg2enc/lambdacoder.h"
 
 #include "tools/mpeg2enc/mpeg1vlc.h"
-#include "tools/mpeg2enc/quantisersearch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -553,4 +552,13 @@ CodedPicture LambdaCoder::codeWithin(double budget, int *encodings) const
     for (const CodedPicture &p : made)
         candidates.push_back(&p);
     return fillBudget(made[size_t(fitting)], candidates, budget);
+}
+
+std::vector<uint8_t> encodeWithinBudget(const YuvPlanes &picture, const EncoderParameters &parameters,
+                                        long long timeCode, int *encodings)
+{
+    const LambdaCoder coder(picture);
+    std::vector<uint8_t> stream = coder.codeWithin(double(parameters.pictureBudget()), encodings).stream();
+    setHeaderFields(stream, parameters, timeCode);
+    return stream;
 }

@@ -1,18 +1,11 @@
 #pragma once
 
-#include "tools/mpeg2enc/intraencoder.h"
+#include "tools/mpeg2enc/codedpicture.h"
+#include "tools/mpeg2enc/parameterfile.h"
+#include "tools/mpeg2enc/yuvpicture.h"
 
 #include <cstdint>
 #include <vector>
-
-// A YUV 4:2:0 picture in planes held by the caller.
-struct YuvPlanes
-{
-    int width = 0;
-    int height = 0;
-    const uint8_t *data[3] = {};
-    int linesize[3] = {};
-};
 
 // Our own MPEG-1 intra picture coder. Every choice is weighed by distortion
 // plus lambda times its exact cost in bits from the code tables: per
@@ -64,3 +57,10 @@ private:
     int m_rows;
     std::vector<Block> m_blocks;   // 6 a macroblock: Y0 Y1 Y2 Y3 Cb Cr, rows of macroblocks
 };
+
+// One picture as the stream mpeg2enc writes for it: the lambda coder's
+// best within the parameters' byte budget, with their header fields and
+// timeCode (in frames) in its group-of-pictures header, without the
+// sequence end code. encodings as codeWithin counts them.
+std::vector<uint8_t> encodeWithinBudget(const YuvPlanes &picture, const EncoderParameters &parameters,
+                                        long long timeCode, int *encodings = nullptr);
