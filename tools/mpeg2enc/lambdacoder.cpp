@@ -554,6 +554,8 @@ CodedPicture LambdaCoder::codeWithin(double budget, int *encodings) const
     return fillBudget(made[size_t(fitting)], candidates, budget);
 }
 
+const char kLambdaCoderMark[] = "mpeg2enc: intra pictures by lambda, coder 1";
+
 std::vector<uint8_t> encodeWithinBudget(const YuvPlanes &picture, const EncoderParameters &parameters,
                                         long long timeCode, int *encodings)
 {

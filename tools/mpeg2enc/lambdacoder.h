@@ -58,6 +58,10 @@ private:
     std::vector<Block> m_blocks;   // 6 a macroblock: Y0 Y1 Y2 Y3 Cb Cr, rows of macroblocks
 };
 
+// Marks the programs that code with this coder: Marlune codes a boot logo
+// itself, exactly as it would, when the mpeg2enc beside it holds the mark.
+extern const char kLambdaCoderMark[];
+
 // One picture as the stream mpeg2enc writes for it: the lambda coder's
 // best within the parameters' byte budget, with their header fields and
 // timeCode (in frames) in its group-of-pictures header, without the

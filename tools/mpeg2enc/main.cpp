@@ -32,7 +32,7 @@ int main(int argc, char **argv)
     const std::string option = argc == 4 ? argv[1] : "";
     const bool byLibavcodec = option == "--libavcodec";
     if (argc != 3 && !byLibavcodec && option != "--rd-coder")
-        return fail("usage: mpeg2enc [--libavcodec] PARFILE OUTPUT");
+        return fail(std::string("usage: mpeg2enc [--libavcodec] PARFILE OUTPUT\n") + kLambdaCoderMark);
     // Past a file-size limit, a failed write with its reason rather than
     // death by signal.
     std::signal(SIGXFSZ, SIG_IGN);
