@@ -38,6 +38,11 @@ constexpr double kCloseEnough = 1.1;
 constexpr int kLeastRowsToSample = 9;
 constexpr int kSampleStep = 3;
 constexpr double kCloseEnoughSampled = 1.15;
+// Either search also ends at a size this near the budget: a sampled
+// estimate within 2 % (about what sampling may be off by), a picture that
+// fits and fills 99.8 %.
+constexpr double kNearEnoughSampled = 0.02;
+constexpr double kFullEnough = 0.998;
 
 struct DctTable
 {
@@ -511,18 +516,25 @@ CodedPicture LambdaCoder::codeWithin(double budget, int *encodings) const
     if (m_rows >= kLeastRowsToSample) {
         Bracket estimate{1.5};
         int samples = 0;
-        for (; samples < kMostEncodings && !estimate.done(kCloseEnoughSampled); ++samples) {
+        double near = 0;
+        while (samples < kMostEncodings && !estimate.done(kCloseEnoughSampled)) {
             const CodedPicture sample = code(lambda, 0, kSampleStep);
+            ++samples;
             double rowBytes = 0;
             int rows = 0;
             for (const CodedRow &row : sample.rows) {
                 rowBytes += double(row.slice.size());
                 rows += row.slice.empty() ? 0 : 1;
             }
-            estimate.add(lambda, double(sample.headers.size()) + rowBytes * m_rows / std::max(rows, 1), budget);
+            const double bytes = double(sample.headers.size()) + rowBytes * m_rows / std::max(rows, 1);
+            estimate.add(lambda, bytes, budget);
+            if (std::fabs(bytes - budget) <= kNearEnoughSampled * budget) {
+                near = lambda;
+                break;
+            }
             lambda = estimate.next(budget);
         }
-        lambda = estimate.aim(budget);
+        lambda = near ? near : estimate.aim(budget);
         coded += (samples + kSampleStep - 1) / kSampleStep;
     }
 
@@ -534,7 +546,7 @@ CodedPicture LambdaCoder::codeWithin(double budget, int *encodings) const
         made.push_back(codeAtLambda(lambda));
         if (bracket.add(lambda, double(made.back().bytes()), budget))
             fitting = int(made.size()) - 1;
-        if (bracket.done(kCloseEnough))
+        if (bracket.done(kCloseEnough) || (fitting >= 0 && double(made[size_t(fitting)].bytes()) >= kFullEnough * budget))
             break;
         lambda = bracket.next(budget);
     }
