@@ -302,7 +302,10 @@ struct LambdaCoder::RowChoice
     BlockLevels blocks[6];
 };
 
-void LambdaCoder::codeRow(int row, double lambda, int fixedQuantiser, CodedRow &coded) const
+LambdaCoder::~LambdaCoder() = default;
+
+void LambdaCoder::codeRow(int row, double lambda, int fixedQuantiser, CodedRow &coded,
+                          std::vector<RowChoice> &choices) const
 {
     // The quantisers this row may take.
     std::vector<int> quantisers;
@@ -318,7 +321,7 @@ void LambdaCoder::codeRow(int row, double lambda, int fixedQuantiser, CodedRow &
     }
     const size_t n = quantisers.size();
     const int columns = m_columns;
-    std::vector<RowChoice> choices(size_t(columns) * n);
+    choices.resize(size_t(columns) * n);
     for (int mx = 0; mx < columns; ++mx) {
         const Block *blocks = &m_blocks[(size_t(row) * size_t(columns) + size_t(mx)) * 6];
         for (size_t qi = 0; qi < n; ++qi) {
@@ -420,7 +423,7 @@ CodedPicture LambdaCoder::code(double lambda, int fixedQuantiser, int rowStep) c
     // often in one half.
     auto alternate = [&](size_t first, size_t step) {
         for (size_t i = first; i < rows.size(); i += step)
-            codeRow(rows[i], lambda, fixedQuantiser, picture.rows[size_t(rows[i])]);
+            codeRow(rows[i], lambda, fixedQuantiser, picture.rows[size_t(rows[i])], m_choices[first]);
     };
     std::thread helper;
     if (rows.size() > 1) {

@@ -18,6 +18,9 @@ class LambdaCoder
 public:
     // Transforms the picture once; the calls below do not read it again.
     explicit LambdaCoder(const YuvPlanes &picture);
+    ~LambdaCoder();
+    LambdaCoder(const LambdaCoder &) = delete;
+    LambdaCoder &operator=(const LambdaCoder &) = delete;
 
     // Every macroblock at one quantiser (1 to 31), coefficients rounded to
     // the nearest level: the plain coding that tests compare decoders on.
@@ -46,7 +49,11 @@ private:
         double acEnergy;   // the AC coefficients' squares summed
     };
     struct RowChoice;
-    void codeRow(int row, double lambda, int fixedQuantiser, CodedRow &coded) const;
+    // choices: room for a row's macroblocks at each quantiser, kept from
+    // row to row and encoding to encoding (fresh memory costs a page fault
+    // every 4 KiB, more than coding the row on a small machine).
+    void codeRow(int row, double lambda, int fixedQuantiser, CodedRow &coded,
+                 std::vector<RowChoice> &choices) const;
     // Codes every rowStep-th row only (the others empty) when rowStep > 1.
     CodedPicture code(double lambda, int fixedQuantiser, int rowStep) const;
     std::vector<uint8_t> headers() const;
@@ -56,6 +63,8 @@ private:
     int m_columns;
     int m_rows;
     std::vector<Block> m_blocks;   // 6 a macroblock: Y0 Y1 Y2 Y3 Cb Cr, rows of macroblocks
+    // Each thread's room for a row's choices, from encoding to encoding.
+    mutable std::vector<RowChoice> m_choices[2];
 };
 
 // Marks the programs that code with this coder: Marlune codes a boot logo
