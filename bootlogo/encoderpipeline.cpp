@@ -234,15 +234,21 @@ QString EncoderPipeline::codeFrame(const QImage &frame, const QString &bitRateTe
         fail(QStringLiteral("the picture is %1 x %2, mpeg-1.par asks for %3 x %4")
                  .arg(rgb.width()).arg(rgb.height()).arg(parameters.width).arg(parameters.height));
     } else {
-        // Rows of exactly three bytes a pixel, as a pixmap holds them.
-        std::vector<uint8_t> pixels(size_t(rgb.width()) * 3 * size_t(rgb.height()));
-        for (int y = 0; y < rgb.height(); ++y)
-            std::memcpy(pixels.data() + size_t(y) * size_t(rgb.width()) * 3, rgb.constScanLine(y),
-                        size_t(rgb.width()) * 3);
+        // Rows of exactly three bytes a pixel, as a pixmap holds them (a
+        // copy only for a width whose lines Qt pads).
+        std::vector<uint8_t> pixels;
+        const qsizetype line = qsizetype(rgb.width()) * 3;
+        const uchar *bits = rgb.constBits();
+        if (rgb.bytesPerLine() != line) {
+            pixels.resize(size_t(line) * size_t(rgb.height()));
+            for (int y = 0; y < rgb.height(); ++y)
+                std::memcpy(pixels.data() + size_t(y) * size_t(line), rgb.constScanLine(y), size_t(line));
+            bits = pixels.data();
+        }
         RgbPicture picture;
         picture.width = rgb.width();
         picture.height = rgb.height();
-        picture.pixels = pixels.data();
+        picture.pixels = bits;
         // The window paints while the rows are coded.
         runWhileBusy([&] {
             stream = encodeWithinBudget(YuvPicture(picture).view(), parameters, parameters.timeCodeFrames());

@@ -160,7 +160,7 @@ void quantisePlain(const float *coefficient, int quantiser, BlockLevels &out)
 // is never shorter for a longer run), so the earlier one drops out of the
 // predecessors; and of the levels at one position only the cheapest
 // counts. Both keep the search exact and its predecessors few.
-void quantiseOptimal(const float *coefficient, const float *reach, double acEnergy, int quantiser, double lambda,
+void quantiseOptimal(const float *coefficient, int end, double acEnergy, int quantiser, double lambda,
                      BlockLevels &out)
 {
     struct Node
@@ -182,7 +182,7 @@ void quantiseOptimal(const float *coefficient, const float *reach, double acEner
     // its reconstruction, which is at least q w / 8 - 2: so never where
     // 16 |c| / w <= q - 1.
     const float dead = float(quantiser - 1);
-    for (int i = 1; i < 64 && reach[i] > dead; ++i) {
+    for (int i = 1; i < end; ++i) {
         const int at = kZigZag[i];
         const float a = std::fabs(coefficient[at]);
         const int weight = kIntraMatrix[at];
@@ -248,15 +248,18 @@ LambdaCoder::LambdaCoder(const YuvPlanes &picture)
             transform(picture.data[1], picture.linesize[1], cw, ch, 8 * mx, 8 * my, b[4].coefficient);
             transform(picture.data[2], picture.linesize[2], cw, ch, 8 * mx, 8 * my, b[5].coefficient);
             for (int i = 0; i < 6; ++i) {
-                float largest = 0;
+                float largest = 0;   // from position z on
                 double energy = 0;
+                int q = kFinestQuantiser;
                 for (int z = 63; z > 0; --z) {
                     const float a = std::fabs(b[i].coefficient[kZigZag[z]]);
                     largest = std::max(largest, 16 * a / float(kIntraMatrix[kZigZag[z]]));
                     energy += double(a) * a;
-                    b[i].reach[z] = largest;
+                    for (; q <= kCoarsestQuantiser && largest > float(q - 1); ++q)
+                        b[i].reach[q] = uint8_t(z + 1);
                 }
-                b[i].reach[0] = largest;
+                for (; q <= kCoarsestQuantiser; ++q)
+                    b[i].reach[q] = 1;
                 b[i].acEnergy = energy;
             }
         }
@@ -334,7 +337,7 @@ void LambdaCoder::codeRow(int row, double lambda, int fixedQuantiser, CodedRow &
                 if (fixedQuantiser)
                     quantisePlain(blocks[b].coefficient, choice.quantiser, levels);
                 else
-                    quantiseOptimal(blocks[b].coefficient, blocks[b].reach, blocks[b].acEnergy, choice.quantiser,
+                    quantiseOptimal(blocks[b].coefficient, blocks[b].reach[choice.quantiser], blocks[b].acEnergy, choice.quantiser,
                                     lambda, levels);
                 choice.distortion += levels.distortion;
                 bits += levels.bits;

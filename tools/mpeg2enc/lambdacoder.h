@@ -42,10 +42,10 @@ private:
     struct Block
     {
         float coefficient[64];   // orthonormal DCT, raster order (DC = 8 x mean)
-        // From each zig-zag position on, the largest 16 |c| / weight: no
-        // coefficient there takes a level at quantisers of this plus one
-        // and above.
-        float reach[64];
+        // By quantiser (1 to 31): the zig-zag position past the last
+        // coefficient that may take a level at it (where 16 |c| / weight
+        // exceeds the quantiser less one).
+        uint8_t reach[32];
         double acEnergy;   // the AC coefficients' squares summed
     };
     struct RowChoice;
