@@ -3,6 +3,7 @@
 #include "tools/mpeg2enc/mpeg1vlc.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
@@ -228,6 +229,53 @@ void quantiseOptimal(const float *coefficient, int end, double acEnergy, int qua
     }
 }
 
+// The DC levels of one component's blocks in coding order whose squared
+// error plus lambda times the bits of their differences is least, each
+// within two of the nearest: the prediction runs along the slice from
+// 128, so a level one off that repeats its neighbour's can save more bits
+// than it costs. At lambda 0, the nearest levels.
+void chooseDcLevels(const std::vector<float> &dc, bool chroma, double lambda, std::vector<int> &levels)
+{
+    constexpr int kReach = 2;
+    constexpr int kChoices = 2 * kReach + 1;
+    const size_t count = dc.size();
+    levels.resize(count);
+    if (lambda <= 0) {
+        for (size_t i = 0; i < count; ++i)
+            levels[i] = dcLevel(dc[i]);
+        return;
+    }
+    auto candidate = [&](size_t i, int c) { return std::clamp(dcLevel(dc[i]) + c - kReach, 0, 255); };
+    std::vector<std::array<double, kChoices>> cost(count);
+    std::vector<std::array<int8_t, kChoices>> from(count);
+    for (size_t i = 0; i < count; ++i) {
+        for (int c = 0; c < kChoices; ++c) {
+            const int level = candidate(i, c);
+            const double error = double(dc[i] - 8 * level) * double(dc[i] - 8 * level);
+            double best = HUGE_VAL;
+            int bestFrom = 0;
+            if (i == 0) {
+                best = lambda * dcBits(level - 128, chroma);
+            } else {
+                for (int p = 0; p < kChoices; ++p) {
+                    const double c2 = cost[i - 1][size_t(p)] + lambda * dcBits(level - candidate(i - 1, p), chroma);
+                    if (c2 < best) {
+                        best = c2;
+                        bestFrom = p;
+                    }
+                }
+            }
+            cost[i][size_t(c)] = best + error;
+            from[i][size_t(c)] = int8_t(bestFrom);
+        }
+    }
+    int at = int(std::min_element(cost[count - 1].begin(), cost[count - 1].end()) - cost[count - 1].begin());
+    for (size_t i = count; i-- > 0;) {
+        levels[i] = candidate(i, at);
+        at = from[i][size_t(at)];
+    }
+}
+
 } // namespace
 
 LambdaCoder::LambdaCoder(const YuvPlanes &picture)
@@ -378,6 +426,17 @@ void LambdaCoder::codeRow(int row, double lambda, int fixedQuantiser, CodedRow &
     int quantiser = choices[size_t(chosen[0])].quantiser;
     w.put(5, uint32_t(quantiser));
     w.put(1, 0);   // extra bit
+    // Each component's DC levels along the row.
+    std::vector<float> dc[3];
+    std::vector<int> dcLevels[3];
+    for (int mx = 0; mx < columns; ++mx) {
+        const Block *blocks = &m_blocks[(size_t(row) * size_t(columns) + size_t(mx)) * 6];
+        for (int b = 0; b < 6; ++b)
+            dc[b < 4 ? 0 : b - 3].push_back(blocks[b].coefficient[0]);
+    }
+    for (int component = 0; component < 3; ++component)
+        chooseDcLevels(dc[component], component != 0, lambda, dcLevels[component]);
+    size_t dcAt[3] = {0, 0, 0};
     int predictor[3] = {128, 128, 128};
     for (int mx = 0; mx < columns; ++mx) {
         const RowChoice &choice = choices[size_t(mx) * n + size_t(chosen[size_t(mx)])];
@@ -393,9 +452,9 @@ void LambdaCoder::codeRow(int row, double lambda, int fixedQuantiser, CodedRow &
         coded.distortion += choice.distortion;
         for (int b = 0; b < 6; ++b) {
             const int component = b < 4 ? 0 : b - 3;
-            const float dc = blocks[b].coefficient[0];
-            const int level = dcLevel(dc);
-            coded.distortion += double(dc - 8 * level) * double(dc - 8 * level);
+            const float dcCoefficient = blocks[b].coefficient[0];
+            const int level = dcLevels[component][dcAt[component]++];
+            coded.distortion += double(dcCoefficient - 8 * level) * double(dcCoefficient - 8 * level);
             w.dcDifference(level - predictor[component], component != 0);
             predictor[component] = level;
             int run = 0;
