@@ -20,12 +20,12 @@ constexpr int kCoarsestQuantiser = 31;
 constexpr int kSameQuantiserBits = 1;
 constexpr int kNewQuantiserBits = 7;
 // The quantisers a macroblock may take at one lambda, as factors of the
-// one that belongs to it (lambda = 0.3 q^2, fitted on photographs at 2.5 to
-// 25 Mbit/s: at 0.4 the luma error is a little lower, but smooth skies lose
-// structure that SSIM sees): wide enough that flat and busy macroblocks
-// both find theirs, few enough to stay quick. Fewer than these seven cost
-// a few hundredths of a dB.
-constexpr double kLambdaPerSquaredQuantiser = 0.3;
+// one that belongs to it (lambda = 0.25 q^2, fitted on photographs at 2.5
+// to 25 Mbit/s: at 0.3 to 0.4 the luma error is a little lower, but smooth
+// skies lose structure that SSIM sees): wide enough that flat and busy
+// macroblocks both find theirs, few enough to stay quick. Fewer than these
+// seven cost a few hundredths of a dB.
+constexpr double kLambdaPerSquaredQuantiser = 0.25;
 constexpr double kQuantiserFactors[] = {0.6, 0.75, 0.88, 1.0, 1.15, 1.35, 1.6};
 // The lambda search: its bounds, the encodings it may make, and how close
 // the lambdas on either side of the budget must come (the final mixing of
