@@ -3,7 +3,6 @@
 #include "tools/mpeg2enc/mpeg1vlc.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
@@ -238,6 +237,18 @@ void chooseDcLevels(const std::vector<float> &dc, bool chroma, double lambda, st
 {
     constexpr int kReach = 2;
     constexpr int kChoices = 2 * kReach + 1;
+    struct DcBitTable
+    {
+        uint8_t bits[2][511];   // by chroma and difference + 255
+        DcBitTable()
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int d = -255; d <= 255; ++d)
+                    bits[c][d + 255] = uint8_t(dcBits(d, c != 0));
+        }
+    };
+    static const DcBitTable table;
+    const uint8_t *bits = table.bits[chroma ? 1 : 0] + 255;
     const size_t count = dc.size();
     levels.resize(count);
     if (lambda <= 0) {
@@ -245,34 +256,43 @@ void chooseDcLevels(const std::vector<float> &dc, bool chroma, double lambda, st
             levels[i] = dcLevel(dc[i]);
         return;
     }
-    auto candidate = [&](size_t i, int c) { return std::clamp(dcLevel(dc[i]) + c - kReach, 0, 255); };
-    std::vector<std::array<double, kChoices>> cost(count);
-    std::vector<std::array<int8_t, kChoices>> from(count);
+    struct Step
+    {
+        int level[kChoices];
+        double cost[kChoices];
+        int from[kChoices];
+    };
+    std::vector<Step> steps(count);
     for (size_t i = 0; i < count; ++i) {
+        Step &step = steps[i];
+        const int nearest = dcLevel(dc[i]);
         for (int c = 0; c < kChoices; ++c) {
-            const int level = candidate(i, c);
+            const int level = std::clamp(nearest + c - kReach, 0, 255);
+            step.level[c] = level;
             const double error = double(dc[i] - 8 * level) * double(dc[i] - 8 * level);
             double best = HUGE_VAL;
-            int bestFrom = 0;
+            int from = 0;
             if (i == 0) {
-                best = lambda * dcBits(level - 128, chroma);
+                best = lambda * bits[level - 128];
             } else {
+                const Step &before = steps[i - 1];
                 for (int p = 0; p < kChoices; ++p) {
-                    const double c2 = cost[i - 1][size_t(p)] + lambda * dcBits(level - candidate(i - 1, p), chroma);
-                    if (c2 < best) {
-                        best = c2;
-                        bestFrom = p;
+                    const double cost = before.cost[p] + lambda * bits[level - before.level[p]];
+                    if (cost < best) {
+                        best = cost;
+                        from = p;
                     }
                 }
             }
-            cost[i][size_t(c)] = best + error;
-            from[i][size_t(c)] = int8_t(bestFrom);
+            step.cost[c] = best + error;
+            step.from[c] = from;
         }
     }
-    int at = int(std::min_element(cost[count - 1].begin(), cost[count - 1].end()) - cost[count - 1].begin());
+    const Step &last = steps[count - 1];
+    int at = int(std::min_element(last.cost, last.cost + kChoices) - last.cost);
     for (size_t i = count; i-- > 0;) {
-        levels[i] = candidate(i, at);
-        at = from[i][size_t(at)];
+        levels[i] = steps[i].level[at];
+        at = steps[i].from[at];
     }
 }
 
