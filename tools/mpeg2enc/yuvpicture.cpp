@@ -62,15 +62,21 @@ void convertRows(const RgbPicture &picture, uint8_t *const planes[3], const int 
     }
 }
 
+YuvPicture::YuvPicture(int width, int height)
+    : width(width)
+    , height(height)
+{
+    const size_t chroma = size_t((width + 1) / 2) * size_t((height + 1) / 2);
+    plane[0].assign(size_t(width) * size_t(height), 16);
+    plane[1].assign(chroma, 128);
+    plane[2].assign(chroma, 128);
+}
+
 YuvPicture::YuvPicture(const RgbPicture &picture)
-    : width(picture.width)
-    , height(picture.height)
+    : YuvPicture(picture.width, picture.height)
 {
     const int cw = (width + 1) / 2;
     const int ch = (height + 1) / 2;
-    plane[0].resize(size_t(width) * size_t(height));
-    plane[1].resize(size_t(cw) * size_t(ch));
-    plane[2].resize(size_t(cw) * size_t(ch));
     uint8_t *const planes[3] = {plane[0].data(), plane[1].data(), plane[2].data()};
     const int linesize[3] = {width, cw, cw};
     convertRows(picture, planes, linesize, 0, ch);

@@ -22,6 +22,8 @@ struct YuvPicture
     std::vector<uint8_t> plane[3];   // luma width x height, chroma half of each rounded up
 
     explicit YuvPicture(const RgbPicture &picture);
+    // Black planes of that size, for the caller to fill.
+    YuvPicture(int width, int height);
     YuvPlanes view() const;
 };
 
