@@ -307,31 +307,42 @@ LambdaCoder::LambdaCoder(const YuvPlanes &picture)
 {
     const int cw = (m_width + 1) / 2;
     const int ch = (m_height + 1) / 2;
-    for (int my = 0; my < m_rows; ++my) {
-        for (int mx = 0; mx < m_columns; ++mx) {
-            Block *b = &m_blocks[(size_t(my) * size_t(m_columns) + size_t(mx)) * 6];
-            for (int i = 0; i < 4; ++i)
-                transform(picture.data[0], picture.linesize[0], m_width, m_height, 16 * mx + 8 * (i & 1),
-                          16 * my + 8 * (i >> 1), b[i].coefficient);
-            transform(picture.data[1], picture.linesize[1], cw, ch, 8 * mx, 8 * my, b[4].coefficient);
-            transform(picture.data[2], picture.linesize[2], cw, ch, 8 * mx, 8 * my, b[5].coefficient);
-            for (int i = 0; i < 6; ++i) {
-                float largest = 0;   // from position z on
-                double energy = 0;
-                int q = kFinestQuantiser;
-                for (int z = 63; z > 0; --z) {
-                    const float a = std::fabs(b[i].coefficient[kZigZag[z]]);
-                    largest = std::max(largest, 16 * a / float(kIntraMatrix[kZigZag[z]]));
-                    energy += double(a) * a;
-                    for (; q <= kCoarsestQuantiser && largest > float(q - 1); ++q)
-                        b[i].reach[q] = uint8_t(z + 1);
+    // Rows alternate between two threads, as in coding.
+    auto transformRows = [&](int first, int step) {
+        for (int my = first; my < m_rows; my += step) {
+            for (int mx = 0; mx < m_columns; ++mx) {
+                Block *b = &m_blocks[(size_t(my) * size_t(m_columns) + size_t(mx)) * 6];
+                for (int i = 0; i < 4; ++i)
+                    transform(picture.data[0], picture.linesize[0], m_width, m_height, 16 * mx + 8 * (i & 1),
+                              16 * my + 8 * (i >> 1), b[i].coefficient);
+                transform(picture.data[1], picture.linesize[1], cw, ch, 8 * mx, 8 * my, b[4].coefficient);
+                transform(picture.data[2], picture.linesize[2], cw, ch, 8 * mx, 8 * my, b[5].coefficient);
+                for (int i = 0; i < 6; ++i) {
+                    float largest = 0;   // from position z on
+                    double energy = 0;
+                    int q = kFinestQuantiser;
+                    for (int z = 63; z > 0; --z) {
+                        const float a = std::fabs(b[i].coefficient[kZigZag[z]]);
+                        largest = std::max(largest, 16 * a / float(kIntraMatrix[kZigZag[z]]));
+                        energy += double(a) * a;
+                        for (; q <= kCoarsestQuantiser && largest > float(q - 1); ++q)
+                            b[i].reach[q] = uint8_t(z + 1);
+                    }
+                    for (; q <= kCoarsestQuantiser; ++q)
+                        b[i].reach[q] = 1;
+                    b[i].acEnergy = energy;
                 }
-                for (; q <= kCoarsestQuantiser; ++q)
-                    b[i].reach[q] = 1;
-                b[i].acEnergy = energy;
             }
         }
+    };
+    std::thread helper;
+    try {
+        helper = std::thread(transformRows, 1, 2);
+    } catch (const std::system_error &) {
     }
+    transformRows(0, helper.joinable() ? 2 : 1);
+    if (helper.joinable())
+        helper.join();
 }
 
 std::vector<uint8_t> LambdaCoder::headers() const
@@ -493,14 +504,18 @@ void LambdaCoder::codeRow(int row, double lambda, int fixedQuantiser, CodedRow &
     w.alignToByte();
 }
 
-CodedPicture LambdaCoder::code(double lambda, int fixedQuantiser, int rowStep) const
+CodedPicture LambdaCoder::code(double lambda, int fixedQuantiser, int rowStep, const CodedPicture *done) const
 {
     CodedPicture picture;
     picture.headers = headers();
     picture.rows.assign(size_t(m_rows), CodedRow());
     std::vector<int> rows;
-    for (int r = rowStep / 2; r < m_rows; r += rowStep)
-        rows.push_back(r);
+    for (int r = rowStep / 2; r < m_rows; r += rowStep) {
+        if (done && size_t(r) < done->rows.size() && !done->rows[size_t(r)].slice.empty())
+            picture.rows[size_t(r)] = done->rows[size_t(r)];
+        else
+            rows.push_back(r);
+    }
     // Rows alternate between the threads: the busy part of a picture is
     // often in one half.
     auto alternate = [&](size_t first, size_t step) {
@@ -596,6 +611,9 @@ CodedPicture LambdaCoder::codeWithin(double budget, int *encodings) const
 {
     int coded = 0;
     double lambda = kFirstLambda;
+    // The last sampled rows, while the first whole picture is coded at
+    // their lambda: a third of it is done then.
+    CodedPicture sample;
     // Every third row first: their sizes, scaled, come within a few per
     // cent of the whole picture's and cost a third of an encoding.
     if (m_rows >= kLeastRowsToSample) {
@@ -603,7 +621,7 @@ CodedPicture LambdaCoder::codeWithin(double budget, int *encodings) const
         int samples = 0;
         double near = 0;
         while (samples < kMostEncodings && !estimate.done(kCloseEnoughSampled)) {
-            const CodedPicture sample = code(lambda, 0, kSampleStep);
+            sample = code(lambda, 0, kSampleStep);
             ++samples;
             double rowBytes = 0;
             int rows = 0;
@@ -620,6 +638,8 @@ CodedPicture LambdaCoder::codeWithin(double budget, int *encodings) const
             lambda = estimate.next(budget);
         }
         lambda = near ? near : estimate.aim(budget);
+        if (!near)
+            sample = CodedPicture();
         coded += (samples + kSampleStep - 1) / kSampleStep;
     }
 
@@ -628,7 +648,7 @@ CodedPicture LambdaCoder::codeWithin(double budget, int *encodings) const
     Bracket bracket{1.05};
     int fitting = -1;
     for (int i = 0; i < kMostEncodings; ++i) {
-        made.push_back(codeAtLambda(lambda));
+        made.push_back(i == 0 ? code(std::max(lambda, 0.0), 0, 1, &sample) : codeAtLambda(lambda));
         if (bracket.add(lambda, double(made.back().bytes()), budget))
             fitting = int(made.size()) - 1;
         if (bracket.done(kCloseEnough) || (fitting >= 0 && double(made[size_t(fitting)].bytes()) >= kFullEnough * budget))

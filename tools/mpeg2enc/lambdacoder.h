@@ -55,7 +55,8 @@ private:
     void codeRow(int row, double lambda, int fixedQuantiser, CodedRow &coded,
                  std::vector<RowChoice> &choices) const;
     // Codes every rowStep-th row only (the others empty) when rowStep > 1.
-    CodedPicture code(double lambda, int fixedQuantiser, int rowStep) const;
+    // Rows that done (coded at the same lambda) holds are taken from it.
+    CodedPicture code(double lambda, int fixedQuantiser, int rowStep, const CodedPicture *done = nullptr) const;
     std::vector<uint8_t> headers() const;
 
     int m_width;
