@@ -358,11 +358,23 @@ BootLogoLoad BootLogoLoader::encode(const FramePicture &picture, const QByteArra
             : paintLogoFrame(picture.image, logoPlacementRect(picture.image.size(), m_border, LogoPlacement::Fill));
 
     const QString bitmap = m_context.places.workFile(QStringLiteral("bmplogo.tmp"));
-    writeFileAtomic(bitmap, bitmapFileBytes(frame));
-
     EncoderPipeline pipeline(m_context);
     pipeline.setTimeLimit(m_timeLimit);
     pipeline.setRestingStatus(m_status);
+    if (pipeline.codesInProcess()) {
+        // The direct chain keeps its bitmap until the program ends, as
+        // with the tools; any other frame goes straight to the coder.
+        if (userJpeg.isEmpty())
+            removeIfPresent(bitmap);
+        else
+            writeFileAtomic(bitmap, bitmapFileBytes(frame));
+        removeIfPresent(m_context.places.workFile(QStringLiteral("jpgtemp.tmp")));
+        m_view.setBitRateText(pipeline.codeFrame(frame, m_view.bitRateText()));
+        m_view.showInPreview(m_context.places.workFile(QStringLiteral("fbtemp.tmp")));
+        return pipeline.failed() ? BootLogoLoad::EncodeFailed : BootLogoLoad::Shown;
+    }
+
+    writeFileAtomic(bitmap, bitmapFileBytes(frame));
     const bool converted = pipeline.convertBitmapToJpeg(QStringLiteral("bmplogo.tmp"));
     const QString jpegCopy = m_context.places.workFile(QStringLiteral("jpgtemp.tmp"));
     // The user's own 720 x 576 JPEG is what gets encoded; the fitted

@@ -8,6 +8,9 @@
 #include "base/texts.h"
 #include "base/workplaces.h"
 #include "bootlogo/parfile.h"
+#include "tools/mpeg2enc/lambdacoder.h"
+#include "tools/mpeg2enc/parameterfile.h"
+#include "tools/mpeg2enc/yuvpicture.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +20,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/types.h>
@@ -164,11 +168,7 @@ QString EncoderPipeline::encodeJpegToMpeg(const QString &source, const QString &
         m_failed = true;
         return bitRateText;
     }
-    QString shown = bitRateText;
-    const QString parfile = m_context.places.workFile(QStringLiteral("mpeg-1.par"));
-    const QFileInfo parInfo(parfile);
-    if (!parInfo.exists() || parInfo.size() == 0)
-        shown = writeParfile(parfile, bitRateText, askParfileDisplay(m_context.prompter, m_context.debug));
+    const QString shown = prepareParfile(bitRateText);
 
     const QFileInfo from(QDir(m_context.places.workDir()).absoluteFilePath(source));
     const QString to = m_context.places.workFile(QStringLiteral("tempjpeg.tmp"));
@@ -180,6 +180,90 @@ QString EncoderPipeline::encodeJpegToMpeg(const QString &source, const QString &
     const QStringList script = jpegToMpegScript(m_context.toolsDir, m_context.places.workDir(),
                                                   m_context.debug.debugMode());
     m_failed = !runScript(script, 10121, kEncodeFiles);
+    return shown;
+}
+
+QString EncoderPipeline::prepareParfile(const QString &bitRateText)
+{
+    const QString parfile = m_context.places.workFile(QStringLiteral("mpeg-1.par"));
+    const QFileInfo parInfo(parfile);
+    if (parInfo.exists() && parInfo.size() > 0)
+        return bitRateText;
+    return writeParfile(parfile, bitRateText, askParfileDisplay(m_context.prompter, m_context.debug));
+}
+
+void EncoderPipeline::fail(const QString &reason)
+{
+    m_failed = true;
+    showMessage(m_context.prompter, m_context.texts.catalogueText(10520).arg(reason), PromptIcon::Error);
+}
+
+bool EncoderPipeline::codesInProcess() const
+{
+    if (m_context.debug.debugMode())
+        return false;
+    for (const char *tool : {"bmp2jpg", "djpeg", "mpeg2enc"})
+        if (!toolPresent(QLatin1String(tool)))
+            return false;
+    // The mark lies among the program's constants, well inside its first
+    // few megabytes; a script or another encoder is small or lacks it.
+    QFile encoder(m_context.toolsDir + QStringLiteral("/mpeg2enc"));
+    if (!encoder.open(QIODevice::ReadOnly) || encoder.size() > (qint64(64) << 20))
+        return false;
+    const uchar *bytes = encoder.map(0, encoder.size());
+    return bytes && QByteArrayView(bytes, encoder.size()).contains(QByteArrayView(static_cast<const char *>(kLambdaCoderMark)));
+}
+
+QString EncoderPipeline::codeFrame(const QImage &frame, const QString &bitRateText)
+{
+    m_failed = false;
+    QFile::remove(m_context.places.workFile(QStringLiteral("logo0.ppm")));
+    QFile::remove(m_context.places.workFile(QStringLiteral("fbtemp.tmp")));
+    m_context.busy.setStatusText(m_context.texts.catalogueText(10121));
+    m_context.busy.processEvents();
+    const QString shown = prepareParfile(bitRateText);
+    const QString parfile = m_context.places.workFile(QStringLiteral("mpeg-1.par"));
+
+    EncoderParameters parameters;
+    std::string error;
+    const QImage rgb = frame.convertToFormat(QImage::Format_RGB888);
+    std::vector<uint8_t> stream;
+    if (!readParameterFile(QFile::encodeName(parfile).toStdString(), parameters, error)) {
+        fail(QStringLiteral("mpeg-1.par: ") + QString::fromStdString(error));
+    } else if (rgb.width() != parameters.width || rgb.height() != parameters.height) {
+        fail(QStringLiteral("the picture is %1 x %2, mpeg-1.par asks for %3 x %4")
+                 .arg(rgb.width()).arg(rgb.height()).arg(parameters.width).arg(parameters.height));
+    } else {
+        // Rows of exactly three bytes a pixel, as a pixmap holds them (a
+        // copy only for a width whose lines Qt pads).
+        std::vector<uint8_t> pixels;
+        const qsizetype line = qsizetype(rgb.width()) * 3;
+        const uchar *bits = rgb.constBits();
+        if (rgb.bytesPerLine() != line) {
+            pixels.resize(size_t(line) * size_t(rgb.height()));
+            for (int y = 0; y < rgb.height(); ++y)
+                std::memcpy(pixels.data() + size_t(y) * size_t(line), rgb.constScanLine(y), size_t(line));
+            bits = pixels.data();
+        }
+        RgbPicture picture;
+        picture.width = rgb.width();
+        picture.height = rgb.height();
+        picture.pixels = bits;
+        // The window paints while the rows are coded.
+        runWhileBusy([&] {
+            stream = encodeWithinBudget(YuvPicture(picture).view(), parameters, parameters.timeCodeFrames());
+        });
+        stream.insert(stream.end(), {0x00, 0x00, 0x01, 0xB7});
+        QString reason;
+        const QByteArray bytes(reinterpret_cast<const char *>(stream.data()), qsizetype(stream.size()));
+        if (!writeFileAtomic(m_context.places.workFile(QStringLiteral("fbtemp.tmp")), bytes, &reason))
+            fail(QStringLiteral("fbtemp.tmp: ") + reason);
+    }
+    // What the script removes at its end.
+    for (const char *name : {"tempjpeg.tmp", "mpeg-1.par"})
+        QFile::remove(m_context.places.workFile(QLatin1String(name)));
+    m_context.busy.setStatusText(m_restingStatus);
+    m_context.busy.processEvents();
     return shown;
 }
 

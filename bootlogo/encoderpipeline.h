@@ -2,6 +2,7 @@
 
 #include "bootlogo/bootlogocontext.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,18 @@ public:
     // bit-rate text bitRateText when needed and returns the text the bit-rate
     // box shows afterwards. failed() tells whether it went wrong.
     QString encodeJpegToMpeg(const QString &source, const QString &bitRateText);
+
+    // Whether codeFrame may stand in for the tools: not in debug mode (its
+    // scripts show their output), all three tools there, and the mpeg2enc
+    // among them our own, whose coder this program holds too. Another
+    // encoder put in its place is run through the scripts.
+    bool codesInProcess() const;
+    // The fitted 720 x 576 frame to "fbtemp.tmp" as the tools would make
+    // it, without their scripts, processes or intermediate files: the
+    // picture goes to mpeg2enc's coder as it is, not through a JPEG.
+    // Otherwise as encodeJpegToMpeg: "mpeg-1.par" written when needed and
+    // removed afterwards, the bit-rate box's text returned, failed().
+    QString codeFrame(const QImage &frame, const QString &bitRateText);
     // The last operation stopped for a missing tool or its script failed.
     bool failed() const { return m_failed; }
 
@@ -46,6 +59,10 @@ public:
 private:
     bool toolPresent(const QString &name) const;
     bool runScript(const QStringList &lines, int statusTextId, const QStringList &workingFiles);
+    // The parameter file at hand, written from bitRateText when missing or
+    // empty; the text the bit-rate box shows afterwards.
+    QString prepareParfile(const QString &bitRateText);
+    void fail(const QString &reason);
     void removeWorkingFiles(const QStringList &names) const;
 
     BootLogoContext m_context;

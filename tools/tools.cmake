@@ -32,21 +32,28 @@ set_target_properties(bmp2jpg PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${MARLUNE_PROGRAM_DIR}"
     AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 
-# The encoder apart from its command line, so that tests can drive the
-# quantiser search with encodings of their own.
+# Our own intra picture coder, without libavcodec: mpeg2enc codes with it,
+# and so does Marlune itself when it makes a boot logo.
+add_library(mpeg1_intracoder STATIC
+    mpeg2enc/lambdacoder.cpp mpeg2enc/lambdacoder.h
+    mpeg2enc/mpeg1vlc.cpp mpeg2enc/mpeg1vlc.h
+    mpeg2enc/codedpicture.cpp mpeg2enc/codedpicture.h
+    mpeg2enc/yuvpicture.cpp mpeg2enc/yuvpicture.h)
+find_package(Threads REQUIRED)
+target_link_libraries(mpeg1_intracoder PUBLIC mpeg2enc_parsers Threads::Threads)
+# libavcodec's coding with the quantiser search, the reference the coder
+# is measured against, apart from the command line, so that tests can
+# drive the search with encodings of their own.
 add_library(mpeg2enc_encoder STATIC
     mpeg2enc/intraencoder.cpp mpeg2enc/intraencoder.h
     mpeg2enc/quantisersearch.cpp mpeg2enc/quantisersearch.h
-    mpeg2enc/picturecoder.cpp mpeg2enc/picturecoder.h
-    mpeg2enc/lambdacoder.cpp mpeg2enc/lambdacoder.h
-    mpeg2enc/mpeg1vlc.cpp mpeg2enc/mpeg1vlc.h)
-find_package(Threads REQUIRED)
-target_link_libraries(mpeg2enc_encoder PUBLIC mpeg2enc_parsers PkgConfig::FFMPEG Threads::Threads)
-set_target_properties(mpeg2enc_encoder PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    mpeg2enc/picturecoder.cpp mpeg2enc/picturecoder.h)
+target_link_libraries(mpeg2enc_encoder PUBLIC mpeg1_intracoder PkgConfig::FFMPEG)
+set_target_properties(mpeg1_intracoder mpeg2enc_encoder PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 
 # mpeg2enc: parameter file and portable pixmaps to an intra-coded MPEG-1
-# stream, "mpeg2enc [--rd-coder] PARFILE OUTPUT". Plain C++ without Qt: it starts for
-# every logo and must be quick.
+# stream, "mpeg2enc [--libavcodec] PARFILE OUTPUT". Plain C++ without Qt: it
+# starts for every logo the scripts make and must be quick.
 add_executable(mpeg2enc mpeg2enc/main.cpp)
 target_link_libraries(mpeg2enc PRIVATE mpeg2enc_encoder)
 set_target_properties(mpeg2enc PROPERTIES

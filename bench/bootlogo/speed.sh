@@ -1,9 +1,10 @@
 #!/bin/sh
 # Boot logo from a 1920 x 1080 JPEG, process start to exit: Marlune
-# --bootlogo (Marlune, two scripts, bmp2jpg, djpeg, mpeg2enc) against one
-# ffmpeg command doing the same scaling and MPEG-1 encoding, timed side by
-# side in one hyperfine run. Prints both medians and their ratio (aim: 0.8
-# or less), then where Marlune's own time goes.
+# --bootlogo (which codes the picture itself when the mpeg2enc beside it is
+# its own; the scripts with bmp2jpg, djpeg and mpeg2enc otherwise) against
+# one ffmpeg command doing the same scaling and MPEG-1 encoding, timed side
+# by side in one hyperfine run. Prints both medians and their ratio (aim:
+# 0.5 or less), then what starting each program costs.
 #   bench/bootlogo/speed.sh [BUILD_DIR [RUNS]]
 set -eu
 
@@ -35,7 +36,7 @@ m, f = r["marlune"], r["ffmpeg"]
 for name, x in (("Marlune --bootlogo", m), ("ffmpeg", f)):
     print("%-20s median %7.1f ms   mean %7.1f ms   user %6.1f ms   sys %6.1f ms"
           % (name, x["median"] * 1e3, x["mean"] * 1e3, x["user"] * 1e3, x["system"] * 1e3))
-print("ratio of medians    %.2f (aim: 0.80 or less)" % (m["median"] / f["median"]))
+print("ratio of medians    %.2f (aim: 0.50 or less)" % (m["median"] / f["median"]))
 PY
 
 # The parts, each started on its own: process start and library loading

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Our rate-distortion coder (mpeg2enc --rd-coder) against ffmpeg's most
+# Our rate-distortion coder (mpeg2enc's default) against ffmpeg's most
 # careful MPEG-1 intra coding at equal size, on photographs scaled to
 # 720 x 576. For each picture ffmpeg codes at -q:v 2, 3, 4, 6, 8, 12 and 20
 # with trellis quantisation and rate-distortion decisions; each size that
@@ -7,8 +7,10 @@
 # (our file, end code included, is never larger). Prints per picture and
 # size: ffmpeg's bytes and ours, luma PSNR of both and the difference,
 # SSIM (all planes) of both, both measured by ffmpeg against the same
-# 4:2:0 conversion of the source; then the mean and worst difference, and
-# the median time of mpeg2enc with either coder.
+# 4:2:0 conversion of the source; then the mean and worst difference, the
+# same for mpeg2enc --libavcodec (libavcodec with our quantiser search, the
+# reference) at the same budgets, and the median time of mpeg2enc with
+# either coder.
 #   bench/encoder/versusffmpeg.sh [BUILD_DIR [PICTURE ...]]
 # Without pictures: the photographs among the wallpapers of Debian's
 # plasma-workspace-wallpapers package (apt-get install it).
@@ -66,23 +68,26 @@ for source in "$@"; do
         [ "$bytes" -ge 12500 ] && [ "$bytes" -le 125004 ] || continue
         # Our picture within the budget, the end code after it.
         parfile $(( (bytes - 4) * 200 ))
-        "$encoder" --rd-coder mpeg-1.par ours.m1v > /dev/null
+        "$encoder" mpeg-1.par ours.m1v > /dev/null
+        "$encoder" --libavcodec mpeg-1.par reference.m1v > /dev/null
         ours=$(stat -c %s ours.m1v)
         [ "$ours" -le "$bytes" ] || { echo "$name q $q: $ours bytes, over $bytes" >&2; exit 1; }
+        set -- $(measure reference.m1v)
+        reference="$1 $2"
         set -- $(measure ffmpeg.m1v) $(measure ours.m1v)
         delta=$(python3 -c "print('%.3f' % ($3 - $1))")
-        echo "$delta $2 $4" >> deltas.txt
+        echo "$delta $2 $4 $reference $3" >> deltas.txt
         printf '%-28s %3s %8s %8s %8s %8s %7s %8s %8s\n' "$name" "$q" "$bytes" "$ours" "$1" "$3" "$delta" "$2" "$4" \
             >> table.txt
     done
     # Time of one picture at 10 Mbit/s, either coder.
     parfile 10000000
     hyperfine -N --warmup 2 --runs 10 --export-json times.json \
-        "$encoder mpeg-1.par today.m1v" "$encoder --rd-coder mpeg-1.par ours.m1v" > /dev/null 2>&1
+        "$encoder --libavcodec mpeg-1.par reference.m1v" "$encoder mpeg-1.par ours.m1v" > /dev/null 2>&1
     python3 - "$name" >> speed.txt <<'PY'
 import json, sys
 r = json.load(open("times.json"))["results"]
-print("%-28s today %6.1f ms   rd-coder %6.1f ms" % (sys.argv[1], r[0]["median"] * 1e3, r[1]["median"] * 1e3))
+print("%-28s --libavcodec %6.1f ms   ours %6.1f ms" % (sys.argv[1], r[0]["median"] * 1e3, r[1]["median"] * 1e3))
 PY
 done
 cat table.txt
@@ -92,6 +97,10 @@ d = [float(r[0]) for r in rows]
 lower = sum(1 for r in rows if float(r[2]) < float(r[1]))
 print("\n%d sizes: mean delta %+.3f dB, worst %+.3f dB, SSIM lower in %d" % (len(d), sum(d) / len(d), min(d), lower))
 print("aim: mean >= +0.3 dB, worst >= 0.0 dB, SSIM never lower")
+# Against the reference at the same budgets.
+d = [float(r[5]) - float(r[3]) for r in rows]
+lower = sum(1 for r in rows if float(r[2]) < float(r[4]))
+print("against --libavcodec: mean %+.3f dB, worst %+.3f dB, SSIM lower in %d" % (sum(d) / len(d), min(d), lower))
 PY
 echo
 cat speed.txt

@@ -1,13 +1,17 @@
 // The encoder pipeline: scripts, tool checks, working files, and a real
 // run of the three tools.
 #include "bootlogo/encoderpipeline.h"
+#include "bootlogo/parfile.h"
+#include "base/mpegcheck.h"
 #include "support/fakeservices.h"
 #include "support/testfiles.h"
 #include "support/mpeg1check.h"
 #include "support/testpictures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -291,6 +295,73 @@ TEST(EncoderPipeline, RealToolsTurnAPictureIntoTheBootLogo)
         EXPECT_EQ(left, c.leftOver);
         EXPECT_TRUE(shell.prompts.prompts().empty());
     }
+}
+
+// Our own mpeg2enc beside the program: the frame is coded here, to the
+// very bytes the tool makes of the same pixels, and leaves nothing else.
+// Another encoder in its place, a missing tool or debug mode keep the
+// scripts.
+TEST(EncoderPipeline, OurOwnEncoderIsStoodInForWithTheSameStream)
+{
+    struct Case
+    {
+        const char *name;
+        const char *replaced;   // a tool that is a script, or missing
+        bool missing;
+        bool debug;
+        bool inProcess;
+    };
+    const Case cases[] = {
+        {"our tools", nullptr, false, false, true},
+        {"another encoder", "mpeg2enc", false, false, false},
+        {"djpeg missing", "djpeg", true, false, false},
+        {"debug mode", nullptr, false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServices shell;
+        shell.debug = c.debug;
+        for (const char *tool : {"bmp2jpg", "djpeg", "mpeg2enc"}) {
+            if (c.replaced && QByteArray(tool) == c.replaced) {
+                if (!c.missing)
+                    writeStub(shell, tool, "exec \"" MARLUNE_PROGRAM_DIR "/mpeg2enc\" \"$@\"\n");
+                continue;
+            }
+            ASSERT_TRUE(QFile::link(QStringLiteral(MARLUNE_PROGRAM_DIR "/") + tool, shell.programFile(tool)));
+        }
+        EXPECT_EQ(EncoderPipeline(shell.bootLogo()).codesInProcess(), c.inProcess);
+    }
+
+    FakeServices shell;
+    for (const char *tool : {"bmp2jpg", "djpeg", "mpeg2enc"})
+        ASSERT_TRUE(QFile::link(QStringLiteral(MARLUNE_PROGRAM_DIR "/") + tool, shell.programFile(tool)));
+    const QImage frame = testpictures::logo().convertToFormat(QImage::Format_RGB888);
+    EncoderPipeline pipeline(shell.bootLogo());
+    EXPECT_EQ(pipeline.codeFrame(frame, "1000"), "2500000");   // the parameter file's rule
+    EXPECT_FALSE(pipeline.failed());
+    const QByteArray stream = testfiles::read(shell.programFile("fbtemp.tmp"));
+    EXPECT_TRUE(checkBoxReadiness(stream, stream.size()).boxReady());
+    EXPECT_LE(mpeg1check::pictureBytes(stream), 12500);
+    QStringList left = filesIn(shell.dir.path());
+    for (const char *tool : {"bmp2jpg", "djpeg", "mpeg2enc"})
+        left.removeOne(tool);
+    EXPECT_EQ(left, QStringList{"fbtemp.tmp"});
+    EXPECT_TRUE(shell.prompts.prompts().empty());
+
+    // The tool on the same pixels.
+    QTemporaryDir tool;
+    QByteArray ppm;
+    QBuffer buffer(&ppm);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(frame.save(&buffer, "PPM"));
+    ASSERT_TRUE(testfiles::write(tool.filePath("logo0.ppm"), ppm));
+    writeParfile(tool.filePath("mpeg-1.par"), "2500000", ParfileDisplay());
+    QProcess run;
+    run.setWorkingDirectory(tool.path());
+    run.start(QStringLiteral(MARLUNE_PROGRAM_DIR "/mpeg2enc"), {"mpeg-1.par", "fbtemp.tmp"});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    EXPECT_TRUE(testfiles::read(tool.filePath("fbtemp.tmp")) == stream) << "not the tool's stream";
 }
 
 } // namespace

@@ -20,34 +20,16 @@
 namespace {
 
 // A picture in three planes made by a function of plane and position.
-struct Planes
-{
-    int width;
-    int height;
-    std::vector<uint8_t> plane[3];
-
-    YuvPlanes view() const
-    {
-        YuvPlanes v;
-        v.width = width;
-        v.height = height;
-        for (int i = 0; i < 3; ++i) {
-            v.data[i] = plane[i].data();
-            v.linesize[i] = i ? (width + 1) / 2 : width;
-        }
-        return v;
-    }
-};
+using Planes = YuvPicture;
 
 using Sample = std::function<int(int plane, int x, int y)>;
 
 Planes make(int width, int height, const Sample &sample)
 {
-    Planes p{width, height, {}};
+    Planes p(width, height);
     for (int i = 0; i < 3; ++i) {
         const int w = i ? (width + 1) / 2 : width;
         const int h = i ? (height + 1) / 2 : height;
-        p.plane[i].resize(size_t(w) * size_t(h));
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 p.plane[i][size_t(y) * size_t(w) + size_t(x)] = uint8_t(std::clamp(sample(i, x, y), 0, 255));

@@ -162,49 +162,57 @@ TEST_F(Mpeg2enc, WritesOneIntraPictureWithTheFilesHeaderFields)
         {"blanks in the rate", QStringLiteral(" 1 2 3 4 5 6 7 8"), "\r\n", false, 30865},
         {"greyscale graymap from djpeg", QStringLiteral("10000000"), "\r\n", true, 25000},
     };
-    for (const StreamCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        QImage source = testpictures::logo();
-        QByteArray picture = ppm(source);
-        if (c.grey) {
-            source = source.convertToFormat(QImage::Format_Grayscale8);
-            picture = saved(source, "PGM");
-            ASSERT_TRUE(picture.startsWith("P5"));
-        }
-        ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), parameterFile(c.rate, c.lineEnd)));
-        ASSERT_TRUE(testfiles::write(path("logo0.ppm"), picture));
-        const ToolRun run = encode();
-        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // Our coder may take quantiser 1; libavcodec's finest is 2.
+    const struct
+    {
+        QStringList options;
+        int finest;
+    } coders[] = {{{}, 1}, {{QStringLiteral("--libavcodec")}, 2}};
+    for (const auto &coder : coders) {
+        for (const StreamCase &c : cases) {
+            SCOPED_TRACE(c.name + (" " + coder.options.join(u' ')).toStdString());
+            QImage source = testpictures::logo();
+            QByteArray picture = ppm(source);
+            if (c.grey) {
+                source = source.convertToFormat(QImage::Format_Grayscale8);
+                picture = saved(source, "PGM");
+                ASSERT_TRUE(picture.startsWith("P5"));
+            }
+            ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), parameterFile(c.rate, c.lineEnd)));
+            ASSERT_TRUE(testfiles::write(path("logo0.ppm"), picture));
+            const ToolRun run = encode(coder.options);
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
-        const QByteArray stream = output();
-        mpeg1check::SequenceHeader h;
-        ASSERT_TRUE(mpeg1check::sequenceHeader(stream, h));
-        EXPECT_EQ(h.width, 720);
-        EXPECT_EQ(h.height, 576);
-        EXPECT_EQ(h.aspectCode, 8);
-        EXPECT_EQ(h.frameRateCode, 3);
-        EXPECT_EQ(h.bitRateField, c.bitRateField);
-        EXPECT_EQ(h.vbvBufferSize, 20);
-        EXPECT_EQ(h.constrained, 0);
-        // Sequence header, group of pictures, one picture, one slice for
-        // each of the 36 macroblock rows in order, each with a quantiser,
-        // end.
-        QList<int> expected = {0xB3, 0xB8, 0x00};
-        for (int row = 1; row <= 36; ++row)
-            expected << row;
-        expected << 0xB7;
-        EXPECT_EQ(mpeg1check::startCodes(stream), expected);
-        const QList<mpeg1check::Slice> slices = mpeg1check::slices(stream);
-        ASSERT_EQ(slices.size(), 36);
-        for (const mpeg1check::Slice &slice : slices) {
-            EXPECT_GE(slice.quantiser, 2) << "slice " << slice.code;
-            EXPECT_LE(slice.quantiser, 31) << "slice " << slice.code;
-        }
-        EXPECT_TRUE(stream.endsWith(QByteArray::fromHex("000001B7")));
+            const QByteArray stream = output();
+            mpeg1check::SequenceHeader h;
+            ASSERT_TRUE(mpeg1check::sequenceHeader(stream, h));
+            EXPECT_EQ(h.width, 720);
+            EXPECT_EQ(h.height, 576);
+            EXPECT_EQ(h.aspectCode, 8);
+            EXPECT_EQ(h.frameRateCode, 3);
+            EXPECT_EQ(h.bitRateField, c.bitRateField);
+            EXPECT_EQ(h.vbvBufferSize, 20);
+            EXPECT_EQ(h.constrained, 0);
+            // Sequence header, group of pictures, one picture, one slice for
+            // each of the 36 macroblock rows in order, each with a quantiser,
+            // end.
+            QList<int> expected = {0xB3, 0xB8, 0x00};
+            for (int row = 1; row <= 36; ++row)
+                expected << row;
+            expected << 0xB7;
+            EXPECT_EQ(mpeg1check::startCodes(stream), expected);
+            const QList<mpeg1check::Slice> slices = mpeg1check::slices(stream);
+            ASSERT_EQ(slices.size(), 36);
+            for (const mpeg1check::Slice &slice : slices) {
+                EXPECT_GE(slice.quantiser, coder.finest) << "slice " << slice.code;
+                EXPECT_LE(slice.quantiser, 31) << "slice " << slice.code;
+            }
+            EXPECT_TRUE(stream.endsWith(QByteArray::fromHex("000001B7")));
 
-        const mpeg1check::Picture decoded = mpeg1check::decode(stream);
-        ASSERT_FALSE(decoded.rgb.isNull());
-        EXPECT_GT(mpeg1check::psnr(source, decoded.rgb), 30.0);
+            const mpeg1check::Picture decoded = mpeg1check::decode(stream);
+            ASSERT_FALSE(decoded.rgb.isNull());
+            EXPECT_GT(mpeg1check::psnr(source, decoded.rgb), 30.0);
+        }
     }
 }
 
@@ -257,7 +265,8 @@ QSet<int> quantisers(const QByteArray &stream)
     return found;
 }
 
-TEST_F(Mpeg2enc, FillsTheByteBudgetOfEveryPictureAtEveryRate)
+// libavcodec's coding, the reference our coder is measured against.
+TEST_F(Mpeg2enc, LibavcodecFillsTheByteBudgetOfEveryPictureAtEveryRate)
 {
     struct Picture
     {
@@ -270,7 +279,7 @@ TEST_F(Mpeg2enc, FillsTheByteBudgetOfEveryPictureAtEveryRate)
         for (const char *rate : {"2500000", "5000000", "10000000", "20000000"}) {
             SCOPED_TRACE(std::string(picture.name) + " at " + rate);
             ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), parameterFile(QString::fromLatin1(rate))));
-            const ToolRun run = encode();
+            const ToolRun run = encode({QStringLiteral("--libavcodec")});
             ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
             EXPECT_EQ(run.err, QString()) << "within the budget, nothing to warn of";
             const QByteArray stream = output();
@@ -291,9 +300,9 @@ TEST_F(Mpeg2enc, FillsTheByteBudgetOfEveryPictureAtEveryRate)
     }
 }
 
-// Our own coder from the command line: the same stream layout and header
-// fields, the budget filled and never exceeded.
-TEST_F(Mpeg2enc, RdCoderFillsTheBudgetWithTheSameStreamLayout)
+// Our own coder, the default: the same stream layout and header fields,
+// the budget filled and never exceeded.
+TEST_F(Mpeg2enc, OurCoderFillsTheBudgetWithTheSameStreamLayout)
 {
     QList<int> layout = {0xB3, 0xB8, 0x00};
     for (int row = 1; row <= 36; ++row)
@@ -305,7 +314,7 @@ TEST_F(Mpeg2enc, RdCoderFillsTheBudgetWithTheSameStreamLayout)
         for (const char *rate : {"2500000", "20000000"}) {
             SCOPED_TRACE(rate);
             ASSERT_TRUE(testfiles::write(path("mpeg-1.par"), parameterFile(QString::fromLatin1(rate))));
-            const ToolRun run = encode({QStringLiteral("--rd-coder")});
+            const ToolRun run = encode();
             ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
             EXPECT_EQ(run.err, QString());
             const QByteArray stream = output();

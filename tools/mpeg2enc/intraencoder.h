@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/mpeg2enc/codedpicture.h"
 #include "tools/mpeg2enc/parameterfile.h"
 #include "tools/mpeg2enc/picturecoder.h"
 #include "tools/mpeg2enc/pnmfile.h"
@@ -12,20 +13,6 @@
 
 struct AVFrame;
 struct EncodingJob;
-
-// A picture coded row by row: libavcodec's headers and one slice a
-// macroblock row.
-struct CodedPicture
-{
-    std::vector<uint8_t> headers;
-    std::vector<CodedRow> rows;
-
-    size_t bytes() const;
-    double distortion() const;
-    // The stream: the headers, then each row's slice under its own start
-    // code (slice_vertical_position = row + 1).
-    std::vector<uint8_t> stream() const;
-};
 
 // Encodes single pictures as intra-coded MPEG-1 with libavcodec, each one
 // as sequence header, group-of-pictures header and picture of one slice a
@@ -80,10 +67,8 @@ private:
     int m_encodings = 0;
 };
 
-// Writes the fields that the parameter file fixes into every sequence
-// header of an MPEG-1 stream (sizes, aspect ratio and frame rate codes,
-// bit-rate field, VBV buffer size, constrained parameters flag) and the
-// time code into every group-of-pictures header. libavcodec derives the
-// aspect code and the flag on its own and counts the time code on from
-// the frames a context has coded.
-void setHeaderFields(std::vector<uint8_t> &stream, const EncoderParameters &parameters, long long timeCode);
+// The coarsest (quantiser) and the finest of the slices' quantisers in a
+// stream.
+IntraEncoder::Settings sliceQuantisers(const std::vector<uint8_t> &stream);
+// Why a picture of another size than the parameters' cannot be coded.
+std::string pictureSizeMismatch(const RgbPicture &picture, const EncoderParameters &parameters);

@@ -1,18 +1,11 @@
 #pragma once
 
-#include "tools/mpeg2enc/intraencoder.h"
+#include "tools/mpeg2enc/codedpicture.h"
+#include "tools/mpeg2enc/parameterfile.h"
+#include "tools/mpeg2enc/yuvpicture.h"
 
 #include <cstdint>
 #include <vector>
-
-// A YUV 4:2:0 picture in planes held by the caller.
-struct YuvPlanes
-{
-    int width = 0;
-    int height = 0;
-    const uint8_t *data[3] = {};
-    int linesize[3] = {};
-};
 
 // Our own MPEG-1 intra picture coder. Every choice is weighed by distortion
 // plus lambda times its exact cost in bits from the code tables: per
@@ -25,6 +18,9 @@ class LambdaCoder
 public:
     // Transforms the picture once; the calls below do not read it again.
     explicit LambdaCoder(const YuvPlanes &picture);
+    ~LambdaCoder();
+    LambdaCoder(const LambdaCoder &) = delete;
+    LambdaCoder &operator=(const LambdaCoder &) = delete;
 
     // Every macroblock at one quantiser (1 to 31), coefficients rounded to
     // the nearest level: the plain coding that tests compare decoders on.
@@ -46,11 +42,21 @@ private:
     struct Block
     {
         float coefficient[64];   // orthonormal DCT, raster order (DC = 8 x mean)
+        // By quantiser (1 to 31): the zig-zag position past the last
+        // coefficient that may take a level at it (where 16 |c| / weight
+        // exceeds the quantiser less one).
+        uint8_t reach[32];
+        double acEnergy;   // the AC coefficients' squares summed
     };
     struct RowChoice;
-    void codeRow(int row, double lambda, int fixedQuantiser, CodedRow &coded) const;
+    // choices: room for a row's macroblocks at each quantiser, kept from
+    // row to row and encoding to encoding (fresh memory costs a page fault
+    // every 4 KiB, more than coding the row on a small machine).
+    void codeRow(int row, double lambda, int fixedQuantiser, CodedRow &coded,
+                 std::vector<RowChoice> &choices) const;
     // Codes every rowStep-th row only (the others empty) when rowStep > 1.
-    CodedPicture code(double lambda, int fixedQuantiser, int rowStep) const;
+    // Rows that done (coded at the same lambda) holds are taken from it.
+    CodedPicture code(double lambda, int fixedQuantiser, int rowStep, const CodedPicture *done = nullptr) const;
     std::vector<uint8_t> headers() const;
 
     int m_width;
@@ -58,4 +64,17 @@ private:
     int m_columns;
     int m_rows;
     std::vector<Block> m_blocks;   // 6 a macroblock: Y0 Y1 Y2 Y3 Cb Cr, rows of macroblocks
+    // Each thread's room for a row's choices, from encoding to encoding.
+    mutable std::vector<RowChoice> m_choices[2];
 };
+
+// Marks the programs that code with this coder: Marlune codes a boot logo
+// itself, exactly as it would, when the mpeg2enc beside it holds the mark.
+extern const char kLambdaCoderMark[];
+
+// One picture as the stream mpeg2enc writes for it: the lambda coder's
+// best within the parameters' byte budget, with their header fields and
+// timeCode (in frames) in its group-of-pictures header, without the
+// sequence end code. encodings as codeWithin counts them.
+std::vector<uint8_t> encodeWithinBudget(const YuvPlanes &picture, const EncoderParameters &parameters,
+                                        long long timeCode, int *encodings = nullptr);

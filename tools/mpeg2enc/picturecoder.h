@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/mpeg2enc/codedpicture.h"
 #include "tools/mpeg2enc/parameterfile.h"
 
 #include <cstdint>
@@ -31,13 +32,6 @@ double maxLambdaScale();
 // coefficients (orthonormal DCT, rounded back to samples) in place, and
 // returns the squared error that adds.
 double keepCoefficients(uint8_t *plane, int linesize, int width, int height, int keep);
-
-// One macroblock row coded as a slice of its own.
-struct CodedRow
-{
-    std::vector<uint8_t> slice;   // from its slice start code (row 0's code) to its end
-    double distortion = 0;        // squared error summed over the row's Y, Cb and Cr samples
-};
 
 // libavcodec's MPEG-1 encoder for one thread. Every macroblock row is coded
 // as a picture of its own, 16 lines high: its one slice is exactly the

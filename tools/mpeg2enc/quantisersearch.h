@@ -84,8 +84,3 @@ private:
     IntraEncoder::Settings m_chosen;
     std::string m_error;
 };
-
-// Gives the rows the candidates' encodings that buy the most quality per
-// byte until the budget is full; base where that does not do better.
-CodedPicture fillBudget(const CodedPicture &base, const std::vector<const CodedPicture *> &candidates,
-                        double budget);
