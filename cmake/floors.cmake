@@ -4,7 +4,8 @@
 #   ui        base
 #   box       base
 #   lcd       base, ui, box
-#   bootlogo  base, ui, box (and the encoder's bit-rate rule, tools/common)
+#   bootlogo  base, ui, box (and the encoder's bit-rate rule, tools/common,
+#             and its intra picture coder, tools/mpeg2enc's mpeg1_intracoder)
 #   channels  base, ui, box
 #   app       all of the above
 #   tessel    base, ui
