@@ -46,7 +46,8 @@ TEST(ChannelListTable, EveryRowHasAButtonInsideItsFrame)
         ASSERT_NE(frame, nullptr) << row.command;
         EXPECT_TRUE(frame->rect().contains(button->geometry())) << row.command;
         for (const ChannelListTransfer &other : channelListTransfers())
-            if (other.command != row.command && page.command(other.command)->parentWidget() == frame)
+            if (other.command != row.command && page.command(other.command)->parentWidget() == frame) {
                 EXPECT_FALSE(button->geometry().intersects(page.command(other.command)->geometry()));
+            }
     }
 }

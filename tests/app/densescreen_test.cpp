@@ -176,8 +176,9 @@ TEST(DenseScreenChild, LcdPixelsAreWholeBlocksThePointerHits)
     for (int zoom = 1; zoom <= 8; ++zoom) {
         page.setZoom(zoom);
         LcdPicture *picture = zoom == 1 ? page.logoPicture() : page.zoomWindow()->picture();
-        if (zoom == 2)
+        if (zoom == 2) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(page.zoomWindow()));
+        }
         const int screenPixels = zoom * factor;
         for (const QPoint &b : blocks)
             for (int dy = 0; dy < screenPixels; dy += qMax(1, screenPixels - 1))
