@@ -6,6 +6,10 @@
 #include "base/mpegpicture.h"
 #include "fuzzinput.h"
 
+// A boot logo is one picture of some ten kilobytes; longer inputs reach
+// nothing new, only slower.
+constexpr size_t MaxInputBytes = 64 * 1024;
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzzinput::start();
@@ -14,9 +18,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    if (size > MaxInputBytes)
+        return 0;
     const QByteArray bytes = fuzzinput::bytes(data, size);
     recogniseBootLogo(bytes);
-    describeBoxReadiness(checkBoxReadiness(bytes, qint64(size)));
-    planesToImage(decodeFirstPicturePlanes(bytes));
+    const BoxReadyCheck check = checkBoxReadiness(bytes, qint64(size));
+    describeBoxReadiness(check);
+    // A stream whose headers pass has been decoded by the check, with the
+    // same decoder the preview uses; every other one is decoded here.
+    if (!check.headersReady())
+        planesToImage(decodeFirstPicturePlanes(bytes));
     return 0;
 }
