@@ -41,7 +41,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include <signal.h>
@@ -161,8 +163,15 @@ struct BoxOptions
 class BoxServices : public CommandLineServices, private ConfigPlaces
 {
 public:
-    BoxServices(QTextStream &err, const BoxOptions &options) : CommandLineServices(err)
+    // A command that needs no working file (a download goes from memory to
+    // its target) makes no working folder.
+    enum WorkFolder { NoWorkFolder, OwnWorkFolder };
+    BoxServices(QTextStream &err, const BoxOptions &options, WorkFolder work = OwnWorkFolder)
+        : CommandLineServices(err)
     {
+        // Made first: its signal handlers come before Ctrl+C's cancel.
+        if (work == OwnWorkFolder)
+            m_run = std::make_unique<RunFolder>();
         const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
         const QString folder = ProgramPlaces(programDir()).configDir();
         const QString path = folder + u'/' + exe.toLower() + QLatin1String(".cfg");
@@ -192,7 +201,7 @@ public:
     const SavedBoxes &book() const { return *m_book; }
     const ConnectionSettings &settings() const { return m_settings; }
     // The run's own folder: two runs never share a working file.
-    QString workDir() const override { return m_run.isValid() ? m_run.path() : QString(); }
+    QString workDir() const override { return m_run && m_run->isValid() ? m_run->path() : QString(); }
     bool debugMode() const override { return false; }
     FtpClient &ftp() { return *m_ftp; }
     TransferContext transfers()
@@ -218,7 +227,7 @@ private:
     QString caption() const override { return QString(); }
     void setCaption(const QString &) override {}
 
-    RunFolder m_run;
+    std::unique_ptr<RunFolder> m_run;
     const std::unique_ptr<FtpClient> m_ftp = createFtpClient();
     // As the window would start: the designed defaults, then the configuration file.
     ConnectionSettings m_settings = ConnectionSettings::designedDefaults();
@@ -724,24 +733,22 @@ const BoxFile *namedBoxFile(const QString &name, QTextStream &err)
 }
 
 // Where a download is written: the file the user names, "-" for stdout,
-// in a folder under the box file's name.
-bool deliverDownload(const QString &fetched, const QString &local, const BoxFile &file, QTextStream &err)
+// in a folder under the box file's name. Written once, whole or not at
+// all: the target keeps what it held when the write fails.
+bool deliverDownload(const QByteArray &fetched, const QString &local, const BoxFile &file, QTextStream &err)
 {
     const QString name = QString::fromLatin1(file.name);
     if (local == QLatin1String("-")) {
-        QString reason;
-        const std::optional<QByteArray> bytes = readFileHead(fetched, file.maxBytes + 1, &reason);
-        if (bytes && std::fwrite(bytes->constData(), 1, size_t(bytes->size()), stdout) == size_t(bytes->size())
+        if (std::fwrite(fetched.constData(), 1, size_t(fetched.size()), stdout) == size_t(fetched.size())
             && std::fflush(stdout) == 0)
             return true;
-        err << "Marlune: cannot write " << name << " to standard output"
-            << (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) << Qt::endl;
+        err << "Marlune: cannot write " << name << " to standard output: "
+            << QString::fromLocal8Bit(std::strerror(errno)) << Qt::endl;
         return false;
     }
     const QString target = QFileInfo(local).isDir() ? local + u'/' + name : local;
     QString reason;
-    // Whole or not at all: the target keeps what it held.
-    if (File_copy(fetched, target, &reason))
+    if (writeFileAtomic(target, fetched, &reason))
         return true;
     err << catalogueText(10540, 0).arg(name, target, reason) << Qt::endl;
     return false;
@@ -757,13 +764,15 @@ int download(const QStringList &arguments, const BoxOptions &options, QTextStrea
         return 2;
     const QString name = QString::fromLatin1(file->name);
     const QString local = arguments.value(1, name);
-    BoxServices services(err, options);
+    // Fetched into memory and written once where it belongs: no working
+    // folder and no working file.
+    BoxServices services(err, options, BoxServices::NoWorkFolder);
     int exitCode = 0;
     if (!readyToTalk(services, options, err, exitCode))
         return exitCode;
     const InterruptCancels interrupt(services.ftp());
     const ProgressLine progress(services.ftp(), name, options.quiet);
-    const bool saved = downloadBoxFile(services.transfers(), *file, [&](const QString &fetched) {
+    const bool saved = downloadBoxFileBytes(services.transfers(), *file, [&](const QByteArray &fetched) {
         return deliverDownload(fetched, local, *file, err);
     });
     return saved ? 0 : 1;
@@ -858,7 +867,7 @@ int listBoxes(const QStringList &arguments, const BoxOptions &options, QTextStre
     if (!arguments.isEmpty()) {
         return usageError(err, QStringLiteral("Marlune: --list-boxes takes no arguments\n"));
     }
-    BoxServices services(err, BoxOptions{});
+    BoxServices services(err, BoxOptions{}, BoxServices::NoWorkFolder);
     int exitCode = 0;
     if (!readyToTalk(services, options, err, exitCode))
         return exitCode;

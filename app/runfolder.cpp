@@ -5,11 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QSysInfo>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <memory>
 
 #include <climits>
 #include <cstring>
@@ -109,6 +114,28 @@ QString afterRemovingAbandoned()
     return temp.filePath(QCoreApplication::applicationName() + QStringLiteral("-XXXXXX"));
 }
 
+// The run's own lock in the form QLockFile reads (its process, program and
+// host), by which later runs tell a running owner from one that has gone,
+// and held by flock() as QLockFile holds its own, so that none of them
+// removes it while the run lasts. Unlike QLockFile it is not flushed to
+// the disk: it only has to outlive the run, never a crash of the system,
+// and the flush cost a run more than its work. -1 when it cannot be made.
+int lockRun(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder + u'/' + LockName);
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    const QByteArray owner = QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+        + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n';
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::write(fd, owner.constData(), size_t(owner.size())) != owner.size()) {
+        ::unlink(path.constData());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 RunFolder::RunFolder()
@@ -132,9 +159,7 @@ RunFolder::RunFolder()
             ::sigaction(CleanedSignals[i], &previous[i], nullptr);
     }
     m_handlersSet = true;
-    auto lock = lockIn(m_dir.path());
-    if (lock->tryLock(0))
-        m_lock = std::move(lock);
+    m_lock = lockRun(m_dir.path());
 }
 
 RunFolder::~RunFolder()
@@ -142,8 +167,10 @@ RunFolder::~RunFolder()
     if (m_handlersSet)
         for (int i = 0; i < 3; ++i)
             ::sigaction(CleanedSignals[i], &previous[i], nullptr);
-    if (m_lock)
-        m_lock->unlock();
+    if (m_lock >= 0) {
+        ::unlink(QFile::encodeName(m_dir.path() + u'/' + LockName).constData());
+        ::close(m_lock);
+    }
 }
 
 QString RunFolder::errorString() const

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
 #include <QTemporaryDir>
-
-#include <memory>
 
 // The working folder of one command-line run, "Marlune-XXXXXX" in the
 // system's temporary folder, that does not outlive the run: removed at the
@@ -20,12 +17,12 @@ public:
     RunFolder(const RunFolder &) = delete;
     RunFolder &operator=(const RunFolder &) = delete;
 
-    bool isValid() const { return m_dir.isValid() && m_lock; }
+    bool isValid() const { return m_dir.isValid() && m_lock >= 0; }
     QString path() const { return m_dir.path(); }
     QString errorString() const;
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lock = -1; // the open lock file, locked as long as the run lasts
     bool m_handlersSet = false;
 };

@@ -41,9 +41,25 @@ struct DynamicLibraryLoad
     bool loaded() const { return !file.isEmpty() && missing.isEmpty(); }
 };
 
+// Where the names that a library and the libraries it brings need are
+// looked up first.
+enum class SymbolLookup {
+    // In the program and every library it has loaded, then in the opened
+    // library's own: the usual order.
+    ProgramFirst,
+    // In the opened library and the libraries it brings, then in the
+    // program's: for a C library that brings dozens of its own (libcurl),
+    // whose thousands of names would otherwise each be looked for through
+    // every library of the program first. Only for a library that expects
+    // nothing of the program's own definitions. The usual order under the
+    // address and thread sanitizers, which refuse it.
+    LibraryFirst,
+};
+
 // Opens the first of files that the dynamic loader can open (a bare name is
 // looked up as it does, and taken exactly as given) and fills every slot of
 // functions from it. Only a library that has them all stays open, for the
 // rest of the process: libcurl and its kind keep global state. Otherwise the
 // library is closed again and every slot is left null.
-DynamicLibraryLoad openDynamicLibrary(const QStringList &files, std::initializer_list<DynamicFunction> functions);
+DynamicLibraryLoad openDynamicLibrary(const QStringList &files, std::initializer_list<DynamicFunction> functions,
+                                      SymbolLookup lookup = SymbolLookup::ProgramFirst);

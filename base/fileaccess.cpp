@@ -35,10 +35,21 @@ QByteArray formatFromContent(QIODevice &device)
     return pictureReaderOf(device.peek(PictureMarkBytes));
 }
 
-// Decodes from an open device, by content, within the limits. With a
-// cover size, a decoder that scales while decoding (JPEG, in eighths)
-// delivers the picture as small as it can while both sides stay at least
-// cover's; fullSize receives the size the picture holds.
+// The highest colour index a pixel of an 8-bit palette picture names; -1
+// for a picture without pixels.
+int highestIndex(const QImage &image)
+{
+    int highest = -1;
+    const int width = image.width();
+    const int height = image.height();
+    for (int y = 0; y < height; ++y) {
+        const uchar *row = image.constScanLine(y);
+        for (int x = 0; x < width; ++x)
+            highest = qMax(highest, int(row[x]));
+    }
+    return highest;
+}
+
 // A palette picture whose pixels name entries beyond its colour table (a
 // bitmap that lists fewer colours than its indices reach): Qt's conversions
 // and scaling read past the table. The missing entries are made black.
@@ -53,12 +64,7 @@ void coverEveryIndex(QImage &image)
     }
     if (image.format() != QImage::Format_Indexed8 || image.colorCount() >= 256)
         return;
-    int highest = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar *row = image.constScanLine(y);
-        for (int x = 0; x < image.width(); ++x)
-            highest = qMax(highest, int(row[x]));
-    }
+    const int highest = highestIndex(image);
     if (highest < image.colorCount())
         return;
     QList<QRgb> table = image.colorTable();
@@ -66,6 +72,10 @@ void coverEveryIndex(QImage &image)
     image.setColorTable(table);
 }
 
+// Decodes from an open device, by content, within the limits. With a
+// cover size, a decoder that scales while decoding (JPEG, in eighths)
+// delivers the picture as small as it can while both sides stay at least
+// cover's; fullSize receives the size the picture holds.
 QImage readWithin(QIODevice &device, QString *error, QSize cover = QSize(), QSize *fullSize = nullptr)
 {
     const QByteArray format = formatFromContent(device);

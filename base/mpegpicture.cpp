@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 extern "C" {
@@ -124,15 +124,16 @@ struct FrameBuffer
         // The decoder's SIMD code wants 16-byte aligned planes.
         const size_t lumaPadded = (lumaSize + 15) & ~size_t(15);
         const size_t chromaPadded = (chromaSize + 15) & ~size_t(15);
-        storage.resize(lumaPadded + 2 * chromaPadded + 16);
-        auto *base = reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(storage.data()) + 15)
+        // Filled once, padding included, and not cleared before: a picture
+        // of the box's size is more than half a megabyte per buffer.
+        storage.reset(new uint8_t[lumaPadded + 2 * chromaPadded + 16]);
+        auto *base = reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(storage.get()) + 15)
                                                  & ~uintptr_t(15));
         planes[0] = base;
         planes[1] = base + lumaPadded;
         planes[2] = base + lumaPadded + chromaPadded;
-        std::memset(planes[0], lumaFill, lumaSize);
-        std::memset(planes[1], chromaFill, chromaSize);
-        std::memset(planes[2], chromaFill, chromaSize);
+        std::memset(planes[0], lumaFill, lumaPadded);
+        std::memset(planes[1], chromaFill, 2 * chromaPadded);
     }
     bool fits(const mpeg2_sequence_t &sequence) const
     {
@@ -142,7 +143,7 @@ struct FrameBuffer
     }
 
     unsigned width, height, chromaWidth, chromaHeight, pictureWidth, pictureHeight;
-    std::vector<uint8_t> storage;
+    std::unique_ptr<uint8_t[]> storage;
     uint8_t *planes[3];
     bool used = false;
     // Handed out for a picture, not only as a starting reference: the
@@ -154,29 +155,35 @@ struct FrameBuffer
 // rest of its chunk buffer. Recycled heap memory there may still hold an
 // earlier stream's slices, which would complete a cut-off picture (and
 // make the completeness check pass); zeroed memory ends such a slice.
+// calloc, not a clearing of our own: a chunk is over a megabyte and a boot
+// logo a few kilobytes, and memory the system hands out fresh is zero
+// already, so only what the decoder touches is ever cleared. The chunk is
+// aligned to 64 bytes as libmpeg2 aligns its own; the map leads from it to
+// the allocation.
 std::mutex chunkLock;
-std::unordered_set<void *> chunkBuffers;
+std::unordered_map<void *, void *> chunkBuffers;
 
 void *zeroedChunk(unsigned size, mpeg2_alloc_t reason)
 {
     if (reason != MPEG2_ALLOC_CHUNK)
         return nullptr; // the library's own allocation
-    const size_t bytes = (size_t(size) + 63) & ~size_t(63);
-    void *buffer = std::aligned_alloc(64, bytes);
-    if (!buffer)
+    void *held = std::calloc(size_t(size) + 63, 1);
+    if (!held)
         return nullptr;
-    std::memset(buffer, 0, bytes);
+    void *chunk = reinterpret_cast<void *>((reinterpret_cast<std::uintptr_t>(held) + 63) & ~std::uintptr_t(63));
     const std::lock_guard<std::mutex> lock(chunkLock);
-    chunkBuffers.insert(buffer);
-    return buffer;
+    chunkBuffers.emplace(chunk, held);
+    return chunk;
 }
 
 int freeChunk(void *buffer)
 {
     const std::lock_guard<std::mutex> lock(chunkLock);
-    if (chunkBuffers.erase(buffer) == 0)
+    const auto found = chunkBuffers.find(buffer);
+    if (found == chunkBuffers.end())
         return 0;
-    std::free(buffer);
+    std::free(found->second);
+    chunkBuffers.erase(found);
     return 1;
 }
 

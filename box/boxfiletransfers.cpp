@@ -9,8 +9,14 @@
 
 #include <QFile>
 
-bool downloadBoxFile(const TransferContext &transfer, const BoxFile &file,
-                     const std::function<bool(const QString &fetched)> &deliver)
+namespace {
+
+// The download of a box file by fetch (into a working file or into
+// memory), told as the window tells it; deliver runs only on a whole file,
+// while the connection is still open.
+bool downloadWith(const TransferContext &transfer, const BoxFile &file,
+                  const std::function<bool(FtpClient *ftp, const QString &remote)> &fetch,
+                  const std::function<bool()> &deliver)
 {
     const QString name = QString::fromLatin1(file.name);
     bool delivered = false;
@@ -18,15 +24,37 @@ bool downloadBoxFile(const TransferContext &transfer, const BoxFile &file,
     steps.directory = file.directory;
     steps.fileStep = [&](const QString &directory) {
         FtpClient *ftp = transfer.ftp();
-        const QString fetched = transfer.places.workFile(QString::fromLatin1(file.workingName));
-        if (callFtp([&] { return ftp->getFile(directory + name, fetched, file.maxBytes); }))
-            delivered = deliver(fetched);
+        if (callFtp([&] { return fetch(ftp, directory + name); }))
+            delivered = deliver();
         else
             tellFailedDownload(transfer, ftp, name, file.maxBytes, file.downloadFailureText);
-        QFile::remove(fetched);
     };
     runTransfer(transfer, steps);
     return delivered;
+}
+
+} // namespace
+
+bool downloadBoxFile(const TransferContext &transfer, const BoxFile &file,
+                     const std::function<bool(const QString &fetched)> &deliver)
+{
+    const QString fetched = transfer.places.workFile(QString::fromLatin1(file.workingName));
+    const bool delivered = downloadWith(
+        transfer, file,
+        [&](FtpClient *ftp, const QString &remote) { return ftp->getFile(remote, fetched, file.maxBytes); },
+        [&] { return deliver(fetched); });
+    QFile::remove(fetched);
+    return delivered;
+}
+
+bool downloadBoxFileBytes(const TransferContext &transfer, const BoxFile &file,
+                          const std::function<bool(const QByteArray &fetched)> &deliver)
+{
+    QByteArray fetched;
+    return downloadWith(
+        transfer, file,
+        [&](FtpClient *ftp, const QString &remote) { return ftp->getData(remote, fetched, file.maxBytes); },
+        [&] { return deliver(fetched); });
 }
 
 UploadResult uploadBoxFile(const TransferContext &transfer, const BoxFile &file,

@@ -2,6 +2,7 @@
 
 #include "box/transferframe.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -18,6 +19,10 @@ struct BoxFile;
 // fetched and deliver returned true.
 bool downloadBoxFile(const TransferContext &transfer, const BoxFile &file,
                      const std::function<bool(const QString &fetched)> &deliver);
+// The same into memory: no working file, for a caller that writes the
+// bytes where they belong itself (once, whole).
+bool downloadBoxFileBytes(const TransferContext &transfer, const BoxFile &file,
+                          const std::function<bool(const QByteArray &fetched)> &deliver);
 
 // Sends a local file as the box file, within the transfer frame: source()
 // is asked before connecting ("" ends the transfer without contacting the

@@ -62,7 +62,10 @@ const CurlFunctions *curlFunctions(const QString &libraryFile, QString *error)
          {"curl_easy_init", f->easy_init}, {"curl_easy_cleanup", f->easy_cleanup},
          {"curl_easy_setopt", f->easy_setopt}, {"curl_easy_perform", f->easy_perform},
          {"curl_easy_getinfo", f->easy_getinfo}, {"curl_easy_strerror", f->easy_strerror},
-         {"curl_slist_append", f->slist_append}, {"curl_slist_free_all", f->slist_free_all}});
+         {"curl_slist_append", f->slist_append}, {"curl_slist_free_all", f->slist_free_all}},
+        // libcurl brings two dozen libraries of its own (TLS, Kerberos, LDAP,
+        // SSH, ...) and needs nothing of the program's.
+        SymbolLookup::LibraryFirst);
     if (load.file.isEmpty()) {
         *error = QStringLiteral("%1 cannot be loaded: %2").arg(libraryFile, load.error);
         return nullptr;

@@ -17,8 +17,11 @@ PaletteTable paletteFromBytes(const QByteArray &bytes)
 
 void rawFromBytes(const QByteArray &bytes, RawPicture &raw)
 {
-    std::fill(raw.bytes.begin(), raw.bytes.end(), 0);
-    std::memcpy(raw.bytes.data(), bytes.constData(), std::min<size_t>(bytes.size(), raw.bytes.size()));
+    // Only the bytes the file lacks are cleared: a RAW file is nearly half a
+    // megabyte, copied and cleared at every load.
+    const size_t given = std::min<size_t>(bytes.size(), raw.bytes.size());
+    std::memcpy(raw.bytes.data(), bytes.constData(), given);
+    std::memset(raw.bytes.data() + given, 0, raw.bytes.size() - given);
 }
 
 ColourValue reversedColour(int b0, int b1, int b2)

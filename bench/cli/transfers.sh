@@ -3,7 +3,7 @@
 # loopback: marlune --download logo-fb and --upload logo-fb (with its
 # backup of the box's file and its read-back) beside curl's plain RETR and
 # STOR, and the command line's start-up (--version). Prints each median and
-# the ratios of the medians.
+# the ratios of the medians (by hyperfine where the machine has it).
 #   bench/cli/transfers.sh BUILD_DIR [RUNS] [BYTES]
 # Needs root (the box's port 21 on an unused 127.x.y.z address) and the
 # system's python3 with pyftpdlib.
@@ -49,10 +49,22 @@ printf 'ftp.passive=0\n' > "$work/program/marlune.state"
 marlune="$work/program/Marlune"
 url="ftp://box:dbox2@$address/var/tuxbox/boot/logo-fb"
 
-# The median of RUNS runs of a command, in milliseconds.
+# The median of RUNS runs of a command, in milliseconds: by hyperfine where
+# the machine has it (PREPARE, when given, runs before each run and is not
+# timed), otherwise by the clock around each run.
 median() {
+    local prepare=
+    if [ "$1" = --prepare ]; then prepare=$2; shift 2; fi
+    if command -v hyperfine > /dev/null 2>&1; then
+        local json="$work/hyperfine.json"
+        hyperfine -N --style none --warmup 3 --runs "$runs" ${prepare:+--prepare "$prepare"} \
+            --export-json "$json" -- "$*" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+        /usr/bin/python3 -c 'import json, sys; print("%.1f" % (json.load(open(sys.argv[1]))["results"][0]["median"] * 1000))' "$json"
+        return
+    fi
     local times=() i start end
     for ((i = 0; i < runs; i++)); do
+        [ -n "$prepare" ] && $prepare
         start=$(date +%s%N)
         "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
         end=$(date +%s%N)
@@ -62,21 +74,21 @@ median() {
 }
 
 # Each upload sends another file than the box holds, so that each one backs
-# up, sends, reads back and renames.
-upload_marlune() {
-    local next=a
-    [ -f "$work/next-b" ] && next=b
-    if [ "$next" = a ]; then touch "$work/next-b"; else rm -f "$work/next-b"; fi
-    "$marlune" --quiet --upload "$work/$next" logo-fb --force
-}
-upload_curl() { curl -s -P - -T "$work/a" "$url"; }
+# up, sends, reads back and renames: the file to send is swapped before
+# each run, untimed.
+cat > "$work/next-upload" <<EOF
+#!/bin/sh
+if cmp -s "$work/a" "$work/upload"; then cp "$work/b" "$work/upload"; else cp "$work/a" "$work/upload"; fi
+EOF
+chmod +x "$work/next-upload"
+cp "$work/a" "$work/upload"
 
 cd "$work"
 start=$(median "$marlune" --version)
 down_m=$(median "$marlune" --quiet --download logo-fb "$work/fetched")
 down_c=$(median curl -s -P - -o "$work/fetched-curl" "$url")
-up_m=$(median upload_marlune)
-up_c=$(median upload_curl)
+up_m=$(median --prepare "$work/next-upload" "$marlune" --quiet --upload "$work/upload" logo-fb --force)
+up_c=$(median curl -s -P - -T "$work/a" "$url")
 cmp -s "$work/fetched" "$work/fetched-curl" || echo "the two downloads differ" >&2
 
 echo "runs: $runs, file: $bytes bytes, loopback, active mode"

@@ -183,6 +183,34 @@ TEST_F(BoxTransferCommandLine, StandardInputAndOutputRoundTripThroughAPipe)
     EXPECT_EQ(testfiles::read(program.filePath("out")), contentOf("logo-lcd", 'a'));
 }
 
+// A download that does not arrive whole, to a file or to standard output:
+// the file keeps what it held, nothing is left beside it, and nothing
+// reaches standard output.
+TEST_F(BoxTransferCommandLine, DownloadCutShortReplacesNothing)
+{
+    const struct { const char *fault; FtpServer::Options options; } faults[] = {
+        {"the box hangs up at every RETR", [] { FtpServer::Options o; o.dropOnce = "*RETR"; return o; }()},
+        {"the box sends less than it announced", [] { FtpServer::Options o; o.claimOffset = 5000; return o; }()},
+    };
+    for (const auto &f : faults) {
+        SCOPED_TRACE(f.fault);
+        startServer(f.options);
+        configure(server->host());
+        QTemporaryDir target;
+        const QString local = target.filePath("logo-fb");
+        ASSERT_TRUE(testfiles::write(local, "the logo that was here"));
+        const Outcome toFile = marlune({"--download", "logo-fb", local});
+        EXPECT_EQ(toFile.exitCode, 1) << toFile;
+        EXPECT_EQ(testfiles::read(local), QByteArray("the logo that was here"));
+        EXPECT_EQ(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{"logo-fb"});
+        const Outcome toOutput = marlune({"--download", "logo-fb", "-"});
+        EXPECT_EQ(toOutput.exitCode, 1) << toOutput;
+        EXPECT_TRUE(toOutput.out.isEmpty()) << toOutput;
+        server.reset();
+    }
+}
+
 // A firewall on the PC: the box cannot open data connections to it.
 TEST_F(BoxTransferCommandLine, PassiveModeSavedOrAskedForReachesABoxBehindAFirewall)
 {

@@ -523,6 +523,38 @@ TEST(CommandLine, LaterRunsRemoveFoldersLeftBeforeTheirLock)
     EXPECT_EQ(runFolders(temp).size(), 3) << runFolders(temp).join(' ').toStdString();
 }
 
+// A run's lock tells every later run that its owner still works: a run
+// that starts meanwhile, and removes the folders of runs that have gone,
+// leaves it alone, and the first run ends as if alone.
+TEST(CommandLine, LaterRunsLeaveTheFolderOfARunningRun)
+{
+    QTemporaryDir dir;
+    QTemporaryDir temp;
+    ASSERT_TRUE(widePicture().save(dir.filePath("wide.png"), "PNG"));
+    testprocess::Options options = testprocess::headless({"--bootlogo", dir.filePath("wide.png"), dir.filePath("out.m2v")});
+    options.set = {{"TMPDIR", temp.path()}};
+    options.timeoutMs = 60000;
+    testprocess::Running first(MarluneProgram, options);
+    QString folder;
+    for (int waited = 0; folder.isEmpty() && waited < 20000; waited += 2) {
+        for (const QString &name : runFolders(temp))
+            if (QFile::exists(temp.filePath(name) + "/run.lock"))
+                folder = name;
+        QThread::msleep(2);
+    }
+    ASSERT_FALSE(folder.isEmpty());
+    ASSERT_TRUE(first.isRunning());
+
+    testprocess::Options later = testprocess::headless({"--bootlogo", dir.filePath("missing.png"), dir.filePath("x.m1v")});
+    later.set = {{"TMPDIR", temp.path()}};
+    const Outcome second = testprocess::run(MarluneProgram, later);
+    EXPECT_EQ(second.exitCode, 1) << second;
+    const Outcome ended = first.finish();
+    EXPECT_EQ(ended.exitCode, 0) << ended;
+    EXPECT_EQ(marlune({"--check-bootlogo", dir.filePath("out.m2v")}).exitCode, 0);
+    EXPECT_TRUE(runFolders(temp).isEmpty()) << runFolders(temp).join(' ').toStdString();
+}
+
 TEST(CommandLine, WritesNoFifoDeviceOrFolderInPlaceOfTheOutput)
 {
     QTemporaryDir dir;

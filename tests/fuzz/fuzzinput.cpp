@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace fuzzinput {
 
 void start()
@@ -15,6 +19,36 @@ void start()
     static char *argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QCoreApplication app(argc, argv);
+}
+
+void offMainThread(const std::function<void()> &work)
+{
+    // Never destroyed: the worker waits on them until the process ends, and
+    // a condition variable destroyed at exit while a thread waits on it
+    // would hold the exit up for ever.
+    struct Worker
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        const std::function<void()> *pending = nullptr;
+    };
+    static Worker *const worker = [] {
+        auto *w = new Worker;
+        std::thread([w] {
+            std::unique_lock<std::mutex> lock(w->mutex);
+            for (;;) {
+                w->changed.wait(lock, [w] { return w->pending != nullptr; });
+                (*w->pending)();
+                w->pending = nullptr;
+                w->changed.notify_all();
+            }
+        }).detach();
+        return w;
+    }();
+    std::unique_lock<std::mutex> lock(worker->mutex);
+    worker->pending = &work;
+    worker->changed.notify_all();
+    worker->changed.wait(lock, [] { return worker->pending == nullptr; });
 }
 
 QString folder()

@@ -17,8 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static FakeServices services;
     classifyFile(fuzzinput::bytes(data, size));
     const QString path = fuzzinput::writeFile(QStringLiteral("logo"), data, size);
-    LcdLogo logo;
-    loadLcdLogo(logo, services, services.prompter(), services, path, false);
+    fuzzinput::offMainThread([&] {
+        LcdLogo logo;
+        loadLcdLogo(logo, services, services.prompter(), services, path, false);
+    });
     services.prompts.clear();
     services.recent.clear();
     return 0;

@@ -17,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ScriptedPrompter prompts;
     for (int i = 0; i < 4; ++i)
         prompts.answer(true);
-    tessel::importBitmap(prompts, path, true);
+    fuzzinput::offMainThread([&] { tessel::importBitmap(prompts, path, true); });
     return 0;
 }
