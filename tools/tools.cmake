@@ -50,6 +50,10 @@ add_library(mpeg2enc_encoder STATIC
     mpeg2enc/picturecoder.cpp mpeg2enc/picturecoder.h)
 target_link_libraries(mpeg2enc_encoder PUBLIC mpeg1_intracoder PkgConfig::FFMPEG)
 set_target_properties(mpeg1_intracoder mpeg2enc_encoder PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+# The boot-logo floor links the coder and the tools' common code into the
+# window's module, a shared object: they are built position independent
+# (the libraries that use Qt get that from Qt, these do not use it).
+set_target_properties(tools_common mpeg2enc_parsers mpeg1_intracoder PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 # mpeg2enc: parameter file and portable pixmaps to an intra-coded MPEG-1
 # stream, "mpeg2enc [--libavcodec] PARFILE OUTPUT". Plain C++ without Qt: it
