@@ -72,16 +72,19 @@ int main(int argc, char **argv)
     // whatever the executable is called.
     QCoreApplication::setApplicationName(QStringLiteral("Marlune"));
     if (argc > 1 && isCommandLineOption(argv[1])) {
-        // No window, no display, and none of the window's libraries.
+        // No window, no display, and none of the window's libraries; the
+        // picture commands open theirs from a module of their own.
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
         int exitCode = 0;
-        runCommandLine(app.arguments().mid(1), out, err, exitCode, PictureCommands{makeLcd, makeBootLogo, lcdLogoOf});
+        const PictureCommands pictures{makeLcd, makeBootLogo, lcdLogoOf};
+        runCommandLine(app.arguments().mid(1), out, err, exitCode, pictures);
         return exitCode;
     }
 
     using WindowMain = int (*)(int, char **);
-    auto windowMain = reinterpret_cast<WindowMain>(openModule("marlune_window.so", "marlune_window_main", "the window"));
+    auto windowMain =
+        reinterpret_cast<WindowMain>(openModule("marlune_window.so", "marlune_window_main", "the window"));
     return windowMain ? windowMain(argc, argv) : 1;
 }
