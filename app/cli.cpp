@@ -1,17 +1,11 @@
 #include "app/cli.h"
 
+#include "app/cliservices.h"
 #include "app/runfolder.h"
 
-#include "bootlogo/bootlogoload.h"
 #include "base/mpegcheck.h"
-#include "base/logoresize.h"
 #include "base/fileaccess.h"
-#include "base/busystate.h"
-#include "base/debugswitch.h"
 #include "base/pictureformats.h"
-#include "base/recentlist.h"
-#include "base/texts.h"
-#include "base/workplaces.h"
 #include "base/catalogue.h"
 #include "base/configfile.h"
 #include "base/configplaces.h"
@@ -19,7 +13,6 @@
 #include "base/programplaces.h"
 #include "channels/channellist.h"
 #include "base/languages.h"
-#include "lcd/lcdfile.h"
 #include "lcd/lcdlogo.h"
 #include "box/boxfileset.h"
 #include "box/backupstore.h"
@@ -32,7 +25,6 @@
 #include <QFileInfo>
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -40,7 +32,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -50,102 +41,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Prints every message the window would show; answers every question
-// the way a cancelled dialog would.
-class StreamPrompter : public Prompter
-{
-public:
-    explicit StreamPrompter(QTextStream &err) : m_err(err) {}
-    void message(const QString &, const QString &text, PromptIcon icon) override
-    {
-        // Quiet: what went wrong only, not what went right.
-        if (!m_quiet || icon == PromptIcon::Warning || icon == PromptIcon::Error)
-            m_err << text << Qt::endl;
-    }
-    bool question(const QString &, const QString &text, PromptIcon) override
-    {
-        // A question an option answers is not shown.
-        for (const auto &[question, answer] : m_optionAnswers)
-            if (text == question)
-                return answer;
-        m_err << text << Qt::endl;
-        return false;
-    }
-    void answerByOption(const QString &question, bool answer) { m_optionAnswers.emplace_back(question, answer); }
-    void setQuiet(bool quiet) { m_quiet = quiet; }
-    QString input(const QString &, const QString &, const QString &) override { return QString(); }
-    QString openFile(const FileDialogRequest &) override { return QString(); }
-    QString saveFile(const FileDialogRequest &) override { return QString(); }
-
-private:
-    QTextStream &m_err;
-    std::vector<std::pair<QString, bool>> m_optionAnswers;
-    bool m_quiet = false;
-};
-
-// What the window's loaders and transfers use, without a window: German
-// texts, prompts on the terminal, no busy state, no recent list.
-class CommandLineServices : public Texts, public WorkPlaces, public BusyState, public RecentList, public DebugSwitch
-{
-public:
-    explicit CommandLineServices(QTextStream &err) : m_prompter(err) {}
-    QString catalogueText(int id) const override { return ::catalogueText(id, 0); }
-    virtual Prompter &prompter() { return m_prompter; }
-    StreamPrompter &streamPrompter() { return m_prompter; }
-    QString programDir() const { return QCoreApplication::applicationDirPath(); }
-    QString workDir() const override { return programDir(); }
-    QString dialogFolder(const QString &) const override { return programDir(); }
-    void rememberDialogFolder(const QString &, const QString &) override {}
-    void addRecentFile(const QString &) override {}
-    bool debugMode() const override { return false; }
-    void lockControls() override {}
-    void unlockControls() override {}
-    void processEvents() override {}
-    void setStatusText(const QString &) override {}
-
-private:
-    StreamPrompter m_prompter;
-};
-
-// The boot-logo page without its window: a preview that only remembers
-// its file, and the bit-rate box as a string.
-class HeadlessBootLogoView : public BootLogoView
-{
-public:
-    explicit HeadlessBootLogoView(QString bitRate) : m_bitRate(std::move(bitRate)) {}
-    void clearPreview() override { m_logo.clear(); }
-    void showInPreview(const QString &path) override { m_logo = path; }
-    QString currentLogo() const override { return m_logo; }
-    QString bitRateText() const override { return m_bitRate; }
-    void setBitRateText(const QString &text) override { m_bitRate = text; }
-
-private:
-    QString m_logo;
-    QString m_bitRate;
-};
-
-// Works in a private folder of its own: two runs never meet, and the
-// window's working files in ProgramDir are never touched. The tools are
-// still taken from ProgramDir.
-class BootLogoServices : public CommandLineServices
-{
-public:
-    // The fitting's questions are answered from the options: a frame only
-    // with --frame N, bars only with --bars.
-    BootLogoServices(QTextStream &err, QString workDir, std::optional<QString> frame, bool bars)
-        : CommandLineServices(err)
-        , m_answers(CommandLineServices::prompter(), logoFitTexts(*this), std::move(frame), bars)
-        , m_workDir(std::move(workDir))
-    {
-    }
-    Prompter &prompter() override { return m_answers; }
-    QString workDir() const override { return m_workDir; }
-
-private:
-    LogoAnswers m_answers;
-    QString m_workDir;
-};
 
 // How a command that talks to the box connects: --box, --passive or
 // --active, --quiet.
@@ -328,236 +223,6 @@ private:
     QTimer m_timer;
 };
 
-// The name the user types: an installed copy is started by the command
-// "marlune" (a script that runs this program in its folder); any other
-// copy by the name it was started by.
-QString commandName()
-{
-    if (QFileInfo::exists(QCoreApplication::applicationDirPath() + u'/' + ProgramPlaces::installMarker()))
-        return QStringLiteral("marlune");
-    const QString name = QFileInfo(QCoreApplication::arguments().value(0)).fileName();
-    return name.isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).fileName() : name;
-}
-
-void usage(QTextStream &out)
-{
-    const QString name = commandName();
-    out << "Usage: " << name << " [FILE]\n"
-        << "  or:  " << name << " --lcd INPUT OUTPUT [--dither]\n"
-        << "  or:  " << name << " --bootlogo INPUT OUTPUT [--bitrate N] [--frame N] [--bars]\n"
-        << "  or:  " << name << " --check-bootlogo FILE\n"
-        << "  or:  " << name << " --check-channels SERVICES.xml BOUQUETS.xml\n"
-        << "  or:  " << name << " --download BOXFILE [LOCAL] [BOX OPTIONS]\n"
-        << "  or:  " << name << " --upload LOCAL BOXFILE [--force] [BOX OPTIONS]\n"
-        << "  or:  " << name << " --backup-box [--to FOLDER] [BOX OPTIONS]\n"
-        << "  or:  " << name << " --restore-box SET [--allow-incomplete] [BOX OPTIONS]\n"
-        << "  or:  " << name << " --list-boxes\n"
-        << "  or:  " << name << " --help | --version\n"
-           "\n"
-           "Without options Marlune opens its window; a FILE is opened by its content\n"
-           "(boot logos and pictures on the logo-fb page, everything else on the LCD page).\n"
-           "\n"
-           "  --lcd INPUT OUTPUT  load INPUT as the 120x64 LCD logo (a RAW file, or a JPEG,\n"
-           "                      GIF, bitmap, PNG or WebP picture turned black and white;\n"
-           "                      transparent parts become white) and write\n"
-           "                      OUTPUT as a 7680-byte RAW file, or as a Windows bitmap\n"
-           "                      when OUTPUT ends in .bmp\n"
-           "    --dither          a picture of more than two colours is dithered by its\n"
-           "                      brightness (Floyd-Steinberg); without it only nearly\n"
-           "                      black pixels become black\n"
-           "  --bootlogo INPUT OUTPUT\n"
-           "                      make the boot logo (logo-fb, MPEG-1 720x576) from INPUT, as\n"
-           "                      the logo-fb page does: a box-ready MPEG-1 file is copied\n"
-           "                      unchanged, one that lacks only the end code gets it\n"
-           "                      appended, another MPEG stream becomes a logo from its\n"
-           "                      first picture (refused when that does not decode whole),\n"
-           "                      a GIF, bitmap, JPEG, PNG or WebP picture is fitted into\n"
-           "                      720x576 (transparent parts become black) and\n"
-           "                      encoded with bmp2jpg, djpeg and mpeg2enc from the program\n"
-           "                      folder. Messages go to stderr. Exit status 0, or 1 when\n"
-           "                      INPUT is no boot logo, cannot be loaded or the encoder\n"
-           "                      produced nothing (OUTPUT is then left as it was)\n"
-           "    --bitrate N       bit/s of the encoding (default 10000000; below 2500000\n"
-           "                      or above 20000000 the limit is used)\n"
-           "    --frame N         draw a black frame N pixels wide (at most 100) around\n"
-           "                      the picture; no frame without it\n"
-           "    --bars            keep a picture that is not 4:3 in proportion with black\n"
-           "                      bars where the question would be asked\n"
-           "  --check-bootlogo FILE\n"
-           "                      read the MPEG headers of FILE and print what they hold;\n"
-           "                      exit status 0 when the box can show it (MPEG-1 video,\n"
-           "                      720x576, exactly one intra-coded picture that decodes\n"
-           "                      whole, the end code after it), 1 when not (with the\n"
-           "                      reason), 2 when FILE cannot be read\n"
-           "  --check-channels SERVICES.xml BOUQUETS.xml\n"
-           "                      read Neutrino's channel lists and print one line per\n"
-           "                      bouquet (name: N channels), one line per problem (a\n"
-           "                      channel whose service SERVICES.xml lacks, a channel\n"
-           "                      twice in one bouquet, a bouquet without a name) and\n"
-           "                      then B bouquets, C channels, P problems; exit status 0\n"
-           "                      without problems, 1 with, 2 when a file cannot be read\n"
-           "                      or is no such channel list (with the reason)\n"
-           "  --download BOXFILE [LOCAL]\n"
-           "                      fetch one box file into LOCAL (default: BOXFILE in the\n"
-           "                      current folder; a folder takes it under its name; - is\n"
-           "                      standard output), written whole or not at all. BOXFILE\n"
-           "                      is logo-lcd, logo-fb, services.xml, bouquets.xml,\n"
-           "                      services, bouquets, lcars.dvb or transponders.dvb2, each\n"
-           "                      in its folder of the settings\n"
-           "  --upload LOCAL BOXFILE\n"
-           "                      send LOCAL (- is standard input) as BOXFILE, as the\n"
-           "                      window does: logo-lcd must be 7680 bytes of 0x00/0xFF\n"
-           "                      or a picture (turned black and white as --lcd does),\n"
-           "                      logo-fb must be box-ready; the box's current file is\n"
-           "                      backed up first, the file goes to a temporary name, is\n"
-           "                      read back and then renamed; nothing is sent when the\n"
-           "                      box has it already\n"
-           "    --force           send a logo-fb that is not box-ready all the same (one\n"
-           "                      that lacks only the end code gets it appended)\n"
-           "  --backup-box        fetch every box file that the box holds (logo-lcd, logo-fb\n"
-           "                      and the six channel lists) into one new dated folder, the\n"
-           "                      set, with the saved connection settings; files the box\n"
-           "                      lacks are listed. Exit status 0 when every file the box\n"
-           "                      holds was saved, 1 otherwise\n"
-           "    --to FOLDER       make the set in FOLDER instead of box-backups/ of the\n"
-           "                      working-files folder\n"
-           "  --restore-box SET   send the box files of a set back to the box, each one\n"
-           "                      to the path it was fetched from and backed up first as\n"
-           "                      an upload does. A set that is not whole (a file failed\n"
-           "                      or changed since, no list of its files) sends nothing.\n"
-           "                      Exit status 0 when every file arrived or the box had it\n"
-           "                      already, 1 otherwise\n"
-           "    --allow-incomplete\n"
-           "                      send what a set that is not whole holds all the same\n"
-           "  --list-boxes        list the saved boxes, the current one first, one line\n"
-           "                      each: name, address, active or passive, and the folders\n"
-           "                      of the logos and of the Neutrino, Enigma and Lcars\n"
-           "                      channel lists, separated by tabs (never a password)\n"
-           "\n"
-           "Box options, for --download, --upload, --backup-box and --restore-box:\n"
-           "  --box NAME          talk to the saved box NAME instead of the current one\n"
-           "  --passive, --active connect in passive (PASV) or active mode instead of the\n"
-           "                      box's saved mode\n"
-           "  --quiet             print only errors; without it a terminal shows a\n"
-           "                      progress line on stderr (bytes, percent, rate)\n"
-           "Ctrl+C ends a transfer cleanly: the box keeps its file, no temporary file\n"
-           "stays behind. These commands exit with 0 when done (or when the box had the\n"
-           "file already), 1 when the transfer failed (with the reason: login refused,\n"
-           "nothing answers, the box's disk is full, ...), 2 for wrong usage (an unknown\n"
-           "BOXFILE or box name, a missing argument).\n"
-           "\n"
-           "  --help              show this help\n"
-           "  --version           show the version\n";
-}
-
-// Wrong usage: what is wrong, then the usage, exit status 2.
-int usageError(QTextStream &err, const QString &problem)
-{
-    err << problem;
-    usage(err);
-    return 2;
-}
-
-int convertLcd(const QString &input, const QString &output, bool dither, QTextStream &err)
-{
-    CommandLineServices services(err);
-    // The dithering question gets the option's answer.
-    services.streamPrompter().answerByOption(services.catalogueText(10648), dither);
-    LcdLogo logo;
-    if (!loadLcdLogo(logo, services, services.prompter(), services, input, true))
-        return 1;
-    const bool bitmap = output.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive);
-    QString reason;
-    const bool written = bitmap ? saveLcdBitmap(logo, output, &reason) : saveLcdLogo(logo, output, &reason);
-    if (!written) {
-        err << "Marlune: cannot write " << output << ": " << reason << Qt::endl;
-        return 1;
-    }
-    return 0;
-}
-
-// A box-ready boot logo (or one that lacks only its end code) and a JPEG of
-// 720 x 576 reach the box as they are: nothing is fitted, so the fitting's
-// options have nothing to act on.
-bool usedAsItIs(const QString &input)
-{
-    const std::optional<QByteArray> head = readFileHead(input, BootLogoHeadBytes);
-    if (!head)
-        return false;
-    const BootLogoHead h = recogniseBootLogo(*head);
-    if (h.format == PictureFormat::Jpeg)
-        return h.jpeg720x576;
-    if (h.format != PictureFormat::Mpeg)
-        return false;
-    const BoxReadyCheck check = checkBoxReadiness(input);
-    return check.boxReady() || check.onlyEndCodeMissing();
-}
-
-int convertBootLogo(const QStringList &arguments, QTextStream &err)
-{
-    QStringList files;
-    QString bitRate = QStringLiteral("10000000");
-    std::optional<QString> frame;
-    bool bars = false;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString &a = arguments.at(i);
-        if ((a == QLatin1String("--bitrate") || a == QLatin1String("--frame")) && i + 1 < arguments.size()) {
-            (a == QLatin1String("--bitrate") ? bitRate : frame.emplace()) = arguments.at(++i);
-        } else if (a == QLatin1String("--bars")) {
-            bars = true;
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return usageError(err, QStringLiteral("Marlune: unknown or incomplete option %1\n").arg(a));
-        } else {
-            files << a;
-        }
-    }
-    if (files.size() != 2) {
-        return usageError(err, QStringLiteral("Marlune: --bootlogo needs INPUT and OUTPUT\n"));
-    }
-    // The window asks again after an answer that is no number; here the
-    // answer cannot change, so it is refused at once.
-    if (frame && !parseBorderWidth(*frame)) {
-        err << "Marlune: --frame needs a number, not " << *frame << "\n";
-        return 2;
-    }
-    bool rateOk = false;
-    const double rate = QLocale::c().toDouble(bitRate.trimmed(), &rateOk);
-    if (!rateOk || !std::isfinite(rate)) {
-        err << "Marlune: --bitrate needs a number, not " << bitRate << "\n";
-        return 2;
-    }
-    if ((frame || bars) && usedAsItIs(files.at(0)))
-        err << "Marlune: --frame and --bars do not apply to " << files.at(0)
-            << ": it is used as it is, without fitting" << Qt::endl;
-
-    RunFolder work;
-    if (!work.isValid()) {
-        err << "Marlune: no working folder: " << work.errorString() << Qt::endl;
-        return 1;
-    }
-    BootLogoServices services(err, work.path(), frame, bars);
-    HeadlessBootLogoView view(bitRate);
-    const BootLogoContext context{
-        services, services.prompter(), services, services, services, services, services.programDir()};
-    BootLogoLoader loader(context, view);
-    loader.setConvertWithoutAsking(true);
-    if (loader.loadBootLogo(files.at(0)) != BootLogoLoad::Shown)
-        return 1;
-
-    // The MPEG-1 input itself, or what the encoder made of the picture.
-    const QString logo = view.currentLogo();
-    const std::optional<QByteArray> head = readFileHead(logo, 4);
-    if (!head || identifyPicture(*head, PictureUse::BootLogo) != PictureFormat::Mpeg) {
-        err << "Marlune: the encoder produced no boot logo" << Qt::endl;
-        return 1;
-    }
-    QString error;
-    if (!File_copy(logo, files.at(1), &error)) {
-        err << ::catalogueText(10522, 0).arg(files.at(1), error) << Qt::endl;
-        return 1;
-    }
-    return 0;
-}
 
 int checkBootLogo(const QString &path, QTextStream &out, QTextStream &err)
 {
@@ -656,7 +321,8 @@ bool readyToTalk(BoxServices &services, const BoxOptions &options, QTextStream &
     return true;
 }
 
-int backupBox(const QStringList &arguments, const BoxOptions &options, QTextStream &out, QTextStream &err)
+int backupBox(const QStringList &arguments, const BoxOptions &options, QTextStream &out, QTextStream &err,
+              const PictureCommands &)
 {
     QString parent;
     if (arguments.size() == 2 && arguments.at(0) == QLatin1String("--to") && !arguments.at(1).isEmpty()) {
@@ -676,7 +342,8 @@ int backupBox(const QStringList &arguments, const BoxOptions &options, QTextStre
     return report.complete() ? 0 : 1;
 }
 
-int restoreBox(const QStringList &arguments, const BoxOptions &options, QTextStream &, QTextStream &err)
+int restoreBox(const QStringList &arguments, const BoxOptions &options, QTextStream &, QTextStream &err,
+               const PictureCommands &)
 {
     QStringList rest = arguments;
     const bool allowIncomplete = rest.removeAll(QStringLiteral("--allow-incomplete")) > 0;
@@ -754,7 +421,8 @@ bool deliverDownload(const QByteArray &fetched, const QString &local, const BoxF
     return false;
 }
 
-int download(const QStringList &arguments, const BoxOptions &options, QTextStream &, QTextStream &err)
+int download(const QStringList &arguments, const BoxOptions &options, QTextStream &, QTextStream &err,
+             const PictureCommands &)
 {
     if (arguments.isEmpty() || arguments.size() > 2) {
         return usageError(err, QStringLiteral("Marlune: --download needs BOXFILE and at most one LOCAL\n"));
@@ -783,7 +451,7 @@ int download(const QStringList &arguments, const BoxOptions &options, QTextStrea
 // does, the boot logo checked as the logo-fb page does, a channel list as
 // its button sends it.
 UploadResult uploadFile(BoxServices &services, const BoxFile &file, const QString &local, bool force,
-                        QTextStream &err)
+                        const PictureCommands &pictures, QTextStream &err)
 {
     const QString name = QString::fromLatin1(file.name);
     const TransferContext transfer = services.transfers();
@@ -804,12 +472,16 @@ UploadResult uploadFile(BoxServices &services, const BoxFile &file, const QStrin
                 << " bytes of 0x00 and 0xFF nor a picture" << Qt::endl;
             return UploadResult::Failed;
         }
-        // A picture is turned black and white as --lcd does without --dither.
-        services.streamPrompter().answerByOption(services.catalogueText(10648), false);
-        LcdLogo logo;
-        if (!loadLcdLogo(logo, services, services.prompter(), services, local, true))
-            return UploadResult::Failed;
-        return uploadLcdLogo(transfer, [&](const QString &path) { return saveLcdLogo(logo, path); });
+        // A RAW logo is sent as it is, as the LCD page saves what it loads;
+        // a picture is turned black and white as --lcd does without --dither.
+        std::optional<QByteArray> logo = bytes;
+        if (!raw) {
+            services.streamPrompter().answerByOption(services.catalogueText(10648), false);
+            logo = pictures.lcdLogoOf(local, services, services.prompter(), services);
+            if (!logo)
+                return UploadResult::Failed;
+        }
+        return uploadLcdLogo(transfer, [&](const QString &path) { return writeFileAtomic(path, *logo); });
     }
     if (name == QLatin1String("logo-fb")) {
         const BoxReadyCheck check = checkBoxReadiness(local);
@@ -828,7 +500,8 @@ UploadResult uploadFile(BoxServices &services, const BoxFile &file, const QStrin
     return uploadBoxFile(transfer, file, [&] { return local; });
 }
 
-int upload(const QStringList &arguments, const BoxOptions &options, QTextStream &, QTextStream &err)
+int upload(const QStringList &arguments, const BoxOptions &options, QTextStream &, QTextStream &err,
+           const PictureCommands &pictures)
 {
     QStringList rest = arguments;
     const bool force = rest.removeAll(QStringLiteral("--force")) > 0;
@@ -858,11 +531,12 @@ int upload(const QStringList &arguments, const BoxOptions &options, QTextStream 
     }
     const InterruptCancels interrupt(services.ftp());
     const ProgressLine progress(services.ftp(), name, options.quiet);
-    const UploadResult sent = uploadFile(services, *file, local, force, err);
+    const UploadResult sent = uploadFile(services, *file, local, force, pictures, err);
     return sent == UploadResult::Arrived || sent == UploadResult::AlreadyThere ? 0 : 1;
 }
 
-int listBoxes(const QStringList &arguments, const BoxOptions &options, QTextStream &out, QTextStream &err)
+int listBoxes(const QStringList &arguments, const BoxOptions &options, QTextStream &out, QTextStream &err,
+              const PictureCommands &)
 {
     if (!arguments.isEmpty()) {
         return usageError(err, QStringLiteral("Marlune: --list-boxes takes no arguments\n"));
@@ -886,35 +560,38 @@ int listBoxes(const QStringList &arguments, const BoxOptions &options, QTextStre
     return 0;
 }
 
-int showHelp(const QStringList &, const BoxOptions &, QTextStream &out, QTextStream &)
+int showHelp(const QStringList &, const BoxOptions &, QTextStream &out, QTextStream &, const PictureCommands &)
 {
     usage(out);
     return 0;
 }
 
-int showVersion(const QStringList &, const BoxOptions &, QTextStream &out, QTextStream &)
+int showVersion(const QStringList &, const BoxOptions &, QTextStream &out, QTextStream &, const PictureCommands &)
 {
     out << "Marlune " << MARLUNE_VERSION_MAJOR << '.' << MARLUNE_VERSION_MINOR << '.' << MARLUNE_VERSION_PATCH
         << Qt::endl;
     return 0;
 }
 
-int makeLcd(const QStringList &arguments, const BoxOptions &, QTextStream &, QTextStream &err)
+int makeLcd(const QStringList &arguments, const BoxOptions &, QTextStream &, QTextStream &err,
+            const PictureCommands &pictures)
 {
     QStringList files = arguments;
     const bool dither = files.removeAll(QStringLiteral("--dither")) > 0;
     if (files.size() != 2 || files.at(0).startsWith(QLatin1String("--")) || files.at(1).startsWith(QLatin1String("--"))) {
         return usageError(err, QStringLiteral("Marlune: --lcd needs INPUT and OUTPUT\n"));
     }
-    return convertLcd(files.at(0), files.at(1), dither, err);
+    return pictures.lcd(files.at(0), files.at(1), dither, err);
 }
 
-int makeBootLogo(const QStringList &arguments, const BoxOptions &, QTextStream &, QTextStream &err)
+int makeBootLogo(const QStringList &arguments, const BoxOptions &, QTextStream &, QTextStream &err,
+                 const PictureCommands &pictures)
 {
-    return convertBootLogo(arguments, err);
+    return pictures.bootLogo(arguments, err);
 }
 
-int checkLogo(const QStringList &arguments, const BoxOptions &, QTextStream &out, QTextStream &err)
+int checkLogo(const QStringList &arguments, const BoxOptions &, QTextStream &out, QTextStream &err,
+              const PictureCommands &)
 {
     if (arguments.size() != 1) {
         return usageError(err, QStringLiteral("Marlune: --check-bootlogo needs FILE\n"));
@@ -922,7 +599,8 @@ int checkLogo(const QStringList &arguments, const BoxOptions &, QTextStream &out
     return checkBootLogo(arguments.at(0), out, err);
 }
 
-int checkChannels(const QStringList &arguments, const BoxOptions &, QTextStream &out, QTextStream &err)
+int checkChannels(const QStringList &arguments, const BoxOptions &, QTextStream &out, QTextStream &err,
+                  const PictureCommands &)
 {
     if (arguments.size() != 2 || arguments.at(0).startsWith(QLatin1String("--"))
         || arguments.at(1).startsWith(QLatin1String("--"))) {
@@ -938,7 +616,8 @@ int checkChannels(const QStringList &arguments, const BoxOptions &, QTextStream 
 struct Option
 {
     const char *name;
-    int (*run)(const QStringList &arguments, const BoxOptions &options, QTextStream &out, QTextStream &err);
+    int (*run)(const QStringList &arguments, const BoxOptions &options, QTextStream &out, QTextStream &err,
+               const PictureCommands &pictures);
     bool talksToBox;
     bool takesValue; // connection options only
 };
@@ -978,7 +657,8 @@ bool isCommandLineOption(const char *first)
     return first && optionNamed(QString::fromLocal8Bit(first));
 }
 
-bool runCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &err, int &exitCode)
+bool runCommandLine(const QStringList &arguments, QTextStream &out, QTextStream &err, int &exitCode,
+                    const PictureCommands &pictures)
 {
     if (arguments.isEmpty() || !optionNamed(arguments.first()))
         return false;
@@ -1023,6 +703,6 @@ bool runCommandLine(const QStringList &arguments, QTextStream &out, QTextStream 
                                        .arg(connectionOptions.join(u' '), rest.first()));
         return true;
     }
-    exitCode = command->run(rest.mid(1), options, out, err);
+    exitCode = command->run(rest.mid(1), options, out, err, pictures);
     return true;
 }

@@ -32,6 +32,7 @@
 #include "ui/tabpages.h"
 #include "box/ftpclient.h"
 #include "box/transfercontext.h"
+#include "box/transferframe.h"
 #include "bootlogo/bootlogocontext.h"
 #include "app/channellistpage.h"
 #include "app/connectiondialog.h"
@@ -249,6 +250,7 @@ MainWindow::MainWindow(const MainWindowSetup &setup)
     , m_arguments(setup.arguments)
 {
     m_services = std::make_unique<Services>(*this);
+    showNormalPointerDuringPrompts();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Marlune"));
     // The fixed layout is measured for a small dialog font, and frames carry

@@ -8,9 +8,7 @@
 #include "box/ftpclient.h"
 #include "box/uploadbackup.h"
 
-#include <QCursor>
 #include <QDir>
-#include <QGuiApplication>
 
 namespace {
 
@@ -62,17 +60,23 @@ bool callFtp(const std::function<bool()> &call)
     return result;
 }
 
+namespace {
+
+PromptFrame promptFrame = nullptr;
+
+} // namespace
+
+void setPromptFrame(PromptFrame frame)
+{
+    promptFrame = frame;
+}
+
 void askDuringTransfer(const std::function<void()> &prompt)
 {
-    // The command line runs transfers without a GUI application, and so
-    // without a pointer.
-    const bool busyPointer =
-        qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && QGuiApplication::overrideCursor();
-    if (busyPointer)
-        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-    prompt();
-    if (busyPointer)
-        QGuiApplication::restoreOverrideCursor();
+    if (promptFrame)
+        promptFrame(prompt);
+    else
+        prompt();
 }
 
 void tellDuringTransfer(const TransferContext &transfer, const QString &text, PromptIcon icon)

@@ -38,9 +38,16 @@ void runTransfer(const TransferContext &transfer, const TransferSteps &steps);
 // as a failed call.
 bool callFtp(const std::function<bool()> &call);
 
-// The user is asked or told something in the middle of a transfer: the
-// dialog gets the normal pointer, the waits around it keep the busy one.
+// The user is asked or told something in the middle of a transfer: once
+// the window has called showNormalPointerDuringPrompts, the dialog gets the
+// normal pointer and the waits around it keep the busy one.
 void askDuringTransfer(const std::function<void()> &prompt);
+// Called by the window, which shows a busy pointer. Lives apart from the
+// transfers: the command line has no pointer and loads no Qt Gui for one.
+void showNormalPointerDuringPrompts();
+// How a prompt in the middle of a transfer is framed; null: just shown.
+using PromptFrame = void (*)(const std::function<void()> &prompt);
+void setPromptFrame(PromptFrame frame);
 void tellDuringTransfer(const TransferContext &transfer, const QString &text, PromptIcon icon);
 void tellDuringTransfer(const TransferContext &transfer, int textId, PromptIcon icon);
 // After a failed download of remoteName (at most maxBytes): that the box

@@ -11,8 +11,8 @@ foreach(tool bmp2jpg mpeg2enc Tessel)
     endif()
 endforeach()
 install(TARGETS ${marlune_programs} RUNTIME DESTINATION ${MARLUNE_INSTALL_PROGRAM_DIR})
-# Marlune opens its window from this module beside it.
-install(TARGETS marlune_window LIBRARY DESTINATION ${MARLUNE_INSTALL_PROGRAM_DIR}/modules)
+# Marlune opens its window and its picture commands from these modules beside it.
+install(TARGETS marlune_window marlune_pictures LIBRARY DESTINATION ${MARLUNE_INSTALL_PROGRAM_DIR}/modules)
 install(PROGRAMS "${MARLUNE_PROGRAM_DIR}/djpeg" DESTINATION ${MARLUNE_INSTALL_PROGRAM_DIR})
 install(FILES
     ${MARLUNE_READMES}

@@ -166,6 +166,63 @@ TEST_F(BoxTransferCommandLine, UploadsAreCheckedAsTheWindowChecksThem)
     EXPECT_FALSE(missing.err.isEmpty());
 }
 
+// A 24-bit Windows bitmap of 120 x 64 black pixels.
+QByteArray blackBitmap()
+{
+    const int width = 120, height = 64, pixelBytes = width * height * 3;
+    QByteArray bmp(54 + pixelBytes, '\0');
+    const auto put = [&](int at, quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp[at + i] = char(value >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(2, quint32(bmp.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, width, 4);
+    put(22, height, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, pixelBytes, 4);
+    return bmp;
+}
+
+// The transfers and the informative commands load none of the picture
+// libraries (Qt Gui and its chain), nor the window's; only a picture sent
+// as the LCD logo opens them, from the module beside the program.
+TEST_F(BoxTransferCommandLine, OnlyAPictureLoadsTheGuiLibraries)
+{
+    startServer();
+    configure(server->host());
+    ASSERT_TRUE(QFile::link(QStringLiteral(MARLUNE_PROGRAM_DIR "/modules"), program.filePath("modules")));
+    ASSERT_TRUE(testfiles::write(program.filePath("raw"), contentOf("logo-lcd", 'b')));
+    ASSERT_TRUE(testfiles::write(program.filePath("black.bmp"), blackBitmap()));
+    const struct { QStringList arguments; bool gui; } cases[] = {
+        {{"--version"}, false},
+        {{"--help"}, false},
+        {{"--list-boxes"}, false},
+        {{"--download", "logo-fb", program.filePath("fetched")}, false},
+        {{"--upload", program.filePath("raw"), "logo-lcd"}, false},
+        {{"--upload", program.filePath("black.bmp"), "logo-lcd"}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.arguments.join(u' ')));
+        testprocess::Options options = testprocess::headless(c.arguments);
+        options.workingFolder = program.path();
+        options.set.emplace_back("LD_DEBUG", "libs");
+        const Outcome run = testprocess::run(copy, options);
+        EXPECT_EQ(run.exitCode, 0) << run;
+        const QString loaded = run.err.toLower();
+        ASSERT_TRUE(loaded.contains("libqt6core")) << run;
+        EXPECT_EQ(loaded.contains("libqt6gui"), c.gui);
+        EXPECT_FALSE(loaded.contains("libqt6widgets"));
+        EXPECT_FALSE(loaded.contains("freeimage"));
+    }
+    EXPECT_EQ(testfiles::read(program.filePath("fetched")), contentOf("logo-fb", 'a'));
+    EXPECT_EQ(onBox("logo-lcd"), QByteArray(7680, '\0'));
+}
+
 TEST_F(BoxTransferCommandLine, StandardInputAndOutputRoundTripThroughAPipe)
 {
     startServer();

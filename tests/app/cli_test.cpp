@@ -583,6 +583,8 @@ TEST(CommandLine, BootLogoToolsEndWithAKilledProgram)
     QTemporaryDir dir;
     const QString copy = program.filePath("Marlune");
     ASSERT_TRUE(QFile::copy(MarluneProgram, copy));
+    // The picture commands' module beside the copy, as beside the program.
+    ASSERT_TRUE(QFile::link(QStringLiteral(MARLUNE_PROGRAM_DIR "/modules"), program.filePath("modules")));
     ASSERT_TRUE(widePicture().save(dir.filePath("wide.png"), "PNG"));
     // A tool that hangs: it says who it is, then waits.
     const QString pidFile = dir.filePath("tool.pid");

@@ -66,6 +66,7 @@ private:
 class PointerShell : public TransferShell
 {
 public:
+    PointerShell() { showNormalPointerDuringPrompts(); }
     Prompter &prompter() override { return pointerPrompts; }
     void lockControls() override
     {
